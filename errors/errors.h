@@ -1,0 +1,59 @@
+// The error layer: a stack of routine names, the error type and code of
+// every level, one pending message with numbered parameters, and the print
+// and stop tables that decide what reaches the console and what ends the
+// program. Every routine of the engine and the printer reports through it.
+//
+// Calling discipline of a reporting routine:
+//   E1PSH("NAME ");  ...  E1PRMI(1, value); E1MES(type, code, "text %(I1)");
+//   ...  E1POP("NAME ");            // on every way out
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace coxpct {
+
+void E1PSH(std::string_view name);
+void E1POP(std::string_view name);
+
+void E1PRMI(int n, int value);
+void E1PRMR(int n, float value);
+void E1PRML(int n, std::string_view text);
+
+void E1MES(int type, int code, std::string_view text);
+
+int N1RTY(int option);
+int N1RCD(int option);
+
+void E1ATTR(int type, int& ipatt, int& isatt);
+
+// Unit numbers: 1 input, 2 standard output, 3 error messages. A negative
+// selector stores, a positive one retrieves.
+void UMACH(int n, int& unit);
+
+void E1SHOW();
+
+// The integer argument check shared by the engine and the printer: compares
+// value with lower, and with upper when upper >= lower; on failure issues a
+// terminal error with the standard text under the current code. The caller's
+// running code advances by one after every check, failed or not.
+void check_integer_argument(std::string_view name, int value, int lower,
+                            int upper, int& code);
+
+namespace errors {
+
+// Exit status of a run ended by a terminal or fatal error.
+inline constexpr int kStopStatus = 2;
+
+// What "stop the program" does: by default flush the console and end the
+// process with kStopStatus. Tests install a handler that throws, so that
+// what was printed up to the stop can be checked.
+using StopHandler = std::function<void()>;
+void set_stop_handler(StopHandler handler);
+void reset_stop_handler();
+
+// Puts the whole error state back to its start values (tests only).
+void reset_state();
+
+}  // namespace errors
+}  // namespace coxpct

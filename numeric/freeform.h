@@ -1,0 +1,78 @@
+// Free-form console and file input, free-form output lines and the fixed
+// layouts of the driver's report lines.
+#pragma once
+
+#include <functional>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace coxpct::console {
+
+// ---- Output ---------------------------------------------------------------
+
+// One item of a free-form output statement: a text (written without quotes)
+// or a real number (a 15-character field).
+struct ListItem {
+  enum class Kind { kText, kReal };
+  Kind kind;
+  std::string text;
+  float value = 0.0f;
+
+  static ListItem Text(std::string_view t) { return {Kind::kText, std::string(t), 0.0f}; }
+  static ListItem Real(float v) { return {Kind::kReal, std::string(), v}; }
+};
+
+// Writes one free-form output statement: records of at most 80 characters,
+// each starting with a blank.
+void write_list(const std::vector<ListItem>& items);
+
+// The 15-character free-form field of a real number.
+std::string real_field(float value);
+
+// A fixed-point field of width w with d decimals; w asterisks when the
+// value does not fit.
+std::string fixed_field(double value, int w, int d);
+
+// ---- Input ----------------------------------------------------------------
+
+// Where one value of a free-form read goes.
+struct InputTarget {
+  int* integer = nullptr;
+  float* real = nullptr;
+  InputTarget(int& i) : integer(&i) {}    // NOLINT: targets read naturally
+  InputTarget(float& r) : real(&r) {}     // NOLINT
+};
+
+// A free-form input stream (the console or the data file) named for the
+// reports of the input layer.
+class FreeFormInput {
+ public:
+  FreeFormInput(std::istream& in, std::string source_name);
+
+  // One free-form read of the listed values. Values are separated by blanks,
+  // commas or line ends; the rest of the last line read is discarded; a
+  // slash ends the list and leaves the remaining targets unchanged. Input
+  // that is not a number of the required kind, or an end of input, ends the
+  // run through the input failure handler; nothing half-read is stored.
+  void read(const std::vector<InputTarget>& targets);
+
+  const std::string& source_name() const { return source_name_; }
+
+ private:
+  std::istream& in_;
+  std::string source_name_;
+};
+
+// Exit status of a run ended by unreadable input.
+inline constexpr int kInputFailureStatus = 1;
+
+// What ending the run on bad input does after the report has been printed:
+// by default flush the console and exit with kInputFailureStatus. Tests
+// install a handler that throws.
+using InputFailureHandler = std::function<void()>;
+void set_input_failure_handler(InputFailureHandler handler);
+void reset_input_failure_handler();
+
+}  // namespace coxpct::console

@@ -1,0 +1,22 @@
+// Adapters for the standard numerical functions and machine constants.
+#pragma once
+
+namespace coxpct {
+
+// Single-precision machine constants: 1 smallest normalised, 2 largest
+// finite, 3 2^-24, 4 2^-23, 5 log10(2), 6 NaN, 7 +inf, 8 -inf.
+float AMACH(int i);
+int IMACH(int i);
+
+// Ascending sorts of n values of ra (ia) into rb (ib); n < 1 is a terminal
+// error reported through the error layer.
+void SVRGN(int n, const float* ra, float* rb);
+void SVIGN(int n, const int* ia, int* ib);
+
+// Standard normal distribution function.
+float ANORDF(float x);
+
+// Quantile of the chi-squared distribution with df degrees of freedom.
+float CHIIN(float p, float df);
+
+}  // namespace coxpct
