@@ -19,6 +19,15 @@ struct GROUPFIT {
   float XB = 0.0f;
   std::vector<float> W = std::vector<float>(kMaxObs);
 
+  // The rows that enter the risk sets: those whose W is a number, in the
+  // order of X. The fit leaves out a row with a missing covariate, and so
+  // must every sum of exp(W): one NaN would spoil them all. Without missing
+  // covariates these are X and W themselves. S1 and ZB have NR rows as
+  // leading dimension.
+  int NR = 0;
+  std::vector<float> XR;
+  std::vector<float> WR;
+
   std::vector<float> U = std::vector<float>(kMaxObs);
   int NU = 0;
   std::vector<float> R = std::vector<float>(kMaxObs);
@@ -40,7 +49,7 @@ struct GROUPFIT {
   int MSEL = 0;
   float TP = 0.0f;
   std::vector<float> HVAR = std::vector<float>(kMaxObs);
-  std::vector<float> HGRAD = std::vector<float>(kMaxObs * kMaxCol); // NE x NEF
+  std::vector<float> HGRAD = std::vector<float>(kMaxObs * kMaxCol); // NE x NEF, ld kMaxObs
   std::vector<float> QFORM = std::vector<float>(kMaxObs);
   std::vector<float> SVAR = std::vector<float>(kMaxObs);
 };

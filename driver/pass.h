@@ -2,6 +2,7 @@
 // before the repeat question.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "driver/groupfit.h"
@@ -13,16 +14,35 @@ enum class PassOutcome {
   kReported,           // both curves reached the level; L1..L9 printed
   kGroup1OutOfRange,   // the range message was printed; ask again
   kGroup2OutOfRange,
+  kGridTooWide,        // L1..L4 and a message printed: the range of the
+                       // differences needs more candidates than can be
+                       // searched; ask again, as for a range failure
+  kNothingAccepted,    // an accepted list was empty. The run normally ends
+                       // inside, at the terminal error of sorting the empty
+                       // list; this is returned only if the error layer
+                       // lets the run go on. L5..L9 were not printed.
+};
+
+// The first and last accepted candidates at one level.
+struct IntervalLimits {
+  float lower = 0.0f;
+  float upper = 0.0f;
 };
 
 struct GroupFits {
   GROUPFIT group1;
   GROUPFIT group2;
+  // Figures of the interval report of the last pass that reached it; reset
+  // at the start of every pass.
+  std::optional<float> difference;  // TP1 - TP2, once both times are known
+  std::optional<IntervalLimits> ci95;
+  std::optional<IntervalLimits> ci90;
 };
 
 // Fits both groups, prints the fit reports, the covariate line, the
 // percentile lines and the interval report. A run that cannot go on (an
 // empty accepted list, a fit error) ends inside, through the error layer.
+// Sets the groups' sizes and matrices from run.
 PassOutcome run_pass(RunData& run, GroupFits& fits,
                      const std::vector<float>& zcov, float p);
 

@@ -1,1 +1,215 @@
-// Filled in as the subsystem is built.
+#include "driver/run.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string_view>
+#include <system_error>
+
+#include "numeric/console.h"
+#include "numeric/freeform.h"
+#include "numeric/matrix_view.h"
+#include "numeric/numeric.h"
+#include "numeric/single.h"
+
+namespace coxpct::driver {
+namespace {
+
+using console::FreeFormInput;
+using console::InputTarget;
+using console::ListItem;
+
+enum class State { kAskSizes, kLoad, kAskCovariates, kAskP, kGroup1, kAskRepeat, kEnd };
+
+void write_line(std::string_view text) { console::write_record(" " + std::string(text)); }
+void write_empty_line() { console::write_record(" "); }
+void write_blank_line() { console::write_list({ListItem::Text(" ")}); }
+
+// Points the console at the run's output for as long as the run lasts.
+class ConsoleRedirect {
+ public:
+  explicit ConsoleRedirect(std::ostream& out) : previous_(&console::output()) {
+    console::set_output(out);
+  }
+  ~ConsoleRedirect() {
+    console::flush();
+    console::set_output(*previous_);
+  }
+  ConsoleRedirect(const ConsoleRedirect&) = delete;
+  ConsoleRedirect& operator=(const ConsoleRedirect&) = delete;
+
+ private:
+  std::ostream* previous_;
+};
+
+std::string data_source_name(const std::string& path, bool opened) {
+  if (opened) return "the data file " + path;
+  std::error_code ignored;
+  const bool exists = std::filesystem::exists(path, ignored);
+  return "the data file " + path + (exists ? " (cannot be opened)" : " (not found)");
+}
+
+class Session {
+ public:
+  Session(std::istream& console_in, std::string data_path, const PassRunner& pass)
+      : console_(console_in, "the console"), data_path_(std::move(data_path)), pass_(pass) {}
+
+  void run() {
+    State state = State::kAskSizes;
+    while (state != State::kEnd) state = step(state);
+  }
+
+ private:
+  State step(State state) {
+    switch (state) {
+      case State::kAskSizes: return ask_sizes();
+      case State::kLoad: return load();
+      case State::kAskCovariates: return ask_covariates();
+      case State::kAskP: return ask_p();
+      case State::kGroup1: return run_one_pass();
+      case State::kAskRepeat: return ask_repeat();
+      case State::kEnd: break;
+    }
+    return State::kEnd;
+  }
+
+  State ask_sizes() {
+    write_line("Enter sample sizes for two groups: NOBS1, NOBS2");
+    console_.read({run_.nobs1, run_.nobs2});
+    write_line("Enter number of covariates: NEF");
+    console_.read({run_.nef});
+
+    // Sums in 64 bits: the answers may be any 32-bit integers.
+    const long long nobs = static_cast<long long>(run_.nobs1) + run_.nobs2;
+    const long long ncol = static_cast<long long>(run_.nef) + 3;
+    if (nobs > kMaxObs || ncol > kMaxCol) {
+      write_line("Dimension limits exceeded");
+      write_empty_line();
+      return State::kAskSizes;
+    }
+    // The limit test bounds the sums only; a negative count has no meaning.
+    if (run_.nobs1 < 0 || run_.nobs2 < 0 || run_.nef < 0) {
+      write_line("Sample sizes and the number of covariates cannot be negative");
+      write_empty_line();
+      return State::kAskSizes;
+    }
+    run_.ncol = static_cast<int>(ncol);
+    return State::kLoad;
+  }
+
+  State load() {
+    run_.chi95 = CHIIN(0.95f, 1.0f);
+    run_.chi90 = CHIIN(0.90f, 1.0f);
+
+    const int nobs = run_.nobs1 + run_.nobs2;
+    std::vector<float> xdata(static_cast<std::size_t>(nobs) * static_cast<std::size_t>(run_.ncol));
+    read_data_file(ColMajor<float>{xdata.data(), nobs, run_.ncol, nobs});
+    turn_events_into_censoring_codes(ColMajor<float>{xdata.data(), nobs, run_.ncol, nobs});
+    split_into_groups(ColMajor<const float>{xdata.data(), nobs, run_.ncol, nobs});
+
+    write_blank_line();
+    zcov_.assign(static_cast<std::size_t>(run_.nef), 0.0f);
+    return State::kAskCovariates;
+  }
+
+  // One free-form read of NOBS x NCOL values, row by row. The file stays
+  // open for the rest of the run; a missing one is not created.
+  void read_data_file(const ColMajor<float>& xdata) {
+    data_file_.open(data_path_);
+    std::istringstream nothing;
+    std::istream& in = data_file_.is_open() ? static_cast<std::istream&>(data_file_) : nothing;
+    FreeFormInput data(in, data_source_name(data_path_, data_file_.is_open()));
+
+    std::vector<InputTarget> targets;
+    targets.reserve(static_cast<std::size_t>(xdata.rows()) * static_cast<std::size_t>(xdata.cols()));
+    for (int i = 1; i <= xdata.rows(); ++i) {
+      for (int j = 1; j <= xdata.cols(); ++j) targets.emplace_back(xdata(i, j));
+    }
+    data.read(targets);
+  }
+
+  // The file gives 1 for an observed failure; the fit wants 0 for a failure
+  // and 1 for a censored time.
+  static void turn_events_into_censoring_codes(const ColMajor<float>& xdata) {
+    for (int i = 1; i <= xdata.rows(); ++i) xdata(i, 2) = f32(1.0 - double{xdata(i, 2)});
+  }
+
+  // Groups are formed by position only: the first NOBS1 rows, then the rest.
+  void split_into_groups(const ColMajor<const float>& xdata) {
+    run_.x1 = copy_rows(xdata, 1, run_.nobs1);
+    run_.x2 = copy_rows(xdata, run_.nobs1 + 1, run_.nobs2);
+  }
+
+  static std::vector<float> copy_rows(const ColMajor<const float>& xdata, int first, int count) {
+    std::vector<float> group(static_cast<std::size_t>(count) * static_cast<std::size_t>(xdata.cols()));
+    const ColMajor<float> x{group.data(), count, xdata.cols(), count};
+    for (int j = 1; j <= xdata.cols(); ++j) {
+      for (int i = 1; i <= count; ++i) x(i, j) = xdata(first + i - 1, j);
+    }
+    return group;
+  }
+
+  State ask_covariates() {
+    write_line("Specify the covariates under which the CIs are constructed");
+    std::vector<InputTarget> targets;
+    for (float& z : zcov_) targets.emplace_back(z);
+    console_.read(targets);
+    return State::kAskP;
+  }
+
+  State ask_p() {
+    write_line("Specify teh percentile of interest: p (0 < p < 1)");
+    console_.read({p_});
+    // Written so that a missing value is rejected as well.
+    if (!(p_ > 0.0f && p_ < 1.0f)) {
+      write_line("The value of p should between 0 and 1");
+      write_empty_line();
+      return State::kAskCovariates;
+    }
+    return State::kGroup1;
+  }
+
+  State run_one_pass() {
+    switch (pass_(run_, *fits_, zcov_, p_)) {
+      case PassOutcome::kReported: return State::kAskRepeat;
+      case PassOutcome::kGroup1OutOfRange:
+      case PassOutcome::kGroup2OutOfRange:
+      case PassOutcome::kGridTooWide: return State::kAskCovariates;
+      case PassOutcome::kNothingAccepted: return State::kEnd;
+    }
+    return State::kEnd;
+  }
+
+  State ask_repeat() {
+    write_line("Construct CIs for different p or other values of covariates (1=YES, 0=NO)?");
+    console_.read({irep_});
+    return irep_ == 1 ? State::kAskCovariates : State::kEnd;
+  }
+
+  FreeFormInput console_;
+  std::string data_path_;
+  const PassRunner& pass_;
+  std::ifstream data_file_;
+  RunData run_;
+  std::unique_ptr<GroupFits> fits_ = std::make_unique<GroupFits>();
+  std::vector<float> zcov_;
+  float p_ = 0.0f;
+  int irep_ = 0;
+};
+
+}  // namespace
+
+int run(std::istream& console_in, const std::string& data_path, std::ostream& console_out) {
+  return run(console_in, data_path, console_out, PassRunner(run_pass));
+}
+
+int run(std::istream& console_in, const std::string& data_path, std::ostream& console_out,
+        const PassRunner& pass) {
+  ConsoleRedirect redirect(console_out);
+  Session session(console_in, data_path, pass);
+  session.run();
+  return 0;
+}
+
+}  // namespace coxpct::driver

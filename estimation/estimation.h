@@ -3,7 +3,23 @@
 // risk-set weighted covariate means at the event times.
 //
 // Matrices are column-major with leading dimension n; column 1 is the
-// time, column 2 the censoring code (0 = event), covariate k is column k+3.
+// time, column 2 the censoring code (exactly 0.0 or -0.0 = event, anything
+// else censored), covariate k is column k+3. None of them reports errors.
+//
+// The results are those of the plain loops, bit for bit: each sum gets its
+// terms in row order, each addition evaluated in double and rounded to
+// float. The loops run row by row, so exp(W(j)) is formed once per row.
+//
+//   SORT      rows in ascending order of time, rows with equal times in
+//             their old order; a NaN time is never exchanged with its
+//             neighbour (the fixed exchange passes are then made).
+//   RANK      u(1..nu) = column jcol with runs of equal adjacent values
+//             collapsed; a NaN in row 1 is listed twice, unless the list
+//             would then outgrow the n entries of u. n < 1 gives nu = 0.
+//   YDCOM     r, d, s at u(1..nu); all n entries of r, d, s are cleared.
+//   COMB      the entries with d != 0 to the front of ue, re, de, se.
+//   ESTIMATE  s0, s1, zb = s1/s0 at ue(1..ne); whole extents cleared; a
+//             time with no row at risk keeps zeros.
 #pragma once
 
 namespace coxpct {

@@ -1,1 +1,86 @@
-// Filled in as the subsystem is built.
+// Rows of a group in ascending order of time; rows with equal times keep
+// their order.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <utility>
+#include <vector>
+
+#include "estimation/estimation.h"
+#include "numeric/matrix_view.h"
+
+namespace coxpct {
+namespace {
+
+bool has_nan_time(const ColMajor<float>& a) {
+  for (int i = 1; i <= a.rows(); ++i) {
+    if (std::isnan(a(i, 1))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// order(k) = the row that goes to position k. Without NaN times the strict
+// comparison is a total order, and any stable sort puts the rows where the
+// exchange sort would.
+std::vector<int> stable_order(const ColMajor<float>& a) {
+  std::vector<int> order(a.rows());
+  std::iota(order.begin(), order.end(), 1);
+  std::stable_sort(order.begin(), order.end(),
+                   [&a](int p, int q) { return a(p, 1) < a(q, 1); });
+  return order;
+}
+
+// A NaN time is never exchanged with its neighbour, which no ordinary sort
+// reproduces, so the fixed passes of exchanges are made on (time, row)
+// pairs. Once a pass exchanges nothing, no later (shorter) pass can.
+std::vector<int> exchange_order(const ColMajor<float>& a) {
+  const int n = a.rows();
+  std::vector<std::pair<float, int>> keys(n);
+  for (int i = 1; i <= n; ++i) {
+    keys[i - 1] = {a(i, 1), i};
+  }
+  for (int last = n - 1; last >= 1; --last) {
+    bool exchanged = false;
+    for (int j = 0; j < last; ++j) {
+      if (keys[j].first > keys[j + 1].first) {
+        std::swap(keys[j], keys[j + 1]);
+        exchanged = true;
+      }
+    }
+    if (!exchanged) {
+      break;
+    }
+  }
+  std::vector<int> order(n);
+  for (int k = 0; k < n; ++k) {
+    order[k] = keys[k].second;
+  }
+  return order;
+}
+
+// Moves the stored bits of every column into the new row order.
+void apply_order(const ColMajor<float>& a, const std::vector<int>& order) {
+  std::vector<float> column(a.rows());
+  for (int j = 1; j <= a.cols(); ++j) {
+    for (int k = 1; k <= a.rows(); ++k) {
+      column[k - 1] = a(order[k - 1], j);
+    }
+    std::copy(column.begin(), column.end(), a.column(j));
+  }
+}
+
+}  // namespace
+
+void SORT(int n, int m, float* a_ptr) {
+  if (n <= 1 || m < 1) {
+    return;
+  }
+  const ColMajor<float> a{a_ptr, n, m, n};
+  const std::vector<int> order =
+      has_nan_time(a) ? exchange_order(a) : stable_order(a);
+  apply_order(a, order);
+}
+
+}  // namespace coxpct

@@ -1,1 +1,467 @@
-// Filled in as the subsystem is built.
+#include "numeric/freeform.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "numeric/console.h"
+
+namespace coxpct::console {
+namespace {
+
+// ---- Decimal rounding -------------------------------------------------------
+//
+// Printed numbers are rounded from the exact binary value, halves away from
+// zero, so a field never depends on the C library's rounding of ties or on
+// the locale.
+
+// |value| = 0.digits x 10^exponent, digits without leading zeros (empty for 0).
+struct Decimal {
+  std::string digits;
+  int exponent = 0;
+};
+
+Decimal exact_decimal(double magnitude) {
+  // Every finite double has a finite decimal expansion of at most 1074
+  // fraction digits, and the C library prints it exactly.
+  char buffer[1500];
+  std::snprintf(buffer, sizeof buffer, "%.1100f", magnitude);
+  std::string text(buffer);
+  const std::size_t point = text.find('.');
+  std::string integer_part = text.substr(0, point);
+  std::string fraction = text.substr(point + 1);
+
+  Decimal d;
+  const std::size_t first_integer = integer_part.find_first_not_of('0');
+  if (first_integer != std::string::npos) {
+    d.digits = integer_part.substr(first_integer) + fraction;
+    d.exponent = static_cast<int>(integer_part.size() - first_integer);
+  } else {
+    const std::size_t first_fraction = fraction.find_first_not_of('0');
+    if (first_fraction == std::string::npos) return d;
+    d.digits = fraction.substr(first_fraction);
+    d.exponent = -static_cast<int>(first_fraction);
+  }
+  const std::size_t last = d.digits.find_last_not_of('0');
+  d.digits.erase(last + 1);
+  return d;
+}
+
+// Keeps the first `keep` digits (keep may be 0 or negative: nothing kept),
+// rounding half away from zero; a carry may add a digit in front.
+Decimal round_to_digits(const Decimal& d, int keep) {
+  Decimal r;
+  r.exponent = d.exponent;
+  if (keep < 0) return Decimal{};
+  const auto n = static_cast<std::size_t>(keep);
+  r.digits = d.digits.substr(0, std::min(n, d.digits.size()));
+  r.digits.resize(n, '0');
+  const bool round_up = d.digits.size() > n && d.digits[n] >= '5';
+  if (!round_up) return r;
+  int i = keep - 1;
+  while (i >= 0 && r.digits[static_cast<std::size_t>(i)] == '9') {
+    r.digits[static_cast<std::size_t>(i)] = '0';
+    --i;
+  }
+  if (i >= 0) {
+    ++r.digits[static_cast<std::size_t>(i)];
+  } else {
+    r.digits.insert(r.digits.begin(), '1');
+    ++r.exponent;
+  }
+  return r;
+}
+
+// The integer and fraction digits of |value| rounded to `decimals` places.
+std::pair<std::string, std::string> fixed_digits(double magnitude, int decimals) {
+  const Decimal exact = exact_decimal(magnitude);
+  if (exact.digits.empty()) return {"", std::string(static_cast<std::size_t>(decimals), '0')};
+  Decimal r = round_to_digits(exact, exact.exponent + decimals);
+  if (r.digits.empty()) return {"", std::string(static_cast<std::size_t>(decimals), '0')};
+  // r.digits now hold exactly the digits down to the last decimal place.
+  const int integer_count = r.exponent;
+  std::string all = r.digits;
+  if (integer_count <= 0) {
+    all.insert(0, static_cast<std::size_t>(-integer_count), '0');
+    return {"", all};
+  }
+  std::string integer = all.substr(0, static_cast<std::size_t>(integer_count));
+  std::string fraction = all.substr(static_cast<std::size_t>(integer_count));
+  if (integer.find_first_not_of('0') == std::string::npos) integer.clear();
+  return {integer, fraction};
+}
+
+std::string right_aligned(std::string_view text, int width) {
+  if (static_cast<int>(text.size()) >= width) return std::string(text);
+  return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + std::string(text);
+}
+
+std::optional<std::string> non_finite_text(double value) {
+  if (std::isnan(value)) return std::string("NaN");
+  if (std::isinf(value)) return std::string(value < 0 ? "-Infinity" : "Infinity");
+  return std::nullopt;
+}
+
+// ---- Free-form output -------------------------------------------------------
+
+constexpr int kRealFieldWidth = 15;
+constexpr int kFixedPartWidth = 11;
+constexpr int kSignificantDigits = 7;
+constexpr int kLineWidth = 80;
+
+std::string fixed_form(bool negative, const Decimal& rounded) {
+  // 0.1 <= |value| < 10^7: seven significant digits, exponent 0..7.
+  const auto integer_count = static_cast<std::size_t>(rounded.exponent);
+  std::string integer = integer_count == 0 ? "0" : rounded.digits.substr(0, integer_count);
+  std::string text = (negative ? "-" : "") + integer + "." + rounded.digits.substr(integer_count);
+  return right_aligned(text, kFixedPartWidth) + "    ";
+}
+
+std::string exponent_form(bool negative, const Decimal& rounded) {
+  const int e = rounded.exponent;
+  char exponent[16];
+  std::snprintf(exponent, sizeof exponent, "E%c%02d", e < 0 ? '-' : '+', std::abs(e));
+  std::string text = (negative ? "-" : "") + std::string("0.") + rounded.digits + exponent;
+  return right_aligned(text, kRealFieldWidth);
+}
+
+class ListWriter {
+ public:
+  void add(const ListItem& item) {
+    if (item.kind == ListItem::Kind::kReal) {
+      add_number(real_field(item.value));
+    } else {
+      add_text(item.text);
+    }
+  }
+
+  void finish() { write_record(line_); }
+
+ private:
+  void add_number(const std::string& field) {
+    if (!fits(field.size())) new_line();
+    line_ += field;
+    last_was_number_ = true;
+  }
+
+  void add_text(std::string_view text) {
+    const std::size_t gap = last_was_number_ ? 1 : 0;
+    if (!fits(gap + text.size()) && has_items()) {
+      new_line();
+    } else if (gap == 1) {
+      line_ += ' ';
+    }
+    // A text longer than a whole line continues on the next lines.
+    while (!fits(text.size())) {
+      const std::size_t room = kLineWidth - line_.size();
+      line_ += text.substr(0, room);
+      text.remove_prefix(room);
+      new_line();
+    }
+    line_ += text;
+    last_was_number_ = false;
+  }
+
+  bool fits(std::size_t width) const { return line_.size() + width <= kLineWidth; }
+  bool has_items() const { return line_.size() > 1; }
+
+  void new_line() {
+    write_record(line_);
+    line_ = " ";
+    last_was_number_ = false;
+  }
+
+  std::string line_ = " ";
+  bool last_was_number_ = false;
+};
+
+// ---- Free-form input --------------------------------------------------------
+
+struct InputFailureState {
+  InputFailureHandler handler;
+};
+
+InputFailureState& input_failure_state() {
+  static InputFailureState state;
+  return state;
+}
+
+void default_input_failure() {
+  flush();
+  std::exit(kInputFailureStatus);
+}
+
+bool is_separator(char c) {
+  return c == ' ' || c == ',' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char x = (a[i] >= 'A' && a[i] <= 'Z') ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+    const char y = (b[i] >= 'A' && b[i] <= 'Z') ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string_view without_sign(std::string_view token) {
+  if (!token.empty() && (token[0] == '+' || token[0] == '-')) token.remove_prefix(1);
+  return token;
+}
+
+enum class ParseError { kNone, kNotInteger, kIntegerRange, kNotReal, kRealRange };
+
+ParseError parse_integer(std::string_view token, int& value) {
+  const std::string_view digits = without_sign(token);
+  if (digits.empty()) return ParseError::kNotInteger;
+  for (char c : digits) {
+    if (!is_digit(c)) return ParseError::kNotInteger;
+  }
+  // from_chars takes a minus sign but not a plus sign.
+  const std::string_view number = token[0] == '+' ? digits : token;
+  int parsed = 0;
+  const auto result = std::from_chars(number.data(), number.data() + number.size(), parsed);
+  if (result.ec == std::errc::result_out_of_range) return ParseError::kIntegerRange;
+  if (result.ec != std::errc() || result.ptr != number.data() + number.size()) {
+    return ParseError::kNotInteger;
+  }
+  value = parsed;
+  return ParseError::kNone;
+}
+
+// A real: optional sign, digits with an optional point (at least one digit),
+// and an optional exponent E or D (either case) with optional sign and digits.
+// Returns the order of magnitude (|value| ~ 10^order) of a nonzero value, to
+// tell an overflow from an underflow, and the text in the form from_chars
+// reads.
+struct RealSyntax {
+  bool valid = false;
+  bool zero = true;
+  long long order = 0;
+  std::string normalised;
+};
+
+RealSyntax real_syntax(std::string_view token) {
+  RealSyntax s;
+  std::size_t i = 0;
+  if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
+    if (token[i] == '-') s.normalised += '-';
+    ++i;
+  }
+  int mantissa_digits = 0;
+  long long integer_significant = 0;   // significant digits before the point
+  long long leading_fraction_zeros = 0;
+  bool seen_point = false;
+  bool seen_nonzero = false;
+  for (; i < token.size(); ++i) {
+    const char c = token[i];
+    if (is_digit(c)) {
+      ++mantissa_digits;
+      if (c != '0') seen_nonzero = true;
+      if (!seen_point && seen_nonzero) ++integer_significant;
+      if (seen_point && !seen_nonzero) ++leading_fraction_zeros;
+    } else if (c == '.' && !seen_point) {
+      seen_point = true;
+    } else {
+      break;
+    }
+    s.normalised += c;
+  }
+  if (mantissa_digits == 0) return s;
+  long long exponent = 0;
+  if (i < token.size()) {
+    const char letter = token[i];
+    if (letter != 'e' && letter != 'E' && letter != 'd' && letter != 'D') return s;
+    s.normalised += 'e';
+    ++i;
+    bool negative = false;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
+      negative = token[i] == '-';
+      s.normalised += token[i];
+      ++i;
+    }
+    if (i == token.size()) return s;
+    for (; i < token.size(); ++i) {
+      if (!is_digit(token[i])) return s;
+      s.normalised += token[i];
+      if (exponent < 1000000000) exponent = exponent * 10 + (token[i] - '0');
+    }
+    if (negative) exponent = -exponent;
+  }
+  s.valid = true;
+  s.zero = !seen_nonzero;
+  s.order = (integer_significant > 0 ? integer_significant - 1 : -(leading_fraction_zeros + 1)) +
+            exponent;
+  return s;
+}
+
+ParseError parse_real(std::string_view token, float& value) {
+  const std::string_view unsigned_part = without_sign(token);
+  if (equals_ignoring_case(unsigned_part, "nan")) {
+    value = std::numeric_limits<float>::quiet_NaN();
+    return ParseError::kNone;
+  }
+  const RealSyntax syntax = real_syntax(token);
+  if (!syntax.valid) return ParseError::kNotReal;
+  const bool negative = token[0] == '-';
+  const std::string& text = syntax.normalised;
+  float parsed = 0.0f;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Too small for a single-precision real: it is read as zero.
+    if (syntax.order < 0) {
+      value = negative ? -0.0f : 0.0f;
+      return ParseError::kNone;
+    }
+    return ParseError::kRealRange;
+  }
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+    return ParseError::kNotReal;
+  }
+  if (std::isinf(parsed)) return ParseError::kRealRange;
+  value = parsed;
+  return ParseError::kNone;
+}
+
+std::string kind_of_error(ParseError error) {
+  switch (error) {
+    case ParseError::kNotInteger: return "is not an integer";
+    case ParseError::kIntegerRange: return "is outside the range of an integer";
+    case ParseError::kNotReal: return "is not a number";
+    case ParseError::kRealRange: return "is too large for a real number";
+    case ParseError::kNone: break;
+  }
+  return "";
+}
+
+std::string shown_token(std::string_view token) {
+  constexpr std::size_t kShown = 40;
+  if (token.size() <= kShown) return "\"" + std::string(token) + "\"";
+  return "\"" + std::string(token.substr(0, kShown)) + "...\"";
+}
+
+}  // namespace
+
+// ---- Output -----------------------------------------------------------------
+
+std::string real_field(float value) {
+  const double v = value;
+  if (auto text = non_finite_text(v)) return right_aligned(*text, kRealFieldWidth);
+  if (v == 0.0) return right_aligned("0.000000", kFixedPartWidth) + "    ";
+  const bool negative = v < 0.0;
+  const Decimal rounded = round_to_digits(exact_decimal(std::fabs(v)), kSignificantDigits);
+  // A carry (9999999.5 -> 10000000) leaves eight digits; the field has seven.
+  Decimal seven = rounded;
+  seven.digits.resize(kSignificantDigits);
+  if (seven.exponent >= 0 && seven.exponent <= kSignificantDigits) return fixed_form(negative, seven);
+  return exponent_form(negative, seven);
+}
+
+std::string fixed_field(double value, int w, int d) {
+  const std::string stars(static_cast<std::size_t>(std::max(w, 0)), '*');
+  if (auto text = non_finite_text(value)) {
+    return static_cast<int>(text->size()) <= w ? right_aligned(*text, w) : stars;
+  }
+  const bool negative = std::signbit(value) && value != 0.0;
+  auto [integer, fraction] = fixed_digits(std::fabs(value), d);
+  std::string text = (negative ? "-" : "") + integer + "." + fraction;
+  if (integer.empty() && static_cast<int>(text.size()) < w) {
+    text.insert(negative ? 1 : 0, "0");
+  }
+  if (static_cast<int>(text.size()) > w) return stars;
+  return right_aligned(text, w);
+}
+
+void write_list(const std::vector<ListItem>& items) {
+  ListWriter writer;
+  for (const ListItem& item : items) writer.add(item);
+  writer.finish();
+}
+
+// ---- Input ------------------------------------------------------------------
+
+FreeFormInput::FreeFormInput(std::istream& in, std::string source_name)
+    : in_(in), source_name_(std::move(source_name)) {}
+
+void FreeFormInput::read(const std::vector<InputTarget>& targets) {
+  struct Value {
+    int integer = 0;
+    float real = 0.0f;
+  };
+  std::vector<Value> values;
+  values.reserve(targets.size());
+
+  auto fail = [&](const std::string& what) {
+    write_record(" ");
+    write_record(" *** INPUT ERROR reading " + source_name_ + ": " + what);
+    InputFailureHandler handler = input_failure_state().handler;
+    if (handler) {
+      handler();
+    } else {
+      default_input_failure();
+    }
+  };
+
+  // Each read starts on a fresh line: the rest of the previous one was
+  // discarded. A read of no values reads no line.
+  bool ended_by_slash = false;
+  std::string line;
+  while (values.size() < targets.size() && !ended_by_slash) {
+    if (!std::getline(in_, line)) {
+      fail("end of input before item " + std::to_string(values.size() + 1) + " of " +
+           std::to_string(targets.size()) + ".");
+      return;
+    }
+    ++line_number_;
+    std::size_t pos = 0;
+    while (values.size() < targets.size()) {
+      while (pos < line.size() && is_separator(line[pos])) ++pos;
+      if (pos == line.size()) break;
+      if (line[pos] == '/') {
+        ended_by_slash = true;
+        break;
+      }
+      const std::size_t start = pos;
+      while (pos < line.size() && !is_separator(line[pos]) && line[pos] != '/') ++pos;
+      const std::string_view token(line.data() + start, pos - start);
+
+      const InputTarget& target = targets[values.size()];
+      Value value;
+      const ParseError error = target.integer != nullptr ? parse_integer(token, value.integer)
+                                                         : parse_real(token, value.real);
+      if (error != ParseError::kNone) {
+        fail("item " + std::to_string(values.size() + 1) + " of " +
+             std::to_string(targets.size()) + " (line " + std::to_string(line_number_) + "), " +
+             shown_token(token) + ", " + kind_of_error(error) + ".");
+        return;
+      }
+      values.push_back(value);
+    }
+  }
+
+  // Only a complete read is stored.
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (targets[k].integer != nullptr) {
+      *targets[k].integer = values[k].integer;
+    } else {
+      *targets[k].real = values[k].real;
+    }
+  }
+}
+
+void set_input_failure_handler(InputFailureHandler handler) {
+  input_failure_state().handler = std::move(handler);
+}
+
+void reset_input_failure_handler() { input_failure_state().handler = nullptr; }
+
+}  // namespace coxpct::console

@@ -63,6 +63,7 @@ class FreeFormInput {
  private:
   std::istream& in_;
   std::string source_name_;
+  int line_number_ = 0;  // lines read so far, for the reports
 };
 
 // Exit status of a run ended by unreadable input.

@@ -1,1 +1,101 @@
-// Filled in as the subsystem is built.
+// The standard numerical functions and machine constants the engine, the
+// printer and the driver rely on.
+#include "numeric/numeric.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+
+#include <boost/math/distributions/chi_squared.hpp>
+
+#include "errors/errors.h"
+#include "numeric/single.h"
+
+namespace coxpct {
+
+float AMACH(int i) {
+  using limits = std::numeric_limits<float>;
+  switch (i) {
+    case 1: return limits::min();
+    case 2: return limits::max();
+    case 3: return std::ldexp(1.0f, -24);
+    case 4: return limits::epsilon();
+    case 5: return f32(std::log10(2.0));
+    case 6: return limits::quiet_NaN();
+    case 7: return limits::infinity();
+    case 8: return -limits::infinity();
+    default: return limits::quiet_NaN();  // no such constant
+  }
+}
+
+// 1 bits of an integer, 2 its base, 3 its base digits, 4 its bytes,
+// 5 the largest integer.
+int IMACH(int i) {
+  switch (i) {
+    case 1: return 32;
+    case 2: return 2;
+    case 3: return 31;
+    case 4: return 4;
+    case 5: return INT_MAX;
+    default: return 0;  // no such constant
+  }
+}
+
+namespace {
+
+void sort_reals(int n, const float* ra, float* rb) {
+  if (rb != ra) std::copy(ra, ra + n, rb);
+  std::sort(rb, rb + n, [](float a, float b) {
+    // NaNs go last so that the order stays a strict weak ordering.
+    if (std::isnan(a)) return false;
+    if (std::isnan(b)) return true;
+    return a < b;
+  });
+}
+
+}  // namespace
+
+void SVRGN(int n, const float* ra, float* rb) {
+  E1PSH("SVRGN ");
+  if (n < 1) {
+    E1PRMI(1, n);
+    E1MES(5, 1,
+          "N = %(I1).  The length of RA and RB, N, must be greater than or "
+          "equal to one.");
+  } else {
+    sort_reals(n, ra, rb);
+  }
+  E1POP("SVRGN ");
+}
+
+void SVIGN(int n, const int* ia, int* ib) {
+  E1PSH("SVIGN ");
+  if (n < 1) {
+    E1PRMI(1, n);
+    E1MES(5, 1,
+          "The length of vector IA must be greater than or equal to one.  On "
+          "input the length, N, is given as %(I1).");
+  } else {
+    if (ib != ia) std::copy(ia, ia + n, ib);
+    std::sort(ib, ib + n);
+  }
+  E1POP("SVIGN ");
+}
+
+float ANORDF(float x) {
+  return f32(0.5 * std::erfc(-static_cast<double>(x) / std::sqrt(2.0)));
+}
+
+float CHIIN(float p, float df) {
+  const double probability = p;
+  const double freedom = df;
+  if (!(freedom > 0.0) || !(probability >= 0.0) || !(probability <= 1.0)) {
+    return std::numeric_limits<float>::quiet_NaN();
+  }
+  if (probability == 1.0) return std::numeric_limits<float>::infinity();
+  boost::math::chi_squared_distribution<double> chi(freedom);
+  return f32(boost::math::quantile(chi, probability));
+}
+
+}  // namespace coxpct

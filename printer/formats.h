@@ -28,3 +28,60 @@ std::string column_descriptor(std::string_view fmt, int j);
 int descriptor_field_width(std::string_view descriptor);
 
 }  // namespace coxpct::printer
+
+// ---------------------------------------------------------------------------
+// Additions for the layout: automatic formats, integer fields and options.
+
+namespace coxpct::printer {
+
+// True when the descriptor's letter is W or V (the printer's automatic
+// descriptors), e.g. "(W12.4)" or a whole format "( v10.3 )".
+bool is_automatic_descriptor(std::string_view descriptor);
+
+// The format W2RRL uses for a blank FMT, chosen by option 6 (current
+// table): a 10-character chosen format written into `chosen`. Reports
+// FMTRR's argument errors; `chosen` is left unchanged on an error.
+void choose_blank_format(std::string& chosen, int nra, int nca, const float* a,
+                         int lda, int itring);
+
+// One automatic format for the whole matrix under a single W or V item
+// (`automatic` is that item's descriptor or the whole format text): FMTRR
+// with NWIDTH = w and NSIG = s for W, -s for V. Honours itring.
+void choose_matrix_format(std::string& chosen, std::string_view automatic,
+                          int nra, int nca, const float* a, int lda,
+                          int itring);
+
+// The automatic format of column j of a column block whose rows are
+// first_row..last_row, for a W or V descriptor among other items: FMTRR on
+// the block's triangle rows of column j as a one-column matrix. Returns
+// false, leaving `cwork_element` as it was, when the column has no such
+// rows.
+bool choose_column_format(std::string& cwork_element, std::string_view automatic,
+                          const float* a, int lda, int j, int first_row,
+                          int last_row, int itring);
+
+// The blank-format template of WRIRL: "(I" + w in two characters + ")",
+// w = int(log10(m) + 2), m the largest magnitude among the printed
+// elements (triangle itring), at least 1.
+std::string automatic_integer_format(int nrmat, int ncmat, const int* mat,
+                                     int ldmat, int itring);
+
+// An integer written with an I descriptor ("(I5)", "(I 5)", "(I6.3)"): the
+// first w of 40 characters; w asterisks when it does not fit.
+std::string render_integer(int value, std::string_view descriptor);
+
+// Triangle rows of column j among rows first..last (may be empty: lo > hi).
+void triangle_rows(int itring, int j, int first, int last, int& lo, int& hi);
+
+// The option and page tables without the error stack (option 1..16).
+int current_option(int option);
+void set_current_option(int option, int value);
+int permanent_option(int option);
+int page_width();
+int page_length();
+// The reset that ends every printer call (WROPT with IOPT = 0).
+void reset_current_options();
+// Both option tables and the page table back to their start values (tests).
+void restore_default_options();
+
+}  // namespace coxpct::printer

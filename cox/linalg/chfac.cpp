@@ -1,1 +1,113 @@
-// Filled in as the subsystem is built.
+// Cholesky factorisation that tolerates singular (nonnegative definite)
+// matrices: a pivot within the tolerance of zero makes its row of the
+// factor zero instead of stopping.
+#include <cmath>
+
+#include "cox/linalg/checks.h"
+#include "cox/linalg/linalg.h"
+#include "errors/errors.h"
+#include "numeric/matrix_view.h"
+#include "numeric/single.h"
+
+namespace coxpct {
+namespace {
+
+// Column of the first sign that A is not nonnegative definite; 0 = none.
+struct Factorisation {
+  int rank = 0;
+  int bad_column = 0;
+};
+
+double norm_above_diagonal(const ColMajor<float>& r, int i) {
+  double sum = 0.0;
+  for (int k = 1; k < i; ++k) {
+    sum += static_cast<double>(r(k, i)) * r(k, i);
+  }
+  return std::sqrt(sum);
+}
+
+// Off-diagonal elements of column j; a zero pivot above gives a zero
+// element, and a residual that a zero pivot cannot absorb marks the matrix.
+void factor_above_diagonal(const ColMajor<const float>& a,
+                           const ColMajor<float>& r, int j, float tol,
+                           Factorisation& f) {
+  const double ajj = a(j, j);
+  for (int i = 1; i < j; ++i) {
+    double s = a(i, j);
+    for (int k = 1; k < i; ++k) {
+      s -= static_cast<double>(r(k, i)) * r(k, j);
+    }
+    if (r(i, i) != 0.0f) {
+      r(i, j) = f32(s / r(i, i));
+      continue;
+    }
+    r(i, j) = 0.0f;
+    if (f.bad_column == 0 &&
+        std::fabs(s) > tol * std::sqrt(std::fabs(ajj)) *
+                           norm_above_diagonal(r, i)) {
+      f.bad_column = j;
+    }
+  }
+}
+
+void factor_diagonal(double ajj, const ColMajor<float>& r, int j, float tol,
+                     Factorisation& f) {
+  double d = ajj;
+  for (int i = 1; i < j; ++i) {
+    d -= static_cast<double>(r(i, j)) * r(i, j);
+  }
+  if (std::fabs(d) <= tol * std::fabs(ajj)) {
+    d = 0.0;  // a column dependent on the earlier ones
+  } else if (d < 0.0) {
+    if (f.bad_column == 0) {
+      f.bad_column = j;
+    }
+    d = 0.0;
+  } else {
+    ++f.rank;
+  }
+  r(j, j) = f32(std::sqrt(d));
+}
+
+void chfac_body(int n, const float* a_ptr, int lda, float tol, int& irank,
+                float* r_ptr, int ldr) {
+  linalg::ArgumentChecks checks;
+  checks.at_least("N", n, 1).at_least("LDA", lda, n).at_least("LDR", ldr, n)
+      .tolerance(tol);
+  if (!checks.passed()) {
+    return;
+  }
+  const ColMajor<const float> a{a_ptr, n, n, lda};
+  const ColMajor<float> r{r_ptr, n, n, ldr};
+  Factorisation f;
+  for (int j = 1; j <= n; ++j) {
+    // r may be the storage of a: A(j,j) is read before R(j,j) replaces it,
+    // and the elements above it are each read once before being replaced.
+    const double ajj = a(j, j);
+    factor_above_diagonal(a, r, j, tol, f);
+    factor_diagonal(ajj, r, j, tol, f);
+    for (int i = j + 1; i <= n; ++i) {
+      r(i, j) = 0.0f;
+    }
+  }
+  irank = f.rank;
+  if (f.bad_column != 0) {
+    E1PRMI(1, f.bad_column);
+    E1PRMR(1, tol);
+    E1MES(4, checks.next_code(),
+          "The leading %(I1) by %(I1) submatrix of the input matrix is not "
+          "nonnegative definite within the tolerance defined by TOL = "
+          "%(R1).");
+  }
+}
+
+}  // namespace
+
+void CHFAC(int n, const float* a, int lda, float tol, int& irank, float* r,
+           int ldr) {
+  E1PSH("CHFAC ");
+  chfac_body(n, a, lda, tol, irank, r, ldr);
+  E1POP("CHFAC ");
+}
+
+}  // namespace coxpct

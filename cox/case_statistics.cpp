@@ -1,0 +1,208 @@
+// The outputs of a fit, from its final evaluation: per-observation case
+// statistics, the covariance of the coefficients and the coefficient
+// table with z statistics and p-values.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+
+#include "cox/engine.h"
+#include "cox/linalg/linalg.h"
+#include "errors/errors.h"
+#include "numeric/matrix_view.h"
+#include "numeric/numeric.h"
+#include "numeric/single.h"
+
+namespace coxpct {
+namespace cox {
+namespace {
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// The cumulative hazard is built by walking each stratum from its earliest
+// time to its latest, removing rows from the risk set as their times pass.
+class CaseStatistics {
+ public:
+  CaseStatistics(const FitData& fit, Workspace& w)
+      : fit_(fit), w_(w), p_(fit.ncoef()), cases_(fit.cases()) {}
+
+  void compute() {
+    for (int i = 1; i <= fit_.nrow(); ++i) {
+      cases_(i, 5) = cases_(i, 1);
+      for (int c = 1; c <= 4; ++c) {
+        cases_(i, c) = kNaN;
+      }
+    }
+    int current = INT_MIN;
+    for (int pos = fit_.nrow(); pos >= 1; --pos) {
+      const int i = fit_.order()(pos);
+      const int s = fit_.stratum()(i);
+      if (s < 0) {
+        continue;
+      }
+      if (s != current) {
+        current = s;
+        start_stratum(pos);
+      }
+      if (fit_.censoring(i) == 1) {
+        leave_censored(i);
+      } else if (fit_.ties()(i) > 0) {
+        leave_failures(pos, fit_.ties()(i));
+      }
+    }
+  }
+
+ private:
+  double* s1() const { return w_.risk_sum.data(); }
+  double* leaving() const { return w_.gradient.data(); }
+
+  // Adds f exp(eta) z of row i (its z is in the workspace) to sums.
+  void add_weighted(int i, double sign, double* sums) const {
+    const double weight = fit_.frequency(i) * cases_(i, 5);
+    for (int j = 0; j < p_; ++j) {
+      sums[j] += sign * weight * fit_.z()[j];
+    }
+  }
+
+  // The risk set of the stratum's earliest time: all its rows.
+  void start_stratum(int last_pos) {
+    const int number = fit_.stratum()(fit_.order()(last_pos));
+    hazard_ = 0.0;
+    s0_ = 0.0;
+    std::fill(s1(), s1() + p_, 0.0);
+    for (int pos = last_pos; pos >= 1; --pos) {
+      const int k = fit_.order()(pos);
+      const int s = fit_.stratum()(k);
+      if (s < 0) {
+        continue;
+      }
+      if (s != number) {
+        break;
+      }
+      fit_.centred_regressors(k);
+      s0_ += fit_.frequency(k) * cases_(k, 5);
+      add_weighted(k, 1.0, s1());
+    }
+  }
+
+  void record_hazard(int i) const {
+    cases_(i, 1) = f32(std::exp(-hazard_));
+    cases_(i, 3) = f32(hazard_ * cases_(i, 5));
+    cases_(i, 4) = f32(hazard_);
+  }
+
+  // A censored row leaves the risk set after the failures at its time,
+  // which the hazard already contains.
+  void leave_censored(int i) {
+    fit_.centred_regressors(i);
+    s0_ -= fit_.frequency(i) * cases_(i, 5);
+    add_weighted(i, -1.0, s1());
+    record_hazard(i);
+    cases_(i, 2) = kNaN;
+  }
+
+  // The tied failures headed by the row at pos: it and the ties - 1 used
+  // rows before it in processing order.
+  void leave_failures(int pos, int ties) {
+    double frequency = 0.0;
+    double weight = 0.0;
+    int q = pos;
+    for (int t = 1; t <= ties; ++t) {
+      const int k = t == 1 ? fit_.order()(q) : fit_.previous_used(q);
+      frequency += fit_.frequency(k);
+      weight += fit_.frequency(k) * cases_(k, 5);
+    }
+    hazard_ += frequency / s0_;
+    std::fill(leaving(), leaving() + p_, 0.0);
+    q = pos;
+    for (int t = 1; t <= ties; ++t) {
+      const int k = t == 1 ? fit_.order()(q) : fit_.previous_used(q);
+      record_hazard(k);
+      fit_.centred_regressors(k);
+      cases_(k, 2) = influence();
+      add_weighted(k, 1.0, leaving());
+    }
+    s0_ -= weight;
+    for (int j = 0; j < p_; ++j) {
+      s1()[j] -= leaving()[j];
+    }
+  }
+
+  // r^T I^-1 r for the residual r = z - S1/S0 of the failure whose z is
+  // in the workspace, as y^T y with R^T y = r.
+  float influence() const {
+    const ColMajor<float> r = fit_.cov();
+    float* y = w_.regressors.data();  // the regressors are used up
+    for (int j = 1; j <= p_; ++j) {
+      y[j - 1] = r(j, j) == 0.0f ? 0.0f : f32(fit_.z()[j - 1] - s1()[j - 1] / s0_);
+    }
+    int rank = 0;
+    GIRTS(p_, r.data(), r.ld(), 1, y, p_, 2, rank, y, p_);
+    if (N1RTY(1) >= 3) {
+      E1MES(0, 0, " ");
+    }
+    double sum = 0.0;
+    for (int j = 0; j < p_; ++j) {
+      sum += static_cast<double>(y[j]) * y[j];
+    }
+    return f32(sum);
+  }
+
+  const FitData& fit_;
+  Workspace& w_;
+  int p_;
+  ColMajor<float> cases_;
+  double hazard_ = 0.0;
+  double s0_ = 0.0;
+};
+
+// b / s, guarded so that neither overflow nor underflow can occur.
+float guarded_quotient(float b, float s) {
+  if (std::isnan(b) || std::isnan(s)) {
+    return kNaN;
+  }
+  const double ab = std::fabs(static_cast<double>(b));
+  const double as = std::fabs(static_cast<double>(s));
+  if (as <= 1.0 && ab >= as * AMACH(2)) {
+    if (b == 0.0f) {
+      return kNaN;
+    }
+    const bool positive = (s >= 0.0f) == (b > 0.0f);
+    return positive ? std::numeric_limits<float>::infinity()
+                    : -std::numeric_limits<float>::infinity();
+  }
+  if (as > 1.0 && ab < as * AMACH(1)) {
+    return 0.0f;
+  }
+  return f32(static_cast<double>(b) / s);
+}
+
+// Two-sided p-value of a z statistic.
+float two_sided_p_value(float z) {
+  if (std::isnan(z)) {
+    return kNaN;
+  }
+  return f32(2.0 * (1.0 - static_cast<double>(ANORDF(std::fabs(z)))));
+}
+
+void compute_coefficient_statistics(const FitData& fit) {
+  const ColMajor<float> coef = fit.coef();
+  const ColMajor<float> cov = fit.cov();
+  for (int j = 1; j <= fit.ncoef(); ++j) {
+    coef(j, 2) = f32(std::sqrt(static_cast<double>(cov(j, j))));
+    coef(j, 3) = guarded_quotient(coef(j, 1), coef(j, 2));
+    coef(j, 4) = two_sided_p_value(coef(j, 3));
+  }
+}
+
+}  // namespace
+
+void finish_fit_outputs(const FitData& fit, Workspace& w) {
+  CaseStatistics(fit, w).compute();
+  const ColMajor<float> cov = fit.cov();
+  RCOVB(fit.ncoef(), cov.data(), cov.ld(), 1.0f, cov.data(), cov.ld());
+  compute_coefficient_statistics(fit);
+}
+
+}  // namespace cox
+}  // namespace coxpct

@@ -1,0 +1,73 @@
+// GCLAS: the distinct values of one classification variable, ascending.
+// A value's level in the model is its position in this list.
+#include <cmath>
+#include <vector>
+
+#include "cox/engine.h"
+#include "errors/errors.h"
+#include "numeric/matrix_view.h"
+#include "numeric/numeric.h"
+
+namespace coxpct {
+namespace cox {
+namespace {
+
+std::vector<float> present_values(int nrow, const float* x_ptr, int ldx,
+                                  int icol) {
+  const ColMajor<const float> x{x_ptr, nrow, icol, ldx};
+  std::vector<float> values;
+  values.reserve(static_cast<std::size_t>(nrow));
+  for (int i = 1; i <= nrow; ++i) {
+    if (!std::isnan(x(i, icol))) {
+      values.push_back(x(i, icol));
+    }
+  }
+  return values;
+}
+
+// Sorted values with each value once.
+std::vector<float> distinct_ascending(const std::vector<float>& values) {
+  std::vector<float> sorted(values.size());
+  if (values.empty()) {
+    return sorted;
+  }
+  SVRGN(static_cast<int>(values.size()), values.data(), sorted.data());
+  std::vector<float> distinct;
+  for (const float v : sorted) {
+    if (distinct.empty() || v != distinct.back()) {
+      distinct.push_back(v);
+    }
+  }
+  return distinct;
+}
+
+void gclas_body(int nrow, const float* x, int ldx, int icol, int capacity,
+                int& nvalues, float* clval) {
+  const std::vector<float> distinct =
+      distinct_ascending(present_values(nrow, x, ldx, icol));
+  const int count = static_cast<int>(distinct.size());
+  if (count > capacity) {
+    E1PRMI(1, capacity);
+    E1MES(4, 1,
+          "MAXCL = %(I1) is too small.  MAXCL and the dimension of CLVAL "
+          "should be increased, or the number of values of the class "
+          "variables must be decreased (e.g, rounding may be desirable).");
+    return;
+  }
+  for (int k = 0; k < count; ++k) {
+    clval[k] = distinct[static_cast<std::size_t>(k)];
+  }
+  nvalues = count;
+}
+
+}  // namespace
+
+void GCLAS(int nrow, const float* x, int ldx, int icol, int capacity,
+           int& nvalues, float* clval) {
+  E1PSH("GCLAS ");
+  gclas_body(nrow, x, ldx, icol, capacity, nvalues, clval);
+  E1POP("GCLAS ");
+}
+
+}  // namespace cox
+}  // namespace coxpct

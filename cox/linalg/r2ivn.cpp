@@ -1,0 +1,188 @@
+// Least squares without intercept, updated one observation at a time by
+// Givens rotations, so no cross-product matrix is ever formed.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "cox/linalg/checks.h"
+#include "cox/linalg/linalg.h"
+#include "errors/errors.h"
+#include "numeric/matrix_view.h"
+#include "numeric/single.h"
+
+namespace coxpct {
+namespace {
+
+constexpr std::string_view kName = "R2IVN ";
+
+// Rotates the row (x(first..n), y) into rows first..n of the factor and
+// the rotated responses; on return x(first..n) and y hold what is left
+// over (zeros and the residual of y).
+void rotate_into(const ColMajor<double>& factor, double* rhs, double* x,
+                 double& y, int first, int n) {
+  for (int j = first; j <= n; ++j) {
+    const double xj = x[j - 1];
+    if (xj == 0.0) {
+      continue;
+    }
+    const double rjj = factor(j, j);
+    const double h = std::hypot(rjj, xj);
+    const double c = rjj / h;
+    const double s = xj / h;
+    factor(j, j) = h;
+    x[j - 1] = 0.0;
+    for (int k = j + 1; k <= n; ++k) {
+      const double rjk = factor(j, k);
+      factor(j, k) = c * rjk + s * x[k - 1];
+      x[k - 1] = c * x[k - 1] - s * rjk;
+    }
+    const double zj = rhs[j - 1];
+    rhs[j - 1] = c * zj + s * y;
+    y = c * y - s * zj;
+  }
+}
+
+}  // namespace
+
+R2IVN::R2IVN(int nvar) : nvar_(nvar) {
+  E1PSH(kName);
+  linalg::ArgumentChecks checks;
+  checks.at_least("NVAR", nvar, 1);
+  if (checks.passed()) {
+    const auto n = static_cast<std::size_t>(nvar);
+    factor_.assign(n * n, 0.0);
+    rhs_.assign(n, 0.0);
+    reduced_rhs_.assign(n, 0.0);
+    xmin_.assign(n, 0.0);
+    xmax_.assign(n, 0.0);
+    sumsq_.assign(n, 0.0);
+    row_.assign(n, 0.0);
+  } else {
+    nvar_ = 0;
+  }
+  E1POP(kName);
+}
+
+void R2IVN::add(const float* x, float y) {
+  if (nvar_ == 0) {
+    return;
+  }
+  for (int j = 1; j <= nvar_; ++j) {
+    const double v = x[j - 1];
+    row_[j - 1] = v;
+    sumsq_[j - 1] += v * v;
+    if (nobs_ == 0) {
+      xmin_[j - 1] = v;
+      xmax_[j - 1] = v;
+    } else {
+      xmin_[j - 1] = std::min(xmin_[j - 1], v);
+      xmax_[j - 1] = std::max(xmax_[j - 1], v);
+    }
+  }
+  ++nobs_;
+  double response = y;
+  const ColMajor<double> factor{factor_.data(), nvar_, nvar_, nvar_};
+  rotate_into(factor, rhs_.data(), row_.data(), response, 1, nvar_);
+}
+
+// Rule 1: a constant regressor is dependent when it is zero or when an
+// earlier regressor already was a non-zero constant (that one plays the
+// part of the intercept).
+bool R2IVN::constant_is_dependent(int j, bool& seen_nonzero_constant) const {
+  const bool constant = nobs_ == 0 || xmin_[j - 1] == xmax_[j - 1];
+  if (!constant) {
+    return false;
+  }
+  if (nobs_ == 0 || xmin_[j - 1] == 0.0) {
+    return true;
+  }
+  const bool dependent = seen_nonzero_constant;
+  seen_nonzero_constant = true;
+  return dependent;
+}
+
+void R2IVN::finish(float tol, float* coef, float* r_ptr, int ldr, int& irank,
+                   int* idep) {
+  E1PSH(kName);
+  linalg::ArgumentChecks checks(2);
+  checks.tolerance(tol).at_least("LDR", ldr, std::max(nvar_, 1));
+  if (checks.passed() && nvar_ > 0) {
+    finish_body(tol, coef, r_ptr, ldr, irank, idep);
+  }
+  E1POP(kName);
+}
+
+void R2IVN::finish_body(float tol, float* coef, float* r_ptr, int ldr,
+                        int& irank, int* idep) {
+  const int n = nvar_;
+  std::vector<double> work(factor_);
+  reduced_rhs_ = rhs_;
+  const ColMajor<double> factor{work.data(), n, n, n};
+  const Vec1<int> dependent{idep, n};
+  const double tol2 = static_cast<double>(tol) * tol;
+  bool seen_nonzero_constant = false;
+  irank = 0;
+  for (int j = 1; j <= n; ++j) {
+    // factor(j, j)^2 is the residual sum of squares of regressor j after
+    // the kept regressors before it; the column norm is invariant under
+    // the rotations, so sumsq_ is its uncentred sum of squares.
+    const double residual = factor(j, j) * factor(j, j);
+    const bool by_constant = constant_is_dependent(j, seen_nonzero_constant);
+    if (!by_constant && residual > tol2 * sumsq_[j - 1]) {
+      dependent(j) = 0;
+      ++irank;
+      continue;
+    }
+    dependent(j) = 1;
+    remove_regressor(factor, j);
+  }
+
+  const ColMajor<float> r{r_ptr, n, n, ldr};
+  for (int j = 1; j <= n; ++j) {
+    for (int i = 1; i <= n; ++i) {
+      r(i, j) = i <= j ? f32(factor(i, j)) : 0.0f;
+    }
+  }
+  solve(r_ptr, ldr, coef);
+}
+
+// The regressor's column is cleared and its row, now a row of the other
+// regressors only, is rotated into the later rows, so that the factor
+// stays the one of the data with that regressor set to zero.
+void R2IVN::remove_regressor(const ColMajor<double>& factor, int j) {
+  const int n = nvar_;
+  for (int i = 1; i <= j; ++i) {
+    factor(i, j) = 0.0;
+  }
+  for (int k = 1; k <= n; ++k) {
+    row_[k - 1] = k > j ? factor(j, k) : 0.0;
+  }
+  for (int k = j + 1; k <= n; ++k) {
+    factor(j, k) = 0.0;
+  }
+  double response = reduced_rhs_[j - 1];
+  reduced_rhs_[j - 1] = 0.0;
+  rotate_into(factor, reduced_rhs_.data(), row_.data(), response, j + 1, n);
+}
+
+void R2IVN::solve(const float* r_ptr, int ldr, float* coef_ptr) const {
+  const int n = nvar_;
+  if (n == 0) {
+    return;
+  }
+  const ColMajor<const float> r{r_ptr, n, n, ldr};
+  const Vec1<float> coef{coef_ptr, n};
+  for (int i = n; i >= 1; --i) {
+    if (r(i, i) == 0.0f) {
+      coef(i) = 0.0f;
+      continue;
+    }
+    double s = reduced_rhs_[i - 1];
+    for (int k = i + 1; k <= n; ++k) {
+      s -= static_cast<double>(r(i, k)) * coef(k);
+    }
+    coef(i) = f32(s / r(i, i));
+  }
+}
+
+}  // namespace coxpct

@@ -1,0 +1,176 @@
+// The model shared by the stages: the structural checks that PHGLM makes
+// and P2GLM repeats, the number of coefficients, the workspace, and the
+// view of one observation of the transposed data.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <new>
+
+#include "cox/engine.h"
+#include "errors/errors.h"
+
+namespace coxpct {
+namespace cox {
+
+bool class_columns_are_valid(const FitArguments& a, CheckSequence& checks) {
+  checks.at_least("NCLVAR", a.nclvar, 0);
+  // Every bad entry gets its own message, all under the one code.
+  const int code = checks.code();
+  for (int i = 1; i <= a.nclvar; ++i) {
+    const int column = a.indcl[i - 1];
+    if (column < 1 || column > a.ncol) {
+      E1PRMI(1, i);
+      E1PRMI(2, column);
+      E1PRMI(3, a.ncol);
+      E1MES(5, code,
+            "INDCL(%(i1)) = %(i2) must be greater than zero and less than "
+            "NCOL = %(i3).");
+    }
+  }
+  checks.skip(1);
+  return !any_error_so_far();
+}
+
+bool effects_are_valid(const FitArguments& a, CheckSequence& checks) {
+  const int nvef_code = checks.code();
+  const int indef_code = nvef_code + 1;
+  checks.skip(2);
+  int first = 0;  // position in INDEF of the effect's first variable
+  for (int k = 1; k <= a.nef; ++k) {
+    const int nvariables = a.nvef[k - 1];
+    if (nvariables < 1) {
+      E1PRMI(1, k);
+      E1PRMI(2, nvariables);
+      E1MES(5, nvef_code,
+            "NVEF(%(I1)) = %(I2).  An effect must have at least one "
+            "variable.");
+      return false;
+    }
+    for (int v = 1; v <= nvariables; ++v) {
+      const int column = a.indef[first + v - 1];
+      if (column < 1 || column > a.ncol) {
+        E1PRMI(1, k);
+        E1PRMI(2, v);
+        E1PRMI(3, column);
+        E1PRMI(4, a.ncol);
+        E1MES(5, indef_code,
+              "Variable %(I2) in effect %(I1) is given as %(I3) in INDEF.  "
+              "An index greater than NCOL = %(I4) or less than 1 is not "
+              "allowed.");
+        return false;
+      }
+    }
+    first += nvariables;
+  }
+  return true;
+}
+
+bool coefficient_count_is_valid(const FitArguments& a) {
+  bool missing = false;
+  GRGLM(-2, nullptr, a, a.ncoef, nullptr, missing);
+  if (a.ncoef <= 0) {
+    E1PRMI(1, a.nclvar);
+    E1PRMI(2, a.nef);
+    E1MES(4, 5,
+          "The model specified by NCLVAR = %(I1), NEF = %(I2), and the "
+          "elements in INDCL, NVEF, and INDEF yields no covariates.");
+    return false;
+  }
+  bool valid = true;
+  if (a.ldcov < a.ncoef) {
+    E1PRMI(1, a.ldcov);
+    E1PRMI(2, a.ncoef);
+    E1MES(4, 9,
+          "LDCOV = %(I1).  LDCOV must be greater than or equal to NCOEF = "
+          "%(I2).");
+    valid = false;
+  }
+  if (a.ldcoef < a.ncoef) {
+    E1PRMI(1, a.ldcoef);
+    E1PRMI(2, a.ncoef);
+    E1MES(4, 9,
+          "LDCOEF = %(I1).  LDCOEF must be greater than or equal to NCOEF = "
+          "%(I2).");
+    valid = false;
+  }
+  return valid;
+}
+
+namespace {
+
+// Sizes are formed in 64 bits: a model with very many class values must
+// end in the storage message, not in an overflowed size.
+template <class T>
+void allocate(std::vector<T>& v, std::int64_t n) {
+  if (n < 0 || static_cast<std::uint64_t>(n) > v.max_size()) {
+    throw std::bad_alloc();
+  }
+  v.assign(static_cast<std::size_t>(n), T{});
+}
+
+}  // namespace
+
+void obtain_workspace(Workspace& w, int nrow, int ncol, int ldx, int ncoef) {
+  const std::int64_t n = nrow;
+  const std::int64_t p = ncoef;
+  allocate(w.regressors, p + 1);
+  allocate(w.risk_sum, p);
+  allocate(w.risk_square, std::max<std::int64_t>(p * p, 2));
+  allocate(w.order_and_flags, n + p);
+  allocate(w.tie_counts, n);
+  allocate(w.ordering, 3 * std::max<std::int64_t>(n, ncol));
+  allocate(w.centred, p);
+  allocate(w.reference, p);
+  allocate(w.gradient, p);
+  allocate(w.information, p * p);
+  const std::int64_t cells = static_cast<std::int64_t>(ldx) * ncol;
+  if (cells < 0 || static_cast<std::uint64_t>(cells) > w.transpose_marks.max_size()) {
+    throw std::bad_alloc();
+  }
+  w.transpose_marks.assign(static_cast<std::size_t>(cells), false);
+  w.marked.clear();
+  w.marked.reserve(static_cast<std::size_t>(3 * n));
+}
+
+FitData::FitData(const FitArguments& a, Workspace& w)
+    : a_(a), w_(w), xt_(a.x, a.ncol, a.ldx, a.ncol) {}
+
+int FitData::censoring(int i) const {
+  if (a_.icen <= 0) {
+    return 0;
+  }
+  return std::round(static_cast<double>(xt_(a_.icen, i))) == 0.0 ? 0 : 1;
+}
+
+bool FitData::regressors(int i) const {
+  int nreg = 0;
+  bool missing = false;
+  GRGLM(2, row(i), a_, nreg, w_.regressors.data(), missing);
+  return !missing;
+}
+
+bool FitData::centred_regressors(int i) const {
+  if (!regressors(i)) {
+    return false;
+  }
+  for (int j = 0; j < a_.ncoef; ++j) {
+    w_.centred[j] = static_cast<double>(w_.regressors[j]) - a_.cmean[j];
+  }
+  return true;
+}
+
+int FitData::previous_used(int& pos) const {
+  const Vec1<int> ord = order();
+  for (--pos; pos >= 1; --pos) {
+    const int row = ord(pos);
+    if (a_.istnum[row - 1] >= 0) {
+      return row;
+    }
+  }
+  return 0;
+}
+
+}  // namespace cox
+}  // namespace coxpct

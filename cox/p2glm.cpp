@@ -1,0 +1,277 @@
+// P2GLM: checks the remaining arguments, screens the observations, fixes
+// the order in which they enter the risk sets, runs the fit, prints the
+// report, and gives X back exactly as it came.
+#include <cmath>
+#include <cstring>
+
+#include "cox/engine.h"
+#include "errors/errors.h"
+#include "numeric/matrix_view.h"
+
+namespace coxpct {
+namespace cox {
+namespace {
+
+bool data_columns_are_valid(const FitArguments& a, CheckSequence& checks) {
+  checks.at_least("NROW", a.nrow, 1);
+  if (a.nrow > 0) {
+    checks.require(a.ldx >= a.nrow, 5,
+                   "LDX = %(I1).  LDX must be greater than or equal to NROW = "
+                   "%(I2).",
+                   [&] { E1PRMI(1, a.ldx); E1PRMI(2, a.nrow); });
+    checks.require(a.ldcase >= a.nrow, 5,
+                   "LDCASE = %(I1).  LDCASE must be greater than or equal to "
+                   "NROW = %(I2).",
+                   [&] { E1PRMI(1, a.ldcase); E1PRMI(2, a.nrow); });
+  } else {
+    checks.skip(2);
+  }
+  checks.at_least("NCOL", a.ncol, 2);
+  // Without a second column no column index can be judged.
+  if (a.ncol >= 2) {
+    checks.in_range("IRT", a.irt, 1, a.ncol);
+    checks.in_range("IFRQ", a.ifrq, 0, a.ncol);
+    checks.in_range("IFIX", a.ifix, 0, a.ncol);
+    checks.in_range("ICEN", a.icen, 0, a.ncol);
+    checks.in_range("ISTRAT", a.istrat, 0, a.ncol);
+  } else {
+    checks.skip(5);
+  }
+  checks.at_least("MAXIT", a.maxit, 0);
+  checks.require(!(a.eps < 0.0f), 5,
+                 "EPS = %(R1).  EPS must be greater than or equal to zero.",
+                 [&] { E1PRMR(1, a.eps); });
+  checks.require(!(a.ratio < 0.0f && a.ratio != -1.0f), 5,
+                 "RATIO = %(R1).  If RATIO is less than zero, it must be "
+                 "equal to -1.0.",
+                 [&] { E1PRMR(1, a.ratio); });
+  return !any_error_so_far();
+}
+
+bool model_settings_are_valid(const FitArguments& a, CheckSequence& checks) {
+  if (!class_columns_are_valid(a, checks)) {
+    return false;
+  }
+  checks.at_least("NEF", a.nef, 1);
+  if (!effects_are_valid(a, checks)) {
+    return false;
+  }
+  if (a.maxit == 0) {
+    checks.require(a.init == 1, 5,
+                   "INIT = %(I1) must equal 1 when MAXIT is zero.",
+                   [&] { E1PRMI(1, a.init); });
+  } else {
+    checks.require(a.init == 0 || a.init == 1, 5,
+                   "INIT = %(I1) must equal 0 or 1 when MAXIT is greater "
+                   "than zero.",
+                   [&] { E1PRMI(1, a.init); });
+  }
+  checks.in_range("ITIE", a.itie, 0, 1);
+  checks.in_range("IPRINT", a.iprint, 0, 2);
+  checks.at_least("MAXCL", a.maxcl, 0);
+  return !any_error_so_far();
+}
+
+// Screening stops once this many errors have been counted, so a file of
+// bad codes does not flood the console.
+constexpr int kMaxScreeningErrors = 10;
+
+// Replaces a missing cell by the marker and remembers what it held.
+void mark_missing(const ColMajor<float>& x, int i, int col, Workspace& w) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &x(i, col), sizeof bits);
+  w.marked.push_back({i, col, bits});
+  x(i, col) = kMissingMarker;
+}
+
+void restore_marked_cells(const FitArguments& a, Workspace& w) {
+  const ColMajor<float> x{a.x, a.nrow, a.ncol, a.ldx};
+  for (const MarkedCell& cell : w.marked) {
+    std::memcpy(&x(cell.row, cell.col), &cell.bits, sizeof cell.bits);
+  }
+  w.marked.clear();
+}
+
+struct RowScreen {
+  bool dropped = false;
+  int errors = 0;
+};
+
+void screen_frequency(const FitArguments& a, const ColMajor<float>& x, int i,
+                      RowScreen& s) {
+  const float f = x(i, a.ifrq);
+  if (std::isnan(f) || f == 0.0f) {
+    s.dropped = true;
+  } else if (f < 0.0f) {
+    E1PRMI(1, i);
+    E1PRMI(2, a.ifrq);
+    E1PRMR(1, f);
+    E1MES(5, 22,
+          "X(%(i1),%(i2)) = %(r1).  All observation frequencies must be "
+          "positive.");
+    s.errors += 2;
+  }
+}
+
+void screen_censoring(const FitArguments& a, const ColMajor<float>& x, int i,
+                      Workspace& w, RowScreen& s) {
+  const float value = x(i, a.icen);
+  if (std::isnan(value)) {
+    s.dropped = true;
+    mark_missing(x, i, a.icen, w);
+    return;
+  }
+  const double code = std::round(static_cast<double>(value));
+  if (code > 3.0 || code < 0.0) {
+    E1PRMI(1, i);
+    E1PRMI(2, a.icen);
+    E1PRMR(1, value);
+    E1MES(5, 23,
+          "X(%(i1),%(i2)) = %(r1).  All censoring codes must be either 0 or "
+          "1.");
+    s.errors += 1;
+  } else if (code >= 2.0) {
+    s.dropped = true;  // codes 2 and 3 take no part, without a message
+  }
+}
+
+// Decides which rows take part (ISTNUM 0) and which do not (-1); false
+// when a frequency or a censoring code is wrong.
+bool screen_observations(const FitArguments& a, Workspace& w) {
+  const ColMajor<float> x{a.x, a.nrow, a.ncol, a.ldx};
+  a.nmiss = 0;
+  int errors = 0;
+  for (int i = 1; i <= a.nrow; ++i) {
+    RowScreen s;
+    if (a.ifrq > 0) {
+      screen_frequency(a, x, i, s);
+    }
+    if (a.ifix > 0 && std::isnan(x(i, a.ifix))) {
+      s.dropped = true;
+    }
+    if (a.icen > 0) {
+      screen_censoring(a, x, i, w, s);
+    }
+    if (std::isnan(x(i, a.irt))) {
+      s.dropped = true;
+      mark_missing(x, i, a.irt, w);
+    }
+    // A missing stratum value keeps the row: such rows form one stratum
+    // of their own, after every real stratum value.
+    if (a.istrat > 0 && std::isnan(x(i, a.istrat))) {
+      mark_missing(x, i, a.istrat, w);
+    }
+    a.istnum[i - 1] = s.dropped ? -1 : 0;
+    errors += s.errors;
+    if (errors > kMaxScreeningErrors) {
+      break;
+    }
+  }
+  return errors == 0;
+}
+
+// ITIE = 0: stratum ascending, time descending, and at equal times
+// censored rows before failures, so that a censored row is still in the
+// risk set of failures at its own time.
+void sort_into_risk_set_order(const FitData& fit, Workspace& w) {
+  const FitArguments& a = fit.args();
+  int keys[3];
+  int nkeys = 0;
+  if (a.istrat > 0) {
+    keys[nkeys++] = a.istrat;
+  }
+  keys[nkeys++] = -a.irt;
+  if (a.icen > 0) {
+    keys[nkeys++] = -a.icen;
+  }
+  const ColMajor<const float> xt{a.x, a.ncol, a.ldx, a.ncol};
+  S2OLR(a.nrow, xt, nkeys, keys, fit.order().data(), w.ordering.data());
+}
+
+// ITIE = 1: the caller's order is the processing order; it must already
+// run from late to early times within each stratum.
+bool caller_order_is_usable(const FitData& fit) {
+  const FitArguments& a = fit.args();
+  const Vec1<int> order = fit.order();
+  for (int i = 1; i <= a.nrow; ++i) {
+    order(i) = i;
+  }
+  int previous = 0;
+  for (int i = 1; i <= a.nrow; ++i) {
+    if (a.istnum[i - 1] < 0) {
+      continue;
+    }
+    const bool new_run =
+        previous == 0 || (a.istrat > 0 && !fit.same_stratum_value(i, previous));
+    if (!new_run && fit.time(i) > fit.time(previous)) {
+      E1PRMI(1, a.irt);
+      E1MES(5, 25,
+            "ITIE = 1 but the data are not sorted by time within group on "
+            "column IRT = %(I1) of X.");
+      return false;
+    }
+    previous = i;
+  }
+  return true;
+}
+
+void zero_initial_estimates(const FitArguments& a) {
+  const ColMajor<float> coef{a.coef, a.ncoef, 4, a.ldcoef};
+  for (int j = 1; j <= a.ncoef; ++j) {
+    coef(j, 1) = 0.0f;
+  }
+}
+
+// Everything between the transposition and its undoing; returns the
+// outcome of the fit (the type P3GLM reported), or -1 when the data were
+// out of order.
+int fit_transposed(const FitArguments& a, Workspace& w) {
+  const FitData fit(a, w);
+  if (a.itie == 0) {
+    sort_into_risk_set_order(fit, w);
+  } else if (!caller_order_is_usable(fit)) {
+    return -1;
+  }
+  if (a.maxit > 0 && a.init != 1 && a.ncoef > 0) {
+    zero_initial_estimates(a);
+  }
+  P3GLM(a, w);
+  return N1RTY(1);
+}
+
+bool report_is_due(const FitArguments& a, int fit_type) {
+  return a.iprint != 0 && fit_type >= 0 && (fit_type <= 3 || fit_type == 6);
+}
+
+void p2glm_body(const FitArguments& a, Workspace& w) {
+  CheckSequence checks;
+  if (!data_columns_are_valid(a, checks) ||
+      !model_settings_are_valid(a, checks)) {
+    return;
+  }
+  const bool screened = screen_observations(a, w);
+  // The class values found by PHGLM stand; they are not looked for again
+  // here, where the markers would count as values.
+  if (!screened || !coefficient_count_is_valid(a)) {
+    restore_marked_cells(a, w);
+    return;
+  }
+  M1RAN(a.ldx, a.ncol, a.x, w.transpose_marks);
+  const int fit_type = fit_transposed(a, w);
+  M1RAN(a.ncol, a.ldx, a.x, w.transpose_marks);
+  if (report_is_due(a, fit_type)) {
+    print_fit_report(a);
+  }
+  restore_marked_cells(a, w);
+}
+
+}  // namespace
+
+void P2GLM(const FitArguments& a, Workspace& w) {
+  E1PSH("P2GLM ");
+  p2glm_body(a, w);
+  E1POP("P2GLM ");
+}
+
+}  // namespace cox
+}  // namespace coxpct

@@ -1,0 +1,430 @@
+// P3GLM: from the screened observations to the fitted coefficients. It
+// forms the means and strata, finds which regressors can be estimated,
+// groups the tied failures, and maximises the partial likelihood by a
+// damped Newton-Raphson iteration that starts from an outer-product
+// approximation of the information.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "cox/engine.h"
+#include "cox/linalg/linalg.h"
+#include "errors/errors.h"
+#include "numeric/matrix_view.h"
+#include "numeric/single.h"
+
+namespace coxpct {
+namespace cox {
+namespace {
+
+// Step halving gives up once the step length falls to this.
+constexpr float kSmallestStepLength = 0.001f;
+// A relative change below this switches to the exact information.
+constexpr float kSwitchToExact = 0.1f;
+// Regressors whose spread within the new strata is below this fraction of
+// their overall spread are held at zero after strata are formed.
+constexpr float kWithinStrataTolerance = 1.0e-4f;
+
+// Steps 1 to 3: strata numbers, rows with missing regressors, and the
+// frequency-weighted means. False after a fatal error.
+bool form_means_and_strata(const FitData& fit, Workspace& w) {
+  const FitArguments& a = fit.args();
+  const Vec1<int> order = fit.order();
+  const Vec1<int> stratum = fit.stratum();
+  double* sums = w.risk_sum.data();  // free until the iteration starts
+  std::fill(sums, sums + a.ncoef, 0.0);
+  int number = a.istrat > 0 ? 0 : 1;
+  int previous = 0;
+  int counted = 0;
+  double total = 0.0;
+  for (int pos = 1; pos <= a.nrow; ++pos) {
+    const int i = order(pos);
+    if (stratum(i) < 0) {
+      continue;
+    }
+    // Rows dropped for missing regressors still count here, so a stratum
+    // made only of such rows leaves a gap in the numbers.
+    if (a.istrat > 0 && (previous == 0 || !fit.same_stratum_value(i, previous))) {
+      ++number;
+    }
+    previous = i;
+    if (!fit.regressors(i)) {
+      stratum(i) = -1;
+      ++a.nmiss;
+      continue;
+    }
+    const double f = fit.frequency(i);
+    for (int j = 0; j < a.ncoef; ++j) {
+      sums[j] += f * fit.x()[j];
+    }
+    stratum(i) = number;
+    ++counted;
+    total += f;
+  }
+  if (total == 0.0) {
+    E1MES(4, 6,
+          "After eliminating observations with missing values, no valid "
+          "observations remain.");
+    return false;
+  }
+  if (counted < 2) {
+    E1MES(4, 7,
+          "After eliminating observations with missing values, only one "
+          "covariate vector remains.");
+    return false;
+  }
+  for (int j = 0; j < a.ncoef; ++j) {
+    a.cmean[j] = f32(sums[j] / total);
+  }
+  return true;
+}
+
+// Step 4. With ITIE = 0 a run of failures at one time shares one risk
+// set; the run's length sits at its last row in processing order.
+void count_ties(const FitData& fit) {
+  const FitArguments& a = fit.args();
+  const Vec1<int> order = fit.order();
+  const Vec1<int> stratum = fit.stratum();
+  const Vec1<int> ties = fit.ties();
+  for (int i = 1; i <= a.nrow; ++i) {
+    ties(i) = 0;
+  }
+  if (a.itie == 1) {
+    for (int i = 1; i <= a.nrow; ++i) {
+      if (stratum(i) >= 0 && fit.censoring(i) == 0) {
+        ties(i) = 1;
+      }
+    }
+    return;
+  }
+  int last = 0;
+  int run = 0;
+  const auto close_run = [&] {
+    if (last != 0 && fit.censoring(last) == 0) {
+      ties(last) = run;
+    }
+  };
+  for (int pos = 1; pos <= a.nrow; ++pos) {
+    const int i = order(pos);
+    if (stratum(i) < 0) {
+      continue;
+    }
+    const bool continues = last != 0 && stratum(i) == stratum(last) &&
+                           fit.time(i) == fit.time(last) &&
+                           fit.censoring(i) == fit.censoring(last);
+    if (continues) {
+      ++run;
+    } else {
+      close_run();
+      run = 1;
+    }
+    last = i;
+  }
+  close_run();
+}
+
+// Step 5: a regressor can be estimated only when it takes more than one
+// value within at least one stratum. Returns true when all of them do.
+bool flag_varying_regressors(const FitData& fit, Workspace& w) {
+  const FitArguments& a = fit.args();
+  const Vec1<int> varies = fit.varies();
+  const Vec1<int> stratum = fit.stratum();
+  for (int j = 1; j <= a.ncoef; ++j) {
+    varies(j) = 0;
+  }
+  int unflagged = a.ncoef;
+  int current = INT_MIN;
+  for (int pos = 1; pos <= a.nrow && unflagged > 0; ++pos) {
+    const int i = fit.order()(pos);
+    if (stratum(i) < 0) {
+      continue;
+    }
+    fit.regressors(i);
+    const float* x = fit.x();
+    if (stratum(i) != current) {
+      current = stratum(i);
+      std::copy(x, x + a.ncoef, w.reference.begin());
+      continue;
+    }
+    for (int j = 1; j <= a.ncoef; ++j) {
+      if (varies(j) == 0 && x[j - 1] != w.reference[j - 1]) {
+        varies(j) = 1;
+        --unflagged;
+      }
+    }
+  }
+  return unflagged == 0;
+}
+
+// Largest component of the step relative to its coefficient, where the
+// coefficient is larger than 1.
+float largest_scaled_step(const FitData& fit) {
+  const ColMajor<float> coef = fit.coef();
+  double largest = 0.0;
+  for (int j = 1; j <= fit.ncoef(); ++j) {
+    double scaled = std::fabs(static_cast<double>(coef(j, 3)));
+    const double size = std::fabs(static_cast<double>(coef(j, 1)));
+    if (size > 1.0) {
+      scaled /= size;
+    }
+    largest = std::max(largest, scaled);
+  }
+  return f32(largest);
+}
+
+// Change of the log-likelihood, relative to its size when that is not
+// too small to divide by.
+float relative_change(float loglik, float previous) {
+  float delta = f32(static_cast<double>(loglik) - previous);
+  if (delta != 0.0f &&
+      std::fabs(static_cast<double>(previous)) * 1.0e20 > delta) {
+    delta = f32(delta / std::fabs(static_cast<double>(loglik)));
+  }
+  return delta;
+}
+
+void warn_too_many_iterations() {
+  E1MES(3, 2, "Too many iterations.  Convergence assumed.");
+}
+
+class Iteration {
+ public:
+  Iteration(const FitData& fit, Workspace& w) : fit_(fit), w_(w) {}
+
+  // Steps 7 to 11; returns whether any evaluation formed strata.
+  bool run() {
+    const FitArguments& a = fit_.args();
+    if (a.iprint == 2) {
+      print_initial_estimates(a);
+    }
+    method_ = a.maxit == 0 ? Method::kNewtonRaphson : Method::kOuterProduct;
+    loglik_ = evaluate(1);
+    if (a.iprint == 2) {
+      print_iteration_header();
+      print_iteration_zero(loglik_);
+    }
+    if (a.maxit == 0) {
+      warn_too_many_iterations();
+      return strata_formed_;
+    }
+    for (int k = 1;; ++k) {
+      if (!take_step(k)) {
+        return strata_formed_;
+      }
+      if (std::fabs(delta_) <= a.eps) {
+        return strata_formed_;
+      }
+      if (k == a.maxit) {
+        warn_too_many_iterations();
+        return strata_formed_;
+      }
+    }
+  }
+
+ private:
+  // Evaluates at column col of COEF with the current method.
+  float evaluate(int col) {
+    const Evaluation e =
+        P4GLM(fit_.args(), w_, &fit_.coef()(1, col), method_, false);
+    strata_formed_ = strata_formed_ || e.strata_formed;
+    fit_.args().aloglk = e.loglik;
+    return e.loglik;
+  }
+
+  // Step 10: one iteration with step halving; false when the halving
+  // gave up (the coefficients then stay as they were).
+  bool take_step(int k) {
+    const FitArguments& a = fit_.args();
+    const ColMajor<float> coef = fit_.coef();
+    const int p = fit_.ncoef();
+    for (int j = 1; j <= p; ++j) {
+      coef(j, 3) = fit_.step()(j);
+    }
+    const float scaled = largest_scaled_step(fit_);
+    float length = 1.0f;
+    float loglik = 0.0f;
+    for (;;) {
+      for (int j = 1; j <= p; ++j) {
+        coef(j, 2) = f32(coef(j, 1) + static_cast<double>(length) * coef(j, 3));
+      }
+      loglik = evaluate(2);
+      delta_ = relative_change(loglik, loglik_);
+      if (!(delta_ < -a.eps)) {
+        break;
+      }
+      length *= 0.5f;
+      if (length <= kSmallestStepLength) {
+        E1MES(3, 1, "Too many step halvings.  Convergence assumed.");
+        return false;
+      }
+    }
+    if (a.iprint == 2) {
+      print_iteration_line(k, method_, length,
+                           f32(static_cast<double>(length) * scaled), loglik);
+    }
+    if (delta_ < kSwitchToExact) {
+      method_ = Method::kNewtonRaphson;
+    }
+    for (int j = 1; j <= p; ++j) {
+      coef(j, 1) = coef(j, 2);
+    }
+    loglik_ = loglik;
+    return true;
+  }
+
+  const FitData& fit_;
+  Workspace& w_;
+  Method method_ = Method::kOuterProduct;
+  float loglik_ = 0.0f;
+  float delta_ = 0.0f;
+  bool strata_formed_ = false;
+};
+
+// The linear predictor without fixed term, from the raw regressors.
+double raw_predictor(const FitData& fit) {
+  const ColMajor<float> coef = fit.coef();
+  double eta = 0.0;
+  for (int j = 1; j <= fit.ncoef(); ++j) {
+    eta += static_cast<double>(coef(j, 1)) * fit.x()[j - 1];
+  }
+  return eta;
+}
+
+// Sums of the raw regressors and their squares over the used rows, and
+// the within-stratum regression of the predictor on the regressors.
+struct Reexpression {
+  explicit Reexpression(int p) : fit(p), sum(p), sum_sq(p), mean(p), row(p) {}
+  R2IVN fit;
+  std::vector<double> sum;
+  std::vector<double> sum_sq;
+  std::vector<double> mean;
+  std::vector<float> row;
+  int nused = 0;
+};
+
+// Adds the rows of the stratum starting at position first; returns the
+// position after its last row.
+int add_stratum(const FitData& fit, int first, Reexpression& re) {
+  const Vec1<int> order = fit.order();
+  const Vec1<int> stratum = fit.stratum();
+  const int p = fit.ncoef();
+  const int number = stratum(order(first));
+  int end = first;
+  int n = 0;
+  double eta_mean = 0.0;
+  std::fill(re.mean.begin(), re.mean.end(), 0.0);
+  for (; end <= fit.nrow(); ++end) {
+    const int i = order(end);
+    if (stratum(i) < 0) {
+      continue;
+    }
+    if (stratum(i) != number) {
+      break;
+    }
+    fit.regressors(i);
+    for (int j = 0; j < p; ++j) {
+      re.mean[j] += fit.x()[j];
+    }
+    eta_mean += raw_predictor(fit);
+    ++n;
+  }
+  for (int j = 0; j < p; ++j) {
+    re.mean[j] /= n;
+  }
+  eta_mean /= n;
+  for (int pos = first; pos < end; ++pos) {
+    const int i = order(pos);
+    if (stratum(i) < 0) {
+      continue;
+    }
+    fit.regressors(i);
+    for (int j = 0; j < p; ++j) {
+      const double x = fit.x()[j];
+      re.sum[j] += x;
+      re.sum_sq[j] += x * x;
+      re.row[j] = f32(x - re.mean[j]);
+    }
+    re.fit.add(re.row.data(), f32(raw_predictor(fit) - eta_mean));
+  }
+  re.nused += n;
+  return end;
+}
+
+// Step 12: after strata were formed, the coefficients are re-expressed
+// by least squares within the new strata; a regressor that hardly varies
+// within them is held at zero. Returns the zero-restriction flag.
+bool reexpress_within_strata(const FitData& fit) {
+  const int p = fit.ncoef();
+  Reexpression re(p);
+  for (int pos = 1; pos <= fit.nrow();) {
+    if (fit.stratum()(fit.order()(pos)) < 0) {
+      ++pos;
+      continue;
+    }
+    pos = add_stratum(fit, pos, re);
+  }
+  const int n = re.nused;
+  if (n <= 1) {
+    return false;
+  }
+  const ColMajor<float> coef = fit.coef();
+  const ColMajor<float> r = fit.cov();
+  std::vector<int> dependent(static_cast<std::size_t>(p));
+  int rank = 0;
+  re.fit.finish(kWithinStrataTolerance, &coef(1, 2), r.data(), r.ld(), rank,
+                dependent.data());
+  bool zero_restricted = false;
+  for (int j = 1; j <= p; ++j) {
+    const double s = re.sum[j - 1];
+    const double v = (re.sum_sq[j - 1] - s * s / n) / (n - 1);
+    const double rho = v > 0.0 ? std::fabs(static_cast<double>(r(j, j))) / std::sqrt(v) : 0.0;
+    if (rho < kWithinStrataTolerance) {
+      for (int k = 1; k <= p; ++k) {
+        r(j, k) = 0.0f;
+        r(k, j) = 0.0f;
+      }
+      zero_restricted = true;
+    }
+  }
+  re.fit.solve(r.data(), r.ld(), &coef(1, 2));
+  for (int j = 1; j <= p; ++j) {
+    coef(j, 1) = coef(j, 2);
+  }
+  return zero_restricted;
+}
+
+void p3glm_body(const FitArguments& a, Workspace& w) {
+  const FitData fit(a, w);
+  if (!form_means_and_strata(fit, w)) {
+    return;
+  }
+  count_ties(fit);
+  const bool all_vary = flag_varying_regressors(fit, w);
+  bool zero_restricted = false;
+  // With nothing to iterate and a regressor that cannot be estimated,
+  // the fit is the evaluation at the caller's coefficients.
+  if (all_vary || a.maxit != 0) {
+    if (Iteration(fit, w).run()) {
+      E1MES(6, 3,
+            "One or more groups have been detected in the failure times.  "
+            "Additional strata have been formed.");
+      zero_restricted = reexpress_within_strata(fit);
+    }
+  }
+  const Evaluation final_evaluation = P4GLM(
+      a, w, &fit.coef()(1, 1), Method::kNewtonRaphson, zero_restricted);
+  a.aloglk = final_evaluation.loglik;
+  finish_fit_outputs(fit, w);
+}
+
+}  // namespace
+
+void P3GLM(const FitArguments& a, Workspace& w) {
+  E1PSH("P3GLM ");
+  p3glm_body(a, w);
+  E1POP("P3GLM ");
+}
+
+}  // namespace cox
+}  // namespace coxpct

@@ -1,0 +1,66 @@
+// The grid search for the confidence intervals of the difference of the two
+// percentile times: every candidate difference on a grid of 0.1 time units
+// is kept at a level when the best pair of curve points it lines up is
+// within that level's chi-squared quantile.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "driver/groupfit.h"
+
+namespace coxpct::driver {
+
+// The single-precision 0.1, slightly above a tenth.
+inline constexpr float GRIDSTEP = 0.1f;
+// The statistic of a candidate that lines up no pair of curve points.
+inline constexpr float STATFILL = 5000.0f;
+// Above this many candidates the search would take seconds; such a pass is
+// refused. Up to it the grid grows as needed, the step staying 0.1.
+inline constexpr std::int64_t kMaxCandidates = 1000000;
+
+struct GridPlan {
+  float DLO = 0.0f;
+  float DHI = 0.0f;
+  // NSTEP + 1; counted in 64 bits so that an absurd range cannot wrap.
+  std::int64_t candidates = 0;
+};
+
+// DLO, DHI and the number of candidates from both groups' event times.
+GridPlan plan_grid(const GROUPFIT& g1, const GROUPFIT& g2);
+
+// DELTA(L) = (L - 1) * GRIDSTEP + DLO for L = 1 .. candidates.
+float grid_candidate(const GridPlan& plan, std::int64_t l);
+
+// Group 1's step at the shifted time t, for UE1(1) <= t <= UE1(NE1): the j
+// with UE1(j) <= t < UE1(j+1), and NE1 at the last event time. Binary
+// search, so a pass at the limits stays fast.
+int group1_step(const GROUPFIT& g1, float t);
+
+// The same step when it is known to be at least `from` (0..NE1): the
+// shifted times of one candidate ascend, so each search starts where the
+// last one ended and gallops forward before the binary search.
+int group1_step_from(const GROUPFIT& g1, float t, int from);
+
+// The squared standardised distance of each curve point from the level,
+// (SURV(i) - level)^2 / SVAR(i) for i = 1..NE, in single precision.
+std::vector<float> standardised_distances(const GROUPFIT& g, float level);
+
+// STATMIN of one candidate difference: the smallest statistic over the
+// usable event times of group 2, STATFILL when there is none. A NaN
+// statistic (zero variance at zero distance) takes no part.
+float smallest_statistic(const GROUPFIT& g1, const GROUPFIT& g2,
+                         const std::vector<float>& a,
+                         const std::vector<float>& b, float delta);
+
+struct AcceptedDifferences {
+  std::vector<float> CI95;  // in increasing order
+  std::vector<float> CI90;
+};
+
+// Runs the whole grid; the plan must hold at most kMaxCandidates.
+AcceptedDifferences search_grid(const GROUPFIT& g1, const GROUPFIT& g2,
+                                const GridPlan& plan, float level,
+                                float chi95, float chi90);
+
+}  // namespace coxpct::driver

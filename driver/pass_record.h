@@ -1,0 +1,92 @@
+// What the plot and the result file know of a run: plain copies of the
+// figures of every pass, taken by the run after the pass and kept for the
+// whole run (the result file is rewritten after every pass, with all the
+// passes so far).
+#pragma once
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "numeric/matrix_view.h"
+
+namespace coxpct::driver {
+
+// How a pass ended. A pass that fails a range test leaves the later figures
+// unset: the fields below say which ones are filled for each outcome.
+enum class PassEnd {
+  kReported,           // everything filled; the interval report was printed
+  kGroup1OutOfRange,   // group 1 fitted, its curve known; no TP, no SVAR,
+                       // group 2 not reached
+  kGroup2OutOfRange,   // group 1 complete; group 2 fitted, curve known,
+                       // no TP2, no SVAR2, no difference
+  kEmptyInterval,      // both groups complete and the difference known, but
+                       // no candidate was accepted at 95% or at 90%: the run
+                       // ended there
+};
+
+// One row of a fit's coefficient table.
+struct CoefficientRow {
+  float coefficient = 0.0f;
+  float standard_error = 0.0f;
+  float z = 0.0f;
+  float p_value = 0.0f;
+};
+
+struct GroupRecord {
+  bool fitted = false;  // false when the pass ended before this group's fit
+  std::vector<CoefficientRow> coefficients;  // NEF rows
+  float log_likelihood = std::numeric_limits<float>::quiet_NaN();
+  std::vector<float> event_times;  // UE(1..NE)
+  std::vector<float> survival;     // SURV(0..NE): NE + 1 values, SURV(0) = 1
+  std::vector<float> variance;     // SVAR(1..NE); empty when not computed
+  std::optional<float> percentile_time;  // TP; unset when not computed
+
+  int event_count() const { return static_cast<int>(event_times.size()); }
+};
+
+struct IntervalRecord {
+  float lower = 0.0f;  // first accepted candidate
+  float upper = 0.0f;  // last accepted candidate
+};
+
+struct PassRecord {
+  int number = 0;                // 1 for the first pass of the run
+  std::vector<float> covariates;  // ZCOV(1..NEF)
+  float p = 0.0f;
+  GroupRecord group1;
+  GroupRecord group2;
+  std::optional<float> difference;  // TP1 - TP2
+  std::optional<IntervalRecord> ci95;
+  std::optional<IntervalRecord> ci90;
+  PassEnd end = PassEnd::kReported;
+};
+
+struct RunRecord {
+  int nobs1 = 0;
+  int nobs2 = 0;
+  int nef = 0;
+  std::string data_file;
+  std::vector<PassRecord> passes;
+};
+
+// The rows of an NEF x 4 coefficient table held column-major (coefficient,
+// standard error, z, p-value), as the fit returns it.
+inline std::vector<CoefficientRow> coefficient_rows(ColMajor<const float> coef) {
+  std::vector<CoefficientRow> rows;
+  rows.reserve(static_cast<std::size_t>(coef.rows()));
+  for (int i = 1; i <= coef.rows(); ++i) {
+    rows.push_back({coef(i, 1), coef(i, 2), coef(i, 3), coef(i, 4)});
+  }
+  return rows;
+}
+
+// Copies a 1-based array of n values, such as UE(1..NE) or SURV(0..NE)
+// (pass the address of SURV(0) and NE + 1).
+inline std::vector<float> copy_values(const float* first, int n) {
+  if (n <= 0) return {};
+  return std::vector<float>(first, first + n);
+}
+
+}  // namespace coxpct::driver

@@ -1,0 +1,94 @@
+#include "driver/report.h"
+
+#include "numeric/console.h"
+#include "numeric/freeform.h"
+#include "numeric/single.h"
+
+namespace coxpct::driver {
+namespace {
+
+using console::fixed_field;
+using console::ListItem;
+
+std::string right_aligned(std::string_view text, std::size_t width) {
+  std::string field;
+  if (text.size() < width) field.assign(width - text.size(), ' ');
+  field += text;
+  return field;
+}
+
+}  // namespace
+
+void write_blank_line() { console::write_list({ListItem::Text(" ")}); }
+
+void write_empty_line() { console::write_record(" "); }
+
+void write_covariate_line(const float* zcov, int nef) {
+  std::vector<ListItem> items{ListItem::Text("COVARIATES VALUES:")};
+  for (int k = 0; k < nef; ++k) items.push_back(ListItem::Real(zcov[k]));
+  console::write_list(items);
+}
+
+void write_range_message() {
+  console::write_record(" Enter the suitable value of p or covariates");
+  write_empty_line();
+}
+
+std::string percentile_times_record(float tp1, float tp2) {
+  return " " + fixed_field(tp1, 10, 4) + "   ," + "  " + fixed_field(tp2, 10, 4);
+}
+
+std::string difference_record(float difference) {
+  return "  " + right_aligned("difference (group1- group2)=", 30) + "  " +
+         fixed_field(difference, 12, 6);
+}
+
+std::string limits_record(float lower95, float upper95, float lower90,
+                          float upper90) {
+  return " (" + fixed_field(lower95, 10, 6) + "," + fixed_field(upper95, 10, 6) +
+         ")" + "," + "(" + fixed_field(lower90, 10, 6) + "," +
+         fixed_field(upper90, 10, 6) + ")";
+}
+
+void write_percentile_lines(float p, float tp1, float tp2) {
+  // The level is shown, not p: p = 0.1 shows 90.00000.
+  const float percent = f32(100.0 * (1.0 - static_cast<double>(p)));
+  write_blank_line();
+  console::write_list(
+      {ListItem::Text("The"), ListItem::Real(percent),
+       ListItem::Text("th percentile survival times for group1 and group2 are")});
+  console::write_record(percentile_times_record(tp1, tp2));
+  write_blank_line();
+}
+
+void write_interval_report(float difference, float lower95, float upper95,
+                           float lower90, float upper90) {
+  console::write_record(difference_record(difference));
+  write_blank_line();
+  console::write_list({ListItem::Text("      95% (LCI, UCI)"),
+                       ListItem::Text(",         "),
+                       ListItem::Text("90% (LCI, UCI)")});
+  console::write_record(limits_record(lower95, upper95, lower90, upper90));
+  write_blank_line();
+}
+
+void write_grid_too_wide_message(std::int64_t candidates,
+                                 std::int64_t largest) {
+  console::write_record(" The interval search would need " +
+                        std::to_string(candidates) +
+                        " candidate differences, more than");
+  console::write_record(" the " + std::to_string(largest) +
+                        " it can take (one every 0.1 time units). To obtain "
+                        "intervals,");
+  console::write_record(
+      " run again with the times in a coarser unit (for example months, not "
+      "days).");
+  write_empty_line();
+}
+
+void write_nothing_accepted_line(std::string_view level_name) {
+  console::write_record(" No difference on the grid was accepted at the " +
+                        std::string(level_name) + " level.");
+}
+
+}  // namespace coxpct::driver

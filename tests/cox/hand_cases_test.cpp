@@ -1,0 +1,490 @@
+// Small hand-made fits whose results follow in closed form, or from an
+// identity between two fits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "fit_support.h"
+#include "messages.h"
+#include "tests/support/console_capture.h"
+
+namespace coxpct::testing {
+namespace {
+
+using Rows = std::vector<std::vector<float>>;
+
+// Relative agreement of two single-precision results of long sums.
+constexpr double kRel = 2.0e-6;
+
+void expect_rel(double actual, double expected, double rel = kRel) {
+  EXPECT_NEAR(actual, expected, rel * std::max(1.0, std::fabs(expected)));
+}
+
+// One evaluation at the given coefficients: no iteration.
+void evaluate_at(CoxFit& f, std::initializer_list<float> beta) {
+  f.maxit = 0;
+  f.init = 1;
+  int j = 0;
+  for (const float b : beta) f.coef[static_cast<std::size_t>(j++)] = b;
+}
+
+// One covariate: time 2 failure x = 0.5; at time 5 one censored x = 0 and
+// three tied failures x = 1, 2, 3. Rows as the driver gives them
+// (ascending time), or latest time first for ITIE = 1.
+Rows tied_rows(bool latest_first) {
+  Rows rows = {{2, 0, 1, 0.5f}, {5, 1, 1, 0}, {5, 0, 1, 1}, {5, 0, 1, 2}, {5, 0, 1, 3}};
+  if (latest_first) {
+    rows = {{5, 1, 1, 0}, {5, 0, 1, 1}, {5, 0, 1, 2}, {5, 0, 1, 3}, {2, 0, 1, 0.5f}};
+  }
+  return rows;
+}
+
+TEST(TiedFailures, ShareOneRiskSetWithItieZero) {
+  ConsoleCapture console;
+  CoxFit f = CoxFit::from_rows(tied_rows(false));
+  const double b = 0.5;
+  evaluate_at(f, {0.5f});
+  f.run();
+  // Breslow: every failure at time 5 uses the sum over all four rows.
+  const double s5 = 1 + std::exp(b) + std::exp(2 * b) + std::exp(3 * b);
+  const double s2 = s5 + std::exp(0.5 * b);
+  const double loglik = b * 6.5 - std::log(s2) - 3 * std::log(s5);
+  expect_rel(f.aloglk, loglik);
+
+  // The Newton step g / I of the one coefficient.
+  const double m5 = (std::exp(b) + 2 * std::exp(2 * b) + 3 * std::exp(3 * b)) / s5;
+  const double q5 = (std::exp(b) + 4 * std::exp(2 * b) + 9 * std::exp(3 * b)) / s5;
+  const double m2 = (m5 * s5 + 0.5 * std::exp(0.5 * b)) / s2;
+  const double q2 = (q5 * s5 + 0.25 * std::exp(0.5 * b)) / s2;
+  const double g = 6.5 - m2 - 3 * m5;
+  const double info = (q2 - m2 * m2) + 3 * (q5 - m5 * m5);
+  expect_rel(f.step[0], g / info, 1e-5);
+  expect_rel(f.se(1), 1 / std::sqrt(info), 1e-5);
+  EXPECT_EQ(printed_messages(console.text()),
+            std::vector<std::string>{squeezed(
+                "WARNING ERROR 2 from PHGLM.  Too many iterations.  "
+                "Convergence assumed.")});
+}
+
+TEST(TiedFailures, EnterOneAtATimeWithItieOne) {
+  ConsoleCapture console;
+  CoxFit f = CoxFit::from_rows(tied_rows(true));
+  f.itie = 1;
+  const double b = 0.5;
+  evaluate_at(f, {0.5f});
+  f.run();
+  // Each failure's risk set is itself and the rows listed before it.
+  const double e1 = std::exp(b), e2 = std::exp(2 * b), e3 = std::exp(3 * b);
+  const double loglik = b * 6.5 - std::log(1 + e1) - std::log(1 + e1 + e2) -
+                        std::log(1 + e1 + e2 + e3) -
+                        std::log(1 + e1 + e2 + e3 + std::exp(0.5 * b));
+  expect_rel(f.aloglk, loglik);
+}
+
+TEST(TiedFailures, CaseStatisticsAtTheMeans) {
+  ConsoleCapture console;
+  CoxFit f = CoxFit::from_rows(tied_rows(false));
+  const double b = 0.5;
+  evaluate_at(f, {0.5f});
+  f.run();
+  const double mean = (0.5 + 0 + 1 + 2 + 3) / 5.0;
+  EXPECT_FLOAT_EQ(f.cmean[0], static_cast<float>(mean));
+  const double xs[] = {0.5, 0, 1, 2, 3};
+  double s5 = 0, s1_5 = 0;
+  for (int i = 1; i < 5; ++i) {
+    s5 += std::exp(b * (xs[i] - mean));
+    s1_5 += std::exp(b * (xs[i] - mean)) * (xs[i] - mean);
+  }
+  const double e0 = std::exp(b * (xs[0] - mean));
+  const double s2 = s5 + e0;
+  const double s1_2 = s1_5 + e0 * (xs[0] - mean);
+  const double h2 = 1 / s2;
+  const double h5 = h2 + 3 / s5;
+  const double h[] = {h2, h5, h5, h5, h5};
+  for (int i = 1; i <= 5; ++i) {
+    const double e = std::exp(b * (xs[i - 1] - mean));
+    expect_rel(f.c(i, 4), h[i - 1], 1e-5);
+    expect_rel(f.c(i, 1), std::exp(-h[i - 1]), 1e-5);
+    expect_rel(f.c(i, 3), h[i - 1] * e, 1e-5);
+    expect_rel(f.c(i, 5), e, 1e-6);
+  }
+  // The censored row at time 5 has no influence; a failure's influence is
+  // r^2 / I with r its residual against the risk set of its time.
+  EXPECT_TRUE(std::isnan(f.c(2, 2)));
+  const double info = 1 / (f.se(1) * f.se(1));
+  const double r1 = (xs[0] - mean) - s1_2 / s2;
+  expect_rel(f.c(1, 2), r1 * r1 / info, 1e-5);
+  for (int i = 3; i <= 5; ++i) {
+    const double r = (xs[i - 1] - mean) - s1_5 / s5;
+    expect_rel(f.c(i, 2), r * r / info, 1e-5);
+    EXPECT_GE(f.c(i, 2), 0.0f);
+  }
+}
+
+TEST(CaseStatistics, CumulativeHazardOfEqualRowsWithoutCensoring) {
+  ConsoleCapture console;
+  const int n = 6;
+  Rows rows;
+  for (int i = 1; i <= n; ++i) rows.push_back({float(i), 0, 1, float(i % 2)});
+  CoxFit f = CoxFit::from_rows(rows);
+  evaluate_at(f, {0.0f});
+  f.run();
+  double h = 0;
+  for (int k = 1; k <= n; ++k) {
+    h += 1.0 / (n - k + 1);
+    expect_rel(f.c(k, 4), h, 1e-6);
+    expect_rel(f.c(k, 1), std::exp(-h), 1e-6);
+    EXPECT_EQ(f.c(k, 5), 1.0f);
+  }
+}
+
+TEST(CaseStatistics, DroppedRowsHaveNaNStatistics) {
+  ConsoleCapture console;
+  CoxFit f = CoxFit::from_rows({{1, 0, 1, 1}, {2, 0, 0, 0}, {3, 1, 1, 1},
+                                {4, 0, 1, 0}, {5, 2.4f, 1, 1}, {6, 0, 1, 1},
+                                {7, 0, 1, 0}});
+  f.ifrq = 3;
+  f.run();
+  EXPECT_EQ(console.text(), "");
+  for (const int dropped : {2, 5}) {
+    EXPECT_EQ(f.istnum[dropped - 1], -1);
+    for (int col = 1; col <= 4; ++col) EXPECT_TRUE(std::isnan(f.c(dropped, col)));
+  }
+  EXPECT_EQ(f.istnum[0], 1);
+  EXPECT_TRUE(std::isnan(f.c(3, 2)));  // censored
+}
+
+TEST(LinearPredictor, IsClampedForTheRiskScoresOnly) {
+  ConsoleCapture console;
+  // x = 1 and -1 (mean 0): with beta 40 the predictors are 40 and -40.
+  CoxFit f = CoxFit::from_rows({{1, 0, 1, 1}, {2, 0, 1, -1}});
+  f.ratio = -1.0f;  // the two failures are as separated as can be
+  evaluate_at(f, {40.0f});
+  f.run();
+  const double loglik =
+      30 - std::log(std::exp(30.0) + std::exp(-30.0)) + (-40 + 30);
+  expect_rel(f.aloglk, loglik);
+  expect_rel(f.c(1, 5), std::exp(30.0), 1e-6);
+  expect_rel(f.c(2, 5), std::exp(-30.0), 1e-6);
+}
+
+// The six-row data of the argument checks, fitted to convergence.
+Rows six_rows() {
+  return {{1, 0, 1, 1, 2.5f}, {2, 1, 1, 0, 1}, {3, 0, 1, 1, 3},
+          {4, 0, 1, 0, 0.5f}, {5, 1, 1, 1, 2}, {6, 0, 1, 1, 1}};
+}
+
+TEST(Frequencies, ActAsRealWeights) {
+  ConsoleCapture console;
+  CoxFit once = CoxFit::from_rows(six_rows());
+  once.run();
+  CoxFit halves = CoxFit::from_rows(six_rows());
+  halves.ifrq = 3;
+  for (int i = 1; i <= 6; ++i) halves.data(i, 3) = 0.5f;
+  halves.run();
+  // Halving every weight halves the information; each of the four
+  // failures' risk-set sums is halved too, which adds log 2 / 2 to the
+  // log-likelihood.
+  expect_rel(halves.aloglk, 0.5 * once.aloglk + 2 * std::log(2.0), 1e-5);
+  for (int j = 1; j <= 2; ++j) {
+    expect_rel(halves.b(j), once.b(j), 1e-4);
+    expect_rel(halves.se(j), std::sqrt(2.0) * once.se(j), 1e-4);
+  }
+}
+
+TEST(Frequencies, OfTwoEqualARowGivenTwice) {
+  ConsoleCapture console;
+  Rows doubled = six_rows();
+  doubled.insert(doubled.begin() + 2, doubled[2]);
+  CoxFit twice = CoxFit::from_rows(doubled);
+  twice.run();
+  CoxFit weighted = CoxFit::from_rows(six_rows());
+  weighted.ifrq = 3;
+  weighted.data(3, 3) = 2.0f;
+  weighted.run();
+  expect_rel(weighted.aloglk, twice.aloglk, 1e-5);
+  for (int j = 1; j <= 2; ++j) {
+    expect_rel(weighted.b(j), twice.b(j), 1e-4);
+    expect_rel(weighted.se(j), twice.se(j), 1e-4);
+  }
+}
+
+TEST(FixedTerm, StandsInForAKnownCoefficient) {
+  ConsoleCapture console;
+  CoxFit both = CoxFit::from_rows(six_rows());
+  both.run();
+  // The second covariate times its fitted coefficient as a fixed term:
+  // the first coefficient is the same.
+  CoxFit fixed = CoxFit::from_rows(six_rows());
+  for (int i = 1; i <= 6; ++i) fixed.data(i, 3) = both.b(2) * fixed.data(i, 5);
+  fixed.ifix = 3;
+  fixed.nef = 1;
+  fixed.run();
+  EXPECT_EQ(fixed.ncoef, 1);
+  // This likelihood is flat (standard errors near 4), so each iteration
+  // stops while a Newton step of about 1e-3 is still outstanding; the
+  // estimates agree up to those steps.
+  EXPECT_NEAR(fixed.b(1), both.b(1),
+              std::fabs(fixed.step[0]) + std::fabs(both.step[0]) + 1e-5);
+  EXPECT_NEAR(fixed.b(1) + fixed.step[0], both.b(1) + both.step[0], 1e-4);
+  expect_rel(fixed.aloglk, both.aloglk, 1e-5);
+}
+
+// Two strata (column 3), each with a failure at time 2.
+Rows stratified_rows() {
+  return {{1, 0, 1, 0.5f}, {2, 0, 1, 1}, {2, 0, 2, 0}, {3, 1, 1, 2},
+          {3, 0, 2, 1.5f}, {4, 0, 2, 3}, {5, 0, 1, 1}, {6, 0, 2, 2}};
+}
+
+double loglik_of(Rows rows, float beta) {
+  ConsoleCapture console;
+  CoxFit f = CoxFit::from_rows(rows);
+  evaluate_at(f, {beta});
+  f.run();
+  return f.aloglk;
+}
+
+TEST(Strata, HaveSeparateRiskSets) {
+  const Rows all = stratified_rows();
+  Rows first, second;
+  for (const auto& r : all) (r[2] == 1 ? first : second).push_back(r);
+  ConsoleCapture console;
+  CoxFit f = CoxFit::from_rows(all);
+  f.istrat = 3;
+  evaluate_at(f, {0.7f});
+  f.run();
+  expect_rel(f.aloglk, loglik_of(first, 0.7f) + loglik_of(second, 0.7f));
+  const int expected[] = {1, 1, 2, 1, 2, 2, 1, 2};
+  for (int i = 1; i <= 8; ++i) EXPECT_EQ(f.istnum[i - 1], expected[i - 1]);
+  // The cumulative hazard restarts in each stratum: at the first time of
+  // each it is one over the stratum's whole risk set at the means.
+  const double mean = 11.0 / 8.0;
+  double s_first = 0, s_second = 0;
+  for (const auto& r : first) s_first += std::exp(0.7 * (r[3] - mean));
+  for (const auto& r : second) s_second += std::exp(0.7 * (r[3] - mean));
+  expect_rel(f.c(1, 4), 1 / s_first, 1e-5);
+  expect_rel(f.c(3, 4), 1 / s_second, 1e-5);
+}
+
+TEST(Strata, RegressorConstantInEveryStratumIsNotEstimated) {
+  ConsoleCapture console;
+  Rows rows = stratified_rows();
+  for (auto& r : rows) r.push_back(r[2] == 1 ? 1.0f : 2.0f);
+  CoxFit f = CoxFit::from_rows(rows);
+  f.istrat = 3;
+  f.run();
+  EXPECT_EQ(f.b(2), 0.0f);
+  EXPECT_EQ(f.step[1], 0.0f);
+  EXPECT_EQ(f.se(2), 0.0f);
+  EXPECT_TRUE(std::isnan(f.z(2)));
+  EXPECT_TRUE(std::isnan(f.p(2)));
+  EXPECT_GT(f.se(1), 0.0f);
+  EXPECT_EQ(f.v(1, 2), 0.0f);
+  EXPECT_EQ(console.text(), "");
+}
+
+TEST(Strata, FixedNonZeroCoefficientOfAConstantGetsInfiniteZ) {
+  ConsoleCapture console;
+  Rows rows = stratified_rows();
+  for (auto& r : rows) r.push_back(r[2] == 1 ? 1.0f : 2.0f);
+  CoxFit f = CoxFit::from_rows(rows);
+  f.istrat = 3;
+  evaluate_at(f, {0.2f, -0.3f});
+  f.run();
+  EXPECT_EQ(f.b(2), -0.3f);
+  EXPECT_EQ(f.se(2), 0.0f);
+  EXPECT_EQ(f.z(2), -INFINITY);
+  EXPECT_EQ(f.p(2), 0.0f);
+  // With a regressor that cannot be estimated and no iteration, there is
+  // no iteration-limit warning.
+  EXPECT_EQ(console.text(), "");
+}
+
+TEST(Strata, MissingStratumValueFormsOneMoreStratumAndMissingTimeDrops) {
+  ConsoleCapture console;
+  Rows rows = stratified_rows();
+  rows.push_back({7, 0, kNaN, 1});
+  rows.push_back({7.5f, 0, kNaN, 0});
+  rows.push_back({kNaN, 0, 1, 1});
+  CoxFit f = CoxFit::from_rows(rows);
+  f.istrat = 3;
+  f.run();
+  EXPECT_EQ(f.istnum[8], 3);
+  EXPECT_EQ(f.istnum[9], 3);
+  EXPECT_EQ(f.istnum[10], -1);
+  EXPECT_EQ(f.nmiss, 0);
+}
+
+// x = 1 rows fail at times 1 to 3, x = 0 rows at 4 to 6: the likelihood
+// grows without bound as the coefficient grows.
+Rows separated_rows() {
+  return {{1, 0, 1, 1}, {2, 0, 1, 1}, {3, 0, 1, 1},
+          {4, 0, 1, 0}, {5, 0, 1, 0}, {6, 0, 1, 0}};
+}
+
+TEST(SeparatedFailures, FormAStratumOfTheirOwn) {
+  ConsoleCapture console;
+  CoxFit f = CoxFit::from_rows(separated_rows());
+  f.iprint = 1;
+  f.run();
+  const std::string text = console.text();
+  EXPECT_EQ(printed_messages(text),
+            std::vector<std::string>{squeezed(
+                "WARNING ERROR 3 from P3GLM.  One or more groups have been "
+                "detected in the failure times.  Additional strata have been "
+                "formed.")});
+  EXPECT_TRUE(has_traceback(text));
+  // The warning comes at once, before the report.
+  EXPECT_LT(text.find("Additional strata"), text.find("Log-likelihood"));
+  const int expected[] = {2, 2, 2, 1, 1, 1};
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(f.istnum[i - 1], expected[i - 1]);
+  // Within the new strata x is constant: held at zero, not estimated.
+  EXPECT_EQ(f.b(1), 0.0f);
+  EXPECT_EQ(f.se(1), 0.0f);
+}
+
+TEST(SeparatedFailures, AreLeftAloneWithRatioMinusOne) {
+  ConsoleCapture console;
+  CoxFit f = CoxFit::from_rows(separated_rows());
+  f.ratio = -1.0f;
+  f.run();
+  EXPECT_EQ(console.text().find("Additional strata"), std::string::npos);
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(f.istnum[i - 1], 1);
+  EXPECT_GT(f.b(1), 10.0f);
+}
+
+TEST(Iteration, HalvesAStepThatLowersTheLikelihood) {
+  ConsoleCapture console;
+  CoxFit far = CoxFit::from_rows(six_rows());
+  far.init = 1;
+  far.coef[0] = -6.0f;
+  far.coef[1] = 6.0f;
+  far.iprint = 2;
+  far.run();
+  const std::string text = console.text();
+  EXPECT_NE(text.find("   N-R        4      0.5000"), std::string::npos) << text;
+  CoxFit near = CoxFit::from_rows(six_rows());
+  near.run();
+  for (int j = 1; j <= 2; ++j) expect_rel(far.b(j), near.b(j), 1e-4);
+}
+
+TEST(Iteration, WithoutIterationsEvaluatesAtTheGivenCoefficients) {
+  ConsoleCapture console;
+  CoxFit f = CoxFit::from_rows(six_rows());
+  evaluate_at(f, {0.25f, -0.5f});
+  f.iprint = 1;
+  f.run();
+  EXPECT_EQ(f.b(1), 0.25f);
+  EXPECT_EQ(f.b(2), -0.5f);
+  const std::string text = console.text();
+  // The warning is printed when PHGLM returns, after the summary.
+  EXPECT_LT(text.find("Coefficient Statistics"),
+            text.find("Too many iterations"));
+}
+
+TEST(Iteration, EpsZeroRunsToTheIterationLimit) {
+  ConsoleCapture console;
+  CoxFit f = veteran_group(1);
+  f.eps = 0.0f;
+  f.maxit = 3;
+  f.run();
+  EXPECT_EQ(printed_messages(console.text()),
+            std::vector<std::string>{squeezed(
+                "WARNING ERROR 2 from PHGLM.  Too many iterations.  "
+                "Convergence assumed.")});
+}
+
+TEST(Screening, RoundsCensoringCodes) {
+  ConsoleCapture console;
+  CoxFit plain = CoxFit::from_rows(six_rows());
+  plain.run();
+  CoxFit rounded = CoxFit::from_rows(six_rows());
+  rounded.data(1, 2) = -0.4f;  // a failure
+  rounded.data(2, 2) = 1.3f;   // censored
+  rounded.run();
+  EXPECT_EQ(rounded.aloglk, plain.aloglk);
+  EXPECT_EQ(rounded.b(1), plain.b(1));
+}
+
+TEST(MissingValues, GiveXBackBitForBit) {
+  ConsoleCapture console;
+  Rows rows = stratified_rows();
+  rows.push_back({7, 0, 1, 1});
+  rows.push_back({8, 0, 2, 1});
+  rows.push_back({9, 0, 1, 2});
+  rows.push_back({9.5f, 1, 2, 1});
+  CoxFit f = CoxFit::from_rows(rows);
+  f.istrat = 3;
+  const auto nan_with = [](std::uint32_t bits) {
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+  };
+  f.data(9, 1) = nan_with(0x7fc01234u);   // time
+  f.data(10, 2) = nan_with(0xffc00000u);  // censoring code
+  f.data(11, 3) = nan_with(0x7fa00001u);  // stratum
+  f.data(12, 4) = nan_with(0x7fc00007u);  // covariate
+  const auto before = bits_of(f.x);
+  f.run();
+  EXPECT_EQ(bits_of(f.x), before);
+  EXPECT_EQ(f.nmiss, 1);
+  EXPECT_EQ(f.istnum[8], -1);
+  EXPECT_EQ(f.istnum[9], -1);
+  EXPECT_EQ(f.istnum[11], -1);
+  EXPECT_EQ(f.istnum[10], 3);
+}
+
+TEST(ClassVariables, GiveOneIndicatorPerNonReferenceLevel) {
+  ConsoleCapture console;
+  // Column 4 is a class variable with levels 3, 1 and 2 (reference 3).
+  const Rows rows = {{1, 0, 1, 2, 0.5f}, {2, 0, 1, 1, 1},  {3, 1, 1, 3, 2},
+                     {4, 0, 1, 1, 0},    {5, 0, 1, 3, 1.5f}, {6, 0, 1, 2, 1},
+                     {7, 0, 1, 1, 2},    {8, 0, 1, 3, 0.5f}};
+  CoxFit f = CoxFit::from_rows(rows);
+  f.nclvar = 1;
+  f.indcl = {4};
+  f.run();
+  EXPECT_EQ(f.nclval[0], 3);
+  EXPECT_EQ(f.clval[0], 1.0f);
+  EXPECT_EQ(f.clval[1], 2.0f);
+  EXPECT_EQ(f.clval[2], 3.0f);
+  EXPECT_EQ(f.ncoef, 3);
+  Rows dummies;
+  for (const auto& r : rows) {
+    dummies.push_back({r[0], r[1], r[2], r[3] == 1 ? 1.0f : 0.0f,
+                       r[3] == 2 ? 1.0f : 0.0f, r[4]});
+  }
+  CoxFit g = CoxFit::from_rows(dummies);
+  g.run();
+  for (int j = 1; j <= 3; ++j) {
+    EXPECT_EQ(f.b(j), g.b(j));
+    EXPECT_EQ(f.se(j), g.se(j));
+  }
+}
+
+TEST(ClassVariables, InteractWithAContinuousVariable) {
+  ConsoleCapture console;
+  const Rows rows = {{1, 0, 1, 2, 0.5f}, {2, 0, 1, 1, 1},  {3, 1, 1, 2, 2},
+                     {4, 0, 1, 1, 0},    {5, 0, 1, 1, 1.5f}, {6, 0, 1, 2, 1},
+                     {7, 0, 1, 1, 2},    {8, 0, 1, 2, 0.25f}};
+  CoxFit f = CoxFit::from_rows(rows);
+  f.nclvar = 1;
+  f.indcl = {4};
+  f.nef = 2;
+  f.nvef = {1, 2};
+  f.indef = {5, 4, 5};  // x, then class by x
+  f.run();
+  EXPECT_EQ(f.ncoef, 2);
+  Rows product;
+  for (const auto& r : rows) {
+    product.push_back({r[0], r[1], r[2], r[4], r[3] == 1 ? r[4] : 0.0f});
+  }
+  CoxFit g = CoxFit::from_rows(product);
+  g.run();
+  for (int j = 1; j <= 2; ++j) EXPECT_EQ(f.b(j), g.b(j));
+}
+
+}  // namespace
+}  // namespace coxpct::testing

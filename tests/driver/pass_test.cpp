@@ -1,0 +1,357 @@
+// Whole passes on real data: the veteran lung-cancer trial (treatment 1
+// against treatment 2, times in months) agrees with figures computed
+// independently in double precision; the printed figures do not depend on
+// where a covariate has its origin, on the time unit beyond the grid, or on
+// rows the fit leaves out.
+#include "driver/pass.h"
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/interval_search.h"
+#include "driver/report.h"
+#include "numeric/matrix_view.h"
+#include "numeric/numeric.h"
+#include "tests/support/console_capture.h"
+
+namespace coxpct::driver {
+namespace {
+
+using coxpct::testing::ConsoleCapture;
+using coxpct::testing::ProgramStopped;
+
+constexpr int kVeteranGroup1 = 69;
+constexpr int kVeteranGroup2 = 68;
+constexpr int kVeteranCovariates = 3;  // karno, age, diagtime
+
+// Rows of the data file format: time, event (1 = failure), unused, the
+// covariates.
+std::vector<std::vector<float>> read_rows(const std::string& path, int ncol) {
+  std::ifstream in(path);
+  std::vector<std::vector<float>> rows;
+  std::vector<float> row;
+  float value = 0.0f;
+  while (in >> value) {
+    row.push_back(value);
+    if (static_cast<int>(row.size()) == ncol) {
+      rows.push_back(row);
+      row.clear();
+    }
+  }
+  return rows;
+}
+
+std::vector<std::vector<float>> veteran_rows() {
+  return read_rows(std::string(COXPCT_SOURCE_DIR) + "/tests/driver/data/veteran.txt",
+                   kVeteranCovariates + 3);
+}
+
+std::vector<float> group_matrix(const std::vector<std::vector<float>>& rows,
+                                int first, int count, int ncol) {
+  std::vector<float> data(static_cast<std::size_t>(count) * ncol);
+  const ColMajor<float> x{data.data(), count, ncol, count};
+  for (int i = 1; i <= count; ++i) {
+    for (int j = 1; j <= ncol; ++j) x(i, j) = rows[first + i - 2][j - 1];
+    x(i, 2) = 1.0f - x(i, 2);  // the fit wants 0 for a failure
+  }
+  return data;
+}
+
+// The run as the dialogue leaves it after loading the data file.
+RunData run_from_rows(const std::vector<std::vector<float>>& rows, int nobs1,
+                      int nef) {
+  RunData run;
+  run.nobs1 = nobs1;
+  run.nobs2 = static_cast<int>(rows.size()) - nobs1;
+  run.nef = nef;
+  run.ncol = nef + 3;
+  run.chi95 = CHIIN(0.95f, 1.0f);
+  run.chi90 = CHIIN(0.90f, 1.0f);
+  run.x1 = group_matrix(rows, 1, run.nobs1, run.ncol);
+  run.x2 = group_matrix(rows, run.nobs1 + 1, run.nobs2, run.ncol);
+  return run;
+}
+
+std::vector<std::vector<float>> scaled_times(std::vector<std::vector<float>> rows,
+                                             float factor) {
+  for (auto& row : rows) row[0] *= factor;
+  return rows;
+}
+
+int count_of(const std::string& text, const std::string& piece) {
+  int count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos;
+       at = text.find(piece, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+struct PassFigures {
+  PassOutcome outcome;
+  float tp1;
+  float tp2;
+  std::optional<float> difference;
+  std::optional<IntervalLimits> ci95;
+  std::optional<IntervalLimits> ci90;
+  std::string text;
+};
+
+PassFigures run_one_pass(RunData& run, GroupFits& fits,
+                         const std::vector<float>& zcov, float p) {
+  ConsoleCapture console;
+  const PassOutcome outcome = run_pass(run, fits, zcov, p);
+  return {outcome,         fits.group1.TP, fits.group2.TP, fits.difference,
+          fits.ci95,       fits.ci90,      console.text()};
+}
+
+// The reference figures of the two passes of the bundled session.
+struct ReferencePass {
+  std::vector<float> zcov;
+  float p;
+  double tp1;
+  double tp2;
+  double difference;
+  double lower95, upper95, lower90, upper90;
+};
+
+const ReferencePass kVeteranPasses[] = {
+    {{60.0f, 62.0f, 5.0f}, 0.5f, 3.2693, 1.9794, 1.289943,
+     -0.622801, 2.377199, -0.522801, 2.277199},
+    {{80.0f, 60.0f, 5.0f}, 0.25f, 1.7578, 1.8499, -0.092106,
+     -1.922801, 2.077199, -1.722801, 1.677199},
+};
+
+// The reference times are given to 4 decimals and the fits of a
+// single-precision program agree to about 4 significant digits.
+constexpr double kTimeTolerance = 1.0e-3;
+// A limit may move by one grid step where a statistic lies within a hair of
+// its threshold.
+constexpr double kLimitTolerance = 0.1 + 1.0e-4;
+
+class VeteranPasses : public ::testing::Test {
+ protected:
+  RunData run = run_from_rows(veteran_rows(), kVeteranGroup1, kVeteranCovariates);
+  std::unique_ptr<GroupFits> fits = std::make_unique<GroupFits>();
+};
+
+TEST_F(VeteranPasses, DataAreTheTrialsTwoArms) {
+  EXPECT_EQ(run.nobs1, kVeteranGroup1);
+  EXPECT_EQ(run.nobs2, kVeteranGroup2);
+}
+
+TEST_F(VeteranPasses, BothPassesAgreeWithTheReference) {
+  // The passes run one after the other on the same data, as in a session.
+  for (const ReferencePass& ref : kVeteranPasses) {
+    SCOPED_TRACE(::testing::Message() << "p = " << ref.p);
+    const PassFigures pass = run_one_pass(run, *fits, ref.zcov, ref.p);
+    ASSERT_EQ(pass.outcome, PassOutcome::kReported) << pass.text;
+    EXPECT_NEAR(pass.tp1, ref.tp1, kTimeTolerance);
+    EXPECT_NEAR(pass.tp2, ref.tp2, kTimeTolerance);
+    ASSERT_TRUE(pass.difference.has_value());
+    EXPECT_NEAR(*pass.difference, ref.difference, kTimeTolerance);
+    ASSERT_TRUE(pass.ci95.has_value());
+    ASSERT_TRUE(pass.ci90.has_value());
+    EXPECT_NEAR(pass.ci95->lower, ref.lower95, kLimitTolerance);
+    EXPECT_NEAR(pass.ci95->upper, ref.upper95, kLimitTolerance);
+    EXPECT_NEAR(pass.ci90->lower, ref.lower90, kLimitTolerance);
+    EXPECT_NEAR(pass.ci90->upper, ref.upper90, kLimitTolerance);
+  }
+}
+
+TEST_F(VeteranPasses, PrintedLinesCarryTheFiguresOfThePass) {
+  const ReferencePass& ref = kVeteranPasses[0];
+  const PassFigures pass = run_one_pass(run, *fits, ref.zcov, ref.p);
+  ASSERT_EQ(pass.outcome, PassOutcome::kReported);
+  const std::string expected_tail =
+      " COVARIATES VALUES:   60.00000       62.00000       5.000000    \n";
+  EXPECT_NE(pass.text.find(expected_tail), std::string::npos) << pass.text;
+  const std::string report =
+      "  \n"
+      " The   50.00000     th percentile survival times for group1 and group2 "
+      "are\n" +
+      percentile_times_record(pass.tp1, pass.tp2) + "\n" + "  \n" +
+      difference_record(*pass.difference) + "\n" + "  \n" +
+      "       95% (LCI, UCI),         90% (LCI, UCI)\n" +
+      limits_record(pass.ci95->lower, pass.ci95->upper, pass.ci90->lower,
+                    pass.ci90->upper) +
+      "\n" + "  \n";
+  ASSERT_GE(pass.text.size(), report.size());
+  EXPECT_EQ(pass.text.substr(pass.text.size() - report.size()), report);
+  // Both fit reports, group 1's before the covariate line.
+  EXPECT_EQ(count_of(pass.text, "Log-likelihood"), 2);
+  EXPECT_LT(pass.text.find("Log-likelihood"), pass.text.find("COVARIATES"));
+  EXPECT_GT(pass.text.rfind("Log-likelihood"), pass.text.find("COVARIATES"));
+}
+
+TEST_F(VeteranPasses, ASecondPassWithTheSameAnswersPrintsTheSame) {
+  const ReferencePass& ref = kVeteranPasses[1];
+  const PassFigures first = run_one_pass(run, *fits, ref.zcov, ref.p);
+  const PassFigures second = run_one_pass(run, *fits, ref.zcov, ref.p);
+  EXPECT_EQ(first.text, second.text);
+}
+
+TEST_F(VeteranPasses, LevelAboveGroup1sFirstCurveValueEndsThePassAtGroup1) {
+  const PassFigures pass = run_one_pass(run, *fits, {60.0f, 62.0f, 5.0f}, 0.001f);
+  EXPECT_EQ(pass.outcome, PassOutcome::kGroup1OutOfRange);
+  const std::string tail =
+      " COVARIATES VALUES:   60.00000       62.00000       5.000000    \n"
+      " Enter the suitable value of p or covariates\n"
+      " \n";
+  ASSERT_GE(pass.text.size(), tail.size());
+  EXPECT_EQ(pass.text.substr(pass.text.size() - tail.size()), tail);
+  EXPECT_EQ(count_of(pass.text, "Log-likelihood"), 1);  // group 2 not fitted
+}
+
+// At karno 60, age 62 and diagtime 5 group 1's curve starts at about
+// 0.9875 and group 2's at about 0.9822: a level of 0.985 is within group 1's
+// reach only.
+TEST_F(VeteranPasses, LevelBetweenTheFirstCurveValuesEndsThePassAtGroup2) {
+  const PassFigures pass = run_one_pass(run, *fits, {60.0f, 62.0f, 5.0f}, 0.015f);
+  EXPECT_EQ(pass.outcome, PassOutcome::kGroup2OutOfRange);
+  const std::string tail =
+      "  \n"
+      " Enter the suitable value of p or covariates\n"
+      " \n";
+  ASSERT_GE(pass.text.size(), tail.size());
+  EXPECT_EQ(pass.text.substr(pass.text.size() - tail.size()), tail);
+  EXPECT_EQ(count_of(pass.text, "Log-likelihood"), 2);
+  EXPECT_EQ(pass.text.find("percentile survival times"), std::string::npos);
+  EXPECT_FALSE(pass.difference.has_value());
+}
+
+// Shifting age, a covariate far from zero, in both groups and in the asked
+// values moves every W and XB by nothing but rounding.
+TEST_F(VeteranPasses, PrintedFiguresDoNotDependOnTheOriginOfACovariate) {
+  std::vector<std::vector<float>> rows = veteran_rows();
+  for (auto& row : rows) row[4] += 100.0f;
+  RunData shifted = run_from_rows(rows, kVeteranGroup1, kVeteranCovariates);
+  auto shifted_fits = std::make_unique<GroupFits>();
+  for (const ReferencePass& ref : kVeteranPasses) {
+    SCOPED_TRACE(::testing::Message() << "p = " << ref.p);
+    std::vector<float> zcov = ref.zcov;
+    const PassFigures pass = run_one_pass(run, *fits, zcov, ref.p);
+    zcov[1] += 100.0f;
+    const PassFigures moved = run_one_pass(shifted, *shifted_fits, zcov, ref.p);
+    ASSERT_EQ(pass.outcome, PassOutcome::kReported);
+    ASSERT_EQ(moved.outcome, PassOutcome::kReported);
+    EXPECT_NEAR(moved.tp1, pass.tp1, 1.0e-5 * std::fabs(pass.tp1));
+    EXPECT_NEAR(moved.tp2, pass.tp2, 1.0e-5 * std::fabs(pass.tp2));
+    EXPECT_EQ(percentile_times_record(moved.tp1, moved.tp2),
+              percentile_times_record(pass.tp1, pass.tp2));
+    EXPECT_EQ(moved.ci95->lower, pass.ci95->lower);
+    EXPECT_EQ(moved.ci95->upper, pass.ci95->upper);
+    EXPECT_EQ(moved.ci90->lower, pass.ci90->lower);
+    EXPECT_EQ(moved.ci90->upper, pass.ci90->upper);
+  }
+}
+
+// A missing covariate drops the row from the fit; the driver's risk sets
+// leave it out too, so the pass prints what it prints without the row.
+TEST_F(VeteranPasses, RowWithAMissingCovariateIsLeftOutAsTheFitLeavesItOut) {
+  std::vector<std::vector<float>> rows = veteran_rows();
+  std::vector<std::vector<float>> without = rows;
+  rows[9][5] = std::numeric_limits<float>::quiet_NaN();  // group 1, diagtime
+  without.erase(without.begin() + 9);
+  RunData with_missing = run_from_rows(rows, kVeteranGroup1, kVeteranCovariates);
+  RunData dropped = run_from_rows(without, kVeteranGroup1 - 1, kVeteranCovariates);
+  auto fits_missing = std::make_unique<GroupFits>();
+  auto fits_dropped = std::make_unique<GroupFits>();
+  const ReferencePass& ref = kVeteranPasses[0];
+  const PassFigures a = run_one_pass(with_missing, *fits_missing, ref.zcov, ref.p);
+  const PassFigures b = run_one_pass(dropped, *fits_dropped, ref.zcov, ref.p);
+  ASSERT_EQ(a.outcome, PassOutcome::kReported) << a.text;
+  EXPECT_EQ(a.tp1, b.tp1);
+  EXPECT_EQ(a.tp2, b.tp2);
+  EXPECT_EQ(a.ci95->lower, b.ci95->lower);
+  EXPECT_EQ(a.ci95->upper, b.ci95->upper);
+  EXPECT_EQ(a.ci90->lower, b.ci90->lower);
+  EXPECT_EQ(a.ci90->upper, b.ci90->upper);
+  EXPECT_EQ(a.text, b.text);
+}
+
+// Times in hundredths of a month: the range of differences needs some
+// 66000 candidates, and the grid grows to hold them with its step of 0.1.
+TEST_F(VeteranPasses, WideRangeGrowsTheGridWithTheStepKept) {
+  RunData fine = run_from_rows(scaled_times(veteran_rows(), 100.0f),
+                               kVeteranGroup1, kVeteranCovariates);
+  const ReferencePass& ref = kVeteranPasses[0];
+  const PassFigures pass = run_one_pass(fine, *fits, ref.zcov, ref.p);
+  ASSERT_EQ(pass.outcome, PassOutcome::kReported) << pass.text;
+  EXPECT_GT(plan_grid(fits->group1, fits->group2).candidates, kMaxGrid);
+  EXPECT_NEAR(pass.tp1, 100.0 * ref.tp1, 100.0 * kTimeTolerance);
+  EXPECT_NEAR(pass.tp2, 100.0 * ref.tp2, 100.0 * kTimeTolerance);
+  // The reference limits lie on a grid of a tenth of a month, these on a
+  // grid of a thousandth.
+  EXPECT_NEAR(pass.ci95->lower, 100.0 * ref.lower95, 100.0 * kLimitTolerance);
+  EXPECT_NEAR(pass.ci95->upper, 100.0 * ref.upper95, 100.0 * kLimitTolerance);
+  EXPECT_NEAR(pass.ci90->lower, 100.0 * ref.lower90, 100.0 * kLimitTolerance);
+  EXPECT_NEAR(pass.ci90->upper, 100.0 * ref.upper90, 100.0 * kLimitTolerance);
+}
+
+// Times in units of a hundred-thousandth of a month: tens of millions of
+// candidates would take far too long, so the pass is refused after the
+// percentile lines.
+TEST_F(VeteranPasses, RangeTooWideToSearchIsRefusedWithAMessage) {
+  RunData coarse = run_from_rows(scaled_times(veteran_rows(), 100000.0f),
+                                 kVeteranGroup1, kVeteranCovariates);
+  const ReferencePass& ref = kVeteranPasses[0];
+  const PassFigures pass = run_one_pass(coarse, *fits, ref.zcov, ref.p);
+  EXPECT_EQ(pass.outcome, PassOutcome::kGridTooWide);
+  const GridPlan plan = plan_grid(fits->group1, fits->group2);
+  EXPECT_GT(plan.candidates, kMaxCandidates);
+  ConsoleCapture message;
+  write_grid_too_wide_message(plan.candidates, kMaxCandidates);
+  const std::string percentile_lines =
+      "  \n"
+      " The   50.00000     th percentile survival times for group1 and group2 "
+      "are\n" +
+      percentile_times_record(pass.tp1, pass.tp2) + "\n" + "  \n";
+  const std::string tail = percentile_lines + message.text();
+  ASSERT_GE(pass.text.size(), tail.size());
+  EXPECT_EQ(pass.text.substr(pass.text.size() - tail.size()), tail);
+  EXPECT_FALSE(pass.ci95.has_value());
+}
+
+// Two groups of 40 in which half die at time 1 and the rest at time 2: the
+// curves jump from 0.5 straight to 0, so no pair of curve points comes near
+// a level of 0.25 and nothing is accepted.
+std::vector<std::vector<float>> steep_curve_rows() {
+  std::vector<std::vector<float>> rows;
+  for (int group = 0; group < 2; ++group) {
+    for (int i = 0; i < 40; ++i) {
+      const float time = i < 20 ? 1.0f : 2.0f;
+      const float x = static_cast<float>((i + i / 20) % 2);
+      rows.push_back({time, 1.0f, 0.0f, x});
+    }
+  }
+  return rows;
+}
+
+TEST(EmptyAcceptedList, SaysSoAndEndsAtTheSortsTerminalError) {
+  RunData run = run_from_rows(steep_curve_rows(), 40, 1);
+  auto fits = std::make_unique<GroupFits>();
+  ConsoleCapture console;
+  EXPECT_THROW(run_pass(run, *fits, {0.5f}, 0.75f), ProgramStopped);
+  const std::string text = console.text();
+  const std::string said =
+      " No difference on the grid was accepted at the 95% level.\n";
+  ASSERT_NE(text.find(said), std::string::npos) << text;
+  const std::string after = text.substr(text.find(said) + said.size());
+  EXPECT_NE(after.find(" *** TERMINAL ERROR 1 from SVRGN.  N = 0.  The length of "
+                       "RA and RB, N, must"),
+            std::string::npos)
+      << after;
+  EXPECT_EQ(text.find("difference (group1- group2)="), std::string::npos);
+}
+
+}  // namespace
+}  // namespace coxpct::driver

@@ -1,0 +1,133 @@
+// The driver's report lines, byte for byte.
+#include "driver/report.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/console_capture.h"
+
+namespace coxpct::driver {
+namespace {
+
+TEST(PercentileLines, HeadingShowsOneMinusPAndBothTimes) {
+  struct Case {
+    float p;
+    const char* heading;
+  };
+  const Case cases[] = {
+      {0.1f, " The   90.00000     th percentile survival times for group1 "
+             "and group2 are"},
+      {0.5f, " The   50.00000     th percentile survival times for group1 "
+             "and group2 are"},
+      {0.25f, " The   75.00000     th percentile survival times for group1 "
+              "and group2 are"},
+  };
+  for (const Case& c : cases) {
+    coxpct::testing::ConsoleCapture console;
+    write_percentile_lines(c.p, 3.2693f, 1.9794f);
+    EXPECT_EQ(console.text(), std::string("  \n") + c.heading + "\n" +
+                                  "     3.2693   ,      1.9794\n" + "  \n")
+        << "p = " << c.p;
+  }
+  EXPECT_EQ(std::string(cases[0].heading).size(), 74u);
+}
+
+struct RecordCase {
+  std::string record;
+  std::string expected;
+};
+
+TEST(FixedLayouts, PercentileDifferenceAndLimitRecords) {
+  const RecordCase cases[] = {
+      {percentile_times_record(3.2693f, 1.9794f),
+       "     3.2693   ,      1.9794"},
+      {percentile_times_record(-12.5f, 123456.78f),
+       "   -12.5000   ,  **********"},
+      {difference_record(1.289943f),
+       "    difference (group1- group2)=      1.289943"},
+      {difference_record(-0.092106f),
+       "    difference (group1- group2)=     -0.092106"},
+      {limits_record(-0.622801f, 2.377199f, -0.522801f, 2.277199f),
+       " ( -0.622801,  2.377199),( -0.522801,  2.277199)"},
+      {limits_record(-100.5f, 999.75f, 0.0f, 1000.5f),
+       " (**********,999.750000),(  0.000000,**********)"},
+  };
+  for (const RecordCase& c : cases) EXPECT_EQ(c.record, c.expected);
+}
+
+TEST(IntervalReport, LinesFiveToNine) {
+  coxpct::testing::ConsoleCapture console;
+  write_interval_report(1.289943f, -0.622801f, 2.377199f, -0.522801f,
+                        2.277199f);
+  EXPECT_EQ(console.text(),
+            "    difference (group1- group2)=      1.289943\n"
+            "  \n"
+            "       95% (LCI, UCI),         90% (LCI, UCI)\n"
+            " ( -0.622801,  2.377199),( -0.522801,  2.277199)\n"
+            "  \n");
+}
+
+TEST(CovariateLine, ValuesInFifteenCharacterFields) {
+  struct Case {
+    std::vector<float> zcov;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{1.0f}, " COVARIATES VALUES:   1.000000    \n"},
+      {{0.0f}, " COVARIATES VALUES:   0.000000    \n"},
+      {{0.05f}, " COVARIATES VALUES:  0.5000000E-01\n"},
+      {{60.0f, 62.0f, 5.0f},
+       " COVARIATES VALUES:   60.00000       62.00000       5.000000    \n"},
+  };
+  for (const Case& c : cases) {
+    coxpct::testing::ConsoleCapture console;
+    write_covariate_line(c.zcov.data(), static_cast<int>(c.zcov.size()));
+    EXPECT_EQ(console.text(), c.expected);
+  }
+}
+
+// Every record of free-form output starts with a blank, so a continuation
+// line holds that blank and then the number's own 15-character field.
+TEST(CovariateLine, TwelveValuesSpanThreeLinesOfFourFiveAndThree) {
+  coxpct::testing::ConsoleCapture console;
+  std::vector<float> zcov;
+  for (int k = 1; k <= 12; ++k) zcov.push_back(static_cast<float>(k));
+  write_covariate_line(zcov.data(), 12);
+  EXPECT_EQ(console.text(),
+            " COVARIATES VALUES:   1.000000       2.000000       3.000000    "
+            "   4.000000    \n"
+            "    5.000000       6.000000       7.000000       8.000000    "
+            "   9.000000    \n"
+            "    10.00000       11.00000       12.00000    \n");
+}
+
+TEST(Messages, RangeMessageIsFollowedByAnEmptyLine) {
+  coxpct::testing::ConsoleCapture console;
+  write_range_message();
+  EXPECT_EQ(console.text(), " Enter the suitable value of p or covariates\n \n");
+}
+
+TEST(Messages, NothingAcceptedNamesTheLevel) {
+  coxpct::testing::ConsoleCapture console;
+  write_nothing_accepted_line("90%");
+  EXPECT_EQ(console.text(),
+            " No difference on the grid was accepted at the 90% level.\n");
+}
+
+TEST(Messages, GridTooWideSuggestsACoarserUnit) {
+  coxpct::testing::ConsoleCapture console;
+  write_grid_too_wide_message(1234567, 1000000);
+  EXPECT_EQ(console.text(),
+            " The interval search would need 1234567 candidate differences, "
+            "more than\n"
+            " the 1000000 it can take (one every 0.1 time units). To obtain "
+            "intervals,\n"
+            " run again with the times in a coarser unit (for example months, "
+            "not days).\n"
+            " \n");
+}
+
+}  // namespace
+}  // namespace coxpct::driver

@@ -1,0 +1,332 @@
+// When messages are printed and when the program stops.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "errors/errors.h"
+#include "error_test_support.h"
+#include "numeric/console.h"
+#include "tests/support/console_capture.h"
+
+namespace coxpct {
+namespace {
+
+using testing::ConsoleCapture;
+using testing::lines;
+using testing::ProgramStopped;
+using testing::set_attributes;
+
+TEST(StopRules, TerminalErrorStopsWhenTheIssuingRoutineReturns) {
+  ConsoleCapture capture;
+  E1PSH("PHGLM ");
+  E1PSH("CHFAC ");
+  E1PRMI(1, 0);
+  E1MES(5, 2, "N = %(I1).  N must be positive.");
+  const std::string printed = capture.text();  // printed at once ...
+  EXPECT_EQ(printed,
+            lines({" ", " *** TERMINAL ERROR 2 from CHFAC.  N = 0.  N must be positive.",
+                   "     Here is a traceback of subprogram calls in reverse order:",
+                   "     Routine name                    Error type  Error code",
+                   "     ------------                    ----------  ----------",
+                   "     CHFAC                                5           2    (Called internally)",
+                   "     PHGLM                                0           0",
+                   "     USER                                 0           0"}));
+  EXPECT_THROW(E1POP("CHFAC "), ProgramStopped);  // ... and stops here
+  EXPECT_EQ(capture.text(), printed);
+}
+
+TEST(StopRules, TerminalErrorWithItsStopSwitchedOffGoesUp) {
+  ConsoleCapture capture;
+  set_attributes(5, -1, 0);
+  E1PSH("PHGLM ");
+  E1PSH("CHFAC ");
+  E1MES(5, 2, "Bad argument.");
+  E1POP("CHFAC ");
+  E1POP("PHGLM ");
+  EXPECT_EQ(N1RTY(1), 5);
+  EXPECT_EQ(N1RCD(1), 2);
+}
+
+TEST(StopRules, FatalErrorStopsWhenTheLevelTwoRoutineReturns) {
+  ConsoleCapture capture;
+  E1PSH("PHGLM ");
+  E1PSH("P2GLM ");
+  E1PSH("P3GLM ");
+  E1MES(4, 7, "The data cannot be fitted.");
+  E1POP("P3GLM ");
+  E1POP("P2GLM ");
+  EXPECT_EQ(capture.text(), "");
+  EXPECT_THROW(E1POP("PHGLM "), ProgramStopped);
+  EXPECT_EQ(capture.text(),
+            lines({" ", " *** FATAL    ERROR 7 from PHGLM.  The data cannot be fitted."}));
+}
+
+TEST(StopRules, WarningIsPrintedAtTheReturnAndTheRunGoesOn) {
+  ConsoleCapture capture;
+  E1PSH("PHGLM ");
+  E1PSH("P3GLM ");
+  E1MES(3, 2, "Too many iterations.  Convergence assumed.");
+  E1POP("P3GLM ");
+  EXPECT_EQ(capture.text(), "");
+  E1POP("PHGLM ");
+  EXPECT_EQ(capture.text(),
+            lines({" ",
+                   " *** WARNING  ERROR 2 from PHGLM.  Too many iterations.  Convergence assumed."}));
+  EXPECT_EQ(N1RTY(1), 3);
+  EXPECT_EQ(N1RCD(1), 2);
+  E1PSH("PHGLM ");  // the next call starts clean
+  E1POP("PHGLM ");
+  EXPECT_EQ(N1RTY(1), 0);
+}
+
+TEST(StopRules, LastMessageBeforePrintingIsTheOneShown) {
+  ConsoleCapture capture;
+  E1PSH("PHGLM ");
+  E1PSH("P3GLM ");
+  E1MES(3, 1, "First warning.");
+  E1MES(3, 2, "Second warning.");
+  E1POP("P3GLM ");
+  E1POP("PHGLM ");
+  EXPECT_EQ(capture.text(), lines({" ", " *** WARNING  ERROR 2 from PHGLM.  Second warning."}));
+}
+
+TEST(StopRules, TypeSixIsPrintedAtOnceAndNeverStopsByDefault) {
+  ConsoleCapture capture;
+  E1PSH("PHGLM ");
+  E1PSH("P3GLM ");
+  E1MES(6, 3, "Additional strata have been formed.");
+  EXPECT_NE(capture.text().find(" *** WARNING  ERROR 3 from P3GLM.  Additional strata"),
+            std::string::npos);
+  const std::string printed = capture.text();
+  E1POP("P3GLM ");
+  E1POP("PHGLM ");
+  EXPECT_EQ(capture.text(), printed);
+  EXPECT_EQ(N1RTY(1), 6);
+  EXPECT_EQ(N1RCD(1), 3);
+}
+
+TEST(StopRules, TypeSixStopsAtTheUserCalledReturnWhenItsStopIsOn) {
+  ConsoleCapture capture;
+  set_attributes(6, -1, 1);
+  E1PSH("PHGLM ");
+  E1PSH("P3GLM ");
+  E1MES(6, 3, "Additional strata have been formed.");
+  E1POP("P3GLM ");
+  EXPECT_THROW(E1POP("PHGLM "), ProgramStopped);
+}
+
+TEST(StopRules, TypeSevenStopsAtTheUserCalledReturn) {
+  ConsoleCapture capture;
+  E1PSH("PHGLM ");
+  E1PSH("P2GLM ");
+  E1PSH("P3GLM ");
+  E1MES(7, 4, "Fatal at once.");
+  EXPECT_NE(capture.text().find(" *** FATAL    ERROR 4 from P3GLM.  Fatal at once.\n"),
+            std::string::npos);
+  E1POP("P3GLM ");
+  E1POP("P2GLM ");
+  EXPECT_THROW(E1POP("PHGLM "), ProgramStopped);
+}
+
+// The type-7 flag raised deep down stops the run even when a later
+// warning replaced what was passed up.
+TEST(StopRules, TypeSevenFlagSurvivesALaterWarning) {
+  ConsoleCapture capture;
+  E1PSH("PHGLM ");
+  E1PSH("P3GLM ");
+  E1MES(7, 4, "Fatal at once.");
+  E1POP("P3GLM ");
+  E1MES(6, 1, "Then a type six.");
+  EXPECT_THROW(E1POP("PHGLM "), ProgramStopped);
+}
+
+TEST(StopRules, FlagsAreClearedByTheQuery) {
+  ConsoleCapture capture;
+  set_attributes(6, -1, 1);
+  E1PSH("PHGLM ");
+  E1MES(6, 1, "Type six.");
+  EXPECT_THROW(E1POP("PHGLM "), ProgramStopped);
+  errors::reset_state();
+  set_attributes(6, -1, 1);
+  E1PSH("PHGLM ");
+  E1MES(6, 1, "Type six.");
+  set_attributes(6, -1, 0);
+  E1POP("PHGLM ");  // the query reads the stop entry now: 0
+  set_attributes(6, -1, 1);
+  E1PSH("PHGLM ");
+  E1MES(6, 0, " ");  // recorded, but code 0 issues no message: no flag
+  E1POP("PHGLM ");
+  EXPECT_EQ(N1RTY(1), 6);
+}
+
+TEST(StopRules, NoteIsPrintedOnlyWhenTheUserCalledRoutineIssuedIt) {
+  ConsoleCapture capture;
+  E1PSH("PHGLM ");
+  E1MES(1, 1, "A note.");
+  E1POP("PHGLM ");
+  EXPECT_EQ(capture.text(), "");  // not printed by default
+
+  set_attributes(1, 1, -1);
+  E1PSH("PHGLM ");
+  E1PSH("P3GLM ");
+  E1MES(1, 2, "A note from below.");
+  E1POP("P3GLM ");
+  E1POP("PHGLM ");
+  EXPECT_EQ(capture.text(), "");
+
+  E1PSH("PHGLM ");
+  E1MES(1, 3, "A note of its own.");
+  E1POP("PHGLM ");
+  EXPECT_EQ(capture.text(), lines({" ", " *** NOTE     ERROR 3 from PHGLM.  A note of its own."}));
+}
+
+TEST(StopRules, AlertIsNeitherPrintedNorStoppingByDefault) {
+  ConsoleCapture capture;
+  E1PSH("PHGLM ");
+  E1MES(2, 1, "An alert.");
+  E1POP("PHGLM ");
+  EXPECT_EQ(capture.text(), "");
+  EXPECT_EQ(N1RTY(1), 2);
+}
+
+TEST(StopRules, NothingIsPrintedWithAllPrintingSwitchedOff) {
+  ConsoleCapture capture;
+  set_attributes(0, 0, -1);
+  E1PSH("PHGLM ");
+  E1PSH("P3GLM ");
+  E1MES(6, 1, "Quiet.");
+  E1MES(3, 2, "Quiet too.");
+  E1POP("P3GLM ");
+  E1POP("PHGLM ");
+  EXPECT_EQ(capture.text(), "");
+  E1PSH("PHGLM ");
+  E1MES(5, 1, "Still stops.");
+  EXPECT_THROW(E1POP("PHGLM "), ProgramStopped);
+  EXPECT_EQ(capture.text(), "");
+}
+
+TEST(StopRules, WarningWithoutTextIsPassedUpButPrintsNothing) {
+  ConsoleCapture capture;
+  E1PSH("PHGLM ");
+  E1PSH("P3GLM ");
+  E1MES(3, 0, "No code, no text.");
+  E1POP("P3GLM ");
+  E1POP("PHGLM ");
+  EXPECT_EQ(capture.text(), "");
+  EXPECT_EQ(N1RTY(1), 3);
+  EXPECT_EQ(N1RCD(1), 0);
+}
+
+// A routine that must survive a called routine's fatal error switches the
+// fatal attributes off around the call and clears what came back.
+TEST(StopRules, FatalErrorOfACalledRoutineCanBeAbsorbed) {
+  ConsoleCapture capture;
+  E1PSH("PHGLM ");
+  int saved_print = 0;
+  int saved_stop = 0;
+  E1ATTR(-4, saved_print, saved_stop);
+  set_attributes(4, 0, 0);
+  E1PSH("CHFAC ");
+  E1MES(4, 1, "Not positive definite.");
+  E1POP("CHFAC ");
+  EXPECT_EQ(N1RTY(1), 4);
+  E1MES(0, 0, " ");
+  E1ATTR(4, saved_print, saved_stop);
+  E1POP("PHGLM ");
+  EXPECT_EQ(capture.text(), "");
+  EXPECT_EQ(N1RTY(1), 0);
+}
+
+TEST(StopRules, DeferredMessageCarriesTheCodeThatArrived) {
+  ConsoleCapture capture;
+  E1PSH("PHGLM ");
+  E1PSH("P3GLM ");
+  E1MES(3, 2, "Step halving failed.");
+  E1POP("P3GLM ");
+  E1MES(-1, 9, " ");
+  E1POP("PHGLM ");
+  EXPECT_EQ(capture.text(), lines({" ", " *** WARNING  ERROR 9 from PHGLM.  Step halving failed."}));
+}
+
+// Without a handler of its own the program ends with the documented status.
+TEST(StopRulesDeathTest, DefaultStopEndsTheProcessWithItsStatus) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::ostringstream quiet;
+        console::set_output(quiet);
+        errors::reset_stop_handler();
+        errors::reset_state();
+        E1PSH("PHGLM ");
+        E1MES(5, 1, "Terminal.");
+        E1POP("PHGLM ");
+      },
+      ::testing::ExitedWithCode(errors::kStopStatus), "");
+}
+
+TEST(StopRules, AHandlerThatReturnsLeavesTheStateUsable) {
+  ConsoleCapture capture;
+  int stops = 0;
+  errors::set_stop_handler([&stops] { ++stops; });
+  E1PSH("PHGLM ");
+  E1MES(5, 1, "Terminal.");
+  E1POP("PHGLM ");
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(testing::current_level(), 1);
+  E1POP("PHGLM ");  // at level 1
+  EXPECT_EQ(stops, 2);
+  EXPECT_EQ(testing::current_level(), 1);
+}
+
+// ---- the integer argument check -----------------------------------------
+
+TEST(IntegerCheck, LowerBoundOnly) {
+  ConsoleCapture capture;
+  E1PSH("PHGLM ");
+  int code = 1;
+  check_integer_argument("NROW", 5, 1, 0, code);
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(capture.text(), "");
+  check_integer_argument("NCOL", 0, 1, 0, code);
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(capture.text(),
+            lines({" ",
+                   " *** TERMINAL ERROR 2 from PHGLM.  NCOL = 0.  NCOL must be greater than or",
+                   " ***          equal to 1."}));
+  EXPECT_EQ(N1RCD(0), 2);
+}
+
+TEST(IntegerCheck, BothBounds) {
+  ConsoleCapture capture;
+  E1PSH("PHGLM ");
+  int code = 4;
+  check_integer_argument("IPRINT", 0, 0, 2, code);
+  check_integer_argument("IPRINT", 2, 0, 2, code);
+  EXPECT_EQ(capture.text(), "");
+  check_integer_argument("ITIE", 3, 0, 1, code);
+  EXPECT_EQ(code, 7);
+  EXPECT_EQ(capture.text(),
+            lines({" ",
+                   " *** TERMINAL ERROR 6 from PHGLM.  ITIE = 3.  ITIE must be greater than or",
+                   " ***          equal to 0 and less than or equal to 1."}));
+  capture.clear();
+  check_integer_argument("ITIE", -1, 0, 1, code);
+  EXPECT_EQ(code, 8);
+  EXPECT_NE(capture.text().find(" *** TERMINAL ERROR 7 from PHGLM.  ITIE = -1.  ITIE"),
+            std::string::npos);
+}
+
+TEST(IntegerCheck, EqualBoundsAllowOneValue) {
+  ConsoleCapture capture;
+  E1PSH("PHGLM ");
+  int code = 1;
+  check_integer_argument("LDX", 3, 3, 3, code);
+  EXPECT_EQ(capture.text(), "");
+  check_integer_argument("LDX", 4, 3, 3, code);
+  EXPECT_NE(capture.text().find("less than or equal to 3."), std::string::npos);
+  EXPECT_EQ(code, 3);
+}
+
+}  // namespace
+}  // namespace coxpct
