@@ -77,10 +77,12 @@ struct Workspace {
   std::vector<int> tie_counts;        // (NROW)
   std::vector<int> ordering;          // merge buffer of the sort
                                       // (3 max(NROW, NCOL))
-  std::vector<double> centred;        // z = x - CMEAN of one row (NCOEF)
   std::vector<float> reference;       // first regressors of a stratum
   std::vector<double> gradient;       // (NCOEF)
   std::vector<double> information;    // (NCOEF^2)
+  std::vector<float> x_rows;          // regressors of every row, row by
+                                      // row (NROW NCOEF), formed once
+  std::vector<double> z_rows;         // the same less CMEAN
   std::vector<bool> transpose_marks;  // cells already moved (LDX NCOL)
   std::vector<MarkedCell> marked;     // at most three cells per row
 };
@@ -190,12 +192,18 @@ class FitData {
     return a_.istrat <= 0 || xt_(a_.istrat, i) == xt_(a_.istrat, k);
   }
 
-  // The regressors of row i into the workspace; false when missing.
-  bool regressors(int i) const;
-  // z = x - CMEAN of row i into the workspace; false when missing.
-  bool centred_regressors(int i) const;
-  const float* x() const { return w_.regressors.data(); }
-  const double* z() const { return w_.centred.data(); }
+  // The regressors of every row depend on X and the class values only,
+  // so they are formed once per fit (GRGLM) and read from then on.
+  // Forms row i's regressors; false when one is missing.
+  bool generate_regressors(int i) const;
+  // z = x - CMEAN of every used row, once the means are known.
+  void centre_regressors() const;
+  // Selects row i, whose regressors x() and centred regressors z() are
+  // then read.
+  void regressors(int i) const { current_ = i; }
+  void centred_regressors(int i) const { current_ = i; }
+  const float* x() const { return x_row(current_); }
+  const double* z() const { return z_row(current_); }
 
   Vec1<int> order() const { return {w_.order_and_flags.data(), a_.nrow}; }
   Vec1<int> varies() const {
@@ -219,9 +227,17 @@ class FitData {
   const FitArguments& a_;
   Workspace& w_;
   ColMajor<float> xt_;
+  mutable int current_ = 1;
+
+  float* x_row(int i) const {
+    return w_.x_rows.data() + static_cast<std::size_t>(i - 1) * a_.ncoef;
+  }
+  double* z_row(int i) const {
+    return w_.z_rows.data() + static_cast<std::size_t>(i - 1) * a_.ncoef;
+  }
 };
 
-// Part 3.4: case statistics, covariance and the coefficient table, from
+// Case statistics, covariance and the coefficient table, from
 // the final evaluation.
 void finish_fit_outputs(const FitData& fit, Workspace& w);
 

@@ -121,10 +121,11 @@ void obtain_workspace(Workspace& w, int nrow, int ncol, int ldx, int ncoef) {
   allocate(w.order_and_flags, n + p);
   allocate(w.tie_counts, n);
   allocate(w.ordering, 3 * std::max<std::int64_t>(n, ncol));
-  allocate(w.centred, p);
   allocate(w.reference, p);
   allocate(w.gradient, p);
   allocate(w.information, p * p);
+  allocate(w.x_rows, n * p);
+  allocate(w.z_rows, n * p);
   const std::int64_t cells = static_cast<std::int64_t>(ldx) * ncol;
   if (cells < 0 || static_cast<std::uint64_t>(cells) > w.transpose_marks.max_size()) {
     throw std::bad_alloc();
@@ -144,21 +145,25 @@ int FitData::censoring(int i) const {
   return std::round(static_cast<double>(xt_(a_.icen, i))) == 0.0 ? 0 : 1;
 }
 
-bool FitData::regressors(int i) const {
+bool FitData::generate_regressors(int i) const {
+  current_ = i;
   int nreg = 0;
   bool missing = false;
-  GRGLM(2, row(i), a_, nreg, w_.regressors.data(), missing);
+  GRGLM(2, row(i), a_, nreg, x_row(i), missing);
   return !missing;
 }
 
-bool FitData::centred_regressors(int i) const {
-  if (!regressors(i)) {
-    return false;
+void FitData::centre_regressors() const {
+  for (int i = 1; i <= a_.nrow; ++i) {
+    if (a_.istnum[i - 1] < 0) {
+      continue;
+    }
+    const float* x = x_row(i);
+    double* z = z_row(i);
+    for (int j = 0; j < a_.ncoef; ++j) {
+      z[j] = static_cast<double>(x[j]) - a_.cmean[j];
+    }
   }
-  for (int j = 0; j < a_.ncoef; ++j) {
-    w_.centred[j] = static_cast<double>(w_.regressors[j]) - a_.cmean[j];
-  }
-  return true;
 }
 
 int FitData::previous_used(int& pos) const {

@@ -26,7 +26,7 @@ constexpr float kSwitchToExact = 0.1f;
 // their overall spread are held at zero after strata are formed.
 constexpr float kWithinStrataTolerance = 1.0e-4f;
 
-// Steps 1 to 3: strata numbers, rows with missing regressors, and the
+// Strata numbers, rows with missing regressors, and the
 // frequency-weighted means. False after a fatal error.
 bool form_means_and_strata(const FitData& fit, Workspace& w) {
   const FitArguments& a = fit.args();
@@ -49,7 +49,7 @@ bool form_means_and_strata(const FitData& fit, Workspace& w) {
       ++number;
     }
     previous = i;
-    if (!fit.regressors(i)) {
+    if (!fit.generate_regressors(i)) {
       stratum(i) = -1;
       ++a.nmiss;
       continue;
@@ -77,10 +77,11 @@ bool form_means_and_strata(const FitData& fit, Workspace& w) {
   for (int j = 0; j < a.ncoef; ++j) {
     a.cmean[j] = f32(sums[j] / total);
   }
+  fit.centre_regressors();
   return true;
 }
 
-// Step 4. With ITIE = 0 a run of failures at one time shares one risk
+// Tie counts. With ITIE = 0 a run of failures at one time shares one risk
 // set; the run's length sits at its last row in processing order.
 void count_ties(const FitData& fit) {
   const FitArguments& a = fit.args();
@@ -124,7 +125,7 @@ void count_ties(const FitData& fit) {
   close_run();
 }
 
-// Step 5: a regressor can be estimated only when it takes more than one
+// A regressor can be estimated only when it takes more than one
 // value within at least one stratum. Returns true when all of them do.
 bool flag_varying_regressors(const FitData& fit, Workspace& w) {
   const FitArguments& a = fit.args();
@@ -192,7 +193,7 @@ class Iteration {
  public:
   Iteration(const FitData& fit, Workspace& w) : fit_(fit), w_(w) {}
 
-  // Steps 7 to 11; returns whether any evaluation formed strata.
+  // The whole iteration; returns whether any evaluation formed strata.
   bool run() {
     const FitArguments& a = fit_.args();
     if (a.iprint == 2) {
@@ -232,7 +233,7 @@ class Iteration {
     return e.loglik;
   }
 
-  // Step 10: one iteration with step halving; false when the halving
+  // One iteration with step halving; false when the halving
   // gave up (the coefficients then stay as they were).
   bool take_step(int k) {
     const FitArguments& a = fit_.args();
@@ -351,7 +352,7 @@ int add_stratum(const FitData& fit, int first, Reexpression& re) {
   return end;
 }
 
-// Step 12: after strata were formed, the coefficients are re-expressed
+// After strata were formed, the coefficients are re-expressed
 // by least squares within the new strata; a regressor that hardly varies
 // within them is held at zero. Returns the zero-restriction flag.
 bool reexpress_within_strata(const FitData& fit) {

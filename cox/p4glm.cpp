@@ -45,7 +45,8 @@ class Evaluator {
             Method method)
       : fit_(fit), w_(w), beta_(beta), method_(method), p_(fit.ncoef()) {}
 
-  // Steps 1 to 7: one walk over the processing order.
+  // One walk over the processing order: log-likelihood, gradient and
+  // information.
   double accumulate() {
     Score score{w_.gradient.data(), w_.information.data()};
     std::fill(w_.gradient.begin(), w_.gradient.end(), 0.0);
@@ -87,7 +88,7 @@ class Evaluator {
     return eta;
   }
 
-  // Steps 3 to 6: the row enters the risk set (false when it cannot).
+  // The row enters the risk set (false when it cannot).
   bool add_row(int i, RiskSet& risk, Score& score) const {
     const double f = fit_.frequency(i);
     if (f <= 0.0) {
@@ -127,7 +128,7 @@ class Evaluator {
     return true;
   }
 
-  // Step 7: the tied failures ending at the row share its risk set.
+  // The tied failures ending at the row share its risk set.
   void add_failures(int pos, int i, int ties, const RiskSet& risk,
                     Score& score) const {
     const double log_s0 = std::log(risk.s0);
@@ -314,7 +315,7 @@ class GroupDetector {
   Workspace& w_;
 };
 
-// Step 9: a regressor that varies within no stratum, or one held at zero
+// A regressor that varies within no stratum, or one held at zero
 // after the regression of the coefficients, takes no part in the step.
 void restrict_coefficients(const FitData& fit, const float* beta,
                            bool zero_restricted, Workspace& w) {
@@ -339,7 +340,7 @@ void clear_kernel_error() {
   }
 }
 
-// Steps 10 and 11: R^T R = I in COV; a zero pivot drops its coefficient.
+// R^T R = I in COV; a zero pivot drops its coefficient.
 void factor_information(const FitData& fit, Workspace& w) {
   const int p = fit.ncoef();
   const ColMajor<const double> info{w.information.data(), p, p, p};
@@ -365,7 +366,7 @@ void factor_information(const FitData& fit, Workspace& w) {
   }
 }
 
-// Step 12: R^T y = g, then R d = y, into STEP.
+// R^T y = g, then R d = y, into STEP.
 void solve_newton_step(const FitData& fit, const Workspace& w) {
   const int p = fit.ncoef();
   const Vec1<float> d = fit.step();

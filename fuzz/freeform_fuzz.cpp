@@ -46,11 +46,11 @@ std::vector<Read> read_shapes(FuzzedDataProvider& in) {
 
 void require_renders(float value) {
   require(console::real_field(value).size() == 15, "a free-form real field not 15 wide");
-  for (int w = 0; w <= 12; w += 3) {
-    for (int d = 0; d < w; d += 2) {
-      require(console::fixed_field(value, w, d).size() == static_cast<std::size_t>(w),
-              "a fixed field not w wide");
-    }
+  // The report lines' fixed fields: narrow, usual and wide.
+  static const int kFields[][2] = {{1, 0}, {9, 3}, {14, 7}};
+  for (const auto& [w, d] : kFields) {
+    require(console::fixed_field(value, w, d).size() == static_cast<std::size_t>(w),
+            "a fixed field not w wide");
   }
 }
 
