@@ -50,14 +50,15 @@ check-asan: deps
 fuzz-build: deps
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCOXPCT_FUZZ=ON \
 	       -DCOXPCT_BENCH=OFF -DCOXPCT_WERROR=OFF >/dev/null
-	@cmake --build $(FUZZ_BUILD) --target $(FUZZ_TARGETS) -j $(JOBS)
+	@cmake --build $(FUZZ_BUILD) --target $(FUZZ_TARGETS) -j $(JOBS) -- --no-print-directory
 
 # A few seconds per target over the committed seeds; what it finds is kept
 # in the build tree, never in fuzz/corpus/.
+# The targets run side by side, so this takes FUZZ_CHECK_SECONDS in all.
 check-fuzz: fuzz-build
-	@for t in $(FUZZ_TARGETS); do \
-	  fuzz/run-target.sh $(FUZZ_BUILD) $$t $(FUZZ_CHECK_SECONDS) check || exit 1; \
-	done
+	@pids=""; for t in $(FUZZ_TARGETS); do \
+	  fuzz/run-target.sh $(FUZZ_BUILD) $$t $(FUZZ_CHECK_SECONDS) check & pids="$$pids $$!"; \
+	done; failed=0; for p in $$pids; do wait $$p || failed=1; done; exit $$failed
 
 fuzz: fuzz-build
 	@for t in $(FUZZ_TARGETS); do \

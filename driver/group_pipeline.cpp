@@ -65,6 +65,7 @@ void fit_model(GROUPFIT& g, int nef, int ncol) {
         nef, scratch.aloglk, g.COV.data(), nef, g.CMEAN.data(),
         scratch.case_stats.data(), g.n, scratch.step.data(),
         scratch.istnum.data(), scratch.nmiss);
+  g.ALOGLK = scratch.aloglk;
 }
 
 }  // namespace

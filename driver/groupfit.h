@@ -16,6 +16,7 @@ struct GROUPFIT {
   std::vector<float> COEF = std::vector<float>(kMaxCol * 4);      // NEF x 4
   std::vector<float> COV = std::vector<float>(kMaxCol * kMaxCol); // NEF x NEF
   std::vector<float> CMEAN = std::vector<float>(kMaxCol);
+  float ALOGLK = 0.0f;        // log-likelihood of the fit, as its report shows it
   float XB = 0.0f;
   std::vector<float> W = std::vector<float>(kMaxObs);
 

@@ -1,6 +1,7 @@
 #include "driver/interval_search.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -19,6 +20,171 @@ std::int64_t count_candidates(float range) {
 }
 
 bool is_accepted(float statmin, float quantile) { return statmin <= quantile; }
+
+// t = UE2(i) + DELTA, stored in single precision.
+float shifted_time(float ue2, float delta) {
+  return f32(static_cast<double>(ue2) + delta);
+}
+
+// a + b of one pair, stored in single precision.
+float pair_statistic(float a, float b) {
+  return f32(static_cast<double>(a) + b);
+}
+
+// The number of group-1 event times at or before t, known to be at least
+// `from`: the step j of t, as the shifted times of one walk only ascend.
+int steps_reached(const float* ue1, int ne1, float t, int from) {
+  int j = from;
+  while (j < ne1 && !(t < ue1[j])) ++j;
+  return j;
+}
+
+// The same count found by bisection, for a walk's first time.
+int steps_at(const float* ue1, int ne1, float t) {
+  return static_cast<int>(std::upper_bound(ue1, ue1 + ne1, t) - ue1);
+}
+
+// The smallest statistic seen, NaNs left out: a NaN (zero variance at zero
+// distance) says nothing about the candidate, so it is neither accepted nor
+// allowed to hide the others. STATFILL when no number was seen.
+class MinimumOfNumbers {
+ public:
+  void lower(float stat) {
+    if (std::isnan(stat)) return;
+    if (!any_ || stat < min_) min_ = stat;
+    any_ = true;
+  }
+  float or_fill() const { return any_ ? min_ : STATFILL; }
+
+ private:
+  bool any_ = false;
+  float min_ = STATFILL;
+};
+
+// What the search reads of both groups, 0-based: event times and the
+// squared standardised distances a (group 1) and b (group 2).
+struct SearchCurves {
+  const float* ue1;
+  int ne1;
+  const float* ue2;
+  int ne2;
+  const float* a;
+  const float* b;
+};
+
+// Candidates are searched in blocks that keep their minima in the fastest
+// cache.
+constexpr int kBlockCandidates = 4096;
+
+// About 1 / GRIDSTEP; it only aims a search, so it need not be exact.
+constexpr double kStepsPerTimeUnit = 10.0;
+
+// One block of consecutive candidates with the smallest statistic of each so
+// far (NaN until one arrives).
+//
+// For one group-2 event time the shifted times of the candidates ascend, so
+// the candidates that place it on group 1's step j form one run, and all of
+// them get the same statistic a(j) + b(i). The block finds where each run
+// starts and lowers the minima of a whole run at once: a candidate costs one
+// comparison per group-2 time, where the pairs one by one would each need
+// the search for their step.
+class CandidateBlock {
+ public:
+  explicit CandidateBlock(int ne1) : run_starts_(static_cast<std::size_t>(ne1)) {}
+
+  void start(const GridPlan& plan, std::int64_t first_candidate) {
+    const std::int64_t left = plan.candidates - first_candidate + 1;
+    count_ = static_cast<int>(std::min<std::int64_t>(left, kBlockCandidates));
+    for (int k = 0; k < count_; ++k) {
+      delta_[k] = grid_candidate(plan, first_candidate + k);
+      statmin_[k] = std::numeric_limits<float>::quiet_NaN();
+    }
+  }
+
+  int count() const { return count_; }
+  float delta(int k) const { return delta_[k]; }
+  float statmin(int k) const {
+    return std::isnan(statmin_[k]) ? STATFILL : statmin_[k];
+  }
+
+  void lower_for_event_time(const SearchCurves& c, int i) {
+    const float u = c.ue2[i];
+    const float first = c.ue1[0];
+    const float last = c.ue1[c.ne1 - 1];
+    // A NaN shifted time is below nothing and not at most `last`: no run.
+    const int begin = first_candidate_where(u, 0, count_, [first](float t) {
+      return !(t < first);
+    });
+    const int end = first_candidate_where(u, begin, count_, [last](float t) {
+      return !(t <= last);
+    });
+    if (begin >= end) return;
+
+    // Steps j_begin .. j_end are met in turn; the starts of the later runs
+    // do not depend on one another, so they are found first, in one loop.
+    const float t_begin = shifted_time(u, delta_[begin]);
+    const int j_begin = steps_at(c.ue1, c.ne1, t_begin);
+    const int j_end = end - begin < 2 ? j_begin
+                      : steps_at(c.ue1, c.ne1, shifted_time(u, delta_[end - 1]));
+    for (int j = j_begin; j < j_end; ++j) {
+      run_starts_[j] = first_reaching(c.ue1[j], u, t_begin, begin, end - 1);
+    }
+    int from = begin;
+    for (int j = j_begin; j < j_end; ++j) {
+      lower_run(from, run_starts_[j], pair_statistic(c.a[j - 1], c.b[i]));
+      from = run_starts_[j];
+    }
+    lower_run(from, end, pair_statistic(c.a[j_end - 1], c.b[i]));
+  }
+
+ private:
+  // The first candidate in [from, end) whose shifted time satisfies `holds`,
+  // a condition that stays true once it holds; `end` if none does.
+  template <class Condition>
+  int first_candidate_where(float u, int from, int end, Condition holds) const {
+    const float* found = std::partition_point(
+        delta_.data() + from, delta_.data() + end,
+        [&](float delta) { return !holds(shifted_time(u, delta)); });
+    return static_cast<int>(found - delta_.data());
+  }
+
+  // The first candidate in (begin, last] whose shifted time reaches v, for
+  // a v above the shifted time t_begin of `begin` and at most that of
+  // `last`. The candidates lie one step apart, so the quotient lands on it
+  // or next to it; one step down or up mends that without a branch, and the
+  // two walks make the answer exact whatever the rounding.
+  int first_reaching(float v, float u, float t_begin, int begin, int last) const {
+    const auto reaches = [&](int k) { return !(shifted_time(u, delta_[k]) < v); };
+    const int lo = begin + 1;
+    const double steps = (static_cast<double>(v) - t_begin) * kStepsPerTimeUnit;
+    int m = lo;
+    if (steps >= last - begin) {
+      m = last;
+    } else if (steps > 0.0) {
+      m = begin + 1 + static_cast<int>(steps);
+    }
+    m -= static_cast<int>(reaches(m - 1) & (m > lo));
+    m += static_cast<int>(!reaches(m) & (m < last));
+    while (m > lo && reaches(m - 1)) --m;
+    while (m < last && !reaches(m)) ++m;
+    return m;
+  }
+
+  void lower_run(int from, int to, float stat) {
+    if (std::isnan(stat)) return;
+    // Written without a branch so that the compiler can widen the loop.
+    for (int k = from; k < to; ++k) {
+      const float m = statmin_[k];
+      statmin_[k] = (stat < m || m != m) ? stat : m;
+    }
+  }
+
+  int count_ = 0;
+  std::array<float, kBlockCandidates> delta_{};
+  std::array<float, kBlockCandidates> statmin_{};
+  // Indexed by the step j: the first candidate of the block on step j + 1.
+  std::vector<int> run_starts_;
+};
 
 }  // namespace
 
@@ -40,8 +206,7 @@ float grid_candidate(const GridPlan& plan, std::int64_t l) {
 int group1_step(const GROUPFIT& g1, float t) {
   // The number of event times at or before t: the step is closed on the
   // left, and at the last event time it is the last step.
-  const float* first = g1.UE.data();
-  return static_cast<int>(std::upper_bound(first, first + g1.NE, t) - first);
+  return steps_at(g1.UE.data(), g1.NE, t);
 }
 
 int group1_step_from(const GROUPFIT& g1, float t, int from) {
@@ -73,27 +238,25 @@ std::vector<float> standardised_distances(const GROUPFIT& g, float level) {
 float smallest_statistic(const GROUPFIT& g1, const GROUPFIT& g2,
                          const std::vector<float>& a,
                          const std::vector<float>& b, float delta) {
-  const Vec1<const float> ue1{g1.UE.data(), g1.NE};
-  const Vec1<const float> ue2{g2.UE.data(), g2.NE};
-  const float first = ue1(1);
-  const float last = ue1(g1.NE);
-  bool any = false;
-  float statmin = STATFILL;
+  const float* ue1 = g1.UE.data();
+  const float* ue2 = g2.UE.data();
+  const float first = ue1[0];
+  const float last = ue1[g1.NE - 1];
+  // The shifted times ascend with i, so the usable ones form one run.
+  const float* begin = std::partition_point(ue2, ue2 + g2.NE, [&](float u) {
+    return shifted_time(u, delta) < first;
+  });
+  const float* end = std::partition_point(begin, ue2 + g2.NE, [&](float u) {
+    return shifted_time(u, delta) <= last;
+  });
+  MinimumOfNumbers statmin;
   int j = 0;
-  for (int i = 1; i <= g2.NE; ++i) {
-    const float t = f32(static_cast<double>(ue2(i)) + delta);
-    if (t < first) continue;
-    // Group 2's times ascend, so no later shifted time lands either.
-    if (t > last) break;
-    j = group1_step_from(g1, t, j);
-    const float stat = f32(static_cast<double>(a[j - 1]) + b[i - 1]);
-    // A NaN (zero variance at zero distance) says nothing about the
-    // candidate: it is neither accepted nor allowed to hide the others.
-    if (std::isnan(stat)) continue;
-    if (!any || stat < statmin) statmin = stat;
-    any = true;
+  for (const float* u = begin; u < end; ++u) {
+    const float t = shifted_time(*u, delta);
+    j = steps_reached(ue1, g1.NE, t, j);
+    statmin.lower(pair_statistic(a[j - 1], b[u - ue2]));
   }
-  return statmin;
+  return statmin.or_fill();
 }
 
 AcceptedDifferences search_grid(const GROUPFIT& g1, const GROUPFIT& g2,
@@ -101,12 +264,18 @@ AcceptedDifferences search_grid(const GROUPFIT& g1, const GROUPFIT& g2,
                                 float chi95, float chi90) {
   const std::vector<float> a = standardised_distances(g1, level);
   const std::vector<float> b = standardised_distances(g2, level);
+  const SearchCurves curves{g1.UE.data(), g1.NE, g2.UE.data(), g2.NE,
+                            a.data(), b.data()};
   AcceptedDifferences accepted;
-  for (std::int64_t l = 1; l <= plan.candidates; ++l) {
-    const float delta = grid_candidate(plan, l);
-    const float statmin = smallest_statistic(g1, g2, a, b, delta);
-    if (is_accepted(statmin, chi95)) accepted.CI95.push_back(delta);
-    if (is_accepted(statmin, chi90)) accepted.CI90.push_back(delta);
+  CandidateBlock block(g1.NE);
+  for (std::int64_t l = 1; l <= plan.candidates; l += kBlockCandidates) {
+    block.start(plan, l);
+    for (int i = 0; i < curves.ne2; ++i) block.lower_for_event_time(curves, i);
+    for (int k = 0; k < block.count(); ++k) {
+      const float statmin = block.statmin(k);
+      if (is_accepted(statmin, chi95)) accepted.CI95.push_back(block.delta(k));
+      if (is_accepted(statmin, chi90)) accepted.CI90.push_back(block.delta(k));
+    }
   }
   return accepted;
 }

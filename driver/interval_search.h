@@ -33,22 +33,22 @@ GridPlan plan_grid(const GROUPFIT& g1, const GROUPFIT& g2);
 float grid_candidate(const GridPlan& plan, std::int64_t l);
 
 // Group 1's step at the shifted time t, for UE1(1) <= t <= UE1(NE1): the j
-// with UE1(j) <= t < UE1(j+1), and NE1 at the last event time. Binary
-// search, so a pass at the limits stays fast.
+// with UE1(j) <= t < UE1(j+1), and NE1 at the last event time.
 int group1_step(const GROUPFIT& g1, float t);
 
-// The same step when it is known to be at least `from` (0..NE1): the
-// shifted times of one candidate ascend, so each search starts where the
-// last one ended and gallops forward before the binary search.
+// The same step when it is known to be at least `from` (0..NE1): gallops
+// forward from `from` before the binary search.
 int group1_step_from(const GROUPFIT& g1, float t, int from);
 
 // The squared standardised distance of each curve point from the level,
-// (SURV(i) - level)^2 / SVAR(i) for i = 1..NE, in single precision.
+// (SURV(i) - level)^2 / SVAR(i) for i = 1..NE, in single precision. They do
+// not depend on the candidate, so a search forms them once.
 std::vector<float> standardised_distances(const GROUPFIT& g, float level);
 
-// STATMIN of one candidate difference: the smallest statistic over the
-// usable event times of group 2, STATFILL when there is none. A NaN
-// statistic (zero variance at zero distance) takes no part.
+// STATMIN of one candidate difference: the smallest statistic a(j) + b(i)
+// over the usable event times of group 2, STATFILL when there is none. A
+// NaN statistic (zero variance at zero distance) takes no part. a and b are
+// the standardised distances of group 1 and group 2.
 float smallest_statistic(const GROUPFIT& g1, const GROUPFIT& g2,
                          const std::vector<float>& a,
                          const std::vector<float>& b, float delta);
@@ -58,7 +58,10 @@ struct AcceptedDifferences {
   std::vector<float> CI90;
 };
 
-// Runs the whole grid; the plan must hold at most kMaxCandidates.
+// Runs the whole grid; the plan must hold at most kMaxCandidates. Accepts
+// exactly the candidates whose smallest_statistic is within a quantile, but
+// walks each group-2 time's runs of candidates on one group-1 step instead
+// of every pair, so a pass at the limits takes milliseconds.
 AcceptedDifferences search_grid(const GROUPFIT& g1, const GROUPFIT& g2,
                                 const GridPlan& plan, float level,
                                 float chi95, float chi90);

@@ -18,6 +18,7 @@ constexpr int kUsageStatus = 3;
 
 struct Options {
   std::string data_path = coxpct::driver::kDefaultDataPath;
+  coxpct::driver::OutputFiles files;  // off unless asked for
 };
 
 void describe_options(CLI::App& app, Options& options) {
@@ -27,6 +28,15 @@ void describe_options(CLI::App& app, Options& options) {
                              "covariates (default: ") +
                      coxpct::driver::kDefaultDataPath + ")")
       ->option_text("PATH");
+  app.add_option("--plot", options.files.plot,
+                 "after every pass that reaches the percentile times, draw both "
+                 "adjusted survival curves with their 95% bands as an SVG picture; "
+                 "pass k writes FILE with -k before the extension (curves-1.svg, ...)")
+      ->option_text("FILE.svg");
+  app.add_option("--json", options.files.json,
+                 "write the inputs and the figures of every pass to one JSON "
+                 "document, rewritten after every pass")
+      ->option_text("FILE.json");
   app.set_version_flag("--version", std::string("coxpct ") + COXPCT_VERSION);
 }
 
@@ -49,5 +59,5 @@ int main(int argc, char** argv) {
     app.exit(e);
     return kUsageStatus;
   }
-  return coxpct::driver::run(std::cin, options.data_path, std::cout);
+  return coxpct::driver::run(std::cin, options.data_path, std::cout, options.files);
 }

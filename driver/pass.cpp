@@ -40,9 +40,11 @@ void finish_group_variance(GROUPFIT& g, const RunData& run,
 // The accepted list in ascending order, through the library sort. An empty
 // list is the end of the run: a plain line first says so, then the sort's
 // terminal error is reported and the error layer stops the program.
-bool sort_accepted(std::vector<float>& list, std::string_view level_name) {
+bool sort_accepted(std::vector<float>& list, std::string_view level_name,
+                   const BeforeStop& before_stop) {
   if (list.empty()) {
     write_nothing_accepted_line(level_name);
+    if (before_stop) before_stop();
     float none = 0.0f;
     SVRGN(0, &none, &none);
     return false;
@@ -54,7 +56,7 @@ bool sort_accepted(std::vector<float>& list, std::string_view level_name) {
 }
 
 PassOutcome search_and_report(const RunData& run, GroupFits& fits,
-                              float level) {
+                              float level, const BeforeStop& before_stop) {
   const GridPlan plan = plan_grid(fits.group1, fits.group2);
   if (plan.candidates > kMaxCandidates) {
     write_grid_too_wide_message(plan.candidates, kMaxCandidates);
@@ -62,10 +64,13 @@ PassOutcome search_and_report(const RunData& run, GroupFits& fits,
   }
   AcceptedDifferences accepted = search_grid(
       fits.group1, fits.group2, plan, level, run.chi95, run.chi90);
-  if (!sort_accepted(accepted.CI95, "95%")) return PassOutcome::kNothingAccepted;
-  if (!sort_accepted(accepted.CI90, "90%")) return PassOutcome::kNothingAccepted;
-
+  if (!sort_accepted(accepted.CI95, "95%", before_stop)) {
+    return PassOutcome::kNothingAccepted;
+  }
   fits.ci95 = IntervalLimits{accepted.CI95.front(), accepted.CI95.back()};
+  if (!sort_accepted(accepted.CI90, "90%", before_stop)) {
+    return PassOutcome::kNothingAccepted;
+  }
   fits.ci90 = IntervalLimits{accepted.CI90.front(), accepted.CI90.back()};
   write_interval_report(*fits.difference, fits.ci95->lower, fits.ci95->upper,
                         fits.ci90->lower, fits.ci90->upper);
@@ -76,6 +81,12 @@ PassOutcome search_and_report(const RunData& run, GroupFits& fits,
 
 PassOutcome run_pass(RunData& run, GroupFits& fits,
                      const std::vector<float>& zcov, float p) {
+  return run_pass(run, fits, zcov, p, BeforeStop());
+}
+
+PassOutcome run_pass(RunData& run, GroupFits& fits,
+                     const std::vector<float>& zcov, float p,
+                     const BeforeStop& before_stop) {
   attach_groups(run, fits);
   GROUPFIT& g1 = fits.group1;
   GROUPFIT& g2 = fits.group2;
@@ -95,7 +106,7 @@ PassOutcome run_pass(RunData& run, GroupFits& fits,
   fits.difference = f32(static_cast<double>(g1.TP) - g2.TP);
   finish_group_variance(g2, run, zcov);
 
-  return search_and_report(run, fits, level);
+  return search_and_report(run, fits, level, before_stop);
 }
 
 }  // namespace coxpct::driver

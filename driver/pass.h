@@ -2,6 +2,7 @@
 // before the repeat question.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -39,11 +40,20 @@ struct GroupFits {
   std::optional<IntervalLimits> ci90;
 };
 
+// Called when the run is about to end at an empty accepted list: after the
+// line that says so, before the error layer stops the program. The last
+// moment to save what the pass found; fits then holds both groups, the
+// difference, and ci95 when only the 90% list was empty.
+using BeforeStop = std::function<void()>;
+
 // Fits both groups, prints the fit reports, the covariate line, the
 // percentile lines and the interval report. A run that cannot go on (an
 // empty accepted list, a fit error) ends inside, through the error layer.
 // Sets the groups' sizes and matrices from run.
 PassOutcome run_pass(RunData& run, GroupFits& fits,
                      const std::vector<float>& zcov, float p);
+PassOutcome run_pass(RunData& run, GroupFits& fits,
+                     const std::vector<float>& zcov, float p,
+                     const BeforeStop& before_stop);
 
 }  // namespace coxpct::driver

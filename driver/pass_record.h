@@ -23,7 +23,11 @@ enum class PassEnd {
                        // no TP2, no SVAR2, no difference
   kEmptyInterval,      // both groups complete and the difference known, but
                        // no candidate was accepted at 95% or at 90%: the run
-                       // ended there
+                       // ended there (ci95 is kept when only the 90% list
+                       // was empty)
+  kGridTooWide,        // both groups complete and the difference known, but
+                       // the differences needed more candidates than the
+                       // search takes: no intervals; the run asked again
 };
 
 // One row of a fit's coefficient table.

@@ -55,6 +55,7 @@ const char* outcome_name(PassEnd end) {
     case PassEnd::kGroup1OutOfRange: return "group1_out_of_range";
     case PassEnd::kGroup2OutOfRange: return "group2_out_of_range";
     case PassEnd::kEmptyInterval: return "empty_interval";
+    case PassEnd::kGridTooWide: return "grid_too_wide";
   }
   return "unknown";
 }

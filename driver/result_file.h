@@ -8,7 +8,7 @@
 //     "passes": [ { "pass", "outcome", "covariates", "p", "level",
 //                   "group1", "group2", "difference", "ci95", "ci90" } ] }
 // "outcome" is one of "reported", "group1_out_of_range",
-// "group2_out_of_range", "empty_interval". A group is null when the pass
+// "group2_out_of_range", "empty_interval", "grid_too_wide". A group is null when the pass
 // ended before its fit, otherwise
 //   { "log_likelihood",
 //     "coefficients": [ { "coefficient", "standard_error", "z", "p_value" } ],

@@ -50,10 +50,19 @@ std::string data_source_name(const std::string& path, bool opened) {
   return "the data file " + path + (exists ? " (cannot be opened)" : " (not found)");
 }
 
+// A pass as the session calls it: with the hook that saves the pass when
+// the run is about to end inside it.
+using HookedPass = std::function<PassOutcome(RunData&, GroupFits&, const std::vector<float>&,
+                                             float, const BeforeStop&)>;
+
 class Session {
  public:
-  Session(std::istream& console_in, std::string data_path, const PassRunner& pass)
-      : console_(console_in, "the console"), data_path_(std::move(data_path)), pass_(pass) {}
+  Session(std::istream& console_in, std::string data_path, const HookedPass& pass,
+          const OutputFiles& files)
+      : console_(console_in, "the console"),
+        data_path_(std::move(data_path)),
+        pass_(pass),
+        outputs_(files, data_path_) {}
 
   void run() {
     State state = State::kAskSizes;
@@ -171,7 +180,12 @@ class Session {
   }
 
   State run_one_pass() {
-    switch (pass_(run_, *fits_, zcov_, p_)) {
+    ++pass_number_;
+    pass_saved_ = false;
+    const PassOutcome outcome =
+        pass_(run_, *fits_, zcov_, p_, [this] { save_pass(PassEnd::kEmptyInterval); });
+    if (!pass_saved_) save_pass(pass_end(outcome));
+    switch (outcome) {
       case PassOutcome::kReported: return State::kAskRepeat;
       case PassOutcome::kGroup1OutOfRange:
       case PassOutcome::kGroup2OutOfRange:
@@ -179,6 +193,13 @@ class Session {
       case PassOutcome::kNothingAccepted: return State::kEnd;
     }
     return State::kEnd;
+  }
+
+  // Once per pass: at its end, or just before the run stops inside it.
+  void save_pass(PassEnd end) {
+    pass_saved_ = true;
+    if (!outputs_.wanted()) return;
+    outputs_.finish_pass(run_, pass_record(pass_number_, *fits_, run_.nef, zcov_, p_, end));
   }
 
   State ask_repeat() {
@@ -189,7 +210,10 @@ class Session {
 
   FreeFormInput console_;
   std::string data_path_;
-  const PassRunner& pass_;
+  const HookedPass& pass_;
+  RunOutputs outputs_;
+  int pass_number_ = 0;
+  bool pass_saved_ = false;
   std::ifstream data_file_;
   RunData run_;
   std::unique_ptr<GroupFits> fits_ = std::make_unique<GroupFits>();
@@ -198,18 +222,35 @@ class Session {
   int irep_ = 0;
 };
 
+int run_session(std::istream& console_in, const std::string& data_path,
+                std::ostream& console_out, const HookedPass& pass, const OutputFiles& files) {
+  ConsoleRedirect redirect(console_out);
+  Session session(console_in, data_path, pass, files);
+  session.run();
+  return 0;
+}
+
 }  // namespace
 
 int run(std::istream& console_in, const std::string& data_path, std::ostream& console_out) {
-  return run(console_in, data_path, console_out, PassRunner(run_pass));
+  return run(console_in, data_path, console_out, OutputFiles{});
+}
+
+int run(std::istream& console_in, const std::string& data_path, std::ostream& console_out,
+        const OutputFiles& files) {
+  const HookedPass pass = [](RunData& run, GroupFits& fits, const std::vector<float>& zcov,
+                             float p, const BeforeStop& before_stop) {
+    return run_pass(run, fits, zcov, p, before_stop);
+  };
+  return run_session(console_in, data_path, console_out, pass, files);
 }
 
 int run(std::istream& console_in, const std::string& data_path, std::ostream& console_out,
         const PassRunner& pass) {
-  ConsoleRedirect redirect(console_out);
-  Session session(console_in, data_path, pass);
-  session.run();
-  return 0;
+  const HookedPass without_hook = [&pass](RunData& run, GroupFits& fits,
+                                          const std::vector<float>& zcov, float p,
+                                          const BeforeStop&) { return pass(run, fits, zcov, p); };
+  return run_session(console_in, data_path, console_out, without_hook, OutputFiles{});
 }
 
 }  // namespace coxpct::driver

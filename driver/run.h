@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/output_files.h"
 #include "driver/pass.h"
 #include "driver/run_data.h"
 
@@ -31,8 +32,13 @@ using PassRunner = std::function<PassOutcome(RunData&, GroupFits&,
 // file at data_path, and every line goes to console_out. Returns the exit
 // status of a run that ends normally (0). Unreadable input and terminal or
 // fatal errors end the run through the input layer and the error layer.
+// With output files asked for, each pass is followed by the lines that name
+// the files written (see output_files.h); without, the dialogue is the plain
+// one. A stand-in pass writes no files.
 int run(std::istream& console_in, const std::string& data_path,
         std::ostream& console_out);
+int run(std::istream& console_in, const std::string& data_path,
+        std::ostream& console_out, const OutputFiles& files);
 int run(std::istream& console_in, const std::string& data_path,
         std::ostream& console_out, const PassRunner& pass);
 

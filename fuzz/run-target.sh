@@ -34,14 +34,14 @@ options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096
          -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-")
 [ -f "$root/fuzz/$target.dict" ] && options+=(-dict="$root/fuzz/$target.dict")
 
-printf '%-16s %4ss ... ' "$target" "$seconds"
 "$binary" "${options[@]}" "$work" "$seeds" > "$log" 2>&1
 status=$?
+label=$(printf '%-16s %4ss ...' "$target" "$seconds")
 if [ "$status" -ne 0 ]; then
-  echo "FAILED (status $status)"
+  echo "$label FAILED (status $status)"
   grep -E 'ERROR|runtime error|fuzz property|SUMMARY|Test unit written' "$log" | head -20
   echo "full log: $log"
   exit 1
 fi
 runs=$(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -Eo '[0-9]+$')
-echo "ok (${runs:-?} inputs)"
+echo "$label ok (${runs:-?} inputs)"

@@ -343,10 +343,25 @@ std::string kind_of_error(ParseError error) {
   return "";
 }
 
+// The token as the report shows it: cut to a readable length, and with
+// control and non-ASCII bytes written as \xHH, so that a binary file cannot
+// send terminal control sequences to the console.
 std::string shown_token(std::string_view token) {
   constexpr std::size_t kShown = 40;
-  if (token.size() <= kShown) return "\"" + std::string(token) + "\"";
-  return "\"" + std::string(token.substr(0, kShown)) + "...\"";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown = "\"";
+  for (const char c : token.substr(0, kShown)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown += c;
+      continue;
+    }
+    shown += "\\x";
+    shown += kHex[byte >> 4];
+    shown += kHex[byte & 0x0F];
+  }
+  if (token.size() > kShown) shown += "...";
+  return shown + "\"";
 }
 
 }  // namespace

@@ -5,6 +5,9 @@ set -euo pipefail
 
 packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
           libboost-math-dev libcli11-dev)
+# The fuzz targets of `make check` and `make fuzz`: clang with libFuzzer and
+# its sanitizer runtimes (the default clang version's).
+packages+=(clang libclang-rt-dev)
 [ "$#" -gt 0 ] && packages+=("$@")
 
 missing=()

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/run.h"
+#include "tests/support/console_capture.h"
+
 namespace coxpct::driver {
 namespace {
 
@@ -251,6 +254,44 @@ TEST(PlotDocument, HasOneCurvePerGroupTheLevelLineAndTheLegend) {
   EXPECT_EQ(legend.at(1), "Group 2");
   EXPECT_NE(svg.find(">Time</text>"), std::string::npos);
   EXPECT_NE(svg.find(">Survival probability</text>"), std::string::npos);
+}
+
+// The first pass of the bundled example, drawn by the program itself: a
+// well-formed document with both curves, their bands, the level and both
+// percentile marks, every data coordinate inside the plot area.
+TEST(PlotDocument, OfARealRunHasEverythingInsideThePlotArea) {
+  TemporaryDirectory dir;
+  ASSERT_FALSE(dir.path().empty());
+  {
+    coxpct::testing::ConsoleCapture capture;
+    std::istringstream answers("69 68\n3\n60 62 5\n0.5\n0\n");
+    std::ostringstream console;
+    OutputFiles files;
+    files.plot = dir.path() + "/curves.svg";
+    ASSERT_EQ(run(answers, std::string(COXPCT_SOURCE_DIR) + "/examples/veteran/data_in.txt",
+                  console, files),
+              0);
+  }
+  const std::string file = dir.path() + "/curves-1.svg";
+  const std::string svg = read_file(file);
+  ASSERT_FALSE(svg.empty());
+  if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(std::system(("xmllint --noout '" + file + "' 2>&1").c_str()), 0);
+  }
+  EXPECT_EQ(count_of(svg, "id=\"curve-1\""), 1u);
+  EXPECT_EQ(count_of(svg, "id=\"curve-2\""), 1u);
+  EXPECT_EQ(count_of(svg, "class=\"band\""), 2u);
+  EXPECT_EQ(count_of(svg, "id=\"level\""), 1u);
+  EXPECT_EQ(count_of(svg, "class=\"percentile\""), 2u);
+  const PlotArea area = area_in_document(svg);
+  const std::vector<Point> points = data_points(svg);
+  // 69 and 68 subjects: dozens of steps per curve.
+  EXPECT_GT(points.size(), 100u);
+  for (const Point& p : points) {
+    EXPECT_TRUE(p.x >= area.left && p.x <= area.right) << p.x;
+    EXPECT_TRUE(p.y >= area.top && p.y <= area.bottom) << p.y;
+  }
+  EXPECT_NE(svg.find("percentile times: group 1 = 3.2693, group 2 = 1.9794"), std::string::npos);
 }
 
 // The curve holds SURV(i-1) up to UE(i) and drops there; the band of a step

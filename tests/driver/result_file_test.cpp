@@ -182,6 +182,7 @@ TEST(ResultDocument, NamesEveryOutcome) {
       {PassEnd::kGroup1OutOfRange, "group1_out_of_range"},
       {PassEnd::kGroup2OutOfRange, "group2_out_of_range"},
       {PassEnd::kEmptyInterval, "empty_interval"},
+      {PassEnd::kGridTooWide, "grid_too_wide"},
   };
   for (const Case& c : cases) {
     RunRecord run = hand_run();

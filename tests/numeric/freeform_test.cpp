@@ -451,6 +451,17 @@ TEST_F(FreeFormRead, LongBadTokensAreShortenedInTheReport) {
                                 std::string(40, 'q') + "...\", is not a number.\n");
 }
 
+TEST_F(FreeFormRead, ControlAndBinaryBytesAreEscapedInTheReport) {
+  // A data file of binary bytes must not send control sequences to the
+  // terminal through the report.
+  std::istringstream in(std::string("1\x1b[2J\x7f\xff\0", 8));
+  FreeFormInput input(in, "the console");
+  float x = 0;
+  EXPECT_THROW(input.read({x}), InputFailed);
+  EXPECT_EQ(capture.text(), " \n *** INPUT ERROR reading the console: item 1 of 1 (line 1), "
+                            "\"1\\x1B[2J\\x7F\\xFF\\x00\", is not a number.\n");
+}
+
 TEST(FreeFormReadDeathTest, DefaultHandlerExitsWithTheInputFailureStatus) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::istringstream in("x");
