@@ -123,6 +123,12 @@ class CheckSequence {
 // True when an error of any type has been recorded at the own level.
 inline bool any_error_so_far() { return N1RTY(0) != 0; }
 
+// The leading-dimension checks of X and CASE (codes 2 and 3), shared by
+// PHGLM and P2GLM; each stage decides when they are made, and when they are
+// not the codes are skipped.
+void check_leading_dimensions(const FitArguments& a, CheckSequence& checks,
+                              bool made);
+
 // The structural checks shared by PHGLM and P2GLM: the effects and their
 // variables. Codes are the caller's; returns false when a check failed.
 bool effects_are_valid(const FitArguments& a, CheckSequence& checks);

@@ -33,6 +33,22 @@ bool class_columns_are_valid(const FitArguments& a, CheckSequence& checks) {
   return !any_error_so_far();
 }
 
+void check_leading_dimensions(const FitArguments& a, CheckSequence& checks,
+                              bool made) {
+  if (!made) {
+    checks.skip(2);
+    return;
+  }
+  checks.require(a.ldx >= a.nrow, 5,
+                 "LDX = %(I1).  LDX must be greater than or equal to NROW = "
+                 "%(I2).",
+                 [&] { E1PRMI(1, a.ldx); E1PRMI(2, a.nrow); });
+  checks.require(a.ldcase >= a.nrow, 5,
+                 "LDCASE = %(I1).  LDCASE must be greater than or equal to "
+                 "NROW = %(I2).",
+                 [&] { E1PRMI(1, a.ldcase); E1PRMI(2, a.nrow); });
+}
+
 bool effects_are_valid(const FitArguments& a, CheckSequence& checks) {
   const int nvef_code = checks.code();
   const int indef_code = nvef_code + 1;

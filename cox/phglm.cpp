@@ -18,18 +18,7 @@ bool dimensions_are_valid(const FitArguments& a, CheckSequence& checks) {
   checks.at_least("NROW", a.nrow, 1);
   // With a single row the leading dimensions cannot matter here; P2GLM
   // still insists on them.
-  if (a.nrow > 1) {
-    checks.require(a.ldx >= a.nrow, 5,
-                   "LDX = %(I1).  LDX must be greater than or equal to NROW = "
-                   "%(I2).",
-                   [&] { E1PRMI(1, a.ldx); E1PRMI(2, a.nrow); });
-    checks.require(a.ldcase >= a.nrow, 5,
-                   "LDCASE = %(I1).  LDCASE must be greater than or equal to "
-                   "NROW = %(I2).",
-                   [&] { E1PRMI(1, a.ldcase); E1PRMI(2, a.nrow); });
-  } else {
-    checks.skip(2);
-  }
+  check_leading_dimensions(a, checks, a.nrow > 1);
   checks.at_least("NCOL", a.ncol, 2);
   checks.at_least("NEF", a.nef, 1);
   return !any_error_so_far();

@@ -101,15 +101,18 @@ struct CoxFit {
   }
 
   float& data(int i, int j) { return ColMajor<float>{x.data(), nrow, ncol, ldx}(i, j); }
-  float b(int j) const { return coef[static_cast<std::size_t>(j - 1)]; }
-  float se(int j) const { return coef[static_cast<std::size_t>(ldcoef + j - 1)]; }
-  float z(int j) const { return coef[static_cast<std::size_t>(2 * ldcoef + j - 1)]; }
-  float p(int j) const { return coef[static_cast<std::size_t>(3 * ldcoef + j - 1)]; }
+  float coef_at(int j, int col) const {
+    return ColMajor<const float>{coef.data(), ldcoef, 4, ldcoef}(j, col);
+  }
+  float b(int j) const { return coef_at(j, 1); }
+  float se(int j) const { return coef_at(j, 2); }
+  float z(int j) const { return coef_at(j, 3); }
+  float p(int j) const { return coef_at(j, 4); }
   float v(int i, int j) const {
-    return cov[static_cast<std::size_t>((j - 1) * ldcov + i - 1)];
+    return ColMajor<const float>{cov.data(), ldcov, ldcov, ldcov}(i, j);
   }
   float c(int i, int col) const {
-    return cases[static_cast<std::size_t>((col - 1) * ldcase + i - 1)];
+    return ColMajor<const float>{cases.data(), ldcase, 5, ldcase}(i, col);
   }
 };
 
