@@ -68,6 +68,13 @@ void fit_model(GROUPFIT& g, int nef, int ncol) {
   g.ALOGLK = scratch.aloglk;
 }
 
+// The fit leaves out a row whose time is missing or whose covariates give
+// no linear predictor; so do the risk sets. A missing censoring code does
+// not: such a row counts as censored, as any code other than 0 does.
+bool enters_risk_sets(float time, float w) {
+  return !std::isnan(time) && !std::isnan(w);
+}
+
 }  // namespace
 
 void form_linear_predictors(GROUPFIT& g, int nef, int ncol,
@@ -96,25 +103,39 @@ void form_linear_predictors(GROUPFIT& g, int nef, int ncol,
 }
 
 void collect_risk_set_rows(GROUPFIT& g, int ncol) {
+  const ColMajor<const float> x{g.x->data(), g.n, ncol, g.n};
   const Vec1<const float> w{g.W.data(), g.n};
   int usable = 0;
   for (int i = 1; i <= g.n; ++i) {
-    if (!std::isnan(w(i))) ++usable;
+    if (enters_risk_sets(x(i, 1), w(i))) ++usable;
   }
   g.NR = usable;
   g.XR.assign(static_cast<std::size_t>(usable) * ncol, 0.0f);
   g.WR.assign(usable, 0.0f);
   if (usable == 0) return;
 
-  const ColMajor<const float> x{g.x->data(), g.n, ncol, g.n};
-  const ColMajor<float> xr{g.XR.data(), usable, ncol, usable};
-  const Vec1<float> wr{g.WR.data(), usable};
+  // The rows with their W as one last column, so that ordering them keeps
+  // each W with its row.
+  const int width = ncol + 1;
+  std::vector<float> rows(static_cast<std::size_t>(usable) * width);
+  const ColMajor<float> kept{rows.data(), usable, width, usable};
   int row = 0;
   for (int i = 1; i <= g.n; ++i) {
-    if (std::isnan(w(i))) continue;
+    if (!enters_risk_sets(x(i, 1), w(i))) continue;
     ++row;
-    wr(row) = w(i);
-    for (int j = 1; j <= ncol; ++j) xr(row, j) = x(i, j);
+    for (int j = 1; j <= ncol; ++j) kept(row, j) = x(i, j);
+    kept(row, width) = w(i);
+  }
+  // A missing time stops the exchanges of the sort of X, so the rows around
+  // it may be out of order there; without it they are ordered now. Rows
+  // that were in order already stay as they are.
+  SORT(usable, width, rows.data());
+
+  const ColMajor<float> xr{g.XR.data(), usable, ncol, usable};
+  const Vec1<float> wr{g.WR.data(), usable};
+  for (int r = 1; r <= usable; ++r) {
+    for (int j = 1; j <= ncol; ++j) xr(r, j) = kept(r, j);
+    wr(r) = kept(r, width);
   }
 }
 
@@ -132,10 +153,37 @@ void tabulate_event_times(GROUPFIT& g, int ncol) {
        g.D.data(), g.RE.data(), g.DE.data(), g.SE.data());
 }
 
+bool coefficients_are_numbers(const GROUPFIT& g, int nef) {
+  const Vec1<const float> beta{g.COEF.data(), nef};
+  for (int k = 1; k <= nef; ++k) {
+    if (std::isnan(beta(k))) return false;
+  }
+  return true;
+}
+
+bool risk_set_sums_are_representable(const GROUPFIT& g) {
+  const Vec1<const float> se{g.SE.data(), g.NE};
+  for (int i = 1; i <= g.NE; ++i) {
+    if (!(se(i) > 0.0f && std::isfinite(se(i)))) return false;
+  }
+  return true;
+}
+
 void estimate_risk_set_means(GROUPFIT& g, int nef, int ncol) {
   if (g.NR < 1) return;
   ESTIMATE(g.NE, g.NR, nef, ncol, g.XR.data(), g.UE.data(), g.S0.data(),
            g.S1.data(), g.ZB.data(), g.WR.data());
+}
+
+bool risk_set_means_are_representable(const GROUPFIT& g, int nef) {
+  if (g.NR < 1) return true;
+  const ColMajor<const float> zb{g.ZB.data(), g.NE, nef, g.NR};
+  for (int k = 1; k <= nef; ++k) {
+    for (int i = 1; i <= g.NE; ++i) {
+      if (!std::isfinite(zb(i, k))) return false;
+    }
+  }
+  return true;
 }
 
 void fit_group(GROUPFIT& g, int nef, int ncol,

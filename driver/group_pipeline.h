@@ -20,13 +20,31 @@ void fit_group(GROUPFIT& g, int nef, int ncol, const std::vector<float>& zcov);
 void form_linear_predictors(GROUPFIT& g, int nef, int ncol,
                             const float* zcov);
 
-// Copies the rows whose W is a number into XR and WR (NR rows).
+// Copies the rows whose time and W are numbers into XR and WR (NR rows), in
+// ascending order of time, rows with equal times in their order in X.
 void collect_risk_set_rows(GROUPFIT& g, int ncol);
 
 // RANK, YDCOM and COMB on the risk-set rows.
 void tabulate_event_times(GROUPFIT& g, int ncol);
 
+// True when the fit's coefficients COEF(1..nef, 1) are numbers. When exp of
+// the linear predictors overflows within the fit's own iterations it
+// returns NaN, and then no row has a linear predictor.
+bool coefficients_are_numbers(const GROUPFIT& g, int nef);
+
+// True when every risk-set sum SE(1..NE) is a positive finite number. When
+// exp(W) of a row overflows single precision its sums are infinite, and
+// beside it the others may fall to 0: the hazard increments DE/SE then mean
+// nothing, and as W depends on the data only, no answer can change that.
+bool risk_set_sums_are_representable(const GROUPFIT& g);
+
 // ESTIMATE on the risk-set rows: S0, S1 and ZB at the event times.
 void estimate_risk_set_means(GROUPFIT& g, int nef, int ncol);
+
+// True when every risk-set mean ZB(1..NE, 1..nef) is finite. A covariate
+// value near the largest real makes its weighted sums S1 overflow, so the
+// variance of the curve cannot be formed; like W, ZB depends on the data
+// only.
+bool risk_set_means_are_representable(const GROUPFIT& g, int nef);
 
 }  // namespace coxpct::driver

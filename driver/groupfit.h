@@ -20,11 +20,12 @@ struct GROUPFIT {
   float XB = 0.0f;
   std::vector<float> W = std::vector<float>(kMaxObs);
 
-  // The rows that enter the risk sets: those whose W is a number, in the
-  // order of X. The fit leaves out a row with a missing covariate, and so
-  // must every sum of exp(W): one NaN would spoil them all. Without missing
-  // covariates these are X and W themselves. S1 and ZB have NR rows as
-  // leading dimension.
+  // The rows that enter the risk sets: those whose time and W are numbers,
+  // in ascending order of time. The fit leaves out a row with a missing
+  // time or covariate, and so must every sum of exp(W): one NaN would spoil
+  // them all, and a missing time would leave the rows around it unordered.
+  // Without missing times and covariates these are X and W themselves. S1
+  // and ZB have NR rows as leading dimension.
   int NR = 0;
   std::vector<float> XR;
   std::vector<float> WR;

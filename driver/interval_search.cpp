@@ -11,12 +11,14 @@
 namespace coxpct::driver {
 namespace {
 
-std::int64_t count_candidates(float range) {
+double count_candidates(float range) {
+  // A range that overflowed (infinite, or the NaN of infinity minus
+  // infinity) holds more candidates than any count.
+  if (std::isnan(range)) return std::numeric_limits<double>::infinity();
   // Divided in double: with the step slightly above 0.1, a range of exactly
   // 10.0 holds 99 whole steps, so 100 candidates.
   const double steps = std::trunc(static_cast<double>(range) / GRIDSTEP);
-  if (!(steps < 9.0e18)) return std::numeric_limits<std::int64_t>::max();
-  return static_cast<std::int64_t>(steps < 0.0 ? 0.0 : steps) + 1;
+  return (steps < 0.0 ? 0.0 : steps) + 1.0;
 }
 
 bool is_accepted(float statmin, float quantile) { return statmin <= quantile; }
@@ -92,8 +94,9 @@ class CandidateBlock {
  public:
   explicit CandidateBlock(int ne1) : run_starts_(static_cast<std::size_t>(ne1)) {}
 
-  void start(const GridPlan& plan, std::int64_t first_candidate) {
-    const std::int64_t left = plan.candidates - first_candidate + 1;
+  void start(const GridPlan& plan, std::int64_t candidates,
+             std::int64_t first_candidate) {
+    const std::int64_t left = candidates - first_candidate + 1;
     count_ = static_cast<int>(std::min<std::int64_t>(left, kBlockCandidates));
     for (int k = 0; k < count_; ++k) {
       delta_[k] = grid_candidate(plan, first_candidate + k);
@@ -199,6 +202,10 @@ GridPlan plan_grid(const GROUPFIT& g1, const GROUPFIT& g2) {
   return plan;
 }
 
+bool grid_is_searchable(const GridPlan& plan) {
+  return plan.candidates <= static_cast<double>(kMaxCandidates);
+}
+
 float grid_candidate(const GridPlan& plan, std::int64_t l) {
   return f32(static_cast<double>(l - 1) * GRIDSTEP + plan.DLO);
 }
@@ -268,8 +275,9 @@ AcceptedDifferences search_grid(const GROUPFIT& g1, const GROUPFIT& g2,
                             a.data(), b.data()};
   AcceptedDifferences accepted;
   CandidateBlock block(g1.NE);
-  for (std::int64_t l = 1; l <= plan.candidates; l += kBlockCandidates) {
-    block.start(plan, l);
+  const auto candidates = static_cast<std::int64_t>(plan.candidates);
+  for (std::int64_t l = 1; l <= candidates; l += kBlockCandidates) {
+    block.start(plan, candidates, l);
     for (int i = 0; i < curves.ne2; ++i) block.lower_for_event_time(curves, i);
     for (int k = 0; k < block.count(); ++k) {
       const float statmin = block.statmin(k);

@@ -16,15 +16,21 @@ inline constexpr float GRIDSTEP = 0.1f;
 // The statistic of a candidate that lines up no pair of curve points.
 inline constexpr float STATFILL = 5000.0f;
 // Above this many candidates the search would take seconds; such a pass is
-// refused. Up to it the grid grows as needed, the step staying 0.1.
+// refused. Up to it the grid grows past kMaxGrid (run_data.h) as needed,
+// the step staying 0.1.
 inline constexpr std::int64_t kMaxCandidates = 1000000;
 
 struct GridPlan {
   float DLO = 0.0f;
   float DHI = 0.0f;
-  // NSTEP + 1; counted in 64 bits so that an absurd range cannot wrap.
-  std::int64_t candidates = 0;
+  // NSTEP + 1, counted in double so that no range can wrap or saturate it:
+  // exact for every grid that can be searched, and infinite when the range
+  // DHI - DLO itself overflows single precision.
+  double candidates = 0.0;
 };
+
+// True when the plan holds at most kMaxCandidates.
+bool grid_is_searchable(const GridPlan& plan);
 
 // DLO, DHI and the number of candidates from both groups' event times.
 GridPlan plan_grid(const GROUPFIT& g1, const GROUPFIT& g2);

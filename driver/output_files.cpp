@@ -9,27 +9,48 @@
 namespace coxpct::driver {
 namespace {
 
-// A group the pass fitted: its fit and curve, and with `complete` also its
-// percentile time and the variances of its curve.
-GroupRecord group_record(const GROUPFIT& g, int nef, bool complete) {
+// How far the pass went with one group.
+enum class GroupStage {
+  kFitted,    // the fit and the event times
+  kCurve,     // and the curve
+  kComplete,  // and the percentile time and the variances of the curve
+};
+
+GroupRecord group_record(const GROUPFIT& g, int nef, GroupStage stage) {
   GroupRecord group;
   group.fitted = true;
   group.coefficients =
       coefficient_rows(ColMajor<const float>{g.COEF.data(), nef, 4, nef > 0 ? nef : 1});
   group.log_likelihood = g.ALOGLK;
   group.event_times = copy_values(g.UE.data(), g.NE);
+  if (stage == GroupStage::kFitted) return group;
   group.survival = copy_values(g.SURV.data(), g.NE + 1);
-  if (complete) {
+  if (stage == GroupStage::kComplete) {
     group.variance = copy_values(g.SVAR.data(), g.NE);
     group.percentile_time = g.TP;
   }
   return group;
 }
 
-bool group1_complete(PassEnd end) { return end != PassEnd::kGroup1OutOfRange; }
-bool group2_fitted(PassEnd end) { return end != PassEnd::kGroup1OutOfRange; }
+bool group1_reached_only(PassEnd end) {
+  return end == PassEnd::kGroup1OutOfRange || end == PassEnd::kGroup1NotComputable;
+}
+
+GroupStage group1_stage(PassEnd end) {
+  if (end == PassEnd::kGroup1NotComputable) return GroupStage::kFitted;
+  if (end == PassEnd::kGroup1OutOfRange) return GroupStage::kCurve;
+  return GroupStage::kComplete;
+}
+
+GroupStage group2_stage(PassEnd end) {
+  if (end == PassEnd::kGroup2NotComputable) return GroupStage::kFitted;
+  if (end == PassEnd::kGroup2OutOfRange) return GroupStage::kCurve;
+  return GroupStage::kComplete;
+}
+
+bool group2_fitted(PassEnd end) { return !group1_reached_only(end); }
 bool group2_complete(PassEnd end) {
-  return group2_fitted(end) && end != PassEnd::kGroup2OutOfRange;
+  return group2_fitted(end) && group2_stage(end) == GroupStage::kComplete;
 }
 
 std::optional<IntervalRecord> interval_record(const std::optional<IntervalLimits>& limits) {
@@ -46,6 +67,10 @@ PassEnd pass_end(PassOutcome outcome) {
     case PassOutcome::kGroup2OutOfRange: return PassEnd::kGroup2OutOfRange;
     case PassOutcome::kGridTooWide: return PassEnd::kGridTooWide;
     case PassOutcome::kNothingAccepted: return PassEnd::kEmptyInterval;
+    case PassOutcome::kGroup1NotComputable:
+    case PassOutcome::kGroup1DataUnusable: return PassEnd::kGroup1NotComputable;
+    case PassOutcome::kGroup2NotComputable:
+    case PassOutcome::kGroup2DataUnusable: return PassEnd::kGroup2NotComputable;
   }
   return PassEnd::kEmptyInterval;
 }
@@ -57,8 +82,8 @@ PassRecord pass_record(int number, const GroupFits& fits, int nef,
   pass.covariates = zcov;
   pass.p = p;
   pass.end = end;
-  pass.group1 = group_record(fits.group1, nef, group1_complete(end));
-  if (group2_fitted(end)) pass.group2 = group_record(fits.group2, nef, group2_complete(end));
+  pass.group1 = group_record(fits.group1, nef, group1_stage(end));
+  if (group2_fitted(end)) pass.group2 = group_record(fits.group2, nef, group2_stage(end));
   if (group2_complete(end)) pass.difference = fits.difference;
   pass.ci95 = interval_record(fits.ci95);
   pass.ci90 = interval_record(fits.ci90);

@@ -6,6 +6,7 @@
 #include "driver/interval_search.h"
 #include "driver/report.h"
 #include "driver/survival.h"
+#include "numeric/freeform.h"
 #include "numeric/numeric.h"
 #include "numeric/single.h"
 
@@ -22,19 +23,71 @@ void attach_groups(RunData& run, GroupFits& fits) {
   fits.ci90.reset();
 }
 
-// The curve and the range test of one group; false when the level is out
-// of the curve's reach (the message has then been printed).
-bool curve_reaches_level(GROUPFIT& g, float level) {
-  compute_survival_curve(g);
-  if (reaches_level(g, level)) return true;
-  write_range_message();
-  return false;
+// Where one step of a group leaves the pass. When it stops, its message
+// has been printed.
+enum class GroupStep {
+  kGoesOn,
+  kOutOfRange,     // the curve misses the level: ask again
+  kNotComputable,  // the curve or its variance overflows single precision at
+                   // the asked covariates: ask again
+  kDataUnusable,   // sums of the group's data overflow single precision: no
+                   // answer can change that, and the run has been ended
+};
+
+PassOutcome stopped_at(GroupStep step, int group) {
+  const bool first = group == 1;
+  switch (step) {
+    case GroupStep::kOutOfRange:
+      return first ? PassOutcome::kGroup1OutOfRange : PassOutcome::kGroup2OutOfRange;
+    case GroupStep::kNotComputable:
+      return first ? PassOutcome::kGroup1NotComputable : PassOutcome::kGroup2NotComputable;
+    case GroupStep::kGoesOn:
+    case GroupStep::kDataUnusable: break;
+  }
+  return first ? PassOutcome::kGroup1DataUnusable : PassOutcome::kGroup2DataUnusable;
 }
 
-void finish_group_variance(GROUPFIT& g, const RunData& run,
-                           const std::vector<float>& zcov) {
+// Ends the run as unusable input does; the message has been printed.
+GroupStep end_run_on_unusable_data() {
+  console::end_run_on_input_failure();
+  return GroupStep::kDataUnusable;
+}
+
+// The group's fit and risk-set sums.
+GroupStep fit_group_with_usable_sums(GROUPFIT& g, int group, const RunData& run,
+                                     const std::vector<float>& zcov) {
+  fit_group(g, run.nef, run.ncol, zcov);
+  if (coefficients_are_numbers(g, run.nef) && risk_set_sums_are_representable(g)) {
+    return GroupStep::kGoesOn;
+  }
+  write_relative_risks_overflow_message(group);
+  return end_run_on_unusable_data();
+}
+
+// The curve at the asked covariates and its range test.
+GroupStep check_curve(GROUPFIT& g, int group, float level) {
+  if (!relative_risk_is_representable(g)) {
+    write_covariates_too_far_message(group);
+    return GroupStep::kNotComputable;
+  }
+  compute_survival_curve(g);
+  if (reaches_level(g, level)) return GroupStep::kGoesOn;
+  write_range_message();
+  return GroupStep::kOutOfRange;
+}
+
+// ESTIMATE and the variance of the curve.
+GroupStep finish_group_variance(GROUPFIT& g, int group, const RunData& run,
+                                const std::vector<float>& zcov) {
   estimate_risk_set_means(g, run.nef, run.ncol);
+  if (!risk_set_means_are_representable(g, run.nef)) {
+    write_risk_set_means_overflow_message(group);
+    return end_run_on_unusable_data();
+  }
   compute_curve_variance(g, run.nef, zcov.data());
+  if (curve_variance_is_representable(g)) return GroupStep::kGoesOn;
+  write_variance_not_representable_message(group);
+  return GroupStep::kNotComputable;
 }
 
 // The accepted list in ascending order, through the library sort. An empty
@@ -58,7 +111,7 @@ bool sort_accepted(std::vector<float>& list, std::string_view level_name,
 PassOutcome search_and_report(const RunData& run, GroupFits& fits,
                               float level, const BeforeStop& before_stop) {
   const GridPlan plan = plan_grid(fits.group1, fits.group2);
-  if (plan.candidates > kMaxCandidates) {
+  if (!grid_is_searchable(plan)) {
     write_grid_too_wide_message(plan.candidates, kMaxCandidates);
     return PassOutcome::kGridTooWide;
   }
@@ -92,19 +145,25 @@ PassOutcome run_pass(RunData& run, GroupFits& fits,
   GROUPFIT& g2 = fits.group2;
   const float level = survival_level(p);
 
-  fit_group(g1, run.nef, run.ncol, zcov);
+  GroupStep step = fit_group_with_usable_sums(g1, 1, run, zcov);
+  if (step != GroupStep::kGoesOn) return stopped_at(step, 1);
   write_covariate_line(zcov.data(), run.nef);
-  if (!curve_reaches_level(g1, level)) return PassOutcome::kGroup1OutOfRange;
+  step = check_curve(g1, 1, level);
+  if (step != GroupStep::kGoesOn) return stopped_at(step, 1);
   find_percentile_time(g1, level);
-  finish_group_variance(g1, run, zcov);
+  step = finish_group_variance(g1, 1, run, zcov);
+  if (step != GroupStep::kGoesOn) return stopped_at(step, 1);
 
-  fit_group(g2, run.nef, run.ncol, zcov);
+  step = fit_group_with_usable_sums(g2, 2, run, zcov);
+  if (step != GroupStep::kGoesOn) return stopped_at(step, 2);
   write_blank_line();
-  if (!curve_reaches_level(g2, level)) return PassOutcome::kGroup2OutOfRange;
+  step = check_curve(g2, 2, level);
+  if (step != GroupStep::kGoesOn) return stopped_at(step, 2);
   find_percentile_time(g2, level);
   write_percentile_lines(p, g1.TP, g2.TP);
   fits.difference = f32(static_cast<double>(g1.TP) - g2.TP);
-  finish_group_variance(g2, run, zcov);
+  step = finish_group_variance(g2, 2, run, zcov);
+  if (step != GroupStep::kGoesOn) return stopped_at(step, 2);
 
   return search_and_report(run, fits, level, before_stop);
 }

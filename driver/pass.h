@@ -22,6 +22,15 @@ enum class PassOutcome {
                        // inside, at the terminal error of sorting the empty
                        // list; this is returned only if the error layer
                        // lets the run go on. L5..L9 were not printed.
+  kGroup1NotComputable,  // at the asked covariates group 1's exp(XB) or the
+                         // variance of its curve cannot be represented in
+                         // single precision; a message was printed; ask again
+  kGroup2NotComputable,
+  kGroup1DataUnusable,   // the risk-set sums of group 1's data overflow: a
+                         // message was printed and the run ended through the
+                         // input failure handler; returned only if the
+                         // handler lets the run go on, and the run then ends
+  kGroup2DataUnusable,
 };
 
 // The first and last accepted candidates at one level.
@@ -48,7 +57,9 @@ using BeforeStop = std::function<void()>;
 
 // Fits both groups, prints the fit reports, the covariate line, the
 // percentile lines and the interval report. A run that cannot go on (an
-// empty accepted list, a fit error) ends inside, through the error layer.
+// empty accepted list, a fit error) ends inside, through the error layer;
+// one whose data give risk-set sums beyond single precision ends inside,
+// through the input failure handler.
 // Sets the groups' sizes and matrices from run.
 PassOutcome run_pass(RunData& run, GroupFits& fits,
                      const std::vector<float>& zcov, float p);

@@ -28,6 +28,12 @@ enum class PassEnd {
   kGridTooWide,        // both groups complete and the difference known, but
                        // the differences needed more candidates than the
                        // search takes: no intervals; the run asked again
+  kGroup1NotComputable,  // group 1 fitted, but its curve or the curve's
+                         // variance cannot be represented in single
+                         // precision: its fit and event times only, no
+                         // curve; group 2 not reached
+  kGroup2NotComputable,  // group 1 complete; group 2 as group 1 above; no
+                         // difference
 };
 
 // One row of a fit's coefficient table.

@@ -1,5 +1,9 @@
 #include "driver/report.h"
 
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
 #include "numeric/console.h"
 #include "numeric/freeform.h"
 #include "numeric/single.h"
@@ -72,18 +76,68 @@ void write_interval_report(float difference, float lower95, float upper95,
   write_blank_line();
 }
 
-void write_grid_too_wide_message(std::int64_t candidates,
-                                 std::int64_t largest) {
+std::string candidate_count_text(double candidates) {
+  // Whole numbers of up to twelve digits are exact in double and fit the
+  // line; beyond them only the size matters.
+  if (candidates < 1.0e12) {
+    return std::to_string(static_cast<std::int64_t>(candidates));
+  }
+  // The widest range of single-precision times needs at most this many.
+  const double widest = std::numeric_limits<float>::max() / 0.1;
+  const bool counted = std::isfinite(candidates) && candidates <= widest;
+  char text[32];
+  std::snprintf(text, sizeof text, "%s %.1E", counted ? "about" : "over",
+                counted ? candidates : widest);
+  return text;
+}
+
+void write_grid_too_wide_message(double candidates, std::int64_t largest) {
   console::write_record(" The interval search would need " +
-                        std::to_string(candidates) +
-                        " candidate differences, more than");
-  console::write_record(" the " + std::to_string(largest) +
-                        " it can take (one every 0.1 time units). To obtain "
-                        "intervals,");
+                        candidate_count_text(candidates) +
+                        " candidate differences (one every");
   console::write_record(
-      " run again with the times in a coarser unit (for example months, not "
+      " 0.1 time units); its grid grows as needed, but only up to " +
+      std::to_string(largest) + ". To obtain");
+  console::write_record(
+      " intervals, run again with the times in a coarser unit (months, not "
       "days).");
   write_empty_line();
+}
+
+void write_covariates_too_far_message(int group) {
+  console::write_record(" The covariate values lie too far from group " +
+                        std::to_string(group) +
+                        "'s data for its survival curve");
+  console::write_record(
+      " to be computed in single precision. Enter values closer to the data.");
+  write_empty_line();
+}
+
+void write_variance_not_representable_message(int group) {
+  console::write_record(" The variance of group " + std::to_string(group) +
+                        "'s survival curve cannot be represented in single");
+  console::write_record(
+      " precision at these covariate values. Enter values closer to the "
+      "data.");
+  write_empty_line();
+}
+
+void write_relative_risks_overflow_message(int group) {
+  console::write_record(" Group " + std::to_string(group) +
+                        "'s relative risks exp(linear predictor) overflow "
+                        "single precision, so");
+  console::write_record(
+      " its survival curve cannot be computed; check its covariates in the "
+      "data file.");
+}
+
+void write_risk_set_means_overflow_message(int group) {
+  console::write_record(" Group " + std::to_string(group) +
+                        "'s risk-set means of the covariates overflow single "
+                        "precision, so the");
+  console::write_record(
+      " variance of its survival curve cannot be computed; check the data "
+      "file.");
 }
 
 void write_nothing_accepted_line(std::string_view level_name) {

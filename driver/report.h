@@ -36,8 +36,30 @@ void write_interval_report(float difference, float lower95, float upper95,
                            float lower90, float upper90);
 
 // Why a pass whose grid would be too large is refused, and an empty line.
-void write_grid_too_wide_message(std::int64_t candidates,
-                                 std::int64_t largest);
+// candidates is the count the range needs, counted in double (infinite when
+// the range itself overflows).
+void write_grid_too_wide_message(double candidates, std::int64_t largest);
+
+// A count of candidates as the message shows it: the whole number up to
+// twelve digits, then "about 3.4E+39", and "over 3.4E+39" for a count
+// beyond every range of single-precision times.
+std::string candidate_count_text(double candidates);
+
+// The covariate values give group `group` an exp(XB) of 0 or infinity in
+// single precision; then an empty line.
+void write_covariates_too_far_message(int group);
+
+// The variance of group `group`'s curve overflows single precision at the
+// covariate values; then an empty line.
+void write_variance_not_representable_message(int group);
+
+// The relative risks exp(W) of group `group`'s data overflow single
+// precision; the run ends after it.
+void write_relative_risks_overflow_message(int group);
+
+// The risk-set means ZB of group `group`'s covariates overflow single
+// precision; the run ends after it.
+void write_risk_set_means_overflow_message(int group);
 
 // The plain line said before the run ends at an empty accepted list;
 // level_name is "95%" or "90%".

@@ -56,6 +56,8 @@ const char* outcome_name(PassEnd end) {
     case PassEnd::kGroup2OutOfRange: return "group2_out_of_range";
     case PassEnd::kEmptyInterval: return "empty_interval";
     case PassEnd::kGridTooWide: return "grid_too_wide";
+    case PassEnd::kGroup1NotComputable: return "group1_not_computable";
+    case PassEnd::kGroup2NotComputable: return "group2_not_computable";
   }
   return "unknown";
 }
@@ -72,8 +74,10 @@ Json coefficient_table(const std::vector<CoefficientRow>& rows) {
 }
 
 // SURV(0) is 1 by definition; dropping it lines the curve up with the event
-// times, which is how a reader of the file pairs them.
+// times, which is how a reader of the file pairs them. A curve that could
+// not be computed is null.
 Json survival_after_events(const std::vector<float>& surv) {
+  if (surv.empty()) return nullptr;
   if (surv.size() <= 1) return Json::array();
   return json_numbers(surv.data() + 1, surv.data() + surv.size());
 }

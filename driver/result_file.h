@@ -8,13 +8,15 @@
 //     "passes": [ { "pass", "outcome", "covariates", "p", "level",
 //                   "group1", "group2", "difference", "ci95", "ci90" } ] }
 // "outcome" is one of "reported", "group1_out_of_range",
-// "group2_out_of_range", "empty_interval", "grid_too_wide". A group is null when the pass
-// ended before its fit, otherwise
+// "group2_out_of_range", "empty_interval", "grid_too_wide",
+// "group1_not_computable", "group2_not_computable". A group is null when
+// the pass ended before its fit, otherwise
 //   { "log_likelihood",
 //     "coefficients": [ { "coefficient", "standard_error", "z", "p_value" } ],
 //     "event_times": UE(1..NE), "survival": SURV(1..NE) (the curve is 1
-//     before the first event time), "variance": SVAR(1..NE) or null when not
-//     computed, "percentile_time": TP or null }
+//     before the first event time) or null when it could not be computed,
+//     "variance": SVAR(1..NE) or null when not computed, "percentile_time":
+//     TP or null }
 // and an interval is { "lower", "upper" } or null.
 //
 // Numbers are the 32-bit values the run holds, written as the shortest

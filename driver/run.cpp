@@ -43,8 +43,16 @@ class ConsoleRedirect {
   std::ostream* previous_;
 };
 
+// A directory opens as a stream on some systems and then reads as empty;
+// it is never opened, and the report says what the path names.
+bool names_a_directory(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::is_directory(path, ignored);
+}
+
 std::string data_source_name(const std::string& path, bool opened) {
   if (opened) return "the data file " + path;
+  if (names_a_directory(path)) return "the data file " + path + " (a directory)";
   std::error_code ignored;
   const bool exists = std::filesystem::exists(path, ignored);
   return "the data file " + path + (exists ? " (cannot be opened)" : " (not found)");
@@ -125,7 +133,7 @@ class Session {
   // One free-form read of NOBS x NCOL values, row by row. The file stays
   // open for the rest of the run; a missing one is not created.
   void read_data_file(const ColMajor<float>& xdata) {
-    data_file_.open(data_path_);
+    if (!names_a_directory(data_path_)) data_file_.open(data_path_);
     std::istringstream nothing;
     std::istream& in = data_file_.is_open() ? static_cast<std::istream&>(data_file_) : nothing;
     FreeFormInput data(in, data_source_name(data_path_, data_file_.is_open()));
@@ -189,8 +197,12 @@ class Session {
       case PassOutcome::kReported: return State::kAskRepeat;
       case PassOutcome::kGroup1OutOfRange:
       case PassOutcome::kGroup2OutOfRange:
-      case PassOutcome::kGridTooWide: return State::kAskCovariates;
-      case PassOutcome::kNothingAccepted: return State::kEnd;
+      case PassOutcome::kGridTooWide:
+      case PassOutcome::kGroup1NotComputable:
+      case PassOutcome::kGroup2NotComputable: return State::kAskCovariates;
+      case PassOutcome::kNothingAccepted:
+      case PassOutcome::kGroup1DataUnusable:
+      case PassOutcome::kGroup2DataUnusable: return State::kEnd;
     }
     return State::kEnd;
   }

@@ -7,7 +7,10 @@ namespace coxpct::driver {
 
 inline constexpr int kMaxObs = 2000;   // both groups together
 inline constexpr int kMaxCol = 15;     // data columns, so 12 covariates
-inline constexpr int kMaxGrid = 10000; // grid points of the interval search
+// The grid of the interval search as first laid out: 10000 candidates, a
+// range of 1000 time units at one every 0.1. Wider ranges grow it, the step
+// kept, up to kMaxCandidates (interval_search.h); wider still are refused.
+inline constexpr int kMaxGrid = 10000;
 
 struct RunData {
   int nobs1 = 0;

@@ -43,6 +43,11 @@ void compute_hazard(GROUPFIT& g) {
   }
 }
 
+bool relative_risk_is_representable(const GROUPFIT& g) {
+  const float e = f32(std::exp(static_cast<double>(g.XB)));
+  return e > 0.0f && std::isfinite(e);
+}
+
 void compute_survival_curve(GROUPFIT& g) {
   std::fill(g.SURV.begin(), g.SURV.end(), 1.0f);
   const double e = std::exp(static_cast<double>(g.XB));
@@ -141,6 +146,14 @@ void compute_survival_variance(GROUPFIT& g) {
     const float terms = f32(static_cast<double>(hvar(i)) + qform(i));
     svar(i) = f32(scale * surv_squared * terms);
   }
+}
+
+bool curve_variance_is_representable(const GROUPFIT& g) {
+  const Vec1<const float> svar{g.SVAR.data(), g.NE};
+  for (int i = 1; i <= g.NE; ++i) {
+    if (!std::isfinite(svar(i))) return false;
+  }
+  return true;
 }
 
 void compute_curve_variance(GROUPFIT& g, int nef, const float* zcov) {

@@ -16,6 +16,12 @@ float survival_level(float p);
 // over their whole capacity first.
 void compute_hazard(GROUPFIT& g);
 
+// True when e = exp(XB), stored in single precision, is a positive finite
+// number. Covariate values far from the group's data make it 0 or
+// infinite, and neither the curve nor its variance, which both scale with
+// it, can then be formed.
+bool relative_risk_is_representable(const GROUPFIT& g);
+
 // SURV(0..NE) for a subject with linear predictor XB; SURV is set to 1 over
 // its whole capacity first. An increment of 1 or more leaves nothing to
 // survive, so the curve drops to 0 there.
@@ -34,6 +40,10 @@ void compute_hazard_variance(GROUPFIT& g);
 void compute_hazard_gradient(GROUPFIT& g, int nef, const float* zcov);
 void compute_quadratic_forms(GROUPFIT& g, int nef);
 void compute_survival_variance(GROUPFIT& g);
+
+// True when every SVAR(1..NE) is finite: a variance that overflows single
+// precision (or is NaN) would make the interval search accept nothing.
+bool curve_variance_is_representable(const GROUPFIT& g);
 
 // All four after clearing HVAR, HGRAD, QFORM and SVAR over their capacity.
 void compute_curve_variance(GROUPFIT& g, int nef, const float* zcov);

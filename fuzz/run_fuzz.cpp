@@ -106,7 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string shown = console_out.str() + session.text();
   require_records_start_with_blank(shown);
   if (end == End::kInput) {
-    require(holds(last_record(shown), " *** INPUT ERROR reading "),
+    // Data that were read but give sums beyond single precision end the
+    // run the same way, after the driver's message that says so.
+    require(holds(last_record(shown), " *** INPUT ERROR reading ") ||
+                holds(last_record(shown), " cannot be computed; check "),
             "something printed after the input error report");
   }
   if (end == End::kStop) {

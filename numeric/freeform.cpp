@@ -479,4 +479,13 @@ void set_input_failure_handler(InputFailureHandler handler) {
 
 void reset_input_failure_handler() { input_failure_state().handler = nullptr; }
 
+void end_run_on_input_failure() {
+  InputFailureHandler handler = input_failure_state().handler;
+  if (handler) {
+    handler();
+  } else {
+    default_input_failure();
+  }
+}
+
 }  // namespace coxpct::console

@@ -76,4 +76,9 @@ using InputFailureHandler = std::function<void()>;
 void set_input_failure_handler(InputFailureHandler handler);
 void reset_input_failure_handler();
 
+// Ends the run as unreadable input does, for input that was read but cannot
+// be used; the caller has printed why. Runs the input failure handler and
+// returns only if the handler does.
+void end_run_on_input_failure();
+
 }  // namespace coxpct::console

@@ -64,6 +64,22 @@ std::string example_with(const std::vector<int>& rows, int column, const std::st
   return result;
 }
 
+// The example with every value of column `column` followed by `suffix`
+// (an exponent such as "e36" scales the column).
+std::string example_scaled_column(int column, const std::string& suffix) {
+  std::istringstream in(example_data());
+  std::string line;
+  std::string result;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string field;
+    std::string changed;
+    for (int c = 1; fields >> field; ++c) changed += field + (c == column ? suffix : "") + " ";
+    result += changed + "\n";
+  }
+  return result;
+}
+
 std::string example_without_last_value() {
   std::string text = example_data();
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
@@ -304,7 +320,7 @@ TEST_F(BadInput, DataFilesThatCannotBeReadEndTheRunNamingTheFile) {
       {"empty", answers, DataFile::kWritten, "", 1,
        kFileError + ": end of input before item 1 of 822."},
       {"a directory", answers, DataFile::kDirectory, "", 1,
-       kFileError + ": end of input before item 1 of 822."},
+       kFileError + " (a directory): end of input before item 1 of 822."},
       {"short by one value", answers, DataFile::kWritten, example_without_last_value(), 1,
        kFileError + ": end of input before item 822 of 822."},
       {"holding text", answers, DataFile::kWritten, example_with({5}, 4, "sixty"), 1,
@@ -384,36 +400,69 @@ TEST_F(BadInput, MissingValuesThatTheFitScreensLeaveAResult) {
 // covariate values that make exp of the linear predictor overflow. The run
 // must say that the result cannot be computed; it must not print figures
 // computed from overflowed sums, nor end in the error of sorting an empty
-// accepted list as if no difference fitted the data.
-//
-// Disabled until the pass says so plainly: today each of these prints
-// percentile times, then "No difference on the grid was accepted at the 95%
-// level." and SVRGN's terminal error about a list of length 0 (or a grid
-// count of 9223372036854775807 candidates).
-TEST_F(BadInput, DISABLED_ResultsThatCannotBeComputedAreSaidSoPlainly) {
+// accepted list as if no difference fitted the data. Each record stays
+// within 80 characters.
+TEST_F(BadInput, ResultsThatCannotBeComputedAreSaidSoPlainly) {
   const std::string after_sizes = kSizes + kNef;
+  const std::string ask_repeat =
+      " Construct CIs for different p or other values of covariates (1=YES, 0=NO)?";
+  // After a message that asks for the covariates again, the answers left
+  // are "0" and the end of input.
+  const std::string asked_again = kConsoleError + "end of input before item 2 of 3.";
   struct Overflow {
     const char* name;
     std::string answers;
     std::string data;
+    int status;
+    std::string said;  // a record the run must print
+    std::string last;
   };
   const std::vector<Overflow> cases = {
-      {"a missing time", after_sizes + kCovariates + kP + "0\n", example_with({5, 100}, 1, "NaN")},
+      {"a missing time", after_sizes + kCovariates + kP + "0\n", example_with({5, 100}, 1, "NaN"),
+       // As without the two rows, which the fit leaves out.
+       0, " ( -0.722801,  2.577199),( -0.622801,  2.377199)", ask_repeat},
       {"a time near the largest real", after_sizes + kCovariates + kP + "0\n",
-       example_with({5}, 1, "3.4e38")},
+       example_with({5}, 1, "3.4e38"), 1,
+       " The interval search would need about 3.4E+39 candidate differences (one every",
+       asked_again},
       {"a covariate near the largest real", after_sizes + kCovariates + kP + "0\n",
-       example_with({5}, 4, "3.4e38")},
-      {"covariates far from the data", after_sizes + "6000 62 5\n" + kP + "0\n", example_data()},
+       example_with({5}, 4, "3.4e38"), 1,
+       " Group 1's risk-set means of the covariates overflow single precision, so the",
+       " variance of its survival curve cannot be computed; check the data file."},
+      {"a column multiplied by 1e36", after_sizes + kCovariates + kP + "0\n",
+       example_scaled_column(4, "e36"), 1,
+       " Group 1's risk-set means of the covariates overflow single precision, so the",
+       " variance of its survival curve cannot be computed; check the data file."},
+      {"a covariate that overflows the fit", after_sizes + kCovariates + kP + "0\n",
+       example_with({100}, 6, "3.4e38"), 1,
+       " Group 2's relative risks exp(linear predictor) overflow single precision, so",
+       " its survival curve cannot be computed; check its covariates in the data file."},
+      {"covariates far from the data", after_sizes + "6000 62 5\n" + kP + "0\n", example_data(),
+       1, " The covariate values lie too far from group 1's data for its survival curve",
+       asked_again},
       {"covariates near the largest real", after_sizes + "1e30 62 5\n" + kP + "0\n",
-       example_data()},
+       example_data(), 1,
+       " The covariate values lie too far from group 1's data for its survival curve",
+       asked_again},
+      {"covariates far from group 2's data", after_sizes + "3000 62 5\n" + kP + "0\n",
+       example_data(), 1,
+       " The covariate values lie too far from group 2's data for its survival curve",
+       asked_again},
   };
   for (const Overflow& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome o = run_session(c.answers, DataFile::kWritten, c.data);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_NE(o.out.find("\n" + c.said + "\n"), std::string::npos) << o.out;
+    EXPECT_EQ(last_record(o.out), c.last) << o.out;
     EXPECT_EQ(o.out.find("No difference on the grid was accepted"), std::string::npos) << o.out;
     EXPECT_EQ(o.out.find("from SVRGN"), std::string::npos) << o.out;
     EXPECT_EQ(o.out.find("9223372036854775807"), std::string::npos) << o.out;
     EXPECT_EQ(o.err, "");
+    std::istringstream records(o.out);
+    for (std::string record; std::getline(records, record);) {
+      EXPECT_LE(record.size(), 80u) << record;
+    }
   }
 }
 

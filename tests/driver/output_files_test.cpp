@@ -250,6 +250,30 @@ TEST_F(OutputFilesRun, PassesThatFailTheRangeTestAreRecordedWithoutAPlot) {
   EXPECT_EQ(file_names(), (std::vector<std::string>{"curves-3.svg", "run.json"}));
 }
 
+// Covariates too far from group 1's data, then from group 2's: each pass
+// is recorded with the fits it made and no curve for the group that could
+// not have one; then a reported pass.
+TEST_F(OutputFilesRun, PassesWhoseCurveCannotBeComputedAreRecordedWithoutIt) {
+  const std::string answers = "69 68\n3\n6000 62 5\n0.5\n3000 62 5\n0.5\n60 62 5\n0.5\n0\n";
+  ASSERT_EQ(run_with(answers, kVeteranData, both()), 0);
+  const json doc = document();
+  ASSERT_EQ(doc["passes"].size(), 3u);
+  const json& first = doc["passes"][0];
+  EXPECT_EQ(first["outcome"], "group1_not_computable");
+  EXPECT_GT(first["group1"]["event_times"].size(), 0u);
+  EXPECT_TRUE(first["group1"]["survival"].is_null());
+  EXPECT_TRUE(first["group1"]["percentile_time"].is_null());
+  EXPECT_TRUE(first["group2"].is_null());
+  const json& second = doc["passes"][1];
+  EXPECT_EQ(second["outcome"], "group2_not_computable");
+  EXPECT_FALSE(second["group1"]["percentile_time"].is_null());
+  EXPECT_EQ(second["group1"]["variance"].size(), second["group1"]["event_times"].size());
+  EXPECT_TRUE(second["group2"]["survival"].is_null());
+  EXPECT_TRUE(second["difference"].is_null());
+  EXPECT_EQ(doc["passes"][2]["outcome"], "reported");
+  EXPECT_EQ(file_names(), (std::vector<std::string>{"curves-3.svg", "run.json"}));
+}
+
 TEST_F(OutputFilesRun, ARunStoppedAtAnEmptyIntervalLeavesTheWholeDocument) {
   const std::string answers = "40 40\n1\n0.5\n0.5\n1\n0.5\n0.75\n";
   EXPECT_THROW(run_with(answers, kEmptyListData, both()), ProgramStopped);
@@ -325,6 +349,12 @@ TEST(PassEnd, FollowsTheOutcomeOfThePass) {
   EXPECT_EQ(pass_end(PassOutcome::kGroup2OutOfRange), PassEnd::kGroup2OutOfRange);
   EXPECT_EQ(pass_end(PassOutcome::kGridTooWide), PassEnd::kGridTooWide);
   EXPECT_EQ(pass_end(PassOutcome::kNothingAccepted), PassEnd::kEmptyInterval);
+  EXPECT_EQ(pass_end(PassOutcome::kGroup1NotComputable), PassEnd::kGroup1NotComputable);
+  EXPECT_EQ(pass_end(PassOutcome::kGroup2NotComputable), PassEnd::kGroup2NotComputable);
+  EXPECT_EQ(pass_end(PassOutcome::kGroup1DataUnusable), PassEnd::kGroup1NotComputable);
+  EXPECT_EQ(pass_end(PassOutcome::kGroup2DataUnusable), PassEnd::kGroup2NotComputable);
+  EXPECT_FALSE(pass_gets_plot(PassEnd::kGroup1NotComputable));
+  EXPECT_FALSE(pass_gets_plot(PassEnd::kGroup2NotComputable));
   EXPECT_TRUE(pass_gets_plot(PassEnd::kReported));
   EXPECT_TRUE(pass_gets_plot(PassEnd::kEmptyInterval));
   EXPECT_TRUE(pass_gets_plot(PassEnd::kGridTooWide));

@@ -278,6 +278,123 @@ TEST_F(VeteranPasses, RowWithAMissingCovariateIsLeftOutAsTheFitLeavesItOut) {
   EXPECT_EQ(a.text, b.text);
 }
 
+// A missing time drops the row from the fit; the driver's risk sets leave
+// it out too, and the rows around it, which the sort could not move past
+// it, come in time order: the pass prints what it prints without the rows.
+TEST_F(VeteranPasses, RowWithAMissingTimeIsLeftOutAsTheFitLeavesItOut) {
+  std::vector<std::vector<float>> rows = veteran_rows();
+  std::vector<std::vector<float>> without = rows;
+  rows[4][0] = std::numeric_limits<float>::quiet_NaN();   // group 1
+  rows[99][0] = std::numeric_limits<float>::quiet_NaN();  // group 2
+  without.erase(without.begin() + 99);
+  without.erase(without.begin() + 4);
+  RunData with_missing = run_from_rows(rows, kVeteranGroup1, kVeteranCovariates);
+  RunData dropped = run_from_rows(without, kVeteranGroup1 - 1, kVeteranCovariates);
+  auto fits_missing = std::make_unique<GroupFits>();
+  auto fits_dropped = std::make_unique<GroupFits>();
+  const ReferencePass& ref = kVeteranPasses[0];
+  const PassFigures a = run_one_pass(with_missing, *fits_missing, ref.zcov, ref.p);
+  const PassFigures b = run_one_pass(dropped, *fits_dropped, ref.zcov, ref.p);
+  ASSERT_EQ(a.outcome, PassOutcome::kReported) << a.text;
+  for (const GROUPFIT* g : {&fits_missing->group1, &fits_missing->group2}) {
+    for (int i = 1; i < g->NE; ++i) EXPECT_LT(g->UE[i - 1], g->UE[i]) << i;
+  }
+  EXPECT_EQ(a.tp1, b.tp1);
+  EXPECT_EQ(a.tp2, b.tp2);
+  EXPECT_EQ(a.ci95->lower, b.ci95->lower);
+  EXPECT_EQ(a.ci95->upper, b.ci95->upper);
+  EXPECT_EQ(a.ci90->lower, b.ci90->lower);
+  EXPECT_EQ(a.ci90->upper, b.ci90->upper);
+  EXPECT_EQ(a.text, b.text);
+}
+
+// Covariate values whose exp(XB) is 0 in single precision for one group:
+// the pass stops before that group's curve with a plain message and asks
+// again; no percentile line shows a time computed from such a curve.
+TEST_F(VeteranPasses, CovariatesTooFarFromAGroupsDataAreRefusedPlainly) {
+  struct Case {
+    std::vector<float> zcov;
+    PassOutcome outcome;
+    int group;
+  };
+  const Case cases[] = {
+      {{6000.0f, 62.0f, 5.0f}, PassOutcome::kGroup1NotComputable, 1},
+      {{1.0e30f, 62.0f, 5.0f}, PassOutcome::kGroup1NotComputable, 1},
+      {{3000.0f, 62.0f, 5.0f}, PassOutcome::kGroup2NotComputable, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zcov[0]);
+    auto pass_fits = std::make_unique<GroupFits>();
+    const PassFigures pass = run_one_pass(run, *pass_fits, c.zcov, 0.5f);
+    EXPECT_EQ(pass.outcome, c.outcome);
+    ConsoleCapture message;
+    write_covariates_too_far_message(c.group);
+    const std::string tail = message.text();
+    ASSERT_GE(pass.text.size(), tail.size());
+    EXPECT_EQ(pass.text.substr(pass.text.size() - tail.size()), tail) << pass.text;
+    EXPECT_EQ(pass.text.find("th percentile survival times"), std::string::npos);
+    EXPECT_EQ(count_of(pass.text, "Log-likelihood"), c.group);
+    EXPECT_FALSE(pass.difference.has_value());
+  }
+}
+
+// Sums of the data that overflow single precision cannot be mended by any
+// answer: the pass says so for the group and ends the run as bad input
+// does, with nothing printed after the message.
+TEST(UnusableData, OverflowingSumsEndTheRunNamingTheGroup) {
+  struct Case {
+    const char* name;
+    int row;     // 0-based row of the data
+    int column;  // 0-based column
+    void (*message)(int group);
+    int group;
+  };
+  const Case cases[] = {
+      // The fit leaves the covariate out (coefficient 0), but its risk-set
+      // means overflow.
+      {"karno of group 1", 4, 3, write_risk_set_means_overflow_message, 1},
+      {"karno of group 2", 99, 3, write_risk_set_means_overflow_message, 2},
+      // The fit's own exp(linear predictor) overflows: NaN coefficients.
+      {"diagtime of group 2", 99, 5, write_relative_risks_overflow_message, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<float>> rows = veteran_rows();
+    rows[c.row][c.column] = 3.4e38f;
+    RunData run = run_from_rows(rows, kVeteranGroup1, kVeteranCovariates);
+    auto fits = std::make_unique<GroupFits>();
+    std::string text;
+    {
+      ConsoleCapture console;
+      EXPECT_THROW(run_pass(run, *fits, {60.0f, 62.0f, 5.0f}, 0.5f),
+                   coxpct::testing::InputFailed);
+      text = console.text();
+    }
+    ConsoleCapture message;
+    c.message(c.group);
+    const std::string tail = message.text();
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+    EXPECT_EQ(text.find("difference (group1- group2)="), std::string::npos);
+  }
+}
+
+// A time near the largest real: the range of the differences overflows any
+// grid, and the message shows the count readably within its lines.
+TEST_F(VeteranPasses, TimeNearTheLargestRealIsRefusedAsAGridTooWide) {
+  std::vector<std::vector<float>> rows = veteran_rows();
+  rows[4][0] = 3.4e38f;
+  RunData huge = run_from_rows(rows, kVeteranGroup1, kVeteranCovariates);
+  const ReferencePass& ref = kVeteranPasses[0];
+  const PassFigures pass = run_one_pass(huge, *fits, ref.zcov, ref.p);
+  EXPECT_EQ(pass.outcome, PassOutcome::kGridTooWide);
+  EXPECT_NE(pass.text.find(" The interval search would need about 3.4E+39 "
+                           "candidate differences (one every\n"),
+            std::string::npos)
+      << pass.text;
+  EXPECT_FALSE(pass.ci95.has_value());
+}
+
 // Times in hundredths of a month: the range of differences needs some
 // 66000 candidates, and the grid grows to hold them with its step of 0.1.
 TEST_F(VeteranPasses, WideRangeGrowsTheGridWithTheStepKept) {

@@ -1,6 +1,7 @@
 // The driver's report lines, byte for byte.
 #include "driver/report.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -120,13 +121,108 @@ TEST(Messages, GridTooWideSuggestsACoarserUnit) {
   coxpct::testing::ConsoleCapture console;
   write_grid_too_wide_message(1234567, 1000000);
   EXPECT_EQ(console.text(),
-            " The interval search would need 1234567 candidate differences, "
-            "more than\n"
-            " the 1000000 it can take (one every 0.1 time units). To obtain "
-            "intervals,\n"
-            " run again with the times in a coarser unit (for example months, "
+            " The interval search would need 1234567 candidate differences "
+            "(one every\n"
+            " 0.1 time units); its grid grows as needed, but only up to "
+            "1000000. To obtain\n"
+            " intervals, run again with the times in a coarser unit (months, "
             "not days).\n"
             " \n");
+}
+
+// The lines a record of the console may hold, each with its length.
+std::vector<std::string> records_of(const std::string& text) {
+  std::vector<std::string> records;
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos;
+       start = end + 1, end = text.find('\n', start)) {
+    records.push_back(text.substr(start, end - start));
+  }
+  return records;
+}
+
+// A count is shown whole while it is exact and fits the line; beyond that
+// only its size, and a range that overflowed single precision shows the
+// largest count any range of single-precision times could need.
+TEST(Messages, GridTooWideShowsAnyCountReadablyWithinTheLine) {
+  struct Case {
+    double candidates;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {1000001.0, "1000001"},
+      {999999999999.0, "999999999999"},
+      {1.0e12, "about 1.0E+12"},
+      {4.427e15, "about 4.4E+15"},
+      {3.4028234e39, "about 3.4E+39"},
+      {std::numeric_limits<double>::infinity(), "over 3.4E+39"},
+      {std::numeric_limits<double>::quiet_NaN(), "over 3.4E+39"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(candidate_count_text(c.candidates), c.shown);
+    coxpct::testing::ConsoleCapture console;
+    write_grid_too_wide_message(c.candidates, 1000000);
+    const std::vector<std::string> records = records_of(console.text());
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0], std::string(" The interval search would need ") +
+                              c.shown + " candidate differences (one every");
+    for (const std::string& record : records) {
+      EXPECT_LE(record.size(), 80u) << record;
+      EXPECT_EQ(record.front(), ' ') << record;
+    }
+  }
+}
+
+// The messages of values that cannot be computed: plain words, each record
+// within 80 characters and starting with a blank. Those after which the
+// covariates are asked again end with an empty line, as the range message
+// does; those that end the run do not.
+TEST(Messages, ValuesThatCannotBeComputedAreSaidPlainly) {
+  struct Case {
+    void (*write)(int group);
+    int group;
+    const char* text;
+  };
+  const Case cases[] = {
+      {write_covariates_too_far_message, 1,
+       " The covariate values lie too far from group 1's data for its "
+       "survival curve\n"
+       " to be computed in single precision. Enter values closer to the "
+       "data.\n"
+       " \n"},
+      {write_covariates_too_far_message, 2,
+       " The covariate values lie too far from group 2's data for its "
+       "survival curve\n"
+       " to be computed in single precision. Enter values closer to the "
+       "data.\n"
+       " \n"},
+      {write_variance_not_representable_message, 2,
+       " The variance of group 2's survival curve cannot be represented in "
+       "single\n"
+       " precision at these covariate values. Enter values closer to the "
+       "data.\n"
+       " \n"},
+      {write_relative_risks_overflow_message, 1,
+       " Group 1's relative risks exp(linear predictor) overflow single "
+       "precision, so\n"
+       " its survival curve cannot be computed; check its covariates in the "
+       "data file.\n"},
+      {write_risk_set_means_overflow_message, 2,
+       " Group 2's risk-set means of the covariates overflow single "
+       "precision, so the\n"
+       " variance of its survival curve cannot be computed; check the data "
+       "file.\n"},
+  };
+  for (const Case& c : cases) {
+    coxpct::testing::ConsoleCapture console;
+    c.write(c.group);
+    EXPECT_EQ(console.text(), c.text);
+    for (const std::string& record : records_of(console.text())) {
+      EXPECT_LE(record.size(), 80u) << record;
+      EXPECT_EQ(record.front(), ' ') << record;
+    }
+  }
 }
 
 }  // namespace

@@ -172,6 +172,21 @@ TEST(ResultDocument, MarksWhatAPassThatEndedEarlyDidNotCompute) {
   EXPECT_TRUE(pass["ci90"].is_null());
 }
 
+// A group whose curve could not be computed has its fit and event times,
+// and null for the curve rather than an empty list.
+TEST(ResultDocument, ACurveThatCouldNotBeComputedIsNull) {
+  RunRecord run = hand_run();
+  PassRecord& pass = run.passes[1];
+  pass.end = PassEnd::kGroup1NotComputable;
+  pass.group1.survival.clear();
+  const json written = json::parse(result_text(run))["passes"][1];
+  EXPECT_EQ(written["outcome"], "group1_not_computable");
+  EXPECT_EQ(written["group1"]["event_times"], json::parse("[1, 2, 4]"));
+  EXPECT_TRUE(written["group1"]["survival"].is_null());
+  EXPECT_TRUE(written["group1"]["variance"].is_null());
+  EXPECT_TRUE(written["group2"].is_null());
+}
+
 TEST(ResultDocument, NamesEveryOutcome) {
   struct Case {
     PassEnd end;
@@ -183,6 +198,8 @@ TEST(ResultDocument, NamesEveryOutcome) {
       {PassEnd::kGroup2OutOfRange, "group2_out_of_range"},
       {PassEnd::kEmptyInterval, "empty_interval"},
       {PassEnd::kGridTooWide, "grid_too_wide"},
+      {PassEnd::kGroup1NotComputable, "group1_not_computable"},
+      {PassEnd::kGroup2NotComputable, "group2_not_computable"},
   };
   for (const Case& c : cases) {
     RunRecord run = hand_run();

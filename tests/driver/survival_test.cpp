@@ -269,6 +269,51 @@ TEST(QuadraticForm, TwoCovariatesUseBothOffDiagonalEntries) {
   EXPECT_EQ(g.QFORM[0], 0.0625f);
 }
 
+// A covariate gap of a gigantic covariate value makes the gradient, and so
+// the variance, overflow; with a representable exp(XB) the curve is fine.
+TEST_F(CurveVariance, OverflowingGradientLeavesTheVarianceUnrepresentable) {
+  EXPECT_TRUE(relative_risk_is_representable(g));
+  compute_curve_variance(g, 1, zcov);
+  EXPECT_TRUE(curve_variance_is_representable(g));
+  const float huge[1] = {3.0e38f};
+  compute_curve_variance(g, 1, huge);
+  EXPECT_TRUE(std::isinf(g.QFORM[0])) << g.QFORM[0];
+  EXPECT_FALSE(curve_variance_is_representable(g));
+}
+
+TEST_F(CurveVariance, ANaNOrInfiniteVarianceAnywhereIsUnrepresentable) {
+  compute_curve_variance(g, 1, zcov);
+  g.SVAR[2] = std::numeric_limits<float>::quiet_NaN();  // beyond NE: not read
+  EXPECT_TRUE(curve_variance_is_representable(g));
+  g.SVAR[1] = std::numeric_limits<float>::infinity();
+  EXPECT_FALSE(curve_variance_is_representable(g));
+  g.SVAR[1] = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FALSE(curve_variance_is_representable(g));
+  g.SVAR[1] = 0.0f;  // a zero variance is a number; the search rejects it
+  EXPECT_TRUE(curve_variance_is_representable(g));
+}
+
+// exp(XB) stored in single precision: up to about 88.7 it is finite, down to
+// about -103.9 it is a (subnormal) positive number, below that 0.
+TEST(RelativeRisk, IsRepresentableWhenExpXBIsPositiveAndFinite) {
+  struct Case {
+    float xb;
+    bool representable;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {0.0f, true},     {88.0f, true},   {89.0f, false},   {-87.0f, true},
+      {-100.0f, true},  {-105.0f, false}, {-137.0f, false}, {-2.3e28f, false},
+      {1.0e30f, false}, {nan, false},    {inf, false},     {-inf, false},
+  };
+  for (const Case& c : cases) {
+    GROUPFIT g;
+    g.XB = c.xb;
+    EXPECT_EQ(relative_risk_is_representable(g), c.representable) << c.xb;
+  }
+}
+
 TEST(HazardGradient, SecondCovariateUsesItsOwnRiskSetMeans) {
   GROUPFIT g = group_with_events({1.0f, 3.0f}, {1.0f, 1.0f}, {4.0f, 2.0f});
   g.NR = 3;  // ZB(i, k) at (k - 1) * 3 + i - 1
