@@ -138,9 +138,7 @@ class CaseStatistics {
     }
     int rank = 0;
     GIRTS(p_, r.data(), r.ld(), 1, y, p_, 2, rank, y, p_);
-    if (N1RTY(1) >= 3) {
-      E1MES(0, 0, " ");
-    }
+    clear_kernel_error();
     double sum = 0.0;
     for (int j = 0; j < p_; ++j) {
       sum += static_cast<double>(y[j]) * y[j];

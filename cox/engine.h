@@ -123,6 +123,14 @@ class CheckSequence {
 // True when an error of any type has been recorded at the own level.
 inline bool any_error_so_far() { return N1RTY(0) != 0; }
 
+// What a kernel called by the engine reported (a zero pivot, an
+// inconsistent equation) is the engine's business, not the caller's.
+inline void clear_kernel_error() {
+  if (N1RTY(1) >= 3) {
+    E1MES(0, 0, " ");
+  }
+}
+
 // The leading-dimension checks of X and CASE (codes 2 and 3), shared by
 // PHGLM and P2GLM; each stage decides when they are made, and when they are
 // not the codes are skipped.

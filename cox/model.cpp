@@ -142,11 +142,7 @@ void obtain_workspace(Workspace& w, int nrow, int ncol, int ldx, int ncoef) {
   allocate(w.information, p * p);
   allocate(w.x_rows, n * p);
   allocate(w.z_rows, n * p);
-  const std::int64_t cells = static_cast<std::int64_t>(ldx) * ncol;
-  if (cells < 0 || static_cast<std::uint64_t>(cells) > w.transpose_marks.max_size()) {
-    throw std::bad_alloc();
-  }
-  w.transpose_marks.assign(static_cast<std::size_t>(cells), false);
+  allocate(w.transpose_marks, static_cast<std::int64_t>(ldx) * ncol);
   w.marked.clear();
   w.marked.reserve(static_cast<std::size_t>(3 * n));
 }

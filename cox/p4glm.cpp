@@ -108,7 +108,7 @@ class Evaluator {
     }
     const ColMajor<float> cases = fit_.cases();
     cases(i, 1) = f32(e);
-    cases(i, 4) = static_cast<float>(c);
+    cases(i, 4) = f32(c);
     cases(i, 5) = fit_.args().ifix > 0 ? f32(e / std::exp(fit_.fixed_term(i)))
                                        : f32(e);
     const double w = f * e;
@@ -330,13 +330,6 @@ void restrict_coefficients(const FitData& fit, const float* beta,
       info(j, k) = 0.0;
       info(k, j) = 0.0;
     }
-  }
-}
-
-// Errors the kernel reported are the engine's business, not the caller's.
-void clear_kernel_error() {
-  if (N1RTY(1) >= 3) {
-    E1MES(0, 0, " ");
   }
 }
 

@@ -81,24 +81,22 @@ void form_linear_predictors(GROUPFIT& g, int nef, int ncol,
                             const float* zcov) {
   const Vec1<const float> beta{g.COEF.data(), nef};
   const Vec1<const float> mean{g.CMEAN.data(), nef};
-  const Vec1<const float> z{zcov, nef};
   // Each partial sum is stored in single precision, in the order of k.
-  float xb = 0.0f;
-  for (int k = 1; k <= nef; ++k) {
-    xb = f32(xb + static_cast<double>(beta(k)) *
-                      (static_cast<double>(z(k)) - mean(k)));
-  }
-  g.XB = xb;
+  const auto centred_predictor = [&](auto covariate) {
+    float sum = 0.0f;
+    for (int k = 1; k <= nef; ++k) {
+      sum = f32(sum + static_cast<double>(beta(k)) *
+                          (static_cast<double>(covariate(k)) - mean(k)));
+    }
+    return sum;
+  };
+  const Vec1<const float> z{zcov, nef};
+  g.XB = centred_predictor([&](int k) { return z(k); });
 
   const ColMajor<const float> x{g.x->data(), g.n, ncol, g.n};
   const Vec1<float> w{g.W.data(), g.n};
   for (int i = 1; i <= g.n; ++i) {
-    float sum = 0.0f;
-    for (int k = 1; k <= nef; ++k) {
-      sum = f32(sum + static_cast<double>(beta(k)) *
-                          (static_cast<double>(x(i, k + 3)) - mean(k)));
-    }
-    w(i) = sum;
+    w(i) = centred_predictor([&](int k) { return x(i, k + 3); });
   }
 }
 

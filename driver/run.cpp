@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "driver/report.h"
 #include "numeric/console.h"
 #include "numeric/freeform.h"
 #include "numeric/matrix_view.h"
@@ -18,13 +19,10 @@ namespace {
 
 using console::FreeFormInput;
 using console::InputTarget;
-using console::ListItem;
 
 enum class State { kAskSizes, kLoad, kAskCovariates, kAskP, kGroup1, kAskRepeat, kEnd };
 
 void write_line(std::string_view text) { console::write_record(" " + std::string(text)); }
-void write_empty_line() { console::write_record(" "); }
-void write_blank_line() { console::write_list({ListItem::Text(" ")}); }
 
 // Points the console at the run's output for as long as the run lasts.
 class ConsoleRedirect {

@@ -129,6 +129,16 @@ void reject_option(std::string_view text) {
   stop_program();
 }
 
+// What N1RTY and N1RCD read: the current level (option 0) or the routine it
+// called last (option 1).
+int recorded(int option, int Level::*field, std::string_view rejection) {
+  const ErrorState& s = state();
+  if (option == 0) return s.levels[s.level].*field;
+  if (option == 1) return s.levels[s.level + 1].*field;
+  reject_option(rejection);
+  return s.levels[s.level].*field;
+}
+
 bool valid_attribute(int value) { return value >= -1 && value <= 2; }
 
 void apply_attribute(int* table, const int* defaults, int type, int value) {
@@ -311,19 +321,13 @@ void E1MES(int type, int code, std::string_view text) {
 }
 
 int N1RTY(int option) {
-  ErrorState& s = state();
-  if (option == 0) return s.levels[s.level].type;
-  if (option == 1) return s.levels[s.level + 1].type;
-  detail::reject_option(".  The argument passed to N1RTY must be 0 or 1.");
-  return s.levels[s.level].type;
+  return detail::recorded(option, &detail::Level::type,
+                          ".  The argument passed to N1RTY must be 0 or 1.");
 }
 
 int N1RCD(int option) {
-  ErrorState& s = state();
-  if (option == 0) return s.levels[s.level].code;
-  if (option == 1) return s.levels[s.level + 1].code;
-  detail::reject_option(".  The argument passed to N1RCD must be 0 or 1.");
-  return s.levels[s.level].code;
+  return detail::recorded(option, &detail::Level::code,
+                          ".  The argument passed to N1RCD must be 0 or 1.");
 }
 
 void E1ATTR(int type, int& ipatt, int& isatt) {

@@ -28,12 +28,7 @@ class Line {
     size_ += take;
     return *this;
   }
-  Line& add_int(int value) {
-    char digits[16];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-    (void)ec;
-    return add({digits, static_cast<std::size_t>(end - digits)});
-  }
+  Line& add_int(int value) { return add_int_right(value, 0); }
   // Right-justified in width characters; a wider number is shown in full.
   Line& add_int_right(int value, int width) {
     char digits[16];

@@ -56,9 +56,9 @@ Decimal exact_decimal(double magnitude) {
 // Keeps the first `keep` digits (keep may be 0 or negative: nothing kept),
 // rounding half away from zero; a carry may add a digit in front.
 Decimal round_to_digits(const Decimal& d, int keep) {
+  if (keep < 0) return Decimal{};
   Decimal r;
   r.exponent = d.exponent;
-  if (keep < 0) return Decimal{};
   const auto n = static_cast<std::size_t>(keep);
   r.digits = d.digits.substr(0, std::min(n, d.digits.size()));
   r.digits.resize(n, '0');
@@ -418,12 +418,7 @@ void FreeFormInput::read(const std::vector<InputTarget>& targets) {
   auto fail = [&](const std::string& what) {
     write_record(" ");
     write_record(" *** INPUT ERROR reading " + source_name_ + ": " + what);
-    InputFailureHandler handler = input_failure_state().handler;
-    if (handler) {
-      handler();
-    } else {
-      default_input_failure();
-    }
+    end_run_on_input_failure();
   };
 
   // Each read starts on a fresh line: the rest of the previous one was

@@ -3,9 +3,7 @@
 // decimals under W, the shrinking of widths, and the automatic integer width
 // of the integer printer.
 #include <algorithm>
-#include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -203,8 +201,6 @@ int shrunk_width(float m, int d) {
   if (big <= 1.0) return d + 3;
   return static_cast<int>(d + std::log10(big + 0.51 * power_of_ten(-d)) + 3);
 }
-
-int clamped_magnitude(int value) { return value == INT_MIN ? INT_MAX : std::abs(value); }
 
 void fmtrr_body(std::string& fmt, int nra, int nca, const float* a, int lda, int itring,
                 int nwidth, int nsig) {

@@ -76,13 +76,19 @@ ItemParts cut_item(std::string_view item, std::size_t letter, bool scalable) {
   return parts;
 }
 
-// Code of the failing repeat count, 0 when it is absent or valid.
-int repeat_failure(std::string_view repeat, int& count) {
+// Reads the repeat count (1 when absent); false after reporting a faulty one.
+bool read_repeat(std::string_view repeat, std::string_view written, int& count) {
   count = 1;
-  if (repeat.empty()) return 0;
-  if (!read_unsigned(repeat, count)) return 8;
-  if (count == 0) return 9;
-  return 0;
+  if (repeat.empty()) return true;
+  if (!read_unsigned(repeat, count)) {
+    report_item(8, written, kBadRepeatCharacter);
+    return false;
+  }
+  if (count == 0) {
+    report_item(9, written, kZeroRepeat);
+    return false;
+  }
+  return true;
 }
 
 // The numbers after the letter: w, then after "." a second number, then for
@@ -280,10 +286,7 @@ int validate_real_item(const std::string& item, std::size_t letter, std::string_
   const bool scalable = kind == 'E' || kind == 'D' || kind == 'G' || kind == 'F';
   const ItemParts parts = cut_item(item, letter, scalable);
   int repeat = 1;
-  if (const int code = repeat_failure(parts.repeat, repeat); code != 0) {
-    report_item(code, written, code == 8 ? kBadRepeatCharacter : kZeroRepeat);
-    return -1;
-  }
+  if (!read_repeat(parts.repeat, written, repeat)) return -1;
   int scale = 0;
   if (parts.has_scale && !read_signed(parts.scale, scale)) {
     report_item(15, written,
@@ -333,10 +336,7 @@ void analyse_real_format(std::string_view fmt, int& fw_max, bool& single_auto) {
     if (one_item && auto_letter != std::string::npos) {
       int repeat = 1;
       const ItemParts parts = cut_item(item, auto_letter, false);
-      if (const int code = repeat_failure(parts.repeat, repeat); code != 0) {
-        report_item(code, written, code == 8 ? kBadRepeatCharacter : kZeroRepeat);
-        continue;
-      }
+      if (!read_repeat(parts.repeat, written, repeat)) continue;
       const int width = validate_automatic_item(parts, written);
       raise(fw_max, width);
       single_auto = width > 0 && repeat == 1;
@@ -379,10 +379,7 @@ void analyse_integer_format(std::string_view fmt, int& fw_max) {
     }
     const ItemParts parts = cut_item(item, letter, false);
     int repeat = 1;
-    if (const int code = repeat_failure(parts.repeat, repeat); code != 0) {
-      report_item(code, written, code == 8 ? kBadRepeatCharacter : kZeroRepeat);
-      continue;
-    }
+    if (!read_repeat(parts.repeat, written, repeat)) continue;
     raise(fw_max, validate_integer_item(parts, written, kIntegerPrinterI));
   }
   if (!split.closed) E1MES(kTerminal, 7, kNoRightParen);

@@ -1,7 +1,8 @@
 // Format strings of the matrix printer: the analysis of a caller's format,
-// the edit descriptor of each column and the field width of a descriptor.
-// (Options and page size are read and set through WROPT and PGOPT; the
-// automatic formats and value rendering are FMTRR, FMTX and FMTVAL.)
+// the edit descriptor of each column and the field width of a descriptor;
+// the automatic formats behind a blank FMT and W or V items; integer
+// fields; and the printers' unchecked access to the option and page tables
+// (callers outside the printer use WROPT and PGOPT).
 #pragma once
 
 #include <string>
@@ -26,13 +27,6 @@ std::string column_descriptor(std::string_view fmt, int j);
 // The integer written after the descriptor letter, up to the "." or the
 // closing parenthesis (blanks ignored).
 int descriptor_field_width(std::string_view descriptor);
-
-}  // namespace coxpct::printer
-
-// ---------------------------------------------------------------------------
-// Additions for the layout: automatic formats, integer fields and options.
-
-namespace coxpct::printer {
 
 // True when the descriptor's letter is W or V (the printer's automatic
 // descriptors), e.g. "(W12.4)" or a whole format "( v10.3 )".
@@ -69,6 +63,10 @@ std::string automatic_integer_format(int nrmat, int ncmat, const int* mat,
 // An integer written with an I descriptor ("(I5)", "(I 5)", "(I6.3)"): the
 // first w of 40 characters; w asterisks when it does not fit.
 std::string render_integer(int value, std::string_view descriptor);
+
+// |value| for an argument check; the most negative int, whose magnitude is
+// no int, counts as the largest.
+int clamped_magnitude(int value);
 
 // Triangle rows of column j among rows first..last (may be empty: lo > hi).
 void triangle_rows(int itring, int j, int first, int last, int& lo, int& hi);

@@ -85,14 +85,9 @@ PrinterSettings& settings() {
   return the_settings;
 }
 
-int magnitude_clamped(int value) {
-  if (value == INT_MIN) return INT_MAX;
-  return std::abs(value);
-}
-
 void wropt_body(int iopt, int& iset, int iscope) {
   int code = 1;
-  check_integer_argument("IABS(IOPT)", magnitude_clamped(iopt), 0, kOptionCount, code);
+  check_integer_argument("IABS(IOPT)", clamped_magnitude(iopt), 0, kOptionCount, code);
   if (iopt >= -kOptionCount && iopt <= -1) {
     const OptionRule& rule = kRules[-iopt - 1];
     check_integer_argument("ISET", iset, rule.lower, rule.upper, code);
@@ -115,7 +110,7 @@ void wropt_body(int iopt, int& iset, int iscope) {
 
 void pgopt_body(int iopt, int& ipage) {
   int code = 1;
-  check_integer_argument("IABS(IOPT)", magnitude_clamped(iopt), 1, 2, code);
+  check_integer_argument("IABS(IOPT)", clamped_magnitude(iopt), 1, 2, code);
   if (iopt == -1 && ipage < kSmallestPage) {
     E1PRMI(1, ipage);
     E1MES(5, 2, "IPAGE = %(I1).  Page width must be greater than or equal to 10.");
@@ -136,6 +131,8 @@ void pgopt_body(int iopt, int& ipage) {
 }
 
 }  // namespace
+
+int clamped_magnitude(int value) { return value == INT_MIN ? INT_MAX : std::abs(value); }
 
 int current_option(int option) { return settings().current(option); }
 void set_current_option(int option, int value) { settings().current(option) = value; }
