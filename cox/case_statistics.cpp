@@ -188,7 +188,10 @@ void compute_coefficient_statistics(const FitData& fit) {
   const ColMajor<float> cov = fit.cov();
   for (int j = 1; j <= fit.ncoef(); ++j) {
     coef(j, 2) = f32(std::sqrt(static_cast<double>(cov(j, j))));
-    coef(j, 3) = guarded_quotient(coef(j, 1), coef(j, 2));
+    // A standard error of 0 means the coefficient could not be estimated:
+    // its quotient would read as overwhelming evidence, so it has none.
+    coef(j, 3) = coef(j, 2) == 0.0f ? kNaN
+                                    : guarded_quotient(coef(j, 1), coef(j, 2));
     coef(j, 4) = two_sided_p_value(coef(j, 3));
   }
 }

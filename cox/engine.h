@@ -80,6 +80,15 @@ struct Workspace {
   std::vector<float> reference;       // first regressors of a stratum
   std::vector<double> gradient;       // (NCOEF)
   std::vector<double> information;    // (NCOEF^2)
+  std::vector<double> information_size;  // sum of the magnitudes of the
+                                         // terms of each diagonal element
+                                         // of the information (NCOEF)
+  // Per coefficient: whether the last evaluation found its information to
+  // be rounding only, and whether any evaluation of the fit found real
+  // information. A coefficient with both was driven to where the
+  // likelihood no longer changes: its maximum does not exist.
+  std::vector<char> information_vanished;  // (NCOEF)
+  std::vector<char> information_seen;      // (NCOEF)
   std::vector<float> x_rows;          // regressors of every row, row by
                                       // row (NROW NCOEF), formed once
   std::vector<double> z_rows;         // the same less CMEAN
@@ -125,6 +134,9 @@ inline bool any_error_so_far() { return N1RTY(0) != 0; }
 
 // What a kernel called by the engine reported (a zero pivot, an
 // inconsistent equation) is the engine's business, not the caller's.
+// Clearing it also discards the pending message, so no warning of the
+// engine may be pending while kernels run: the fit issues its warning
+// after its last kernel call.
 inline void clear_kernel_error() {
   if (N1RTY(1) >= 3) {
     E1MES(0, 0, " ");

@@ -140,6 +140,9 @@ void obtain_workspace(Workspace& w, int nrow, int ncol, int ldx, int ncoef) {
   allocate(w.reference, p);
   allocate(w.gradient, p);
   allocate(w.information, p * p);
+  allocate(w.information_size, p);
+  allocate(w.information_vanished, p);
+  allocate(w.information_seen, p);
   allocate(w.x_rows, n * p);
   allocate(w.z_rows, n * p);
   allocate(w.transpose_marks, static_cast<std::int64_t>(ldx) * ncol);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "cox/engine.h"
@@ -25,6 +27,10 @@ constexpr float kSwitchToExact = 0.1f;
 // Regressors whose spread within the new strata is below this fraction of
 // their overall spread are held at zero after strata are formed.
 constexpr float kWithinStrataTolerance = 1.0e-4f;
+
+// Codes of the warnings about coefficients without a standard error.
+constexpr int kNotEstimated = 8;
+constexpr int kMayBeInfinite = 9;
 
 // Strata numbers, rows with missing regressors, and the
 // frequency-weighted means. False after a fatal error.
@@ -185,9 +191,11 @@ float relative_change(float loglik, float previous) {
   return delta;
 }
 
-void warn_too_many_iterations() {
-  E1MES(3, 2, "Too many iterations.  Convergence assumed.");
-}
+// How the iteration ended. Its warning waits until the fit is finished: a
+// kernel's message, and the clearing of it, would replace or discard a
+// warning issued while the last evaluation and the outputs still call
+// kernels.
+enum class Stop { kConverged, kStepHalvings, kIterations };
 
 class Iteration {
  public:
@@ -195,6 +203,7 @@ class Iteration {
 
   // The whole iteration; returns whether any evaluation formed strata.
   bool run() {
+    stop_ = Stop::kConverged;
     const FitArguments& a = fit_.args();
     if (a.iprint == 2) {
       print_initial_estimates(a);
@@ -206,7 +215,7 @@ class Iteration {
       print_iteration_zero(loglik_);
     }
     if (a.maxit == 0) {
-      warn_too_many_iterations();
+      stop_ = Stop::kIterations;
       return strata_formed_;
     }
     for (int k = 1;; ++k) {
@@ -217,11 +226,13 @@ class Iteration {
         return strata_formed_;
       }
       if (k == a.maxit) {
-        warn_too_many_iterations();
+        stop_ = Stop::kIterations;
         return strata_formed_;
       }
     }
   }
+
+  Stop stop() const { return stop_; }
 
  private:
   // Evaluates at column col of COEF with the current method.
@@ -256,7 +267,7 @@ class Iteration {
       }
       length *= 0.5f;
       if (length <= kSmallestStepLength) {
-        E1MES(3, 1, "Too many step halvings.  Convergence assumed.");
+        stop_ = Stop::kStepHalvings;
         return false;
       }
     }
@@ -280,6 +291,7 @@ class Iteration {
   float loglik_ = 0.0f;
   float delta_ = 0.0f;
   bool strata_formed_ = false;
+  Stop stop_ = Stop::kConverged;
 };
 
 // The linear predictor without fixed term, from the raw regressors.
@@ -395,6 +407,97 @@ bool reexpress_within_strata(const FitData& fit) {
   return zero_restricted;
 }
 
+// "Coefficient 2" or "Coefficients 2, 4 and 5", to begin a sentence.
+std::string coefficient_list(const std::vector<int>& numbers) {
+  std::string text = numbers.size() == 1 ? "Coefficient " : "Coefficients ";
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    if (k > 0) {
+      text += k + 1 == numbers.size() ? " and " : ", ";
+    }
+    text += std::to_string(numbers[k]);
+  }
+  return text;
+}
+
+// What is wrong with the coefficients the fit could not give a standard
+// error: those driven to where the likelihood stops changing (it keeps
+// rising as they grow, so they may be infinite), and the others that are
+// not 0 although they could not be estimated.
+struct CoefficientTrouble {
+  std::vector<int> infinite;
+  std::vector<int> not_estimated;
+};
+
+CoefficientTrouble find_coefficient_trouble(const FitData& fit,
+                                            const Workspace& w) {
+  CoefficientTrouble trouble;
+  const ColMajor<float> coef = fit.coef();
+  for (int j = 1; j <= fit.ncoef(); ++j) {
+    if (coef(j, 2) != 0.0f || coef(j, 1) == 0.0f) {
+      continue;
+    }
+    const bool driven_off = w.information_vanished[j - 1] != 0 &&
+                            w.information_seen[j - 1] != 0;
+    (driven_off ? trouble.infinite : trouble.not_estimated).push_back(j);
+  }
+  return trouble;
+}
+
+// The fit's one warning, issued after its last kernel call so that nothing
+// can replace or discard it: how the iteration stopped short, then the
+// coefficients without a standard error, each on a line of its own. The
+// code is that of the first part.
+class FitWarning {
+ public:
+  void add(int code, std::string_view text) {
+    code_ = code_ == 0 ? code : code_;
+    if (!text_.empty()) {
+      text_ += "%/";
+    }
+    text_ += text;
+  }
+  // A sentence about the listed coefficients, if any, in the singular or
+  // the plural, the list going into string parameter `parameter`.
+  void add_about(int code, int parameter, const std::vector<int>& numbers,
+                 std::string_view one, std::string_view many) {
+    if (numbers.empty()) {
+      return;
+    }
+    E1PRML(parameter, coefficient_list(numbers));
+    add(code, numbers.size() == 1 ? one : many);
+  }
+  void issue() const {
+    if (code_ != 0) {
+      E1MES(3, code_, text_);
+    }
+  }
+
+ private:
+  int code_ = 0;
+  std::string text_;
+};
+
+void warn_about_the_fit(const FitData& fit, const Workspace& w, Stop stop) {
+  const CoefficientTrouble trouble = find_coefficient_trouble(fit, w);
+  FitWarning warning;
+  if (stop == Stop::kStepHalvings) {
+    warning.add(1, "Too many step halvings.  Convergence assumed.");
+  } else if (stop == Stop::kIterations) {
+    warning.add(2, "Too many iterations.  Convergence assumed.");
+  }
+  warning.add_about(kMayBeInfinite, 1, trouble.infinite,
+                    "%(L1) may be infinite: the likelihood keeps rising as "
+                    "it grows.",
+                    "%(L1) may be infinite: the likelihood keeps rising as "
+                    "they grow.");
+  warning.add_about(kNotEstimated, 2, trouble.not_estimated,
+                    "%(L2) could not be estimated (standard error 0); no "
+                    "z-statistic or p-value is given.",
+                    "%(L2) could not be estimated (standard error 0); no "
+                    "z-statistics or p-values are given.");
+  warning.issue();
+}
+
 void p3glm_body(const FitArguments& a, Workspace& w) {
   const FitData fit(a, w);
   if (!form_means_and_strata(fit, w)) {
@@ -403,20 +506,24 @@ void p3glm_body(const FitArguments& a, Workspace& w) {
   count_ties(fit);
   const bool all_vary = flag_varying_regressors(fit, w);
   bool zero_restricted = false;
+  Stop stop = Stop::kConverged;
   // With nothing to iterate and a regressor that cannot be estimated,
   // the fit is the evaluation at the caller's coefficients.
   if (all_vary || a.maxit != 0) {
-    if (Iteration(fit, w).run()) {
+    Iteration iteration(fit, w);
+    if (iteration.run()) {
       E1MES(6, 3,
             "One or more groups have been detected in the failure times.  "
             "Additional strata have been formed.");
       zero_restricted = reexpress_within_strata(fit);
     }
+    stop = iteration.stop();
   }
   const Evaluation final_evaluation = P4GLM(
       a, w, &fit.coef()(1, 1), Method::kNewtonRaphson, zero_restricted);
   a.aloglk = final_evaluation.loglik;
   finish_fit_outputs(fit, w);
+  warn_about_the_fit(fit, w, stop);
 }
 
 }  // namespace

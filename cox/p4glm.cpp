@@ -21,6 +21,15 @@ namespace {
 // exp never overflows: the linear predictor is clamped to this range.
 constexpr double kEtaClamp = 30.0;
 
+// The sums are kept in double, so the rounding they leave in a diagonal
+// element of the information that should be zero is a few units of 2^-52
+// of the sums' size, growing like the square root of the number of terms.
+// Information below 2^-30 of its sums is taken as none: far above that
+// rounding for any data this engine can hold, and so small against the
+// covariate's own spread that single precision could not carry an
+// estimate from it anyway.
+constexpr double kCancellation = 0x1p-30;
+
 // Starting values of the running maximum and minimum of the risk scores.
 constexpr double kNoMaximum = -1.0e30;
 constexpr double kNoMinimum = 1.0e30;
@@ -51,6 +60,7 @@ class Evaluator {
     Score score{w_.gradient.data(), w_.information.data()};
     std::fill(w_.gradient.begin(), w_.gradient.end(), 0.0);
     std::fill(w_.information.begin(), w_.information.end(), 0.0);
+    std::fill(w_.information_size.begin(), w_.information_size.end(), 0.0);
     RiskSet risk{0.0, w_.risk_sum.data(), w_.risk_square.data()};
     const Vec1<int> order = fit_.order();
     const Vec1<int> stratum = fit_.stratum();
@@ -162,6 +172,8 @@ class Evaluator {
       for (int j = 1; j <= k; ++j) {
         info(j, k) += share * s2(j, k) - share2 * risk.s1[j - 1] * risk.s1[k - 1];
       }
+      w_.information_size[k - 1] +=
+          share * s2(k, k) + share2 * risk.s1[k - 1] * risk.s1[k - 1];
     }
   }
 
@@ -177,6 +189,8 @@ class Evaluator {
       for (int j = 1; j <= k; ++j) {
         info(j, k) += f * r[j - 1] * r[k - 1];
       }
+      const double mean = risk.s1[k - 1] / risk.s0;
+      w_.information_size[k - 1] += f * (z[k - 1] * z[k - 1] + mean * mean);
     }
   }
 
@@ -333,6 +347,21 @@ void restrict_coefficients(const FitData& fit, const float* beta,
   }
 }
 
+// Which coefficients have information that is rounding only, and which
+// have shown real information at some evaluation of the fit.
+void record_vanished_information(const FitData& fit, const ColMajor<float>& r,
+                                 Workspace& w) {
+  for (int j = 1; j <= fit.ncoef(); ++j) {
+    const bool vanished =
+        fit.varies()(j) != 0 && std::fabs(static_cast<double>(r(j, j))) <=
+                                    kCancellation * w.information_size[j - 1];
+    w.information_vanished[j - 1] = vanished;
+    if (fit.varies()(j) != 0 && !vanished) {
+      w.information_seen[j - 1] = true;
+    }
+  }
+}
+
 // R^T R = I in COV; a zero pivot drops its coefficient.
 void factor_information(const FitData& fit, Workspace& w) {
   const int p = fit.ncoef();
@@ -343,9 +372,11 @@ void factor_information(const FitData& fit, Workspace& w) {
       r(j, k) = f32(info(j, k));
     }
   }
+  record_vanished_information(fit, r, w);
   const float tol = 100.0f * AMACH(4);
   int rank = 0;
-  CHFAC(p, r.data(), r.ld(), tol, rank, r.data(), r.ld());
+  CHFAC(p, r.data(), r.ld(), tol, w.information_size.data(), kCancellation,
+        rank, r.data(), r.ld());
   clear_kernel_error();
   for (int j = 1; j <= p; ++j) {
     if (fit.varies()(j) == 0 || r(j, j) != 0.0f) {

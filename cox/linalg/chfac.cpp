@@ -1,6 +1,7 @@
 // Cholesky factorisation that tolerates singular (nonnegative definite)
 // matrices: a pivot within the tolerance of zero makes its row of the
-// factor zero instead of stopping.
+// factor zero instead of stopping. A diagonal element that is only the
+// rounding left over from the sums it was formed from is a zero pivot too.
 #include <cmath>
 
 #include "cox/linalg/checks.h"
@@ -50,13 +51,23 @@ void factor_above_diagonal(const ColMajor<const float>& a,
   }
 }
 
+// The pivot test relative to A(j,j) alone cannot see cancellation: when
+// A(j,j) is the difference of two nearly equal sums, what is left is
+// rounding, and it passes as a pivot of any size relative to itself. The
+// size of the sums scales with the column, so this test does too.
+// No sums given (a null view): the test is not made.
+bool is_cancelled(double ajj, const Vec1<const double>& sums, int j,
+                  double cancellation) {
+  return sums.data() != nullptr && std::fabs(ajj) <= cancellation * sums(j);
+}
+
 void factor_diagonal(double ajj, const ColMajor<float>& r, int j, float tol,
-                     Factorisation& f) {
+                     bool cancelled, Factorisation& f) {
   double d = ajj;
   for (int i = 1; i < j; ++i) {
     d -= static_cast<double>(r(i, j)) * r(i, j);
   }
-  if (std::fabs(d) <= tol * std::fabs(ajj)) {
+  if (cancelled || std::fabs(d) <= tol * std::fabs(ajj)) {
     d = 0.0;  // a column dependent on the earlier ones
   } else if (d < 0.0) {
     if (f.bad_column == 0) {
@@ -70,7 +81,8 @@ void factor_diagonal(double ajj, const ColMajor<float>& r, int j, float tol,
 }
 
 void chfac_body(int n, const float* a_ptr, int lda, float tol, int& irank,
-                float* r_ptr, int ldr) {
+                float* r_ptr, int ldr, const double* sums_ptr,
+                double cancellation) {
   linalg::ArgumentChecks checks;
   checks.at_least("N", n, 1).at_least("LDA", lda, n).at_least("LDR", ldr, n)
       .tolerance(tol);
@@ -79,13 +91,15 @@ void chfac_body(int n, const float* a_ptr, int lda, float tol, int& irank,
   }
   const ColMajor<const float> a{a_ptr, n, n, lda};
   const ColMajor<float> r{r_ptr, n, n, ldr};
+  const Vec1<const double> sums{sums_ptr, n};
   Factorisation f;
   for (int j = 1; j <= n; ++j) {
     // r may be the storage of a: A(j,j) is read before R(j,j) replaces it,
     // and the elements above it are each read once before being replaced.
     const double ajj = a(j, j);
     factor_above_diagonal(a, r, j, tol, f);
-    factor_diagonal(ajj, r, j, tol, f);
+    factor_diagonal(ajj, r, j, tol, is_cancelled(ajj, sums, j, cancellation),
+                    f);
     for (int i = j + 1; i <= n; ++i) {
       r(i, j) = 0.0f;
     }
@@ -106,7 +120,14 @@ void chfac_body(int n, const float* a_ptr, int lda, float tol, int& irank,
 void CHFAC(int n, const float* a, int lda, float tol, int& irank, float* r,
            int ldr) {
   E1PSH("CHFAC ");
-  chfac_body(n, a, lda, tol, irank, r, ldr);
+  chfac_body(n, a, lda, tol, irank, r, ldr, nullptr, 0.0);
+  E1POP("CHFAC ");
+}
+
+void CHFAC(int n, const float* a, int lda, float tol, const double* sums,
+           double cancellation, int& irank, float* r, int ldr) {
+  E1PSH("CHFAC ");
+  chfac_body(n, a, lda, tol, irank, r, ldr, sums, cancellation);
   E1POP("CHFAC ");
 }
 

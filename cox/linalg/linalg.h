@@ -21,6 +21,13 @@ namespace coxpct {
 // fatal error (type 4, code 5); the factor is still returned.
 void CHFAC(int n, const float* a, int lda, float tol, int& irank, float* r,
            int ldr);
+// The same, for a matrix of sums: sums(1..n) is the size of the sums each
+// diagonal element was formed from (the sum of the magnitudes of its terms,
+// before they cancelled). A diagonal element with |A(j,j)| <= cancellation
+// x sums(j) is rounding, not information, and makes a zero pivot whatever
+// its size relative to the other elements of A.
+void CHFAC(int n, const float* a, int lda, float tol, const double* sums,
+           double cancellation, int& irank, float* r, int ldr);
 
 // ipath 1: solve R X = B; ipath 2: solve R^T X = B, for nb right-hand
 // sides. x may share storage with b (then ldb = ldx). Zero pivots give zero

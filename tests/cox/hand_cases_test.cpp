@@ -285,7 +285,7 @@ TEST(Strata, RegressorConstantInEveryStratumIsNotEstimated) {
   EXPECT_EQ(console.text(), "");
 }
 
-TEST(Strata, FixedNonZeroCoefficientOfAConstantGetsInfiniteZ) {
+TEST(Strata, FixedNonZeroCoefficientOfAConstantIsReportedNotEstimated) {
   ConsoleCapture console;
   Rows rows = stratified_rows();
   for (auto& r : rows) r.push_back(r[2] == 1 ? 1.0f : 2.0f);
@@ -295,11 +295,16 @@ TEST(Strata, FixedNonZeroCoefficientOfAConstantGetsInfiniteZ) {
   f.run();
   EXPECT_EQ(f.b(2), -0.3f);
   EXPECT_EQ(f.se(2), 0.0f);
-  EXPECT_EQ(f.z(2), -INFINITY);
-  EXPECT_EQ(f.p(2), 0.0f);
+  // A standard error of 0 is no evidence at all, not infinite evidence.
+  EXPECT_TRUE(std::isnan(f.z(2)));
+  EXPECT_TRUE(std::isnan(f.p(2)));
   // With a regressor that cannot be estimated and no iteration, there is
-  // no iteration-limit warning.
-  EXPECT_EQ(console.text(), "");
+  // no iteration-limit warning; the coefficient's own warning remains.
+  EXPECT_EQ(printed_messages(console.text()),
+            std::vector<std::string>{squeezed(
+                "WARNING ERROR 8 from PHGLM.  Coefficient 2 could not be "
+                "estimated (standard error 0); no z-statistic or p-value is "
+                "given.")});
 }
 
 TEST(Strata, MissingStratumValueFormsOneMoreStratumAndMissingTimeDrops) {

@@ -220,6 +220,38 @@ TEST(Chfac, ToleranceBoundsAreAccepted) {
   }
 }
 
+// A diagonal element at the rounding level of the sums it came from is a
+// zero pivot, in whatever unit its column is measured; one well above that
+// level is kept, however small it is next to the other columns.
+TEST(Chfac, DiagonalAtTheRoundingOfItsSumsIsAZeroPivotInAnyUnit) {
+  struct Case {
+    const char* name;
+    float a22;      // diagonal element of column 2 before scaling
+    double sum22;   // size of the sums it was formed from
+    int rank;
+  };
+  const double cancellation = 0x1p-30;
+  for (const Case& c : {Case{"rounding of its sums", 3.0e-18f, 0.08, 1},
+                        Case{"real information", 3.0e-4f, 0.08, 2},
+                        Case{"exact zero", 0.0f, 0.08, 1}}) {
+    for (const float unit : {1.0e-3f, 1.0f, 1.0e3f}) {
+      SCOPED_TRACE(std::string(c.name) + ", unit " + std::to_string(unit));
+      ConsoleCapture console;
+      Matrix a = Matrix::diagonal({4, c.a22 * unit * unit});
+      const double sums[2] = {4.0, c.sum22 * unit * unit};
+      Factor f{Matrix(2, 2)};
+      CHFAC(2, a.ptr(), 2, kEngineTol, sums, cancellation, f.rank, f.r.ptr(), 2);
+      EXPECT_EQ(f.rank, c.rank);
+      EXPECT_EQ(f.r(1, 1), 2.0f);
+      EXPECT_EQ(f.r(2, 2) == 0.0f, c.rank == 1);
+      // Without the sums the pivot test is relative to the element alone,
+      // and rounding passes as a pivot of its own size.
+      const Factor plain = factor(a);
+      EXPECT_EQ(plain.rank, c.a22 == 0.0f ? 1 : 2);
+    }
+  }
+}
+
 TEST(Chfac, DimensionChecksComeFirstInArgumentOrder) {
   struct Case {
     int n, lda, ldr, code;
