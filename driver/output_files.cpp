@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "driver/plot.h"
-#include "numeric/console.h"
+#include "console/console.h"
 #include "numeric/matrix_view.h"
 
 namespace coxpct::driver {

@@ -6,7 +6,7 @@
 #include "driver/interval_search.h"
 #include "driver/report.h"
 #include "driver/survival.h"
-#include "numeric/freeform.h"
+#include "console/freeform.h"
 #include "numeric/numeric.h"
 #include "numeric/single.h"
 

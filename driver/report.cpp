@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "numeric/console.h"
-#include "numeric/freeform.h"
+#include "console/console.h"
+#include "console/freeform.h"
 #include "numeric/single.h"
 
 namespace coxpct::driver {

@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "driver/report.h"
-#include "numeric/console.h"
-#include "numeric/freeform.h"
+#include "console/console.h"
+#include "console/freeform.h"
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
 #include "numeric/single.h"

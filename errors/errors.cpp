@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "errors/error_state.h"
-#include "numeric/console.h"
+#include "console/console.h"
 
 namespace coxpct {
 namespace errors {

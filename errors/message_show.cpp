@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "errors/error_state.h"
-#include "numeric/console.h"
+#include "console/console.h"
 
 namespace coxpct::errors::detail {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "numeric/freeform.h"
+#include "console/freeform.h"
 
 namespace coxpct::fuzzing {
 namespace {

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "errors/errors.h"
-#include "numeric/console.h"
-#include "numeric/freeform.h"
+#include "console/console.h"
+#include "console/freeform.h"
 #include "printer/formats.h"
 
 namespace coxpct::fuzzing {

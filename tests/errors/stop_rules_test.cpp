@@ -6,7 +6,7 @@
 
 #include "errors/errors.h"
 #include "error_test_support.h"
-#include "numeric/console.h"
+#include "console/console.h"
 #include "tests/support/console_capture.h"
 
 namespace coxpct {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "errors/errors.h"
-#include "numeric/console.h"
-#include "numeric/freeform.h"
+#include "console/console.h"
+#include "console/freeform.h"
 
 namespace coxpct::testing {
 

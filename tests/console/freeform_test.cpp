@@ -1,5 +1,5 @@
 // Free-form output fields and lines, fixed layouts, and free-form reading.
-#include "numeric/freeform.h"
+#include "console/freeform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "numeric/freeform.h"
+#include "console/freeform.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,7 +10,7 @@
 #include <system_error>
 #include <utility>
 
-#include "numeric/console.h"
+#include "console/console.h"
 
 namespace coxpct::console {
 namespace {
