@@ -1,5 +1,4 @@
-// Free-form console and file input, free-form output lines and the fixed
-// layouts of the driver's report lines.
+// Free-form console and file input and free-form output lines.
 #pragma once
 
 #include <functional>
@@ -30,10 +29,6 @@ void write_list(const std::vector<ListItem>& items);
 
 // The 15-character free-form field of a real number.
 std::string real_field(float value);
-
-// A fixed-point field of width w with d decimals; w asterisks when the
-// value does not fit.
-std::string fixed_field(double value, int w, int d);
 
 // ---- Input ----------------------------------------------------------------
 

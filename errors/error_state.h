@@ -65,7 +65,6 @@ ErrorState& state();
 void stop_program();
 
 std::string_view level_name(const Level& level);
-std::string_view trim_trailing_blanks(std::string_view text);
 
 // Parameter store and message building (message_text.cpp).
 void empty_parameter_store(ParameterStore& store);

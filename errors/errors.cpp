@@ -9,6 +9,7 @@
 
 #include "errors/error_state.h"
 #include "console/console.h"
+#include "console/text.h"
 
 namespace coxpct {
 namespace errors {
@@ -182,11 +183,6 @@ std::string_view level_name(const Level& level) {
   return {level.name, static_cast<std::size_t>(kNameWidth)};
 }
 
-std::string_view trim_trailing_blanks(std::string_view text) {
-  const std::size_t last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? text.substr(0, 0) : text.substr(0, last + 1);
-}
-
 }  // namespace detail
 
 void set_stop_handler(StopHandler handler) {
@@ -278,7 +274,7 @@ void E1PRML(int n, std::string_view text) {
                                  std::size_t{detail::kLongestStringParameter}));
   std::string_view kept = text;
   if (n > 0) {
-    kept = detail::trim_trailing_blanks(text);
+    kept = text::without_trailing_blanks(text);
     if (kept.empty()) kept = " ";
   }
   // Room is judged on the text as given, before its trailing blanks go.

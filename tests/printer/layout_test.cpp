@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/text.h"
 #include "errors/errors.h"
 #include "printer/formats.h"
 #include "printer/layout.h"
@@ -304,7 +305,7 @@ TEST(Composition, HeadingAndDataLinesOfANumberedBlock) {
   const LineLayout layout = single_line_layout(1, 2);
   EXPECT_EQ(compose_heading_lines(t, layout, 13), (Strings{"      1     2"}));
   const FieldOf field = [](int i, int j) {
-    return right_aligned(std::to_string(10 * i + j), 4);
+    return text::right_aligned(std::to_string(10 * i + j), 4, text::Overflow::kCutOnLeft);
   };
   EXPECT_EQ(compose_row_lines(t, layout, 13, false, 2, field),
             (Strings{"2    21    22"}));
