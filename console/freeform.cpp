@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "console/decimal.h"
+#include "console/stop.h"
 #include "console/text.h"
 
 namespace coxpct::console {
@@ -93,20 +94,6 @@ class ListWriter {
 };
 
 // ---- Free-form input --------------------------------------------------------
-
-struct InputFailureState {
-  InputFailureHandler handler;
-};
-
-InputFailureState& input_failure_state() {
-  static InputFailureState state;
-  return state;
-}
-
-void default_input_failure() {
-  flush();
-  std::exit(kInputFailureStatus);
-}
 
 bool is_separator(char c) {
   return c == ' ' || c == ',' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
@@ -265,6 +252,13 @@ std::string shown_token(std::string_view token) {
   return shown + "\"";
 }
 
+// The report of input that cannot be read, and the end of the run.
+[[noreturn]] void stop_on_bad_input(const std::string& source_name, const std::string& what) {
+  write_record(" ");
+  write_record(" *** INPUT ERROR reading " + source_name + ": " + what);
+  throw Stop(kInputFailureStatus);
+}
+
 }  // namespace
 
 // ---- Output -----------------------------------------------------------------
@@ -301,21 +295,15 @@ void FreeFormInput::read(const std::vector<InputTarget>& targets) {
   std::vector<Value> values;
   values.reserve(targets.size());
 
-  auto fail = [&](const std::string& what) {
-    write_record(" ");
-    write_record(" *** INPUT ERROR reading " + source_name_ + ": " + what);
-    end_run_on_input_failure();
-  };
-
   // Each read starts on a fresh line: the rest of the previous one was
   // discarded. A read of no values reads no line.
   bool ended_by_slash = false;
   std::string line;
   while (values.size() < targets.size() && !ended_by_slash) {
     if (!std::getline(in_, line)) {
-      fail("end of input before item " + std::to_string(values.size() + 1) + " of " +
-           std::to_string(targets.size()) + ".");
-      return;
+      stop_on_bad_input(source_name_, "end of input before item " +
+                                          std::to_string(values.size() + 1) + " of " +
+                                          std::to_string(targets.size()) + ".");
     }
     ++line_number_;
     std::size_t pos = 0;
@@ -335,10 +323,11 @@ void FreeFormInput::read(const std::vector<InputTarget>& targets) {
       const ParseError error = target.integer != nullptr ? parse_integer(token, value.integer)
                                                          : parse_real(token, value.real);
       if (error != ParseError::kNone) {
-        fail("item " + std::to_string(values.size() + 1) + " of " +
-             std::to_string(targets.size()) + " (line " + std::to_string(line_number_) + "), " +
-             shown_token(token) + ", " + kind_of_error(error) + ".");
-        return;
+        stop_on_bad_input(source_name_,
+                          "item " + std::to_string(values.size() + 1) + " of " +
+                              std::to_string(targets.size()) + " (line " +
+                              std::to_string(line_number_) + "), " + shown_token(token) + ", " +
+                              kind_of_error(error) + ".");
       }
       values.push_back(value);
     }
@@ -351,21 +340,6 @@ void FreeFormInput::read(const std::vector<InputTarget>& targets) {
     } else {
       *targets[k].real = values[k].real;
     }
-  }
-}
-
-void set_input_failure_handler(InputFailureHandler handler) {
-  input_failure_state().handler = std::move(handler);
-}
-
-void reset_input_failure_handler() { input_failure_state().handler = nullptr; }
-
-void end_run_on_input_failure() {
-  InputFailureHandler handler = input_failure_state().handler;
-  if (handler) {
-    handler();
-  } else {
-    default_input_failure();
   }
 }
 

@@ -3,12 +3,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include "errors/error_state.h"
 #include "console/console.h"
+#include "console/stop.h"
 #include "console/text.h"
 
 namespace coxpct {
@@ -16,18 +15,12 @@ namespace errors {
 namespace detail {
 namespace {
 
-void stop_by_default() {
-  console::flush();
-  std::exit(kStopStatus);
-}
-
 void put_name(Level& level, std::string_view name) {
   const std::size_t take = std::min(name.size(), std::size_t{kNameWidth});
   if (take > 0) std::memcpy(level.name, name.data(), take);  // empty: data() may be null
   std::memset(level.name + take, ' ', kNameWidth - take);
 }
 
-// Everything but the stop handler, which tests install around a reset.
 void start_values(ErrorState& s) {
   s.level = 1;
   for (int i = 1; i <= kLevelSlots; ++i) {
@@ -55,7 +48,6 @@ void start_values(ErrorState& s) {
 ErrorState make_state() {
   ErrorState s{};
   start_values(s);
-  s.stop_handler = stop_by_default;
   return s;
 }
 
@@ -121,7 +113,7 @@ void report_on_return(ErrorState& s, int level) {
 
 // The misuse of an option of N1RTY or N1RCD: printed whatever the tables
 // say, and the program ends.
-void reject_option(std::string_view text) {
+[[noreturn]] void reject_option(std::string_view text) {
   ErrorState& s = state();
   set_message_as_written(text);
   s.levels[s.level].type = 5;
@@ -137,7 +129,6 @@ int recorded(int option, int Level::*field, std::string_view rejection) {
   if (option == 0) return s.levels[s.level].*field;
   if (option == 1) return s.levels[s.level + 1].*field;
   reject_option(rejection);
-  return s.levels[s.level].*field;
 }
 
 bool valid_attribute(int value) { return value >= -1 && value <= 2; }
@@ -173,23 +164,13 @@ ErrorState& state() {
   return s;
 }
 
-void stop_program() {
-  // Copied so that a handler may replace itself while it runs.
-  StopHandler handler = state().stop_handler;
-  if (handler) handler();
-}
+void stop_program() { throw Stop(kStopStatus); }
 
 std::string_view level_name(const Level& level) {
   return {level.name, static_cast<std::size_t>(kNameWidth)};
 }
 
 }  // namespace detail
-
-void set_stop_handler(StopHandler handler) {
-  detail::state().stop_handler = std::move(handler);
-}
-
-void reset_stop_handler() { detail::state().stop_handler = detail::stop_by_default; }
 
 void reset_state() { detail::start_values(detail::state()); }
 
@@ -210,7 +191,6 @@ void E1PSH(std::string_view name) {
           "Error condition in E1PSH.  Push would cause stack level to exceed "
           "%(I1). ");
     stop_program();
-    return;
   }
   ++s.level;
   detail::Level& level = s.levels[s.level];
@@ -228,8 +208,6 @@ void E1POP(std::string_view name) {
           "Error condition in E1POP.  Cannot pop from %(L1) because stack is "
           "empty.");
     stop_program();
-    --s.level;  // only reached when the stop handler returns
-    return;
   }
   const int level = s.level;
   if (!detail::same_name(s.levels[level], name)) {
@@ -239,7 +217,6 @@ void E1POP(std::string_view name) {
           "Error condition in E1POP.  %(L1) does not match the name %(L2) in "
           "the stack.");
     stop_program();
-    return;
   }
   detail::report_on_return(s, level);
   if (level < kMaxLevel) {
@@ -295,7 +272,6 @@ void E1MES(int type, int code, std::string_view text) {
     here.type = type;
     detail::show_pending_message();
     stop_program();
-    return;
   }
   if (type != -1) here.type = type;
   if (code >= 0) here.code = code;
@@ -362,7 +338,6 @@ void UMACH(int n, int& unit) {
   if (n == 0 || n < -3 || n > 3) {
     detail::write_index_failure(n);
     stop_program();
-    return;
   }
   int& stored = state().units[n < 0 ? -n : n];
   if (n < 0) {

@@ -8,7 +8,6 @@
 //   ...  E1POP("NAME ");            // on every way out
 #pragma once
 
-#include <functional>
 #include <string_view>
 
 namespace coxpct {
@@ -42,15 +41,10 @@ void check_integer_argument(std::string_view name, int value, int lower,
 
 namespace errors {
 
-// Exit status of a run ended by a terminal or fatal error.
+// Exit status of a run ended by a terminal or fatal error. "Stop the
+// program" raises a Stop (console/stop.h) with it once the message has been
+// printed; the error state is left as it was at the stop.
 inline constexpr int kStopStatus = 2;
-
-// What "stop the program" does: by default flush the console and end the
-// process with kStopStatus. Tests install a handler that throws, so that
-// what was printed up to the stop can be checked.
-using StopHandler = std::function<void()>;
-void set_stop_handler(StopHandler handler);
-void reset_stop_handler();
 
 // Puts the whole error state back to its start values (tests only).
 void reset_state();

@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         analyse_and_render(fmt, mode == 1, value, integer);
       }
     }
-  } catch (const ProgramStopped&) {
+  } catch (const coxpct::Stop&) {
   }
   require_records_start_with_blank(session.text());
   return 0;

@@ -69,7 +69,7 @@ void one_read(console::FreeFormInput& input, const Read& read) {
   }
   try {
     input.read(targets);
-  } catch (const InputFailed&) {
+  } catch (const coxpct::Stop&) {
     for (std::size_t k = 0; k < n; ++k) {
       require(integers[k] == kSentinelInteger, "an integer stored by a failed read");
       require(std::memcmp(&reals[k], &kSentinelReal, sizeof(float)) == 0,
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool failed = false;
   try {
     for (const Read& read : reads) one_read(input, read);
-  } catch (const InputFailed&) {
+  } catch (const coxpct::Stop&) {
     failed = true;
   }
   const std::string shown = session.text();

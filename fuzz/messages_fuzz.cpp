@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzSession session;
   try {
     for (int k = 0; k < 200 && in.remaining_bytes() > 0; ++k) one_operation(in);
-  } catch (const ProgramStopped&) {
+  } catch (const coxpct::Stop&) {
   }
   require_records_start_with_blank(session.text());
   return 0;

@@ -54,18 +54,29 @@ void sort_reals(int n, const float* ra, float* rb) {
   });
 }
 
+// The message SVRGN gives a length below one, under SVRGN's name.
+void issue_unsortable_length(int n) {
+  E1PRMI(1, n);
+  E1MES(5, 1,
+        "N = %(I1).  The length of RA and RB, N, must be greater than or "
+        "equal to one.");
+}
+
 }  // namespace
 
 void SVRGN(int n, const float* ra, float* rb) {
   E1PSH("SVRGN ");
   if (n < 1) {
-    E1PRMI(1, n);
-    E1MES(5, 1,
-          "N = %(I1).  The length of RA and RB, N, must be greater than or "
-          "equal to one.");
+    issue_unsortable_length(n);
   } else {
     sort_reals(n, ra, rb);
   }
+  E1POP("SVRGN ");
+}
+
+void report_unsortable_length(int n) {
+  E1PSH("SVRGN ");
+  issue_unsortable_length(n);
   E1POP("SVRGN ");
 }
 

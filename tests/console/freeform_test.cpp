@@ -16,7 +16,6 @@ namespace coxpct::console {
 namespace {
 
 using coxpct::testing::ConsoleCapture;
-using coxpct::testing::InputFailed;
 
 // ---- The 15-character real field ------------------------------------------
 
@@ -319,9 +318,9 @@ TEST_F(FreeFormRead, BadValuesEndTheRunWithAReport) {
     int n = 5;
     float x = 5.0f;
     if (c.integer) {
-      EXPECT_THROW(input.read({n}), InputFailed) << c.line;
+      EXPECT_INPUT_STOP(input.read({n})) << c.line;
     } else {
-      EXPECT_THROW(input.read({x}), InputFailed) << c.line;
+      EXPECT_INPUT_STOP(input.read({x})) << c.line;
     }
     EXPECT_EQ(capture.text(), std::string(" \n *** INPUT ERROR reading the console: ") +
                                   c.report + "\n");
@@ -334,7 +333,7 @@ TEST_F(FreeFormRead, NothingHalfReadIsStored) {
   std::istringstream in("1 2\n x\n");
   FreeFormInput input(in, "the data file /tmp/d.txt");
   float a = -1, b = -1, c = -1;
-  EXPECT_THROW(input.read({a, b, c}), InputFailed);
+  EXPECT_INPUT_STOP(input.read({a, b, c}));
   EXPECT_EQ(a, -1.0f);
   EXPECT_EQ(b, -1.0f);
   EXPECT_EQ(c, -1.0f);
@@ -347,7 +346,7 @@ TEST_F(FreeFormRead, EndOfInputNamesTheItem) {
   std::istringstream in("1 2\n");
   FreeFormInput input(in, "the data file data.txt");
   float a = -1, b = -1, c = -1;
-  EXPECT_THROW(input.read({a, b, c}), InputFailed);
+  EXPECT_INPUT_STOP(input.read({a, b, c}));
   EXPECT_EQ(a, -1.0f);
   EXPECT_EQ(capture.text(),
             " \n *** INPUT ERROR reading the data file data.txt: end of input before item 3 "
@@ -358,7 +357,7 @@ TEST_F(FreeFormRead, EndOfInputOnAnEmptyStream) {
   std::istringstream in("");
   FreeFormInput input(in, "the console");
   int n = 0;
-  EXPECT_THROW(input.read({n}), InputFailed);
+  EXPECT_INPUT_STOP(input.read({n}));
   EXPECT_EQ(capture.text(),
             " \n *** INPUT ERROR reading the console: end of input before item 1 of 1.\n");
 }
@@ -369,7 +368,7 @@ TEST_F(FreeFormRead, LineNumbersCountAcrossReads) {
   int a = 0, b = 0;
   input.read({a});
   input.read({a, b});
-  EXPECT_THROW(input.read({a, b}), InputFailed);
+  EXPECT_INPUT_STOP(input.read({a, b}));
   EXPECT_EQ(capture.text(),
             " \n *** INPUT ERROR reading the console: item 2 of 2 (line 4), \"oops\", is not "
             "an integer.\n");
@@ -379,7 +378,7 @@ TEST_F(FreeFormRead, LongBadTokensAreShortenedInTheReport) {
   std::istringstream in(std::string(60, 'q'));
   FreeFormInput input(in, "the console");
   float x = 0;
-  EXPECT_THROW(input.read({x}), InputFailed);
+  EXPECT_INPUT_STOP(input.read({x}));
   EXPECT_EQ(capture.text(), " \n *** INPUT ERROR reading the console: item 1 of 1 (line 1), \"" +
                                 std::string(40, 'q') + "...\", is not a number.\n");
 }
@@ -390,17 +389,24 @@ TEST_F(FreeFormRead, ControlAndBinaryBytesAreEscapedInTheReport) {
   std::istringstream in(std::string("1\x1b[2J\x7f\xff\0", 8));
   FreeFormInput input(in, "the console");
   float x = 0;
-  EXPECT_THROW(input.read({x}), InputFailed);
+  EXPECT_INPUT_STOP(input.read({x}));
   EXPECT_EQ(capture.text(), " \n *** INPUT ERROR reading the console: item 1 of 1 (line 1), "
                             "\"1\\x1B[2J\\x7F\\xFF\\x00\", is not a number.\n");
 }
 
-TEST(FreeFormReadDeathTest, DefaultHandlerExitsWithTheInputFailureStatus) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// Library code never ends the process: bad input raises a Stop carrying the
+// input failure status, and the process goes on to handle it.
+TEST(FreeFormReadStop, BadInputRaisesAStopWithTheInputFailureStatus) {
+  ConsoleCapture capture;
   std::istringstream in("x");
   FreeFormInput input(in, "the console");
   int n = 0;
-  EXPECT_EXIT(input.read({n}), ::testing::ExitedWithCode(kInputFailureStatus), "");
+  try {
+    input.read({n});
+    ADD_FAILURE() << "no stop";
+  } catch (const Stop& stop) {
+    EXPECT_EQ(stop.exit_status(), kInputFailureStatus);
+  }
 }
 
 }  // namespace

@@ -16,7 +16,6 @@ namespace {
 
 using coxpct::testing::ConsoleCapture;
 using coxpct::testing::parameter_store;
-using coxpct::testing::ProgramStopped;
 
 TEST(EmptyTexts, AnEmptyNameIsPushedAndPoppedAsBlanks) {
   ConsoleCapture console;

@@ -14,7 +14,6 @@ namespace {
 
 using testing::ConsoleCapture;
 using testing::lines;
-using testing::ProgramStopped;
 using testing::set_attributes;
 
 TEST(StopRules, TerminalErrorStopsWhenTheIssuingRoutineReturns) {
@@ -32,7 +31,7 @@ TEST(StopRules, TerminalErrorStopsWhenTheIssuingRoutineReturns) {
                    "     CHFAC                                5           2    (Called internally)",
                    "     PHGLM                                0           0",
                    "     USER                                 0           0"}));
-  EXPECT_THROW(E1POP("CHFAC "), ProgramStopped);  // ... and stops here
+  EXPECT_PROGRAM_STOP(E1POP("CHFAC "));  // ... and stops here
   EXPECT_EQ(capture.text(), printed);
 }
 
@@ -57,7 +56,7 @@ TEST(StopRules, FatalErrorStopsWhenTheLevelTwoRoutineReturns) {
   E1POP("P3GLM ");
   E1POP("P2GLM ");
   EXPECT_EQ(capture.text(), "");
-  EXPECT_THROW(E1POP("PHGLM "), ProgramStopped);
+  EXPECT_PROGRAM_STOP(E1POP("PHGLM "));
   EXPECT_EQ(capture.text(),
             lines({" ", " *** FATAL    ERROR 7 from PHGLM.  The data cannot be fitted."}));
 }
@@ -113,7 +112,7 @@ TEST(StopRules, TypeSixStopsAtTheUserCalledReturnWhenItsStopIsOn) {
   E1PSH("P3GLM ");
   E1MES(6, 3, "Additional strata have been formed.");
   E1POP("P3GLM ");
-  EXPECT_THROW(E1POP("PHGLM "), ProgramStopped);
+  EXPECT_PROGRAM_STOP(E1POP("PHGLM "));
 }
 
 TEST(StopRules, TypeSevenStopsAtTheUserCalledReturn) {
@@ -126,7 +125,7 @@ TEST(StopRules, TypeSevenStopsAtTheUserCalledReturn) {
             std::string::npos);
   E1POP("P3GLM ");
   E1POP("P2GLM ");
-  EXPECT_THROW(E1POP("PHGLM "), ProgramStopped);
+  EXPECT_PROGRAM_STOP(E1POP("PHGLM "));
 }
 
 // The type-7 flag raised deep down stops the run even when a later
@@ -138,7 +137,7 @@ TEST(StopRules, TypeSevenFlagSurvivesALaterWarning) {
   E1MES(7, 4, "Fatal at once.");
   E1POP("P3GLM ");
   E1MES(6, 1, "Then a type six.");
-  EXPECT_THROW(E1POP("PHGLM "), ProgramStopped);
+  EXPECT_PROGRAM_STOP(E1POP("PHGLM "));
 }
 
 TEST(StopRules, FlagsAreClearedByTheQuery) {
@@ -146,7 +145,7 @@ TEST(StopRules, FlagsAreClearedByTheQuery) {
   set_attributes(6, -1, 1);
   E1PSH("PHGLM ");
   E1MES(6, 1, "Type six.");
-  EXPECT_THROW(E1POP("PHGLM "), ProgramStopped);
+  EXPECT_PROGRAM_STOP(E1POP("PHGLM "));
   errors::reset_state();
   set_attributes(6, -1, 1);
   E1PSH("PHGLM ");
@@ -202,7 +201,7 @@ TEST(StopRules, NothingIsPrintedWithAllPrintingSwitchedOff) {
   EXPECT_EQ(capture.text(), "");
   E1PSH("PHGLM ");
   E1MES(5, 1, "Still stops.");
-  EXPECT_THROW(E1POP("PHGLM "), ProgramStopped);
+  EXPECT_PROGRAM_STOP(E1POP("PHGLM "));
   EXPECT_EQ(capture.text(), "");
 }
 
@@ -249,33 +248,25 @@ TEST(StopRules, DeferredMessageCarriesTheCodeThatArrived) {
   EXPECT_EQ(capture.text(), lines({" ", " *** WARNING  ERROR 9 from PHGLM.  Step halving failed."}));
 }
 
-// Without a handler of its own the program ends with the documented status.
-TEST(StopRulesDeathTest, DefaultStopEndsTheProcessWithItsStatus) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        std::ostringstream quiet;
-        console::set_output(quiet);
-        errors::reset_stop_handler();
-        errors::reset_state();
-        E1PSH("PHGLM ");
-        E1MES(5, 1, "Terminal.");
-        E1POP("PHGLM ");
-      },
-      ::testing::ExitedWithCode(errors::kStopStatus), "");
-}
-
-TEST(StopRules, AHandlerThatReturnsLeavesTheStateUsable) {
+// Library code never ends the process: the stop is a Stop carrying the stop
+// status, raised after the message, with the stack as it was at the stop.
+TEST(StopRules, AStopCarriesTheStopStatusAndLeavesTheStackAsItWas) {
   ConsoleCapture capture;
-  int stops = 0;
-  errors::set_stop_handler([&stops] { ++stops; });
   E1PSH("PHGLM ");
   E1MES(5, 1, "Terminal.");
-  E1POP("PHGLM ");
-  EXPECT_EQ(stops, 1);
+  try {
+    E1POP("PHGLM ");
+    ADD_FAILURE() << "no stop";
+  } catch (const Stop& stop) {
+    EXPECT_EQ(stop.exit_status(), errors::kStopStatus);
+  }
+  EXPECT_EQ(capture.text(), lines({" ", " *** TERMINAL ERROR 1 from PHGLM.  Terminal."}));
+  EXPECT_EQ(testing::current_level(), 2);
+  // After a reset the layer works as at the start.
+  errors::reset_state();
   EXPECT_EQ(testing::current_level(), 1);
-  E1POP("PHGLM ");  // at level 1
-  EXPECT_EQ(stops, 2);
+  E1PSH("PHGLM ");
+  E1POP("PHGLM ");
   EXPECT_EQ(testing::current_level(), 1);
 }
 

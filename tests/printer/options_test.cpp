@@ -239,7 +239,7 @@ TEST_F(OptionsTest, PageChecksKeepTheStoredSize) {
 TEST(OptionsStop, TerminalErrorStopsTheProgram) {
   testing::ConsoleCapture console;
   int value = 7;
-  EXPECT_THROW(WROPT(-6, value, 0), testing::ProgramStopped);
+  EXPECT_PROGRAM_STOP(WROPT(-6, value, 0));
   EXPECT_NE(console.text().find("TERMINAL ERROR 2 from WROPT"), std::string::npos);
   errors::reset_state();
   printer::restore_default_options();

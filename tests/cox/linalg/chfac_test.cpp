@@ -11,7 +11,6 @@ namespace {
 using testing::ConsoleCapture;
 using testing::kEps;
 using testing::Matrix;
-using testing::ProgramStopped;
 
 // The tolerance the engine factors its information matrix with.
 const float kEngineTol = float(100 * kEps);
@@ -150,8 +149,7 @@ TEST(Chfac, NotNonnegativeDefiniteIsFatalAndFactorIsReturned) {
   ConsoleCapture console;
   Matrix a = Matrix::diagonal({1, -4, 9});
   Factor f{Matrix(3, 3)};
-  EXPECT_THROW(CHFAC(3, a.ptr(), 3, kEngineTol, f.rank, f.r.ptr(), 3),
-               ProgramStopped);
+  EXPECT_PROGRAM_STOP(CHFAC(3, a.ptr(), 3, kEngineTol, f.rank, f.r.ptr(), 3));
   EXPECT_EQ(testing::message_of(console.text()),
             " *** FATAL    ERROR 5 from CHFAC.  The leading 2 by 2 submatrix "
             "of the input matrix is not nonnegative definite within the "
@@ -188,8 +186,7 @@ TEST(Chfac, FirstMarkedColumnIsReported) {
   ConsoleCapture console;
   Matrix a = Matrix::diagonal({1, 1, -1, -1});
   Factor f{Matrix(4, 4)};
-  EXPECT_THROW(CHFAC(4, a.ptr(), 4, 0.0f, f.rank, f.r.ptr(), 4),
-               ProgramStopped);
+  EXPECT_PROGRAM_STOP(CHFAC(4, a.ptr(), 4, 0.0f, f.rank, f.r.ptr(), 4));
   EXPECT_NE(console.text().find("The leading 3 by 3 submatrix"),
             std::string::npos);
   EXPECT_EQ(f.rank, 2);
@@ -200,8 +197,7 @@ TEST(Chfac, ToleranceOutsideZeroOneIsTerminal) {
     ConsoleCapture console;
     Matrix a = Matrix::diagonal({1, 1});
     Factor f{Matrix(2, 2)};
-    EXPECT_THROW(CHFAC(2, a.ptr(), 2, tol, f.rank, f.r.ptr(), 2),
-                 ProgramStopped);
+    EXPECT_PROGRAM_STOP(CHFAC(2, a.ptr(), 2, tol, f.rank, f.r.ptr(), 2));
     const std::string value = tol < 0 ? "-5.000000E-01" : "1.500000E+00";
     EXPECT_EQ(testing::message_of(console.text()),
               " *** TERMINAL ERROR 4 from CHFAC.  TOL = " + value +
@@ -229,8 +225,7 @@ TEST(Chfac, DimensionChecksComeFirstInArgumentOrder) {
     ConsoleCapture console;
     std::vector<float> a(4, 1.0f), r(4);
     int rank = 0;
-    EXPECT_THROW(CHFAC(c.n, a.data(), c.lda, 2.0f, rank, r.data(), c.ldr),
-                 ProgramStopped);
+    EXPECT_PROGRAM_STOP(CHFAC(c.n, a.data(), c.lda, 2.0f, rank, r.data(), c.ldr));
     EXPECT_NE(console.text().find("TERMINAL ERROR " + std::to_string(c.code) +
                                   " from CHFAC."),
               std::string::npos)
