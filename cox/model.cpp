@@ -14,7 +14,7 @@
 namespace coxpct {
 namespace cox {
 
-bool class_columns_are_valid(const FitArguments& a, CheckSequence& checks) {
+bool class_columns_are_valid(const FitArguments& a, ArgumentChecks& checks) {
   checks.at_least("NCLVAR", a.nclvar, 0);
   // Every bad entry gets its own message, all under the one code.
   const int code = checks.code();
@@ -33,23 +33,23 @@ bool class_columns_are_valid(const FitArguments& a, CheckSequence& checks) {
   return !any_error_so_far();
 }
 
-void check_leading_dimensions(const FitArguments& a, CheckSequence& checks,
+void check_leading_dimensions(const FitArguments& a, ArgumentChecks& checks,
                               bool made) {
   if (!made) {
     checks.skip(2);
     return;
   }
-  checks.require(a.ldx >= a.nrow, 5,
+  checks.require(a.ldx >= a.nrow,
                  "LDX = %(I1).  LDX must be greater than or equal to NROW = "
                  "%(I2).",
                  [&] { E1PRMI(1, a.ldx); E1PRMI(2, a.nrow); });
-  checks.require(a.ldcase >= a.nrow, 5,
+  checks.require(a.ldcase >= a.nrow,
                  "LDCASE = %(I1).  LDCASE must be greater than or equal to "
                  "NROW = %(I2).",
                  [&] { E1PRMI(1, a.ldcase); E1PRMI(2, a.nrow); });
 }
 
-bool effects_are_valid(const FitArguments& a, CheckSequence& checks) {
+bool effects_are_valid(const FitArguments& a, ArgumentChecks& checks) {
   const int nvef_code = checks.code();
   const int indef_code = nvef_code + 1;
   checks.skip(2);

@@ -14,7 +14,7 @@ namespace coxpct {
 namespace cox {
 namespace {
 
-bool dimensions_are_valid(const FitArguments& a, CheckSequence& checks) {
+bool dimensions_are_valid(const FitArguments& a, ArgumentChecks& checks) {
   checks.at_least("NROW", a.nrow, 1);
   // With a single row the leading dimensions cannot matter here; P2GLM
   // still insists on them.
@@ -54,7 +54,7 @@ bool class_values_are_found(const FitArguments& a) {
 }
 
 void phglm_body(const FitArguments& a) {
-  CheckSequence checks;
+  ArgumentChecks checks;
   if (!dimensions_are_valid(a, checks)) {
     return;
   }

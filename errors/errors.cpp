@@ -349,24 +349,4 @@ void UMACH(int n, int& unit) {
 
 void E1SHOW() { detail::show_pending_message(); }
 
-void check_integer_argument(std::string_view name, int value, int lower,
-                            int upper, int& code) {
-  const bool bounded_above = upper >= lower;
-  const bool fails = value < lower || (bounded_above && value > upper);
-  if (fails) {
-    E1PRML(1, name);
-    E1PRMI(1, value);
-    E1PRMI(2, lower);
-    if (bounded_above) {
-      E1PRMI(3, upper);
-      E1MES(5, code,
-            "%(L1) = %(I1).  %(L1) must be greater than or equal to %(I2) and "
-            "less than or equal to %(I3).");
-    } else {
-      E1MES(5, code, "%(L1) = %(I1).  %(L1) must be greater than or equal to %(I2).");
-    }
-  }
-  ++code;
-}
-
 }  // namespace coxpct

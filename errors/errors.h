@@ -32,13 +32,6 @@ void UMACH(int n, int& unit);
 
 void E1SHOW();
 
-// The integer argument check shared by the engine and the printer: compares
-// value with lower, and with upper when upper >= lower; on failure issues a
-// terminal error with the standard text under the current code. The caller's
-// running code advances by one after every check, failed or not.
-void check_integer_argument(std::string_view name, int value, int lower,
-                            int upper, int& code);
-
 namespace errors {
 
 // Exit status of a run ended by a terminal or fatal error. "Stop the

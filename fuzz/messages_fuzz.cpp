@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "errors/argument_checks.h"
 #include "errors/errors.h"
 #include "fuzz/fuzz_support.h"
 
@@ -85,9 +86,12 @@ void one_operation(FuzzedDataProvider& in) {
       E1SHOW();
       break;
     default: {
-      int code = in.ConsumeIntegralInRange(0, 20);
-      check_integer_argument(one_line(in.ConsumeRandomLengthString(20)), in.ConsumeIntegral<int>(),
-                             in.ConsumeIntegral<int>(), in.ConsumeIntegral<int>(), code);
+      ArgumentChecks checks(in.ConsumeBool() ? AfterFailure::kCheckTheRest : AfterFailure::kSkipTheRest,
+                            in.ConsumeIntegralInRange(0, 20));
+      const std::string name = one_line(in.ConsumeRandomLengthString(20));
+      const int value = in.ConsumeIntegral<int>();
+      const int lower = in.ConsumeIntegral<int>();
+      checks.in_range(name, value, lower, in.ConsumeIntegral<int>()).at_least(name, value, lower);
       break;
     }
   }

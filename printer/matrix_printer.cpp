@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "errors/argument_checks.h"
 #include "errors/errors.h"
 #include "numeric/matrix_view.h"
 #include "printer/formats.h"
@@ -41,33 +42,18 @@ struct ArgumentNames {
 constexpr ArgumentNames kRealNames{"NRA", "LDA", "NCA"};
 constexpr ArgumentNames kIntegerNames{"NRMAT", "LDMAT", "NCMAT"};
 
-constexpr int kNoUpperBound = -1000000;
-
-void check_rows_within_leading_dimension(const ArgumentNames& names, int nrow,
-                                         int ld, int code) {
-  if (nrow <= ld) return;
-  E1PRML(1, names.rows);
-  E1PRMI(1, nrow);
-  E1PRML(2, names.leading_dimension);
-  E1PRMI(2, ld);
-  E1MES(5, code,
-        "%(L1) = %(I1) and %(L2) = %(I2).  %(L1) must be less than or equal "
-        "to %(L2).");
-}
-
 // Codes 1 to 5 in argument order; code 3 belongs to the rows-within-LD check
 // even when it is skipped, so every check keeps its code.
 void check_matrix_arguments(const ArgumentNames& names, int nrow, int ncol,
                             int ld, int itring) {
-  int code = 1;
-  check_integer_argument(names.rows, nrow, 0, kNoUpperBound, code);
-  check_integer_argument(names.leading_dimension, ld, 1, kNoUpperBound, code);
+  ArgumentChecks checks;
+  checks.at_least(names.rows, nrow, 0).at_least(names.leading_dimension, ld, 1);
   if (ncol != 0 && ld >= 1) {
-    check_rows_within_leading_dimension(names, nrow, ld, code);
+    checks.not_above(names.rows, nrow, names.leading_dimension, ld);
+  } else {
+    checks.skip();
   }
-  ++code;
-  check_integer_argument(names.cols, ncol, 0, kNoUpperBound, code);
-  check_integer_argument("ITRING", itring, -2, 2, code);
+  checks.at_least(names.cols, ncol, 0).in_range("ITRING", itring, -2, 2);
 }
 
 // ---- Layout of one call ---------------------------------------------------

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "errors/argument_checks.h"
 #include "errors/errors.h"
 #include "printer/formats.h"
 #include "printer/printer.h"
@@ -86,14 +87,15 @@ PrinterSettings& settings() {
 }
 
 void wropt_body(int iopt, int& iset, int iscope) {
-  int code = 1;
-  check_integer_argument("IABS(IOPT)", clamped_magnitude(iopt), 0, kOptionCount, code);
+  // The checks a call does not make give their codes to the next ones.
+  ArgumentChecks checks;
+  checks.in_range("IABS(IOPT)", clamped_magnitude(iopt), 0, kOptionCount);
   if (iopt >= -kOptionCount && iopt <= -1) {
     const OptionRule& rule = kRules[-iopt - 1];
-    check_integer_argument("ISET", iset, rule.lower, rule.upper, code);
+    checks.in_range("ISET", iset, rule.lower, rule.upper);
   }
-  if (iopt != 0) check_integer_argument("ISCOPE", iscope, 0, 1, code);
-  if (N1RTY(0) != 0) return;
+  if (iopt != 0) checks.in_range("ISCOPE", iscope, 0, 1);
+  if (!checks.passed()) return;
 
   PrinterSettings& s = settings();
   if (iopt > 0) {
@@ -109,17 +111,14 @@ void wropt_body(int iopt, int& iset, int iscope) {
 }
 
 void pgopt_body(int iopt, int& ipage) {
-  int code = 1;
-  check_integer_argument("IABS(IOPT)", clamped_magnitude(iopt), 1, 2, code);
-  if (iopt == -1 && ipage < kSmallestPage) {
-    E1PRMI(1, ipage);
-    E1MES(5, 2, "IPAGE = %(I1).  Page width must be greater than or equal to 10.");
-  }
-  if (iopt == -2 && ipage < kSmallestPage) {
-    E1PRMI(1, ipage);
-    E1MES(5, 3, "IPAGE = %(I1).  Page length must be greater than or equal to 10.");
-  }
-  if (N1RTY(0) != 0) return;
+  ArgumentChecks checks;
+  const auto set_ipage = [ipage] { E1PRMI(1, ipage); };
+  checks.in_range("IABS(IOPT)", clamped_magnitude(iopt), 1, 2)
+      .require(!(iopt == -1 && ipage < kSmallestPage),
+               "IPAGE = %(I1).  Page width must be greater than or equal to 10.", set_ipage)
+      .require(!(iopt == -2 && ipage < kSmallestPage),
+               "IPAGE = %(I1).  Page length must be greater than or equal to 10.", set_ipage);
+  if (!checks.passed()) return;
 
   PrinterSettings& s = settings();
   int& stored = (iopt == 1 || iopt == -1) ? s.page_width() : s.page_length();

@@ -71,9 +71,9 @@ void factor_diagonal(double ajj, const ColMajor<float>& r, int j, float tol,
 
 void chfac_body(int n, const float* a_ptr, int lda, float tol, int& irank,
                 float* r_ptr, int ldr) {
-  linalg::ArgumentChecks checks;
-  checks.at_least("N", n, 1).at_least("LDA", lda, n).at_least("LDR", ldr, n)
-      .tolerance(tol);
+  ArgumentChecks checks = linalg::kernel_checks();
+  checks.at_least("N", n, 1).at_least("LDA", lda, n).at_least("LDR", ldr, n);
+  linalg::check_tolerance(checks, tol);
   if (!checks.passed()) {
     return;
   }
@@ -94,7 +94,7 @@ void chfac_body(int n, const float* a_ptr, int lda, float tol, int& irank,
   if (f.bad_column != 0) {
     E1PRMI(1, f.bad_column);
     E1PRMR(1, tol);
-    E1MES(4, checks.next_code(),
+    E1MES(4, checks.code(),
           "The leading %(I1) by %(I1) submatrix of the input matrix is not "
           "nonnegative definite within the tolerance defined by TOL = "
           "%(R1).");

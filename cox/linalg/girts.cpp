@@ -100,7 +100,7 @@ int count_nonzero_pivots(const ColMajor<const float>& r, int n) {
 void girts_body(int n, const float* r_ptr, int ldr, int nb,
                 const float* b_ptr, int ldb, int ipath, int& irank,
                 float* x_ptr, int ldx) {
-  linalg::ArgumentChecks checks;
+  ArgumentChecks checks = linalg::kernel_checks();
   checks.at_least("N", n, 1).at_least("LDR", ldr, n).at_least("NB", nb, 1)
       .at_least("LDB", ldb, n).in_range("IPATH", ipath, 1, 2)
       .at_least("LDX", ldx, n);
@@ -111,7 +111,7 @@ void girts_body(int n, const float* r_ptr, int ldr, int nb,
   // x may be the storage of b: each b(i) is read before x(i) replaces it.
   const ColMajor<const float> b{b_ptr, n, nb, ldb};
   const ColMajor<float> x{x_ptr, n, nb, ldx};
-  Solve solve{r, b, x, n, checks.next_code()};
+  Solve solve{r, b, x, n, checks.code()};
   for (int col = 1; col <= nb; ++col) {
     if (ipath == 1) {
       back_substitute(solve, col);

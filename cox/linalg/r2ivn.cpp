@@ -46,7 +46,7 @@ void rotate_into(const ColMajor<double>& factor, double* rhs, double* x,
 
 R2IVN::R2IVN(int nvar) : nvar_(nvar) {
   E1PSH(kName);
-  linalg::ArgumentChecks checks;
+  ArgumentChecks checks = linalg::kernel_checks();
   checks.at_least("NVAR", nvar, 1);
   if (checks.passed()) {
     const auto n = static_cast<std::size_t>(nvar);
@@ -104,8 +104,8 @@ bool R2IVN::constant_is_dependent(int j, bool& seen_nonzero_constant) const {
 void R2IVN::finish(float tol, float* coef, float* r_ptr, int ldr, int& irank,
                    int* idep) {
   E1PSH(kName);
-  linalg::ArgumentChecks checks(2);
-  checks.tolerance(tol).at_least("LDR", ldr, std::max(nvar_, 1));
+  ArgumentChecks checks = linalg::kernel_checks(2);
+  linalg::check_tolerance(checks, tol).at_least("LDR", ldr, std::max(nvar_, 1));
   if (checks.passed() && nvar_ > 0) {
     finish_body(tol, coef, r_ptr, ldr, irank, idep);
   }

@@ -38,7 +38,7 @@ void invert_upper(const ColMajor<const float>& r, const ColMajor<float>& t,
 
 void rcovb_body(int n, const float* r_ptr, int ldr, float s2, float* cov_ptr,
                 int ldcov) {
-  linalg::ArgumentChecks checks;
+  ArgumentChecks checks = linalg::kernel_checks();
   checks.at_least("N", n, 1).at_least("LDR", ldr, n)
       .at_least("LDCOV", ldcov, n);
   if (!checks.passed()) {

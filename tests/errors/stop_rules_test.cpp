@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "errors/argument_checks.h"
 #include "errors/errors.h"
 #include "error_test_support.h"
 #include "console/console.h"
@@ -270,17 +271,18 @@ TEST(StopRules, AStopCarriesTheStopStatusAndLeavesTheStackAsItWas) {
   EXPECT_EQ(testing::current_level(), 1);
 }
 
-// ---- the integer argument check -----------------------------------------
+// ---- the argument checker ---------------------------------------------------
 
 TEST(IntegerCheck, LowerBoundOnly) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
-  int code = 1;
-  check_integer_argument("NROW", 5, 1, 0, code);
-  EXPECT_EQ(code, 2);
+  ArgumentChecks checks;
+  checks.at_least("NROW", 5, 1);
+  EXPECT_EQ(checks.code(), 2);
   EXPECT_EQ(capture.text(), "");
-  check_integer_argument("NCOL", 0, 1, 0, code);
-  EXPECT_EQ(code, 3);
+  checks.at_least("NCOL", 0, 1);
+  EXPECT_EQ(checks.code(), 3);
+  EXPECT_FALSE(checks.passed());
   EXPECT_EQ(capture.text(),
             lines({" ",
                    " *** TERMINAL ERROR 2 from PHGLM.  NCOL = 0.  NCOL must be greater than or",
@@ -291,19 +293,19 @@ TEST(IntegerCheck, LowerBoundOnly) {
 TEST(IntegerCheck, BothBounds) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
-  int code = 4;
-  check_integer_argument("IPRINT", 0, 0, 2, code);
-  check_integer_argument("IPRINT", 2, 0, 2, code);
+  ArgumentChecks checks(AfterFailure::kCheckTheRest, 4);
+  checks.in_range("IPRINT", 0, 0, 2).in_range("IPRINT", 2, 0, 2);
   EXPECT_EQ(capture.text(), "");
-  check_integer_argument("ITIE", 3, 0, 1, code);
-  EXPECT_EQ(code, 7);
+  EXPECT_TRUE(checks.passed());
+  checks.in_range("ITIE", 3, 0, 1);
+  EXPECT_EQ(checks.code(), 7);
   EXPECT_EQ(capture.text(),
             lines({" ",
                    " *** TERMINAL ERROR 6 from PHGLM.  ITIE = 3.  ITIE must be greater than or",
                    " ***          equal to 0 and less than or equal to 1."}));
   capture.clear();
-  check_integer_argument("ITIE", -1, 0, 1, code);
-  EXPECT_EQ(code, 8);
+  checks.in_range("ITIE", -1, 0, 1);
+  EXPECT_EQ(checks.code(), 8);
   EXPECT_NE(capture.text().find(" *** TERMINAL ERROR 7 from PHGLM.  ITIE = -1.  ITIE"),
             std::string::npos);
 }
@@ -311,12 +313,70 @@ TEST(IntegerCheck, BothBounds) {
 TEST(IntegerCheck, EqualBoundsAllowOneValue) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
-  int code = 1;
-  check_integer_argument("LDX", 3, 3, 3, code);
+  ArgumentChecks checks;
+  checks.in_range("LDX", 3, 3, 3);
   EXPECT_EQ(capture.text(), "");
-  check_integer_argument("LDX", 4, 3, 3, code);
+  checks.in_range("LDX", 4, 3, 3);
   EXPECT_NE(capture.text().find("less than or equal to 3."), std::string::npos);
-  EXPECT_EQ(code, 3);
+  EXPECT_EQ(checks.code(), 3);
+}
+
+// An upper bound below the lower one bounds nothing: it comes from an
+// argument that failed its own check, and the engine goes on checking.
+TEST(IntegerCheck, AnUpperBoundBelowTheLowerBoundsNothing) {
+  ConsoleCapture capture;
+  E1PSH("P2GLM ");
+  ArgumentChecks checks;
+  checks.in_range("IRT", 5, 1, 0);
+  EXPECT_EQ(capture.text(), "");
+  checks.in_range("IRT", 0, 1, 0);
+  EXPECT_EQ(capture.text(),
+            lines({" ",
+                   " *** TERMINAL ERROR 2 from P2GLM.  IRT = 0.  IRT must be greater than or",
+                   " ***          equal to 1."}));
+}
+
+TEST(NamedLimitCheck, NamesBothArgumentsAndKeepsItsCode) {
+  ConsoleCapture capture;
+  E1PSH("WRRRN ");
+  ArgumentChecks checks(AfterFailure::kCheckTheRest, 3);
+  checks.not_above("NRA", 3, "LDA", 3);
+  EXPECT_EQ(capture.text(), "");
+  checks.not_above("NRA", 5, "LDA", 3);
+  EXPECT_EQ(checks.code(), 5);
+  EXPECT_EQ(capture.text(),
+            lines({" ",
+                   " *** TERMINAL ERROR 4 from WRRRN.  NRA = 5 and LDA = 3.  NRA must be less",
+                   " ***          than or equal to LDA."}));
+}
+
+// The kernels stop at the first failure: later checks neither report nor
+// take a code; the engine and the printer report every one.
+TEST(ArgumentCheckOrder, KernelsStopAtTheFirstFailureOthersGoOn) {
+  struct Case {
+    AfterFailure after;
+    int messages;
+    int code_after;
+  };
+  const Case cases[] = {{AfterFailure::kSkipTheRest, 1, 2}, {AfterFailure::kCheckTheRest, 3, 5}};
+  for (const Case& c : cases) {
+    ConsoleCapture capture;
+    E1PSH("CHFAC ");
+    ArgumentChecks checks(c.after);
+    checks.at_least("N", 0, 1)
+        .in_range("LDA", 0, 1, 9)
+        .require(false, "TOL = %(R1).", [] { E1PRMR(1, 2.0f); })
+        .skip();
+    std::size_t count = 0;
+    const std::string text = capture.text();
+    for (std::size_t at = text.find("TERMINAL ERROR"); at != std::string::npos;
+         at = text.find("TERMINAL ERROR", at + 1)) {
+      ++count;
+    }
+    EXPECT_EQ(count, static_cast<std::size_t>(c.messages)) << text;
+    EXPECT_EQ(checks.code(), c.code_after);
+    EXPECT_FALSE(checks.passed());
+  }
 }
 
 }  // namespace
