@@ -98,8 +98,8 @@ inline bool any_error_so_far() { return N1RTY(0) != 0; }
 // What a kernel called by the engine reported (a zero pivot, an
 // inconsistent equation) is the engine's business, not the caller's.
 inline void clear_kernel_error() {
-  if (N1RTY(1) >= 3) {
-    E1MES(0, 0, " ");
+  if (N1RTY(1) >= type_number(ErrorType::kWarning)) {
+    E1MES(ErrorType::kNone, 0, " ");
   }
 }
 

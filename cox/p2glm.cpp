@@ -95,7 +95,7 @@ void screen_frequency(const FitArguments& a, const ColMajor<float>& x, int i,
     E1PRMI(1, i);
     E1PRMI(2, a.ifrq);
     E1PRMR(1, f);
-    E1MES(5, 22,
+    E1MES(ErrorType::kTerminal, 22,
           "X(%(i1),%(i2)) = %(r1).  All observation frequencies must be "
           "positive.");
     s.errors += 2;
@@ -115,7 +115,7 @@ void screen_censoring(const FitArguments& a, const ColMajor<float>& x, int i,
     E1PRMI(1, i);
     E1PRMI(2, a.icen);
     E1PRMR(1, value);
-    E1MES(5, 23,
+    E1MES(ErrorType::kTerminal, 23,
           "X(%(i1),%(i2)) = %(r1).  All censoring codes must be either 0 or "
           "1.");
     s.errors += 1;
@@ -194,7 +194,7 @@ bool caller_order_is_usable(const FitData& fit) {
         previous == 0 || (a.istrat > 0 && !fit.same_stratum_value(i, previous));
     if (!new_run && fit.time(i) > fit.time(previous)) {
       E1PRMI(1, a.irt);
-      E1MES(5, 25,
+      E1MES(ErrorType::kTerminal, 25,
             "ITIE = 1 but the data are not sorted by time within group on "
             "column IRT = %(I1) of X.");
       return false;
@@ -257,9 +257,8 @@ void p2glm_body(const FitArguments& a, Workspace& w) {
 }  // namespace
 
 void P2GLM(const FitArguments& a, Workspace& w) {
-  E1PSH("P2GLM ");
+  const ErrorScope scope("P2GLM ");
   p2glm_body(a, w);
-  E1POP("P2GLM ");
 }
 
 }  // namespace cox

@@ -63,13 +63,13 @@ bool form_means_and_strata(const FitData& fit, Workspace& w) {
     total += f;
   }
   if (total == 0.0) {
-    E1MES(4, 6,
+    E1MES(ErrorType::kFatal, 6,
           "After eliminating observations with missing values, no valid "
           "observations remain.");
     return false;
   }
   if (counted < 2) {
-    E1MES(4, 7,
+    E1MES(ErrorType::kFatal, 7,
           "After eliminating observations with missing values, only one "
           "covariate vector remains.");
     return false;
@@ -186,7 +186,7 @@ float relative_change(float loglik, float previous) {
 }
 
 void warn_too_many_iterations() {
-  E1MES(3, 2, "Too many iterations.  Convergence assumed.");
+  E1MES(ErrorType::kWarning, 2, "Too many iterations.  Convergence assumed.");
 }
 
 class Iteration {
@@ -256,7 +256,7 @@ class Iteration {
       }
       length *= 0.5f;
       if (length <= kSmallestStepLength) {
-        E1MES(3, 1, "Too many step halvings.  Convergence assumed.");
+        E1MES(ErrorType::kWarning, 1, "Too many step halvings.  Convergence assumed.");
         return false;
       }
     }
@@ -407,7 +407,7 @@ void p3glm_body(const FitArguments& a, Workspace& w) {
   // the fit is the evaluation at the caller's coefficients.
   if (all_vary || a.maxit != 0) {
     if (Iteration(fit, w).run()) {
-      E1MES(6, 3,
+      E1MES(ErrorType::kImmediateWarning, 3,
             "One or more groups have been detected in the failure times.  "
             "Additional strata have been formed.");
       zero_restricted = reexpress_within_strata(fit);
@@ -422,9 +422,8 @@ void p3glm_body(const FitArguments& a, Workspace& w) {
 }  // namespace
 
 void P3GLM(const FitArguments& a, Workspace& w) {
-  E1PSH("P3GLM ");
+  const ErrorScope scope("P3GLM ");
   p3glm_body(a, w);
-  E1POP("P3GLM ");
 }
 
 }  // namespace cox

@@ -51,7 +51,7 @@ ArgumentChecks& ArgumentChecks::skip(int count) {
 }
 
 void ArgumentChecks::fail(std::string_view text) {
-  E1MES(5, code_, text);
+  E1MES(ErrorType::kTerminal, code_, text);
   failed_ = true;
 }
 

@@ -187,7 +187,7 @@ void E1PSH(std::string_view name) {
   ErrorState& s = state();
   if (s.level >= kMaxLevel) {
     E1PRMI(1, kMaxLevel);
-    E1MES(5, 1,
+    E1MES(ErrorType::kTerminal, 1,
           "Error condition in E1PSH.  Push would cause stack level to exceed "
           "%(I1). ");
     stop_program();
@@ -204,7 +204,7 @@ void E1POP(std::string_view name) {
   if (s.level <= 1) {
     E1PSH("E1POP ");
     E1PRML(1, name);
-    E1MES(5, 1,
+    E1MES(ErrorType::kTerminal, 1,
           "Error condition in E1POP.  Cannot pop from %(L1) because stack is "
           "empty.");
     stop_program();
@@ -213,7 +213,7 @@ void E1POP(std::string_view name) {
   if (!detail::same_name(s.levels[level], name)) {
     E1PRML(1, name);
     E1PRML(2, detail::level_name(s.levels[level]));
-    E1MES(5, 2,
+    E1MES(ErrorType::kTerminal, 2,
           "Error condition in E1POP.  %(L1) does not match the name %(L2) in "
           "the stack.");
     stop_program();
@@ -263,7 +263,8 @@ void E1PRML(int n, std::string_view text) {
   detail::store_parameter(store, 'L', number, kept);
 }
 
-void E1MES(int type, int code, std::string_view text) {
+void E1MES(ErrorType kind, int code, std::string_view text) {
+  const int type = type_number(kind);
   ErrorState& s = state();
   detail::Level& here = s.levels[s.level];
   if (type < -1 || type > kTypeCount) {
@@ -313,14 +314,14 @@ void E1ATTR(int type, int& ipatt, int& isatt) {
   bool valid = true;
   if (!detail::valid_attribute(ipatt)) {
     E1PRMI(1, ipatt);
-    E1MES(5, 1,
+    E1MES(ErrorType::kTerminal, 1,
           "Invalid value specified for print table attribute.  IPATT must be "
           "-1, 0, 1, or 2.  IPATT = %(I1)");
     valid = false;
   }
   if (!detail::valid_attribute(isatt)) {
     E1PRMI(1, isatt);
-    E1MES(5, 1,
+    E1MES(ErrorType::kTerminal, 1,
           "Invalid value specified for stop table attribute.  ISATT must be "
           "-1, 0, 1, or 2.  ISATT = %(I1)");
     valid = false;

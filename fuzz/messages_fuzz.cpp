@@ -62,8 +62,8 @@ void one_operation(FuzzedDataProvider& in) {
       E1PRML(index_of(in), one_line(in.ConsumeRandomLengthString(300)));
       break;
     case 5:
-      E1MES(in.ConsumeIntegralInRange(-2, 8), in.ConsumeIntegralInRange(-2, 1000),
-            message_text(in));
+      E1MES(static_cast<ErrorType>(in.ConsumeIntegralInRange(-2, 8)),
+            in.ConsumeIntegralInRange(-2, 1000), message_text(in));
       break;
     case 6:
       (void)N1RTY(in.ConsumeIntegralInRange(-1, 2));

@@ -267,7 +267,7 @@ void triangle_rows(int itring, int j, int first, int last, int& lo, int& hi) {
 
 void choose_blank_format(std::string& chosen, int nra, int nca, const float* a, int lda,
                          int itring) {
-  switch (current_option(6)) {
+  switch (current_option(PrinterOption::kAutomaticFormat)) {
     case 0:
       FMTRR(chosen, nra, nca, a, lda, itring, 10, 4);
       return;
@@ -333,15 +333,13 @@ std::string automatic_integer_format(int nrmat, int ncmat, const int* mat, int l
 
 void FMTRR(std::string& fmt, int nra, int nca, const float* a, int lda, int itring,
            int nwidth, int nsig) {
-  E1PSH("FMTRR ");
+  const ErrorScope scope("FMTRR ");
   printer::fmtrr_body(fmt, nra, nca, a, lda, itring, nwidth, nsig);
-  E1POP("FMTRR ");
 }
 
 void FMTX(std::string& fmt, float value, int nwidth, int nsig) {
-  E1PSH("FMTX ");
+  const ErrorScope scope("FMTX ");
   printer::fmtx_body(fmt, value, nwidth, nsig);
-  E1POP("FMTX ");
 }
 
 }  // namespace coxpct

@@ -17,7 +17,7 @@ namespace coxpct {
 namespace printer {
 namespace {
 
-constexpr int kOptionCount = 16;
+constexpr int kOptionCount = kPrinterOptionCount;
 constexpr int kNoUpperLimit = INT_MIN;  // below every lower limit
 constexpr int kSmallestPage = 10;
 
@@ -69,7 +69,7 @@ class PrinterSettings {
   // so the next printer call continues the page.
   void reset_current() {
     for (int option = 1; option <= kOptionCount; ++option) {
-      if (option == 3 && permanent(3) >= 0) continue;
+      if (option == option_number(PrinterOption::kPaging) && permanent(option) >= 0) continue;
       current(option) = permanent(option);
     }
   }
@@ -133,9 +133,11 @@ void pgopt_body(int iopt, int& ipage) {
 
 int clamped_magnitude(int value) { return value == INT_MIN ? INT_MAX : std::abs(value); }
 
-int current_option(int option) { return settings().current(option); }
-void set_current_option(int option, int value) { settings().current(option) = value; }
-int permanent_option(int option) { return settings().permanent(option); }
+int current_option(PrinterOption option) { return settings().current(option_number(option)); }
+void set_current_option(PrinterOption option, int value) {
+  settings().current(option_number(option)) = value;
+}
+int permanent_option(PrinterOption option) { return settings().permanent(option_number(option)); }
 int page_width() { return settings().page_width(); }
 int page_length() { return settings().page_length(); }
 void reset_current_options() { settings().reset_current(); }
@@ -144,15 +146,13 @@ void restore_default_options() { settings().restore_defaults(); }
 }  // namespace printer
 
 void WROPT(int iopt, int& iset, int iscope) {
-  E1PSH("WROPT ");
+  const ErrorScope scope("WROPT ");
   printer::wropt_body(iopt, iset, iscope);
-  E1POP("WROPT ");
 }
 
 void PGOPT(int iopt, int& ipage) {
-  E1PSH("PGOPT ");
+  const ErrorScope scope("PGOPT ");
   printer::pgopt_body(iopt, ipage);
-  E1POP("PGOPT ");
 }
 
 }  // namespace coxpct

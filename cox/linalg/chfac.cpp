@@ -94,7 +94,7 @@ void chfac_body(int n, const float* a_ptr, int lda, float tol, int& irank,
   if (f.bad_column != 0) {
     E1PRMI(1, f.bad_column);
     E1PRMR(1, tol);
-    E1MES(4, checks.code(),
+    E1MES(ErrorType::kFatal, checks.code(),
           "The leading %(I1) by %(I1) submatrix of the input matrix is not "
           "nonnegative definite within the tolerance defined by TOL = "
           "%(R1).");
@@ -105,9 +105,8 @@ void chfac_body(int n, const float* a_ptr, int lda, float tol, int& irank,
 
 void CHFAC(int n, const float* a, int lda, float tol, int& irank, float* r,
            int ldr) {
-  E1PSH("CHFAC ");
+  const ErrorScope scope("CHFAC ");
   chfac_body(n, a, lda, tol, irank, r, ldr);
-  E1POP("CHFAC ");
 }
 
 }  // namespace coxpct

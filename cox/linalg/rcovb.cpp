@@ -70,9 +70,8 @@ void rcovb_body(int n, const float* r_ptr, int ldr, float s2, float* cov_ptr,
 }  // namespace
 
 void RCOVB(int n, const float* r, int ldr, float s2, float* cov, int ldcov) {
-  E1PSH("RCOVB ");
+  const ErrorScope scope("RCOVB ");
   rcovb_body(n, r, ldr, s2, cov, ldcov);
-  E1POP("RCOVB ");
 }
 
 }  // namespace coxpct

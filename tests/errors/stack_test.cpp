@@ -87,7 +87,7 @@ TEST(Outcome, CalledRoutinesOwnTypeAndCode) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
   E1PSH("CHFAC ");
-  E1MES(4, 3, "Matrix is not positive definite.");
+  E1MES(ErrorType::kFatal, 3, "Matrix is not positive definite.");
   E1POP("CHFAC ");
   EXPECT_EQ(N1RTY(1), 4);
   EXPECT_EQ(N1RCD(1), 3);
@@ -104,10 +104,10 @@ TEST(Outcome, PassingUpOverwritesWithoutRegardToSeverity) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
   E1PSH("CHFAC ");
-  E1MES(4, 3, "Fatal.");
+  E1MES(ErrorType::kFatal, 3, "Fatal.");
   E1POP("CHFAC ");
   E1PSH("GIRTS ");
-  E1MES(2, 1, "Alert.");
+  E1MES(ErrorType::kAlert, 1, "Alert.");
   E1POP("GIRTS ");
   EXPECT_EQ(N1RTY(0), 2);
   EXPECT_EQ(N1RCD(0), 1);
@@ -117,7 +117,7 @@ TEST(Outcome, NoteIsNotPassedUp) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
   E1PSH("CHFAC ");
-  E1MES(1, 2, "Note.");
+  E1MES(ErrorType::kNote, 2, "Note.");
   E1POP("CHFAC ");
   EXPECT_EQ(N1RTY(1), 1);
   EXPECT_EQ(N1RCD(1), 2);
@@ -129,7 +129,7 @@ TEST(Outcome, LevelAboveTheTopIsMarkedOnEveryReturn) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
   E1PSH("CHFAC ");
-  E1MES(3, 1, "Warning.");
+  E1MES(ErrorType::kWarning, 1, "Warning.");
   E1POP("CHFAC ");
   E1POP("PHGLM ");
   E1PSH("PHGLM ");
@@ -141,9 +141,9 @@ TEST(Outcome, PassedUpErrorCanBeCleared) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
   E1PSH("CHFAC ");
-  E1MES(3, 1, "Warning.");
+  E1MES(ErrorType::kWarning, 1, "Warning.");
   E1POP("CHFAC ");
-  E1MES(0, 0, " ");
+  E1MES(ErrorType::kNone, 0, " ");
   E1POP("PHGLM ");
   EXPECT_EQ(capture.text(), "");
   EXPECT_EQ(N1RTY(1), 0);
@@ -187,8 +187,8 @@ TEST(Outcome, MisuseIsPrintedEvenWithPrintingSwitchedOff) {
 TEST(Outcome, IllegalErrorTypeIsShownAsUnknown) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
-  E1MES(3, 4, "Earlier warning.");
-  EXPECT_PROGRAM_STOP(E1MES(8, 9, "Never shown."));
+  E1MES(ErrorType::kWarning, 4, "Earlier warning.");
+  EXPECT_PROGRAM_STOP(E1MES(static_cast<ErrorType>(8), 9, "Never shown."));
   EXPECT_EQ(capture.text(),
             lines({" ",
                    " *** UNKNOWN  ERROR 4 from PHGLM.  Error from E1MES.  Illegal error type",

@@ -22,7 +22,7 @@ TEST(StopRules, TerminalErrorStopsWhenTheIssuingRoutineReturns) {
   E1PSH("PHGLM ");
   E1PSH("CHFAC ");
   E1PRMI(1, 0);
-  E1MES(5, 2, "N = %(I1).  N must be positive.");
+  E1MES(ErrorType::kTerminal, 2, "N = %(I1).  N must be positive.");
   const std::string printed = capture.text();  // printed at once ...
   EXPECT_EQ(printed,
             lines({" ", " *** TERMINAL ERROR 2 from CHFAC.  N = 0.  N must be positive.",
@@ -41,7 +41,7 @@ TEST(StopRules, TerminalErrorWithItsStopSwitchedOffGoesUp) {
   set_attributes(5, -1, 0);
   E1PSH("PHGLM ");
   E1PSH("CHFAC ");
-  E1MES(5, 2, "Bad argument.");
+  E1MES(ErrorType::kTerminal, 2, "Bad argument.");
   E1POP("CHFAC ");
   E1POP("PHGLM ");
   EXPECT_EQ(N1RTY(1), 5);
@@ -53,7 +53,7 @@ TEST(StopRules, FatalErrorStopsWhenTheLevelTwoRoutineReturns) {
   E1PSH("PHGLM ");
   E1PSH("P2GLM ");
   E1PSH("P3GLM ");
-  E1MES(4, 7, "The data cannot be fitted.");
+  E1MES(ErrorType::kFatal, 7, "The data cannot be fitted.");
   E1POP("P3GLM ");
   E1POP("P2GLM ");
   EXPECT_EQ(capture.text(), "");
@@ -66,7 +66,7 @@ TEST(StopRules, WarningIsPrintedAtTheReturnAndTheRunGoesOn) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
   E1PSH("P3GLM ");
-  E1MES(3, 2, "Too many iterations.  Convergence assumed.");
+  E1MES(ErrorType::kWarning, 2, "Too many iterations.  Convergence assumed.");
   E1POP("P3GLM ");
   EXPECT_EQ(capture.text(), "");
   E1POP("PHGLM ");
@@ -84,8 +84,8 @@ TEST(StopRules, LastMessageBeforePrintingIsTheOneShown) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
   E1PSH("P3GLM ");
-  E1MES(3, 1, "First warning.");
-  E1MES(3, 2, "Second warning.");
+  E1MES(ErrorType::kWarning, 1, "First warning.");
+  E1MES(ErrorType::kWarning, 2, "Second warning.");
   E1POP("P3GLM ");
   E1POP("PHGLM ");
   EXPECT_EQ(capture.text(), lines({" ", " *** WARNING  ERROR 2 from PHGLM.  Second warning."}));
@@ -95,7 +95,7 @@ TEST(StopRules, TypeSixIsPrintedAtOnceAndNeverStopsByDefault) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
   E1PSH("P3GLM ");
-  E1MES(6, 3, "Additional strata have been formed.");
+  E1MES(ErrorType::kImmediateWarning, 3, "Additional strata have been formed.");
   EXPECT_NE(capture.text().find(" *** WARNING  ERROR 3 from P3GLM.  Additional strata"),
             std::string::npos);
   const std::string printed = capture.text();
@@ -111,7 +111,7 @@ TEST(StopRules, TypeSixStopsAtTheUserCalledReturnWhenItsStopIsOn) {
   set_attributes(6, -1, 1);
   E1PSH("PHGLM ");
   E1PSH("P3GLM ");
-  E1MES(6, 3, "Additional strata have been formed.");
+  E1MES(ErrorType::kImmediateWarning, 3, "Additional strata have been formed.");
   E1POP("P3GLM ");
   EXPECT_PROGRAM_STOP(E1POP("PHGLM "));
 }
@@ -121,7 +121,7 @@ TEST(StopRules, TypeSevenStopsAtTheUserCalledReturn) {
   E1PSH("PHGLM ");
   E1PSH("P2GLM ");
   E1PSH("P3GLM ");
-  E1MES(7, 4, "Fatal at once.");
+  E1MES(ErrorType::kImmediateFatal, 4, "Fatal at once.");
   EXPECT_NE(capture.text().find(" *** FATAL    ERROR 4 from P3GLM.  Fatal at once.\n"),
             std::string::npos);
   E1POP("P3GLM ");
@@ -135,9 +135,9 @@ TEST(StopRules, TypeSevenFlagSurvivesALaterWarning) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
   E1PSH("P3GLM ");
-  E1MES(7, 4, "Fatal at once.");
+  E1MES(ErrorType::kImmediateFatal, 4, "Fatal at once.");
   E1POP("P3GLM ");
-  E1MES(6, 1, "Then a type six.");
+  E1MES(ErrorType::kImmediateWarning, 1, "Then a type six.");
   EXPECT_PROGRAM_STOP(E1POP("PHGLM "));
 }
 
@@ -145,17 +145,17 @@ TEST(StopRules, FlagsAreClearedByTheQuery) {
   ConsoleCapture capture;
   set_attributes(6, -1, 1);
   E1PSH("PHGLM ");
-  E1MES(6, 1, "Type six.");
+  E1MES(ErrorType::kImmediateWarning, 1, "Type six.");
   EXPECT_PROGRAM_STOP(E1POP("PHGLM "));
   errors::reset_state();
   set_attributes(6, -1, 1);
   E1PSH("PHGLM ");
-  E1MES(6, 1, "Type six.");
+  E1MES(ErrorType::kImmediateWarning, 1, "Type six.");
   set_attributes(6, -1, 0);
   E1POP("PHGLM ");  // the query reads the stop entry now: 0
   set_attributes(6, -1, 1);
   E1PSH("PHGLM ");
-  E1MES(6, 0, " ");  // recorded, but code 0 issues no message: no flag
+  E1MES(ErrorType::kImmediateWarning, 0, " ");  // recorded, but code 0 issues no message: no flag
   E1POP("PHGLM ");
   EXPECT_EQ(N1RTY(1), 6);
 }
@@ -163,20 +163,20 @@ TEST(StopRules, FlagsAreClearedByTheQuery) {
 TEST(StopRules, NoteIsPrintedOnlyWhenTheUserCalledRoutineIssuedIt) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
-  E1MES(1, 1, "A note.");
+  E1MES(ErrorType::kNote, 1, "A note.");
   E1POP("PHGLM ");
   EXPECT_EQ(capture.text(), "");  // not printed by default
 
   set_attributes(1, 1, -1);
   E1PSH("PHGLM ");
   E1PSH("P3GLM ");
-  E1MES(1, 2, "A note from below.");
+  E1MES(ErrorType::kNote, 2, "A note from below.");
   E1POP("P3GLM ");
   E1POP("PHGLM ");
   EXPECT_EQ(capture.text(), "");
 
   E1PSH("PHGLM ");
-  E1MES(1, 3, "A note of its own.");
+  E1MES(ErrorType::kNote, 3, "A note of its own.");
   E1POP("PHGLM ");
   EXPECT_EQ(capture.text(), lines({" ", " *** NOTE     ERROR 3 from PHGLM.  A note of its own."}));
 }
@@ -184,7 +184,7 @@ TEST(StopRules, NoteIsPrintedOnlyWhenTheUserCalledRoutineIssuedIt) {
 TEST(StopRules, AlertIsNeitherPrintedNorStoppingByDefault) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
-  E1MES(2, 1, "An alert.");
+  E1MES(ErrorType::kAlert, 1, "An alert.");
   E1POP("PHGLM ");
   EXPECT_EQ(capture.text(), "");
   EXPECT_EQ(N1RTY(1), 2);
@@ -195,13 +195,13 @@ TEST(StopRules, NothingIsPrintedWithAllPrintingSwitchedOff) {
   set_attributes(0, 0, -1);
   E1PSH("PHGLM ");
   E1PSH("P3GLM ");
-  E1MES(6, 1, "Quiet.");
-  E1MES(3, 2, "Quiet too.");
+  E1MES(ErrorType::kImmediateWarning, 1, "Quiet.");
+  E1MES(ErrorType::kWarning, 2, "Quiet too.");
   E1POP("P3GLM ");
   E1POP("PHGLM ");
   EXPECT_EQ(capture.text(), "");
   E1PSH("PHGLM ");
-  E1MES(5, 1, "Still stops.");
+  E1MES(ErrorType::kTerminal, 1, "Still stops.");
   EXPECT_PROGRAM_STOP(E1POP("PHGLM "));
   EXPECT_EQ(capture.text(), "");
 }
@@ -210,7 +210,7 @@ TEST(StopRules, WarningWithoutTextIsPassedUpButPrintsNothing) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
   E1PSH("P3GLM ");
-  E1MES(3, 0, "No code, no text.");
+  E1MES(ErrorType::kWarning, 0, "No code, no text.");
   E1POP("P3GLM ");
   E1POP("PHGLM ");
   EXPECT_EQ(capture.text(), "");
@@ -228,10 +228,10 @@ TEST(StopRules, FatalErrorOfACalledRoutineCanBeAbsorbed) {
   E1ATTR(-4, saved_print, saved_stop);
   set_attributes(4, 0, 0);
   E1PSH("CHFAC ");
-  E1MES(4, 1, "Not positive definite.");
+  E1MES(ErrorType::kFatal, 1, "Not positive definite.");
   E1POP("CHFAC ");
   EXPECT_EQ(N1RTY(1), 4);
-  E1MES(0, 0, " ");
+  E1MES(ErrorType::kNone, 0, " ");
   E1ATTR(4, saved_print, saved_stop);
   E1POP("PHGLM ");
   EXPECT_EQ(capture.text(), "");
@@ -242,9 +242,9 @@ TEST(StopRules, DeferredMessageCarriesTheCodeThatArrived) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
   E1PSH("P3GLM ");
-  E1MES(3, 2, "Step halving failed.");
+  E1MES(ErrorType::kWarning, 2, "Step halving failed.");
   E1POP("P3GLM ");
-  E1MES(-1, 9, " ");
+  E1MES(ErrorType::kKeepType, 9, " ");
   E1POP("PHGLM ");
   EXPECT_EQ(capture.text(), lines({" ", " *** WARNING  ERROR 9 from PHGLM.  Step halving failed."}));
 }
@@ -254,7 +254,7 @@ TEST(StopRules, DeferredMessageCarriesTheCodeThatArrived) {
 TEST(StopRules, AStopCarriesTheStopStatusAndLeavesTheStackAsItWas) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
-  E1MES(5, 1, "Terminal.");
+  E1MES(ErrorType::kTerminal, 1, "Terminal.");
   try {
     E1POP("PHGLM ");
     ADD_FAILURE() << "no stop";

@@ -188,9 +188,9 @@ TEST_F(OptionsTest, ResetKeepsALineCountWhilePagingIsOn) {
 
 TEST_F(OptionsTest, AccessorsSeeTheSameTables) {
   set(9, 5, 0);
-  EXPECT_EQ(printer::current_option(9), 5);
-  EXPECT_EQ(printer::permanent_option(9), 3);
-  printer::set_current_option(3, 11);
+  EXPECT_EQ(printer::current_option(printer::PrinterOption::kRowLabelIndent), 5);
+  EXPECT_EQ(printer::permanent_option(printer::PrinterOption::kRowLabelIndent), 3);
+  printer::set_current_option(printer::PrinterOption::kPaging, 11);
   EXPECT_EQ(get(3, 0), 11);
 }
 

@@ -162,21 +162,24 @@ TEST(Chfac, NotNonnegativeDefiniteIsFatalAndFactorIsReturned) {
 // read back, the error cleared.
 TEST(Chfac, EngineCanSilenceTheFatalError) {
   ConsoleCapture console;
-  int saved_print = 0, saved_stop = 0;
-  E1ATTR(-4, saved_print, saved_stop);
-  int off = 0;
-  E1ATTR(4, off, off);
   // An off-diagonal element that a zero pivot cannot absorb: A(1,1) = 0,
   // A(1,2) = 1 marks column 2.
   Matrix a(2, 2);
   a(1, 2) = 1.0f;
   a(2, 2) = 1.0f;
   Factor f{Matrix(2, 2)};
-  CHFAC(2, a.ptr(), 2, kEngineTol, f.rank, f.r.ptr(), 2);
-  EXPECT_EQ(N1RTY(1), 4);
-  EXPECT_EQ(N1RCD(1), 5);
-  E1MES(0, 0, " ");
-  E1ATTR(4, saved_print, saved_stop);
+  {
+    const ErrorAttributesScope quiet_fatal_errors(ErrorType::kFatal, 0, 0);
+    CHFAC(2, a.ptr(), 2, kEngineTol, f.rank, f.r.ptr(), 2);
+    EXPECT_EQ(N1RTY(1), type_number(ErrorType::kFatal));
+    EXPECT_EQ(N1RCD(1), 5);
+    E1MES(ErrorType::kNone, 0, " ");
+  }
+  int print = 0;
+  int stop = 0;
+  E1ATTR(-4, print, stop);
+  EXPECT_EQ(print, 1);  // the scope put the defaults back
+  EXPECT_EQ(stop, 1);
   EXPECT_EQ(console.text(), "");
   EXPECT_EQ(f.rank, 1);
   EXPECT_EQ(f.r.data, (std::vector<float>{0, 0, 0, 1}));
