@@ -14,7 +14,7 @@
 
 #include "driver/interval_search.h"
 #include "driver/pass.h"
-#include "numeric/console.h"
+#include "console/console.h"
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
 

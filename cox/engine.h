@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "errors/argument_checks.h"
 #include "errors/errors.h"
 #include "numeric/matrix_view.h"
 
@@ -100,35 +101,6 @@ struct Workspace {
 // coefficients; throws std::bad_alloc when the storage cannot be had.
 void obtain_workspace(Workspace& w, int nrow, int ncol, int ldx, int ncoef);
 
-// Running code of an argument check sequence: every check, failed or not,
-// advances it by one, so each check has a fixed code.
-class CheckSequence {
- public:
-  int code() const { return code_; }
-  void skip(int n) { code_ += n; }
-
-  void at_least(std::string_view name, int value, int lower) {
-    check_integer_argument(name, value, lower, lower - 1, code_);
-  }
-  void in_range(std::string_view name, int value, int lower, int upper) {
-    check_integer_argument(name, value, lower, upper, code_);
-  }
-  // A check with its own text: when ok is false, set_parameters() fills
-  // the message's parameters and the message is issued under the code.
-  template <class SetParameters>
-  void require(bool ok, int type, std::string_view text,
-               SetParameters&& set_parameters) {
-    if (!ok) {
-      set_parameters();
-      E1MES(type, code_, text);
-    }
-    ++code_;
-  }
-
- private:
-  int code_ = 1;
-};
-
 // True when an error of any type has been recorded at the own level.
 inline bool any_error_so_far() { return N1RTY(0) != 0; }
 
@@ -138,21 +110,21 @@ inline bool any_error_so_far() { return N1RTY(0) != 0; }
 // engine may be pending while kernels run: the fit issues its warning
 // after its last kernel call.
 inline void clear_kernel_error() {
-  if (N1RTY(1) >= 3) {
-    E1MES(0, 0, " ");
+  if (N1RTY(1) >= type_number(ErrorType::kWarning)) {
+    E1MES(ErrorType::kNone, 0, " ");
   }
 }
 
 // The leading-dimension checks of X and CASE (codes 2 and 3), shared by
 // PHGLM and P2GLM; each stage decides when they are made, and when they are
 // not the codes are skipped.
-void check_leading_dimensions(const FitArguments& a, CheckSequence& checks,
+void check_leading_dimensions(const FitArguments& a, ArgumentChecks& checks,
                               bool made);
 
 // The structural checks shared by PHGLM and P2GLM: the effects and their
 // variables. Codes are the caller's; returns false when a check failed.
-bool effects_are_valid(const FitArguments& a, CheckSequence& checks);
-bool class_columns_are_valid(const FitArguments& a, CheckSequence& checks);
+bool effects_are_valid(const FitArguments& a, ArgumentChecks& checks);
+bool class_columns_are_valid(const FitArguments& a, ArgumentChecks& checks);
 // NCOEF from the effects; fatal errors 5 and 9 when the model has no
 // regressors or COV and COEF cannot hold them.
 bool coefficient_count_is_valid(const FitArguments& a);

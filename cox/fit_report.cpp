@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cox/engine.h"
-#include "numeric/console.h"
+#include "console/console.h"
 #include "printer/printer.h"
 
 namespace coxpct {

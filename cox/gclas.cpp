@@ -48,7 +48,7 @@ void gclas_body(int nrow, const float* x, int ldx, int icol, int capacity,
   const int count = static_cast<int>(distinct.size());
   if (count > capacity) {
     E1PRMI(1, capacity);
-    E1MES(4, 1,
+    E1MES(ErrorType::kFatal, 1,
           "MAXCL = %(I1) is too small.  MAXCL and the dimension of CLVAL "
           "should be increased, or the number of values of the class "
           "variables must be decreased (e.g, rounding may be desirable).");
@@ -64,9 +64,8 @@ void gclas_body(int nrow, const float* x, int ldx, int icol, int capacity,
 
 void GCLAS(int nrow, const float* x, int ldx, int icol, int capacity,
            int& nvalues, float* clval) {
-  E1PSH("GCLAS ");
+  const ErrorScope scope("GCLAS ");
   gclas_body(nrow, x, ldx, icol, capacity, nvalues, clval);
-  E1POP("GCLAS ");
 }
 
 }  // namespace cox

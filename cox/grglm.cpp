@@ -114,9 +114,8 @@ void grglm_body(int idummy, const float* row, const FitArguments& a,
 
 void GRGLM(int idummy, const float* row, const FitArguments& a, int& nreg,
            float* regressors, bool& missing) {
-  E1PSH("GRGLM ");
+  const ErrorScope scope("GRGLM ");
   grglm_body(idummy, row, a, nreg, regressors, missing);
-  E1POP("GRGLM ");
 }
 
 }  // namespace cox

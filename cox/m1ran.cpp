@@ -40,9 +40,8 @@ void m1ran_body(int nra, int nca, float* a, std::vector<bool>& marks) {
 }  // namespace
 
 void M1RAN(int nra, int nca, float* a, std::vector<bool>& marks) {
-  E1PSH("M1RAN ");
+  const ErrorScope scope("M1RAN ");
   m1ran_body(nra, nca, a, marks);
-  E1POP("M1RAN ");
 }
 
 }  // namespace cox

@@ -14,7 +14,7 @@
 namespace coxpct {
 namespace cox {
 
-bool class_columns_are_valid(const FitArguments& a, CheckSequence& checks) {
+bool class_columns_are_valid(const FitArguments& a, ArgumentChecks& checks) {
   checks.at_least("NCLVAR", a.nclvar, 0);
   // Every bad entry gets its own message, all under the one code.
   const int code = checks.code();
@@ -24,7 +24,7 @@ bool class_columns_are_valid(const FitArguments& a, CheckSequence& checks) {
       E1PRMI(1, i);
       E1PRMI(2, column);
       E1PRMI(3, a.ncol);
-      E1MES(5, code,
+      E1MES(ErrorType::kTerminal, code,
             "INDCL(%(i1)) = %(i2) must be greater than zero and less than "
             "NCOL = %(i3).");
     }
@@ -33,23 +33,23 @@ bool class_columns_are_valid(const FitArguments& a, CheckSequence& checks) {
   return !any_error_so_far();
 }
 
-void check_leading_dimensions(const FitArguments& a, CheckSequence& checks,
+void check_leading_dimensions(const FitArguments& a, ArgumentChecks& checks,
                               bool made) {
   if (!made) {
     checks.skip(2);
     return;
   }
-  checks.require(a.ldx >= a.nrow, 5,
+  checks.require(a.ldx >= a.nrow,
                  "LDX = %(I1).  LDX must be greater than or equal to NROW = "
                  "%(I2).",
                  [&] { E1PRMI(1, a.ldx); E1PRMI(2, a.nrow); });
-  checks.require(a.ldcase >= a.nrow, 5,
+  checks.require(a.ldcase >= a.nrow,
                  "LDCASE = %(I1).  LDCASE must be greater than or equal to "
                  "NROW = %(I2).",
                  [&] { E1PRMI(1, a.ldcase); E1PRMI(2, a.nrow); });
 }
 
-bool effects_are_valid(const FitArguments& a, CheckSequence& checks) {
+bool effects_are_valid(const FitArguments& a, ArgumentChecks& checks) {
   const int nvef_code = checks.code();
   const int indef_code = nvef_code + 1;
   checks.skip(2);
@@ -59,7 +59,7 @@ bool effects_are_valid(const FitArguments& a, CheckSequence& checks) {
     if (nvariables < 1) {
       E1PRMI(1, k);
       E1PRMI(2, nvariables);
-      E1MES(5, nvef_code,
+      E1MES(ErrorType::kTerminal, nvef_code,
             "NVEF(%(I1)) = %(I2).  An effect must have at least one "
             "variable.");
       return false;
@@ -71,7 +71,7 @@ bool effects_are_valid(const FitArguments& a, CheckSequence& checks) {
         E1PRMI(2, v);
         E1PRMI(3, column);
         E1PRMI(4, a.ncol);
-        E1MES(5, indef_code,
+        E1MES(ErrorType::kTerminal, indef_code,
               "Variable %(I2) in effect %(I1) is given as %(I3) in INDEF.  "
               "An index greater than NCOL = %(I4) or less than 1 is not "
               "allowed.");
@@ -89,7 +89,7 @@ bool coefficient_count_is_valid(const FitArguments& a) {
   if (a.ncoef <= 0) {
     E1PRMI(1, a.nclvar);
     E1PRMI(2, a.nef);
-    E1MES(4, 5,
+    E1MES(ErrorType::kFatal, 5,
           "The model specified by NCLVAR = %(I1), NEF = %(I2), and the "
           "elements in INDCL, NVEF, and INDEF yields no covariates.");
     return false;
@@ -98,7 +98,7 @@ bool coefficient_count_is_valid(const FitArguments& a) {
   if (a.ldcov < a.ncoef) {
     E1PRMI(1, a.ldcov);
     E1PRMI(2, a.ncoef);
-    E1MES(4, 9,
+    E1MES(ErrorType::kFatal, 9,
           "LDCOV = %(I1).  LDCOV must be greater than or equal to NCOEF = "
           "%(I2).");
     valid = false;
@@ -106,7 +106,7 @@ bool coefficient_count_is_valid(const FitArguments& a) {
   if (a.ldcoef < a.ncoef) {
     E1PRMI(1, a.ldcoef);
     E1PRMI(2, a.ncoef);
-    E1MES(4, 9,
+    E1MES(ErrorType::kFatal, 9,
           "LDCOEF = %(I1).  LDCOEF must be greater than or equal to NCOEF = "
           "%(I2).");
     valid = false;

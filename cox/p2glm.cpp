@@ -12,7 +12,7 @@ namespace coxpct {
 namespace cox {
 namespace {
 
-bool data_columns_are_valid(const FitArguments& a, CheckSequence& checks) {
+bool data_columns_are_valid(const FitArguments& a, ArgumentChecks& checks) {
   checks.at_least("NROW", a.nrow, 1);
   check_leading_dimensions(a, checks, a.nrow > 0);
   checks.at_least("NCOL", a.ncol, 2);
@@ -27,17 +27,17 @@ bool data_columns_are_valid(const FitArguments& a, CheckSequence& checks) {
     checks.skip(5);
   }
   checks.at_least("MAXIT", a.maxit, 0);
-  checks.require(!(a.eps < 0.0f), 5,
+  checks.require(!(a.eps < 0.0f),
                  "EPS = %(R1).  EPS must be greater than or equal to zero.",
                  [&] { E1PRMR(1, a.eps); });
-  checks.require(!(a.ratio < 0.0f && a.ratio != -1.0f), 5,
+  checks.require(!(a.ratio < 0.0f && a.ratio != -1.0f),
                  "RATIO = %(R1).  If RATIO is less than zero, it must be "
                  "equal to -1.0.",
                  [&] { E1PRMR(1, a.ratio); });
   return !any_error_so_far();
 }
 
-bool model_settings_are_valid(const FitArguments& a, CheckSequence& checks) {
+bool model_settings_are_valid(const FitArguments& a, ArgumentChecks& checks) {
   if (!class_columns_are_valid(a, checks)) {
     return false;
   }
@@ -46,11 +46,11 @@ bool model_settings_are_valid(const FitArguments& a, CheckSequence& checks) {
     return false;
   }
   if (a.maxit == 0) {
-    checks.require(a.init == 1, 5,
+    checks.require(a.init == 1,
                    "INIT = %(I1) must equal 1 when MAXIT is zero.",
                    [&] { E1PRMI(1, a.init); });
   } else {
-    checks.require(a.init == 0 || a.init == 1, 5,
+    checks.require(a.init == 0 || a.init == 1,
                    "INIT = %(I1) must equal 0 or 1 when MAXIT is greater "
                    "than zero.",
                    [&] { E1PRMI(1, a.init); });
@@ -95,7 +95,7 @@ void screen_frequency(const FitArguments& a, const ColMajor<float>& x, int i,
     E1PRMI(1, i);
     E1PRMI(2, a.ifrq);
     E1PRMR(1, f);
-    E1MES(5, 22,
+    E1MES(ErrorType::kTerminal, 22,
           "X(%(i1),%(i2)) = %(r1).  All observation frequencies must be "
           "positive.");
     s.errors += 2;
@@ -115,7 +115,7 @@ void screen_censoring(const FitArguments& a, const ColMajor<float>& x, int i,
     E1PRMI(1, i);
     E1PRMI(2, a.icen);
     E1PRMR(1, value);
-    E1MES(5, 23,
+    E1MES(ErrorType::kTerminal, 23,
           "X(%(i1),%(i2)) = %(r1).  All censoring codes must be either 0 or "
           "1.");
     s.errors += 1;
@@ -194,7 +194,7 @@ bool caller_order_is_usable(const FitData& fit) {
         previous == 0 || (a.istrat > 0 && !fit.same_stratum_value(i, previous));
     if (!new_run && fit.time(i) > fit.time(previous)) {
       E1PRMI(1, a.irt);
-      E1MES(5, 25,
+      E1MES(ErrorType::kTerminal, 25,
             "ITIE = 1 but the data are not sorted by time within group on "
             "column IRT = %(I1) of X.");
       return false;
@@ -233,7 +233,7 @@ bool report_is_due(const FitArguments& a, int fit_type) {
 }
 
 void p2glm_body(const FitArguments& a, Workspace& w) {
-  CheckSequence checks;
+  ArgumentChecks checks;
   if (!data_columns_are_valid(a, checks) ||
       !model_settings_are_valid(a, checks)) {
     return;
@@ -257,9 +257,8 @@ void p2glm_body(const FitArguments& a, Workspace& w) {
 }  // namespace
 
 void P2GLM(const FitArguments& a, Workspace& w) {
-  E1PSH("P2GLM ");
+  const ErrorScope scope("P2GLM ");
   p2glm_body(a, w);
-  E1POP("P2GLM ");
 }
 
 }  // namespace cox

@@ -69,13 +69,13 @@ bool form_means_and_strata(const FitData& fit, Workspace& w) {
     total += f;
   }
   if (total == 0.0) {
-    E1MES(4, 6,
+    E1MES(ErrorType::kFatal, 6,
           "After eliminating observations with missing values, no valid "
           "observations remain.");
     return false;
   }
   if (counted < 2) {
-    E1MES(4, 7,
+    E1MES(ErrorType::kFatal, 7,
           "After eliminating observations with missing values, only one "
           "covariate vector remains.");
     return false;
@@ -195,7 +195,7 @@ float relative_change(float loglik, float previous) {
 // kernel's message, and the clearing of it, would replace or discard a
 // warning issued while the last evaluation and the outputs still call
 // kernels.
-enum class Stop { kConverged, kStepHalvings, kIterations };
+enum class IterationEnd { kConverged, kStepHalvings, kIterations };
 
 class Iteration {
  public:
@@ -203,7 +203,7 @@ class Iteration {
 
   // The whole iteration; returns whether any evaluation formed strata.
   bool run() {
-    stop_ = Stop::kConverged;
+    stop_ = IterationEnd::kConverged;
     const FitArguments& a = fit_.args();
     if (a.iprint == 2) {
       print_initial_estimates(a);
@@ -215,7 +215,7 @@ class Iteration {
       print_iteration_zero(loglik_);
     }
     if (a.maxit == 0) {
-      stop_ = Stop::kIterations;
+      stop_ = IterationEnd::kIterations;
       return strata_formed_;
     }
     for (int k = 1;; ++k) {
@@ -226,13 +226,13 @@ class Iteration {
         return strata_formed_;
       }
       if (k == a.maxit) {
-        stop_ = Stop::kIterations;
+        stop_ = IterationEnd::kIterations;
         return strata_formed_;
       }
     }
   }
 
-  Stop stop() const { return stop_; }
+  IterationEnd stop() const { return stop_; }
 
  private:
   // Evaluates at column col of COEF with the current method.
@@ -267,7 +267,7 @@ class Iteration {
       }
       length *= 0.5f;
       if (length <= kSmallestStepLength) {
-        stop_ = Stop::kStepHalvings;
+        stop_ = IterationEnd::kStepHalvings;
         return false;
       }
     }
@@ -291,7 +291,7 @@ class Iteration {
   float loglik_ = 0.0f;
   float delta_ = 0.0f;
   bool strata_formed_ = false;
-  Stop stop_ = Stop::kConverged;
+  IterationEnd stop_ = IterationEnd::kConverged;
 };
 
 // The linear predictor without fixed term, from the raw regressors.
@@ -468,7 +468,7 @@ class FitWarning {
   }
   void issue() const {
     if (code_ != 0) {
-      E1MES(3, code_, text_);
+      E1MES(ErrorType::kWarning, code_, text_);
     }
   }
 
@@ -477,12 +477,12 @@ class FitWarning {
   std::string text_;
 };
 
-void warn_about_the_fit(const FitData& fit, const Workspace& w, Stop stop) {
+void warn_about_the_fit(const FitData& fit, const Workspace& w, IterationEnd stop) {
   const CoefficientTrouble trouble = find_coefficient_trouble(fit, w);
   FitWarning warning;
-  if (stop == Stop::kStepHalvings) {
+  if (stop == IterationEnd::kStepHalvings) {
     warning.add(1, "Too many step halvings.  Convergence assumed.");
-  } else if (stop == Stop::kIterations) {
+  } else if (stop == IterationEnd::kIterations) {
     warning.add(2, "Too many iterations.  Convergence assumed.");
   }
   warning.add_about(kMayBeInfinite, 1, trouble.infinite,
@@ -506,13 +506,13 @@ void p3glm_body(const FitArguments& a, Workspace& w) {
   count_ties(fit);
   const bool all_vary = flag_varying_regressors(fit, w);
   bool zero_restricted = false;
-  Stop stop = Stop::kConverged;
+  IterationEnd stop = IterationEnd::kConverged;
   // With nothing to iterate and a regressor that cannot be estimated,
   // the fit is the evaluation at the caller's coefficients.
   if (all_vary || a.maxit != 0) {
     Iteration iteration(fit, w);
     if (iteration.run()) {
-      E1MES(6, 3,
+      E1MES(ErrorType::kImmediateWarning, 3,
             "One or more groups have been detected in the failure times.  "
             "Additional strata have been formed.");
       zero_restricted = reexpress_within_strata(fit);
@@ -529,9 +529,8 @@ void p3glm_body(const FitArguments& a, Workspace& w) {
 }  // namespace
 
 void P3GLM(const FitArguments& a, Workspace& w) {
-  E1PSH("P3GLM ");
+  const ErrorScope scope("P3GLM ");
   p3glm_body(a, w);
-  E1POP("P3GLM ");
 }
 
 }  // namespace cox

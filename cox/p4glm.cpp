@@ -429,19 +429,11 @@ Evaluation p4glm_body(const FitArguments& a, Workspace& w, const float* beta,
 
 Evaluation P4GLM(const FitArguments& a, Workspace& w, const float* beta,
                  Method method, bool zero_restricted) {
-  E1PSH("P4GLM ");
+  const ErrorScope scope("P4GLM ");
   // A singular information matrix is an answer here, not an error: fatal
   // errors neither print nor stop while the evaluation runs.
-  int saved_print = 0;
-  int saved_stop = 0;
-  E1ATTR(-4, saved_print, saved_stop);
-  int off_print = 0;
-  int off_stop = 0;
-  E1ATTR(4, off_print, off_stop);
-  const Evaluation result = p4glm_body(a, w, beta, method, zero_restricted);
-  E1ATTR(4, saved_print, saved_stop);
-  E1POP("P4GLM ");
-  return result;
+  const ErrorAttributesScope quiet_fatal_errors(ErrorType::kFatal, 0, 0);
+  return p4glm_body(a, w, beta, method, zero_restricted);
 }
 
 }  // namespace cox

@@ -14,7 +14,7 @@ namespace coxpct {
 namespace cox {
 namespace {
 
-bool dimensions_are_valid(const FitArguments& a, CheckSequence& checks) {
+bool dimensions_are_valid(const FitArguments& a, ArgumentChecks& checks) {
   checks.at_least("NROW", a.nrow, 1);
   // With a single row the leading dimensions cannot matter here; P2GLM
   // still insists on them.
@@ -33,9 +33,9 @@ bool class_values_are_found(const FitArguments& a) {
     nvalues = 0;
     GCLAS(a.nrow, a.x, a.ldx, a.indcl[i - 1], a.maxcl - stored, nvalues,
           a.clval + stored);
-    if (N1RTY(1) == 4) {
+    if (N1RTY(1) == type_number(ErrorType::kFatal)) {
       E1PRMI(1, a.maxcl);
-      E1MES(4, 4,
+      E1MES(ErrorType::kFatal, 4,
             "The number of distinct values of the classification variables "
             "exceeds MAXCL = %(I1).");
       return false;
@@ -43,7 +43,7 @@ bool class_values_are_found(const FitArguments& a) {
     if (nvalues <= 1) {
       E1PRMI(1, i);
       E1PRMI(2, nvalues);
-      E1MES(4, 8,
+      E1MES(ErrorType::kFatal, 8,
             "NCLVAL(%(I1)) = %(I2). The number of distinct values for each "
             "classification variable must be greater than one.");
       return false;
@@ -54,7 +54,7 @@ bool class_values_are_found(const FitArguments& a) {
 }
 
 void phglm_body(const FitArguments& a) {
-  CheckSequence checks;
+  ArgumentChecks checks;
   if (!dimensions_are_valid(a, checks)) {
     return;
   }
@@ -75,7 +75,7 @@ void phglm_body(const FitArguments& a) {
     E1PRMI(2, a.ncoef);
     E1PRMI(3, a.ncol);
     E1PRMI(4, a.nclvar);
-    E1MES(5, 11,
+    E1MES(ErrorType::kTerminal, 11,
           "The required storage cannot be allocated.  The above workspace "
           "allocation is based upon NROW = %(i1), NCOEF = %(i2), and NCOL = "
           "%(i3), NCLVAR=%(i4), and the elements in arrays NVEF, INDEF, and "
@@ -96,7 +96,7 @@ void PHGLM(int nrow, int ncol, float* x, int ldx, int irt, int ifrq,
            float& aloglk, float* cov, int ldcov, float* cmean,
            float* case_stats, int ldcase, float* step, int* istnum,
            int& nmiss) {
-  E1PSH("PHGLM ");
+  const ErrorScope scope("PHGLM ");
   const cox::FitArguments a{nrow,   ncol,   x,      ldx,    irt,        ifrq,
                             ifix,   icen,   istrat, maxit,  eps,        ratio,
                             nclvar, indcl,  nef,    nvef,   indef,      init,
@@ -104,7 +104,6 @@ void PHGLM(int nrow, int ncol, float* x, int ldx, int irt, int ifrq,
                             coef,   ldcoef, aloglk, cov,    ldcov,      cmean,
                             case_stats, ldcase, step, istnum, nmiss};
   cox::phglm_body(a);
-  E1POP("PHGLM ");
 }
 
 }  // namespace coxpct

@@ -73,9 +73,8 @@ void s2olr_body(int nobs, const ColMajor<const float>& xt, int nkeys,
 
 void S2OLR(int nobs, const ColMajor<const float>& xt, int nkeys,
            const int* keys, int* order, int* buffer) {
-  E1PSH("S2OLR ");
+  const ErrorScope scope("S2OLR ");
   s2olr_body(nobs, xt, nkeys, keys, order, buffer);
-  E1POP("S2OLR ");
 }
 
 }  // namespace cox

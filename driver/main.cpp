@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "console/stop.h"
 #include "driver/run.h"
 
 #ifndef COXPCT_VERSION
@@ -59,5 +60,11 @@ int main(int argc, char** argv) {
     app.exit(e);
     return kUsageStatus;
   }
-  return coxpct::driver::run(std::cin, options.data_path, std::cout, options.files);
+  try {
+    return coxpct::driver::run(std::cin, options.data_path, std::cout, options.files);
+  } catch (const coxpct::Stop& stop) {
+    // What made the run stop has been printed; the console was flushed as
+    // the run let go of it.
+    return stop.exit_status();
+  }
 }

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "driver/plot.h"
-#include "numeric/console.h"
+#include "console/console.h"
 #include "numeric/matrix_view.h"
 
 namespace coxpct::driver {
@@ -67,10 +67,8 @@ PassEnd pass_end(PassOutcome outcome) {
     case PassOutcome::kGroup2OutOfRange: return PassEnd::kGroup2OutOfRange;
     case PassOutcome::kGridTooWide: return PassEnd::kGridTooWide;
     case PassOutcome::kNothingAccepted: return PassEnd::kEmptyInterval;
-    case PassOutcome::kGroup1NotComputable:
-    case PassOutcome::kGroup1DataUnusable: return PassEnd::kGroup1NotComputable;
-    case PassOutcome::kGroup2NotComputable:
-    case PassOutcome::kGroup2DataUnusable: return PassEnd::kGroup2NotComputable;
+    case PassOutcome::kGroup1NotComputable: return PassEnd::kGroup1NotComputable;
+    case PassOutcome::kGroup2NotComputable: return PassEnd::kGroup2NotComputable;
   }
   return PassEnd::kEmptyInterval;
 }

@@ -6,7 +6,9 @@
 #include "driver/interval_search.h"
 #include "driver/report.h"
 #include "driver/survival.h"
-#include "numeric/freeform.h"
+#include "console/freeform.h"
+#include "console/stop.h"
+#include "errors/errors.h"
 #include "numeric/numeric.h"
 #include "numeric/single.h"
 
@@ -30,8 +32,6 @@ enum class GroupStep {
   kOutOfRange,     // the curve misses the level: ask again
   kNotComputable,  // the curve or its variance overflows single precision at
                    // the asked covariates: ask again
-  kDataUnusable,   // sums of the group's data overflow single precision: no
-                   // answer can change that, and the run has been ended
 };
 
 PassOutcome stopped_at(GroupStep step, int group) {
@@ -39,19 +39,15 @@ PassOutcome stopped_at(GroupStep step, int group) {
   switch (step) {
     case GroupStep::kOutOfRange:
       return first ? PassOutcome::kGroup1OutOfRange : PassOutcome::kGroup2OutOfRange;
-    case GroupStep::kNotComputable:
-      return first ? PassOutcome::kGroup1NotComputable : PassOutcome::kGroup2NotComputable;
     case GroupStep::kGoesOn:
-    case GroupStep::kDataUnusable: break;
+    case GroupStep::kNotComputable: break;
   }
-  return first ? PassOutcome::kGroup1DataUnusable : PassOutcome::kGroup2DataUnusable;
+  return first ? PassOutcome::kGroup1NotComputable : PassOutcome::kGroup2NotComputable;
 }
 
-// Ends the run as unusable input does; the message has been printed.
-GroupStep end_run_on_unusable_data() {
-  console::end_run_on_input_failure();
-  return GroupStep::kDataUnusable;
-}
+// Sums of the group's data overflow single precision: no answer can change
+// that, so the run ends. The message has been printed.
+[[noreturn]] void stop_on_unusable_data() { throw Stop(kUnusableDataStatus); }
 
 // The group's fit and risk-set sums.
 GroupStep fit_group_with_usable_sums(GROUPFIT& g, int group, const RunData& run,
@@ -61,7 +57,7 @@ GroupStep fit_group_with_usable_sums(GROUPFIT& g, int group, const RunData& run,
     return GroupStep::kGoesOn;
   }
   write_relative_risks_overflow_message(group);
-  return end_run_on_unusable_data();
+  stop_on_unusable_data();
 }
 
 // The curve at the asked covariates and its range test.
@@ -82,7 +78,7 @@ GroupStep finish_group_variance(GROUPFIT& g, int group, const RunData& run,
   estimate_risk_set_means(g, run.nef, run.ncol);
   if (!risk_set_means_are_representable(g, run.nef)) {
     write_risk_set_means_overflow_message(group);
-    return end_run_on_unusable_data();
+    stop_on_unusable_data();
   }
   compute_curve_variance(g, run.nef, zcov.data());
   if (curve_variance_is_representable(g)) return GroupStep::kGoesOn;
@@ -91,15 +87,11 @@ GroupStep finish_group_variance(GROUPFIT& g, int group, const RunData& run,
 }
 
 // The accepted list in ascending order, through the library sort. An empty
-// list is the end of the run: a plain line first says so, then the sort's
-// terminal error is reported and the error layer stops the program.
-bool sort_accepted(std::vector<float>& list, std::string_view level_name,
-                   const BeforeStop& before_stop) {
+// list ends the pass with a plain line that says so; the run then ends at
+// the empty-interval stop once the pass has been saved.
+bool sort_accepted(std::vector<float>& list, std::string_view level_name) {
   if (list.empty()) {
     write_nothing_accepted_line(level_name);
-    if (before_stop) before_stop();
-    float none = 0.0f;
-    SVRGN(0, &none, &none);
     return false;
   }
   std::vector<float> ascending(list.size());
@@ -108,8 +100,7 @@ bool sort_accepted(std::vector<float>& list, std::string_view level_name,
   return true;
 }
 
-PassOutcome search_and_report(const RunData& run, GroupFits& fits,
-                              float level, const BeforeStop& before_stop) {
+PassOutcome search_and_report(const RunData& run, GroupFits& fits, float level) {
   const GridPlan plan = plan_grid(fits.group1, fits.group2);
   if (!grid_is_searchable(plan)) {
     write_grid_too_wide_message(plan.candidates, kMaxCandidates);
@@ -117,11 +108,11 @@ PassOutcome search_and_report(const RunData& run, GroupFits& fits,
   }
   AcceptedDifferences accepted = search_grid(
       fits.group1, fits.group2, plan, level, run.chi95, run.chi90);
-  if (!sort_accepted(accepted.CI95, "95%", before_stop)) {
+  if (!sort_accepted(accepted.CI95, "95%")) {
     return PassOutcome::kNothingAccepted;
   }
   fits.ci95 = IntervalLimits{accepted.CI95.front(), accepted.CI95.back()};
-  if (!sort_accepted(accepted.CI90, "90%", before_stop)) {
+  if (!sort_accepted(accepted.CI90, "90%")) {
     return PassOutcome::kNothingAccepted;
   }
   fits.ci90 = IntervalLimits{accepted.CI90.front(), accepted.CI90.back()};
@@ -132,14 +123,15 @@ PassOutcome search_and_report(const RunData& run, GroupFits& fits,
 
 }  // namespace
 
-PassOutcome run_pass(RunData& run, GroupFits& fits,
-                     const std::vector<float>& zcov, float p) {
-  return run_pass(run, fits, zcov, p, BeforeStop());
+void stop_at_empty_interval() {
+  report_unsortable_length(0);
+  // The error layer has stopped the run unless its tables were changed to
+  // let a terminal error pass; the run ends here all the same.
+  throw Stop(errors::kStopStatus);
 }
 
 PassOutcome run_pass(RunData& run, GroupFits& fits,
-                     const std::vector<float>& zcov, float p,
-                     const BeforeStop& before_stop) {
+                     const std::vector<float>& zcov, float p) {
   attach_groups(run, fits);
   GROUPFIT& g1 = fits.group1;
   GROUPFIT& g2 = fits.group2;
@@ -165,7 +157,7 @@ PassOutcome run_pass(RunData& run, GroupFits& fits,
   step = finish_group_variance(g2, 2, run, zcov);
   if (step != GroupStep::kGoesOn) return stopped_at(step, 2);
 
-  return search_and_report(run, fits, level, before_stop);
+  return search_and_report(run, fits, level);
 }
 
 }  // namespace coxpct::driver

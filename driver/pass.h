@@ -2,10 +2,10 @@
 // before the repeat question.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <vector>
 
+#include "console/freeform.h"
 #include "driver/groupfit.h"
 #include "driver/run_data.h"
 
@@ -18,19 +18,13 @@ enum class PassOutcome {
   kGridTooWide,        // L1..L4 and a message printed: the range of the
                        // differences needs more candidates than can be
                        // searched; ask again, as for a range failure
-  kNothingAccepted,    // an accepted list was empty. The run normally ends
-                       // inside, at the terminal error of sorting the empty
-                       // list; this is returned only if the error layer
-                       // lets the run go on. L5..L9 were not printed.
+  kNothingAccepted,    // an accepted list was empty: a line says so, and
+                       // L5..L9 were not printed. The run ends after the
+                       // pass, at stop_at_empty_interval.
   kGroup1NotComputable,  // at the asked covariates group 1's exp(XB) or the
                          // variance of its curve cannot be represented in
                          // single precision; a message was printed; ask again
   kGroup2NotComputable,
-  kGroup1DataUnusable,   // the risk-set sums of group 1's data overflow: a
-                         // message was printed and the run ended through the
-                         // input failure handler; returned only if the
-                         // handler lets the run go on, and the run then ends
-  kGroup2DataUnusable,
 };
 
 // The first and last accepted candidates at one level.
@@ -49,22 +43,24 @@ struct GroupFits {
   std::optional<IntervalLimits> ci90;
 };
 
-// Called when the run is about to end at an empty accepted list: after the
-// line that says so, before the error layer stops the program. The last
-// moment to save what the pass found; fits then holds both groups, the
-// difference, and ci95 when only the 90% list was empty.
-using BeforeStop = std::function<void()>;
+// Exit status of a run ended by data that were read but cannot be used:
+// the status of unreadable input.
+inline constexpr int kUnusableDataStatus = console::kInputFailureStatus;
 
 // Fits both groups, prints the fit reports, the covariate line, the
-// percentile lines and the interval report. A run that cannot go on (an
-// empty accepted list, a fit error) ends inside, through the error layer;
-// one whose data give risk-set sums beyond single precision ends inside,
-// through the input failure handler.
+// percentile lines and the interval report. A fit error ends the run
+// inside, through the error layer (a Stop with errors::kStopStatus); data
+// whose relative risks or risk-set means overflow single precision end it
+// inside with a message and a Stop with kUnusableDataStatus. An empty
+// accepted list ends the pass only (kNothingAccepted): fits then holds both
+// groups, the difference, and ci95 when only the 90% list was empty.
 // Sets the groups' sizes and matrices from run.
 PassOutcome run_pass(RunData& run, GroupFits& fits,
                      const std::vector<float>& zcov, float p);
-PassOutcome run_pass(RunData& run, GroupFits& fits,
-                     const std::vector<float>& zcov, float p,
-                     const BeforeStop& before_stop);
+
+// The end of a run whose pass accepted no difference: no interval exists.
+// Reported as the terminal error of sorting an empty list, which is how the
+// run has always ended there, then a Stop with errors::kStopStatus.
+[[noreturn]] void stop_at_empty_interval();
 
 }  // namespace coxpct::driver

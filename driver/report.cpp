@@ -1,27 +1,41 @@
 #include "driver/report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-#include "numeric/console.h"
-#include "numeric/freeform.h"
+#include "console/console.h"
+#include "console/decimal.h"
+#include "console/freeform.h"
+#include "console/text.h"
 #include "numeric/single.h"
 
 namespace coxpct::driver {
 namespace {
 
-using console::fixed_field;
 using console::ListItem;
 
-std::string right_aligned(std::string_view text, std::size_t width) {
-  std::string field;
-  if (text.size() < width) field.assign(width - text.size(), ' ');
-  field += text;
-  return field;
-}
+// The report lines keep their width: a value too wide shows as asterisks.
+std::string stars(int w) { return std::string(static_cast<std::size_t>(std::max(w, 0)), '*'); }
 
 }  // namespace
+
+std::string fixed_field(double value, int w, int d) {
+  using text::Overflow;
+  if (auto shown = console::non_finite_text(value)) {
+    return static_cast<int>(shown->size()) <= w ? text::right_aligned(*shown, w, Overflow::kKeepWhole)
+                                                : stars(w);
+  }
+  const bool negative = std::signbit(value) && value != 0.0;
+  auto [integer, fraction] = console::fixed_digits(std::fabs(value), d);
+  std::string field = (negative ? "-" : "") + integer + "." + fraction;
+  if (integer.empty() && static_cast<int>(field.size()) < w) {
+    field.insert(negative ? 1 : 0, "0");
+  }
+  if (static_cast<int>(field.size()) > w) return stars(w);
+  return text::right_aligned(field, w, Overflow::kKeepWhole);
+}
 
 void write_blank_line() { console::write_list({ListItem::Text(" ")}); }
 
@@ -43,7 +57,7 @@ std::string percentile_times_record(float tp1, float tp2) {
 }
 
 std::string difference_record(float difference) {
-  return "  " + right_aligned("difference (group1- group2)=", 30) + "  " +
+  return "  " + text::right_aligned("difference (group1- group2)=", 30, text::Overflow::kKeepWhole) + "  " +
          fixed_field(difference, 12, 6);
 }
 

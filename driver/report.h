@@ -11,6 +11,11 @@
 
 namespace coxpct::driver {
 
+// A fixed-point field of width w with d decimals (the Fw.d layout of the
+// report lines): halves rounded away from zero, a leading zero when there is
+// room for it, and w asterisks when the value does not fit.
+std::string fixed_field(double value, int w, int d);
+
 // A blank line of free-form output (two blanks) and an empty line (one).
 void write_blank_line();
 void write_empty_line();

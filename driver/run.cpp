@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "driver/report.h"
-#include "numeric/console.h"
-#include "numeric/freeform.h"
+#include "console/console.h"
+#include "console/freeform.h"
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
 #include "numeric/single.h"
@@ -56,14 +56,9 @@ std::string data_source_name(const std::string& path, bool opened) {
   return "the data file " + path + (exists ? " (cannot be opened)" : " (not found)");
 }
 
-// A pass as the session calls it: with the hook that saves the pass when
-// the run is about to end inside it.
-using HookedPass = std::function<PassOutcome(RunData&, GroupFits&, const std::vector<float>&,
-                                             float, const BeforeStop&)>;
-
 class Session {
  public:
-  Session(std::istream& console_in, std::string data_path, const HookedPass& pass,
+  Session(std::istream& console_in, std::string data_path, const PassRunner& pass,
           const OutputFiles& files)
       : console_(console_in, "the console"),
         data_path_(std::move(data_path)),
@@ -187,10 +182,8 @@ class Session {
 
   State run_one_pass() {
     ++pass_number_;
-    pass_saved_ = false;
-    const PassOutcome outcome =
-        pass_(run_, *fits_, zcov_, p_, [this] { save_pass(PassEnd::kEmptyInterval); });
-    if (!pass_saved_) save_pass(pass_end(outcome));
+    const PassOutcome outcome = pass_(run_, *fits_, zcov_, p_);
+    save_pass(pass_end(outcome));
     switch (outcome) {
       case PassOutcome::kReported: return State::kAskRepeat;
       case PassOutcome::kGroup1OutOfRange:
@@ -198,16 +191,14 @@ class Session {
       case PassOutcome::kGridTooWide:
       case PassOutcome::kGroup1NotComputable:
       case PassOutcome::kGroup2NotComputable: return State::kAskCovariates;
-      case PassOutcome::kNothingAccepted:
-      case PassOutcome::kGroup1DataUnusable:
-      case PassOutcome::kGroup2DataUnusable: return State::kEnd;
+      case PassOutcome::kNothingAccepted: stop_at_empty_interval();
     }
     return State::kEnd;
   }
 
-  // Once per pass: at its end, or just before the run stops inside it.
+  // Once per pass, at its end: a pass that ends the run is saved before the
+  // stop.
   void save_pass(PassEnd end) {
-    pass_saved_ = true;
     if (!outputs_.wanted()) return;
     outputs_.finish_pass(run_, pass_record(pass_number_, *fits_, run_.nef, zcov_, p_, end));
   }
@@ -220,10 +211,9 @@ class Session {
 
   FreeFormInput console_;
   std::string data_path_;
-  const HookedPass& pass_;
+  const PassRunner& pass_;
   RunOutputs outputs_;
   int pass_number_ = 0;
-  bool pass_saved_ = false;
   std::ifstream data_file_;
   RunData run_;
   std::unique_ptr<GroupFits> fits_ = std::make_unique<GroupFits>();
@@ -233,7 +223,7 @@ class Session {
 };
 
 int run_session(std::istream& console_in, const std::string& data_path,
-                std::ostream& console_out, const HookedPass& pass, const OutputFiles& files) {
+                std::ostream& console_out, const PassRunner& pass, const OutputFiles& files) {
   ConsoleRedirect redirect(console_out);
   Session session(console_in, data_path, pass, files);
   session.run();
@@ -248,19 +238,14 @@ int run(std::istream& console_in, const std::string& data_path, std::ostream& co
 
 int run(std::istream& console_in, const std::string& data_path, std::ostream& console_out,
         const OutputFiles& files) {
-  const HookedPass pass = [](RunData& run, GroupFits& fits, const std::vector<float>& zcov,
-                             float p, const BeforeStop& before_stop) {
-    return run_pass(run, fits, zcov, p, before_stop);
-  };
+  const PassRunner pass = [](RunData& run, GroupFits& fits, const std::vector<float>& zcov,
+                             float p) { return run_pass(run, fits, zcov, p); };
   return run_session(console_in, data_path, console_out, pass, files);
 }
 
 int run(std::istream& console_in, const std::string& data_path, std::ostream& console_out,
         const PassRunner& pass) {
-  const HookedPass without_hook = [&pass](RunData& run, GroupFits& fits,
-                                          const std::vector<float>& zcov, float p,
-                                          const BeforeStop&) { return pass(run, fits, zcov, p); };
-  return run_session(console_in, data_path, console_out, without_hook, OutputFiles{});
+  return run_session(console_in, data_path, console_out, pass, OutputFiles{});
 }
 
 }  // namespace coxpct::driver

@@ -30,8 +30,10 @@ using PassRunner = std::function<PassOutcome(RunData&, GroupFits&,
 
 // Runs one console session: answers come from console_in, the data from the
 // file at data_path, and every line goes to console_out. Returns the exit
-// status of a run that ends normally (0). Unreadable input and terminal or
-// fatal errors end the run through the input layer and the error layer.
+// status of a run that ends normally (0). A run that cannot go on
+// (unreadable input, unusable data, an empty interval, a terminal or fatal
+// error) raises a Stop carrying its exit status, after saving the last pass
+// when it ends at an empty interval.
 // With output files asked for, each pass is followed by the lines that name
 // the files written (see output_files.h); without, the dialogue is the plain
 // one. A stand-in pass writes no files.

@@ -53,7 +53,6 @@ struct ErrorState {
   bool type6_issued;
   bool type7_issued;
   int units[4];  // 1-based by UMACH selector
-  StopHandler stop_handler;
 };
 
 inline constexpr int kDefaultPrint[kTypeCount + 1] = {0, 0, 0, 1, 1, 1, 1, 1};
@@ -61,11 +60,10 @@ inline constexpr int kDefaultStop[kTypeCount + 1] = {0, 0, 0, 0, 1, 1, 0, 1};
 
 ErrorState& state();
 
-// Calls the stop handler (by default the process ends there).
-void stop_program();
+// Raises a Stop with kStopStatus.
+[[noreturn]] void stop_program();
 
 std::string_view level_name(const Level& level);
-std::string_view trim_trailing_blanks(std::string_view text);
 
 // Parameter store and message building (message_text.cpp).
 void empty_parameter_store(ParameterStore& store);

@@ -3,22 +3,17 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include "errors/error_state.h"
-#include "numeric/console.h"
+#include "console/console.h"
+#include "console/stop.h"
+#include "console/text.h"
 
 namespace coxpct {
 namespace errors {
 namespace detail {
 namespace {
-
-void stop_by_default() {
-  console::flush();
-  std::exit(kStopStatus);
-}
 
 void put_name(Level& level, std::string_view name) {
   const std::size_t take = std::min(name.size(), std::size_t{kNameWidth});
@@ -26,7 +21,6 @@ void put_name(Level& level, std::string_view name) {
   std::memset(level.name + take, ' ', kNameWidth - take);
 }
 
-// Everything but the stop handler, which tests install around a reset.
 void start_values(ErrorState& s) {
   s.level = 1;
   for (int i = 1; i <= kLevelSlots; ++i) {
@@ -54,7 +48,6 @@ void start_values(ErrorState& s) {
 ErrorState make_state() {
   ErrorState s{};
   start_values(s);
-  s.stop_handler = stop_by_default;
   return s;
 }
 
@@ -120,7 +113,7 @@ void report_on_return(ErrorState& s, int level) {
 
 // The misuse of an option of N1RTY or N1RCD: printed whatever the tables
 // say, and the program ends.
-void reject_option(std::string_view text) {
+[[noreturn]] void reject_option(std::string_view text) {
   ErrorState& s = state();
   set_message_as_written(text);
   s.levels[s.level].type = 5;
@@ -136,7 +129,6 @@ int recorded(int option, int Level::*field, std::string_view rejection) {
   if (option == 0) return s.levels[s.level].*field;
   if (option == 1) return s.levels[s.level + 1].*field;
   reject_option(rejection);
-  return s.levels[s.level].*field;
 }
 
 bool valid_attribute(int value) { return value >= -1 && value <= 2; }
@@ -172,28 +164,13 @@ ErrorState& state() {
   return s;
 }
 
-void stop_program() {
-  // Copied so that a handler may replace itself while it runs.
-  StopHandler handler = state().stop_handler;
-  if (handler) handler();
-}
+void stop_program() { throw Stop(kStopStatus); }
 
 std::string_view level_name(const Level& level) {
   return {level.name, static_cast<std::size_t>(kNameWidth)};
 }
 
-std::string_view trim_trailing_blanks(std::string_view text) {
-  const std::size_t last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? text.substr(0, 0) : text.substr(0, last + 1);
-}
-
 }  // namespace detail
-
-void set_stop_handler(StopHandler handler) {
-  detail::state().stop_handler = std::move(handler);
-}
-
-void reset_stop_handler() { detail::state().stop_handler = detail::stop_by_default; }
 
 void reset_state() { detail::start_values(detail::state()); }
 
@@ -210,11 +187,10 @@ void E1PSH(std::string_view name) {
   ErrorState& s = state();
   if (s.level >= kMaxLevel) {
     E1PRMI(1, kMaxLevel);
-    E1MES(5, 1,
+    E1MES(ErrorType::kTerminal, 1,
           "Error condition in E1PSH.  Push would cause stack level to exceed "
           "%(I1). ");
     stop_program();
-    return;
   }
   ++s.level;
   detail::Level& level = s.levels[s.level];
@@ -228,22 +204,19 @@ void E1POP(std::string_view name) {
   if (s.level <= 1) {
     E1PSH("E1POP ");
     E1PRML(1, name);
-    E1MES(5, 1,
+    E1MES(ErrorType::kTerminal, 1,
           "Error condition in E1POP.  Cannot pop from %(L1) because stack is "
           "empty.");
     stop_program();
-    --s.level;  // only reached when the stop handler returns
-    return;
   }
   const int level = s.level;
   if (!detail::same_name(s.levels[level], name)) {
     E1PRML(1, name);
     E1PRML(2, detail::level_name(s.levels[level]));
-    E1MES(5, 2,
+    E1MES(ErrorType::kTerminal, 2,
           "Error condition in E1POP.  %(L1) does not match the name %(L2) in "
           "the stack.");
     stop_program();
-    return;
   }
   detail::report_on_return(s, level);
   if (level < kMaxLevel) {
@@ -278,7 +251,7 @@ void E1PRML(int n, std::string_view text) {
                                  std::size_t{detail::kLongestStringParameter}));
   std::string_view kept = text;
   if (n > 0) {
-    kept = detail::trim_trailing_blanks(text);
+    kept = text::without_trailing_blanks(text);
     if (kept.empty()) kept = " ";
   }
   // Room is judged on the text as given, before its trailing blanks go.
@@ -290,7 +263,8 @@ void E1PRML(int n, std::string_view text) {
   detail::store_parameter(store, 'L', number, kept);
 }
 
-void E1MES(int type, int code, std::string_view text) {
+void E1MES(ErrorType kind, int code, std::string_view text) {
+  const int type = type_number(kind);
   ErrorState& s = state();
   detail::Level& here = s.levels[s.level];
   if (type < -1 || type > kTypeCount) {
@@ -299,7 +273,6 @@ void E1MES(int type, int code, std::string_view text) {
     here.type = type;
     detail::show_pending_message();
     stop_program();
-    return;
   }
   if (type != -1) here.type = type;
   if (code >= 0) here.code = code;
@@ -341,14 +314,14 @@ void E1ATTR(int type, int& ipatt, int& isatt) {
   bool valid = true;
   if (!detail::valid_attribute(ipatt)) {
     E1PRMI(1, ipatt);
-    E1MES(5, 1,
+    E1MES(ErrorType::kTerminal, 1,
           "Invalid value specified for print table attribute.  IPATT must be "
           "-1, 0, 1, or 2.  IPATT = %(I1)");
     valid = false;
   }
   if (!detail::valid_attribute(isatt)) {
     E1PRMI(1, isatt);
-    E1MES(5, 1,
+    E1MES(ErrorType::kTerminal, 1,
           "Invalid value specified for stop table attribute.  ISATT must be "
           "-1, 0, 1, or 2.  ISATT = %(I1)");
     valid = false;
@@ -366,7 +339,6 @@ void UMACH(int n, int& unit) {
   if (n == 0 || n < -3 || n > 3) {
     detail::write_index_failure(n);
     stop_program();
-    return;
   }
   int& stored = state().units[n < 0 ? -n : n];
   if (n < 0) {
@@ -377,25 +349,5 @@ void UMACH(int n, int& unit) {
 }
 
 void E1SHOW() { detail::show_pending_message(); }
-
-void check_integer_argument(std::string_view name, int value, int lower,
-                            int upper, int& code) {
-  const bool bounded_above = upper >= lower;
-  const bool fails = value < lower || (bounded_above && value > upper);
-  if (fails) {
-    E1PRML(1, name);
-    E1PRMI(1, value);
-    E1PRMI(2, lower);
-    if (bounded_above) {
-      E1PRMI(3, upper);
-      E1MES(5, code,
-            "%(L1) = %(I1).  %(L1) must be greater than or equal to %(I2) and "
-            "less than or equal to %(I3).");
-    } else {
-      E1MES(5, code, "%(L1) = %(I1).  %(L1) must be greater than or equal to %(I2).");
-    }
-  }
-  ++code;
-}
 
 }  // namespace coxpct

@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "errors/error_state.h"
-#include "numeric/console.h"
+#include "console/console.h"
+#include "console/text.h"
 
 namespace coxpct::errors::detail {
 namespace {
@@ -63,7 +64,7 @@ void add_header(Line& line, const Level& level) {
   const std::size_t blank = name.find(' ');
   if (blank != std::string_view::npos) name = name.substr(0, blank);
   if (name.size() >= 2 && is_lower(name[0]) && is_upper(name[1])) {
-    const char first = char(name[0] - 'a' + 'A');
+    const char first = text::ascii_upper(name[0]);
     line.add({&first, 1});
     name.remove_prefix(1);
   }

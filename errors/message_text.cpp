@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "console/text.h"
 #include "errors/error_state.h"
 
 namespace coxpct::errors::detail {
@@ -11,10 +12,8 @@ namespace {
 
 constexpr int kKeyLength = 4;  // "*I1*"
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 bool is_parameter_letter(char c) {
-  char u = upper(c);
+  const char u = text::ascii_upper(c);
   return u == 'I' || u == 'R' || u == 'L';
 }
 
@@ -76,7 +75,7 @@ bool find_parameter(const ParameterStore& store, char letter, int number,
                     std::string_view& text) {
   Entry entry{};
   for (int at = 0; read_entry(store, at, entry); at = entry.next) {
-    if (upper(entry.letter) == upper(letter) && entry.number == number) {
+    if (text::ascii_upper(entry.letter) == text::ascii_upper(letter) && entry.number == number) {
       text = entry.text;
       return true;
     }

@@ -46,7 +46,7 @@ void render_everywhere(const std::string& descriptor, float value, int integer) 
 // The analysis as W2RRL and WRIRL run it: inside their level, so that a
 // faulty item stops the program when the routine returns.
 bool analysis_is_clean(const std::string& fmt, bool integer_format) {
-  E1PSH("W2RRL ");
+  const ErrorScope scope("W2RRL ");
   int fw_max = 0;
   bool single_auto = false;
   if (integer_format) {
@@ -54,9 +54,7 @@ bool analysis_is_clean(const std::string& fmt, bool integer_format) {
   } else {
     printer::analyse_real_format(fmt, fw_max, single_auto);
   }
-  const bool clean = N1RTY(0) == 0;
-  E1POP("W2RRL ");
-  return clean;
+  return N1RTY(0) == 0;
 }
 
 void analyse_and_render(const std::string& fmt, bool integer_format, float value,
@@ -101,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider in(data, size);
   FuzzSession session;
   try {
-    coxpct::printer::set_current_option(4, in.ConsumeIntegralInRange(0, 2));
+    coxpct::printer::set_current_option(coxpct::printer::PrinterOption::kNonFiniteForm,
+                                        in.ConsumeIntegralInRange(0, 2));
     const int mode = in.ConsumeIntegralInRange(0, 3);
     const float value = any_float(in);
     const int integer = in.ConsumeIntegral<int>();
@@ -115,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         analyse_and_render(fmt, mode == 1, value, integer);
       }
     }
-  } catch (const ProgramStopped&) {
+  } catch (const coxpct::Stop&) {
   }
   require_records_start_with_blank(session.text());
   return 0;

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "numeric/freeform.h"
+#include "console/freeform.h"
+#include "driver/report.h"
 
 namespace coxpct::fuzzing {
 namespace {
@@ -49,7 +50,7 @@ void require_renders(float value) {
   // The report lines' fixed fields: narrow, usual and wide.
   static const int kFields[][2] = {{1, 0}, {9, 3}, {14, 7}};
   for (const auto& [w, d] : kFields) {
-    require(console::fixed_field(value, w, d).size() == static_cast<std::size_t>(w),
+    require(driver::fixed_field(value, w, d).size() == static_cast<std::size_t>(w),
             "a fixed field not w wide");
   }
 }
@@ -68,7 +69,7 @@ void one_read(console::FreeFormInput& input, const Read& read) {
   }
   try {
     input.read(targets);
-  } catch (const InputFailed&) {
+  } catch (const coxpct::Stop&) {
     for (std::size_t k = 0; k < n; ++k) {
       require(integers[k] == kSentinelInteger, "an integer stored by a failed read");
       require(std::memcmp(&reals[k], &kSentinelReal, sizeof(float)) == 0,
@@ -98,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool failed = false;
   try {
     for (const Read& read : reads) one_read(input, read);
-  } catch (const InputFailed&) {
+  } catch (const coxpct::Stop&) {
     failed = true;
   }
   const std::string shown = session.text();

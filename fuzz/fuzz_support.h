@@ -1,7 +1,7 @@
 // What every fuzz target shares: one session per input that captures the
-// console, turns "stop the program" and "end the run on bad input" into
-// exceptions, and puts the error state and the printer's tables back
-// afterwards, so that no input sees what an earlier one left behind.
+// console and puts the error state and the printer's tables back afterwards,
+// so that no input sees what an earlier one left behind. A run that stops
+// raises a Stop (console/stop.h), which the targets catch.
 #pragma once
 
 #include <cstdio>
@@ -11,14 +11,12 @@
 #include <string_view>
 
 #include "errors/errors.h"
-#include "numeric/console.h"
-#include "numeric/freeform.h"
+#include "console/console.h"
+#include "console/freeform.h"
+#include "console/stop.h"
 #include "printer/formats.h"
 
 namespace coxpct::fuzzing {
-
-struct ProgramStopped {};
-struct InputFailed {};
 
 class FuzzSession {
  public:
@@ -26,12 +24,8 @@ class FuzzSession {
     errors::reset_state();
     printer::restore_default_options();
     console::set_output(out_);
-    errors::set_stop_handler([] { throw ProgramStopped{}; });
-    console::set_input_failure_handler([] { throw InputFailed{}; });
   }
   ~FuzzSession() {
-    console::reset_input_failure_handler();
-    errors::reset_stop_handler();
     console::reset_output();
     errors::reset_state();
     printer::restore_default_options();

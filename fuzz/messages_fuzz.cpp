@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "errors/argument_checks.h"
 #include "errors/errors.h"
 #include "fuzz/fuzz_support.h"
 
@@ -61,8 +62,8 @@ void one_operation(FuzzedDataProvider& in) {
       E1PRML(index_of(in), one_line(in.ConsumeRandomLengthString(300)));
       break;
     case 5:
-      E1MES(in.ConsumeIntegralInRange(-2, 8), in.ConsumeIntegralInRange(-2, 1000),
-            message_text(in));
+      E1MES(static_cast<ErrorType>(in.ConsumeIntegralInRange(-2, 8)),
+            in.ConsumeIntegralInRange(-2, 1000), message_text(in));
       break;
     case 6:
       (void)N1RTY(in.ConsumeIntegralInRange(-1, 2));
@@ -85,9 +86,12 @@ void one_operation(FuzzedDataProvider& in) {
       E1SHOW();
       break;
     default: {
-      int code = in.ConsumeIntegralInRange(0, 20);
-      check_integer_argument(one_line(in.ConsumeRandomLengthString(20)), in.ConsumeIntegral<int>(),
-                             in.ConsumeIntegral<int>(), in.ConsumeIntegral<int>(), code);
+      ArgumentChecks checks(in.ConsumeBool() ? AfterFailure::kCheckTheRest : AfterFailure::kSkipTheRest,
+                            in.ConsumeIntegralInRange(0, 20));
+      const std::string name = one_line(in.ConsumeRandomLengthString(20));
+      const int value = in.ConsumeIntegral<int>();
+      const int lower = in.ConsumeIntegral<int>();
+      checks.in_range(name, value, lower, in.ConsumeIntegral<int>()).at_least(name, value, lower);
       break;
     }
   }
@@ -102,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzSession session;
   try {
     for (int k = 0; k < 200 && in.remaining_bytes() > 0; ++k) one_operation(in);
-  } catch (const ProgramStopped&) {
+  } catch (const coxpct::Stop&) {
   }
   require_records_start_with_blank(session.text());
   return 0;

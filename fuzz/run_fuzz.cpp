@@ -98,10 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   enum class End { kNormal, kInput, kStop } end = End::kNormal;
   try {
     coxpct::driver::run(console_in, data_path(), console_out);
-  } catch (const InputFailed&) {
-    end = End::kInput;
-  } catch (const ProgramStopped&) {
-    end = End::kStop;
+  } catch (const coxpct::Stop& stop) {
+    // Unusable data end the run with the status of unreadable input.
+    end = stop.exit_status() == coxpct::console::kInputFailureStatus ? End::kInput : End::kStop;
   }
   const std::string shown = console_out.str() + session.text();
   require_records_start_with_blank(shown);

@@ -54,33 +54,41 @@ void sort_reals(int n, const float* ra, float* rb) {
   });
 }
 
+// The message SVRGN gives a length below one, under SVRGN's name.
+void issue_unsortable_length(int n) {
+  E1PRMI(1, n);
+  E1MES(ErrorType::kTerminal, 1,
+        "N = %(I1).  The length of RA and RB, N, must be greater than or "
+        "equal to one.");
+}
+
 }  // namespace
 
 void SVRGN(int n, const float* ra, float* rb) {
-  E1PSH("SVRGN ");
+  const ErrorScope scope("SVRGN ");
   if (n < 1) {
-    E1PRMI(1, n);
-    E1MES(5, 1,
-          "N = %(I1).  The length of RA and RB, N, must be greater than or "
-          "equal to one.");
+    issue_unsortable_length(n);
   } else {
     sort_reals(n, ra, rb);
   }
-  E1POP("SVRGN ");
+}
+
+void report_unsortable_length(int n) {
+  const ErrorScope scope("SVRGN ");
+  issue_unsortable_length(n);
 }
 
 void SVIGN(int n, const int* ia, int* ib) {
-  E1PSH("SVIGN ");
+  const ErrorScope scope("SVIGN ");
   if (n < 1) {
     E1PRMI(1, n);
-    E1MES(5, 1,
+    E1MES(ErrorType::kTerminal, 1,
           "The length of vector IA must be greater than or equal to one.  On "
           "input the length, N, is given as %(I1).");
   } else {
     if (ib != ia) std::copy(ia, ia + n, ib);
     std::sort(ib, ib + n);
   }
-  E1POP("SVIGN ");
 }
 
 float ANORDF(float x) {

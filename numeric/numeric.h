@@ -13,6 +13,10 @@ int IMACH(int i);
 void SVRGN(int n, const float* ra, float* rb);
 void SVIGN(int n, const int* ia, int* ib);
 
+// SVRGN's terminal error for a length n < 1, reported from SVRGN exactly as
+// a call with that length reports it, with no list to sort.
+void report_unsortable_length(int n);
+
 // Standard normal distribution function.
 float ANORDF(float x);
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "errors/argument_checks.h"
 #include "errors/errors.h"
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
@@ -19,7 +20,6 @@ namespace coxpct {
 namespace printer {
 namespace {
 
-constexpr int kTerminal = 5;
 constexpr double kLargestInteger = 2147483647.0;
 
 // The most significant digits a format may ask for in single precision.
@@ -37,16 +37,6 @@ std::string fixed_form(int width, int decimals) {
 }
 std::string exponent_form(int width, int decimals) {
   return "(1PE" + two_places(width) + "." + two_places(decimals) + ")";
-}
-
-void report_not_greater(std::string_view name1, int value1, std::string_view name2,
-                        int value2, int code) {
-  E1PRML(1, name1);
-  E1PRMI(1, value1);
-  E1PRML(2, name2);
-  E1PRMI(2, value2);
-  E1MES(kTerminal, code,
-        "%(L1) = %(I1) and %(L2) = %(I2).  %(L1) must be less than or equal to %(L2).");
 }
 
 double power_of_ten(int n) { return std::pow(10.0, n); }
@@ -104,14 +94,11 @@ std::string pick_value_format(float value, int width, int nsig) {
 }
 
 void fmtx_body(std::string& fmt, float value, int nwidth, int nsig) {
-  int code = 1;
-  check_integer_argument("NWIDTH", nwidth, 3, 40, code);
-  check_integer_argument("NSIG", nsig, 1, 0, code);
-  if (N1RTY(0) != 0) return;
-  if (nsig > nwidth - 2) {
-    report_not_greater("NSIG", nsig, "NWIDTH-2", nwidth - 2, code);
-    return;
-  }
+  ArgumentChecks checks;
+  checks.in_range("NWIDTH", nwidth, 3, 40).at_least("NSIG", nsig, 1);
+  if (!checks.passed()) return;
+  checks.not_above("NSIG", nsig, "NWIDTH-2", nwidth - 2);
+  if (!checks.passed()) return;
   fmt = pick_value_format(value, nwidth, nsig);
 }
 
@@ -206,15 +193,15 @@ void fmtrr_body(std::string& fmt, int nra, int nca, const float* a, int lda, int
                 int nwidth, int nsig) {
   const int w = clamped_magnitude(nwidth);
   const int s = clamped_magnitude(nsig);
-  int code = 1;
-  check_integer_argument("NRA", nra, 0, -1, code);
-  check_integer_argument("LDA", lda, 1, 0, code);
-  if (nca != 0 && lda >= 1 && nra > lda) report_not_greater("NRA", nra, "LDA", lda, code);
-  code = 4;
-  check_integer_argument("NCA", nca, 0, -1, code);
-  check_integer_argument("NWIDTH", w, 3, 40, code);
-  if (s - 2 > w) report_not_greater("NSIG-2", s - 2, "NWIDTH", w, code);
-  if (N1RTY(0) != 0) return;
+  ArgumentChecks checks;
+  checks.at_least("NRA", nra, 0).at_least("LDA", lda, 1);
+  if (nca != 0 && lda >= 1) {
+    checks.not_above("NRA", nra, "LDA", lda);
+  } else {
+    checks.skip();
+  }
+  checks.at_least("NCA", nca, 0).in_range("NWIDTH", w, 3, 40).not_above("NSIG-2", s - 2, "NWIDTH", w);
+  if (!checks.passed()) return;
 
   const TriangleScan scan(a, nra, nca, lda, itring);
   if (!has_value(scan)) {
@@ -280,7 +267,7 @@ void triangle_rows(int itring, int j, int first, int last, int& lo, int& hi) {
 
 void choose_blank_format(std::string& chosen, int nra, int nca, const float* a, int lda,
                          int itring) {
-  switch (current_option(6)) {
+  switch (current_option(PrinterOption::kAutomaticFormat)) {
     case 0:
       FMTRR(chosen, nra, nca, a, lda, itring, 10, 4);
       return;
@@ -346,15 +333,13 @@ std::string automatic_integer_format(int nrmat, int ncmat, const int* mat, int l
 
 void FMTRR(std::string& fmt, int nra, int nca, const float* a, int lda, int itring,
            int nwidth, int nsig) {
-  E1PSH("FMTRR ");
+  const ErrorScope scope("FMTRR ");
   printer::fmtrr_body(fmt, nra, nca, a, lda, itring, nwidth, nsig);
-  E1POP("FMTRR ");
 }
 
 void FMTX(std::string& fmt, float value, int nwidth, int nsig) {
-  E1PSH("FMTX ");
+  const ErrorScope scope("FMTX ");
   printer::fmtx_body(fmt, value, nwidth, nsig);
-  E1POP("FMTX ");
 }
 
 }  // namespace coxpct

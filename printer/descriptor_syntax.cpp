@@ -1,15 +1,16 @@
 // Splitting formats into items and reading the numbers of a descriptor.
 #include "printer/descriptor_syntax.h"
 
-#include <cctype>
 #include <climits>
+
+#include "console/text.h"
 
 namespace coxpct::printer::detail {
 
 SplitFormat split_format(std::string_view fmt) {
   SplitFormat split;
-  const std::size_t last = fmt.find_last_not_of(' ');
-  split.last_non_blank = last == std::string_view::npos ? 1 : static_cast<int>(last) + 1;
+  const std::size_t kept = text::without_trailing_blanks(fmt).size();
+  split.last_non_blank = kept == 0 ? 1 : static_cast<int>(kept);
   const std::size_t first = fmt.find_first_not_of(' ');
   split.opens_with_paren = first != std::string_view::npos && fmt[first] == '(';
 
@@ -31,7 +32,7 @@ std::string normalise(std::string_view text) {
   std::string result;
   for (char c : text) {
     if (c == ' ') continue;
-    result += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    result += text::ascii_upper(c);
   }
   return result;
 }

@@ -17,19 +17,17 @@ using detail::normalise;
 using detail::read_signed;
 using detail::read_unsigned;
 
-constexpr int kTerminal = 5;
-
 // The item as the caller wrote it fills %(L1), blanks included.
 void report_item(int code, std::string_view written, std::string_view text) {
   E1PRML(-1, written);
-  E1MES(kTerminal, code, text);
+  E1MES(ErrorType::kTerminal, code, text);
 }
 
 void report_letter_item(int code, std::string_view written, char letter,
                         std::string_view text) {
   E1PRML(-1, written);
   E1PRML(2, std::string_view(&letter, 1));
-  E1MES(kTerminal, code, text);
+  E1MES(ErrorType::kTerminal, code, text);
 }
 
 constexpr std::string_view kBadRepeatCharacter =
@@ -320,10 +318,10 @@ void analyse_real_format(std::string_view fmt, int& fw_max, bool& single_auto) {
   const detail::SplitFormat split = detail::split_format(fmt);
   if (split.last_non_blank < 4) {
     E1PRML(-1, fmt.substr(0, static_cast<std::size_t>(split.last_non_blank)));
-    E1MES(kTerminal, 35, kInvalidFormat);
+    E1MES(ErrorType::kTerminal, 35, kInvalidFormat);
     return;
   }
-  if (!split.opens_with_paren) E1MES(kTerminal, 6, kNoLeftParen);
+  if (!split.opens_with_paren) E1MES(ErrorType::kTerminal, 6, kNoLeftParen);
 
   const bool one_item = split.closed && split.items.size() == 1;
   for (std::string_view written : split.items) {
@@ -351,7 +349,7 @@ void analyse_real_format(std::string_view fmt, int& fw_max, bool& single_auto) {
     }
     raise(fw_max, validate_real_item(item, letter, written));
   }
-  if (!split.closed) E1MES(kTerminal, 7, kNoRightParen);
+  if (!split.closed) E1MES(ErrorType::kTerminal, 7, kNoRightParen);
 }
 
 void analyse_integer_format(std::string_view fmt, int& fw_max) {
@@ -359,10 +357,10 @@ void analyse_integer_format(std::string_view fmt, int& fw_max) {
   const detail::SplitFormat split = detail::split_format(fmt);
   if (split.last_non_blank < 4) {
     E1PRML(-1, fmt.substr(0, static_cast<std::size_t>(split.last_non_blank)));
-    E1MES(kTerminal, 16, kInvalidFormat);
+    E1MES(ErrorType::kTerminal, 16, kInvalidFormat);
     return;
   }
-  if (!split.opens_with_paren) E1MES(kTerminal, 6, kNoLeftParen);
+  if (!split.opens_with_paren) E1MES(ErrorType::kTerminal, 6, kNoLeftParen);
 
   for (std::string_view written : split.items) {
     const std::string item = normalise(written);
@@ -382,7 +380,7 @@ void analyse_integer_format(std::string_view fmt, int& fw_max) {
     if (!read_repeat(parts.repeat, written, repeat)) continue;
     raise(fw_max, validate_integer_item(parts, written, kIntegerPrinterI));
   }
-  if (!split.closed) E1MES(kTerminal, 7, kNoRightParen);
+  if (!split.closed) E1MES(ErrorType::kTerminal, 7, kNoRightParen);
 }
 
 std::string column_descriptor(std::string_view fmt, int j) {

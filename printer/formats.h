@@ -71,10 +71,33 @@ int clamped_magnitude(int value);
 // Triangle rows of column j among rows first..last (may be empty: lo > hi).
 void triangle_rows(int itring, int j, int first, int last, int& lo, int& hi);
 
-// The option and page tables without the error stack (option 1..16).
-int current_option(int option);
-void set_current_option(int option, int value);
-int permanent_option(int option);
+// The sixteen options of WROPT, by the number IOPT gives them.
+enum class PrinterOption : int {
+  kCentreOnPage = 1,             // centre on half the page width
+  kRowsPerBlock = 2,             // rows per row block; 0 = wrap mode
+  kPaging = 3,                   // paging and lines used on the page
+  kNonFiniteForm = 4,            // printed form of NaN and infinities
+  kRepeatTitle = 5,              // title again on continuation pages
+  kAutomaticFormat = 6,          // automatic format for a blank FMT
+  kColumnGap = 7,                // blanks between columns
+  kRowLabelWidth = 8,            // row-label width limit
+  kRowLabelIndent = 9,           // indent of row-label continuations
+  kRowLabelSlack = 10,           // row-label slack
+  kColumnLabelWidth = 11,        // column-label width limit
+  kColumnLabelSlack = 12,        // column-label slack
+  kTitleSlack = 13,              // title slack
+  kRowNumberHeading = 14,        // heading above default row labels
+  kNoBlankLineFirst = 15,        // no blank line before the matrix
+  kValuesOnFirstLabelLine = 16,  // values on the first row-label line
+};
+inline constexpr int kPrinterOptionCount = 16;
+
+constexpr int option_number(PrinterOption option) { return static_cast<int>(option); }
+
+// The option and page tables without the error stack.
+int current_option(PrinterOption option);
+void set_current_option(PrinterOption option, int value);
+int permanent_option(PrinterOption option);
 int page_width();
 int page_length();
 // The reset that ends every printer call (WROPT with IOPT = 0).

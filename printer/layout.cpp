@@ -1,8 +1,9 @@
 #include "printer/layout.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
+
+#include "console/text.h"
 
 namespace coxpct::printer {
 
@@ -12,24 +13,10 @@ bool is_blank(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
-namespace {
-
-std::string_view without_trailing_blanks(std::string_view text) {
-  const auto end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view{}
-                                       : text.substr(0, end + 1);
-}
-
-}  // namespace
-
+// Keywords are upper case; a label matches whatever its case and trailing
+// blanks.
 bool matches_keyword(std::string_view label, std::string_view keyword) {
-  const std::string_view trimmed = without_trailing_blanks(label);
-  if (trimmed.size() != keyword.size()) return false;
-  for (std::size_t k = 0; k < trimmed.size(); ++k) {
-    const auto upper = std::toupper(static_cast<unsigned char>(trimmed[k]));
-    if (upper != static_cast<unsigned char>(keyword[k])) return false;
-  }
-  return true;
+  return text::equals_ignoring_case(text::without_trailing_blanks(label), keyword);
 }
 
 std::string_view label_at(const Labels& labels, int index) {
@@ -68,7 +55,7 @@ class Text {
  public:
   explicit Text(std::string_view text)
       : text_(text),
-        last_(static_cast<int>(without_trailing_blanks(text).size())) {}
+        last_(static_cast<int>(text::without_trailing_blanks(text).size())) {}
   int last() const { return last_; }
   char at(int pos) const { return text_[static_cast<std::size_t>(pos - 1)]; }
   bool break_code_at(int pos) const {
@@ -316,7 +303,7 @@ void put_left_aligned(LineBuffer& buf, int pos, const TextLine& line) {
 
 void put_right_aligned(LineBuffer& buf, int pos, int width,
                        std::string_view text) {
-  buf.put(pos, right_aligned(text, width));
+  buf.put(pos, text::right_aligned(text, width, text::Overflow::kCutOnLeft));
 }
 
 std::string column_heading(const Table& t, int j, int sub_line) {
@@ -389,7 +376,8 @@ RowLabelPlan plan_row_labels(const Table& t, bool wrap_mode, int i) {
     case RowLabelKind::numbers: {
       const std::string number = std::to_string(i);
       plan.labels.push_back(
-          {right_aligned(number, t.row_label_width), 0, t.row_label_width});
+          {text::right_aligned(number, t.row_label_width, text::Overflow::kCutOnLeft), 0,
+           t.row_label_width});
       break;
     }
     case RowLabelKind::given:
@@ -456,13 +444,6 @@ std::string centred(std::string_view line, int centre) {
   const int shift = centre - static_cast<int>(line.size()) / 2;
   if (shift < 1) return std::string(line);
   return std::string(static_cast<std::size_t>(shift), ' ') + std::string(line);
-}
-
-std::string right_aligned(std::string_view text, int width) {
-  const int n = static_cast<int>(text.size());
-  if (width <= 0) return {};
-  if (n >= width) return std::string(text.substr(static_cast<std::size_t>(n - width)));
-  return std::string(static_cast<std::size_t>(width - n), ' ') + std::string(text);
 }
 
 }  // namespace coxpct::printer

@@ -172,7 +172,5 @@ int centre_column(bool centre_on_page, int page_width, int title_width,
 // to shift starts in the first position.
 std::string centred(std::string_view line, int centre);
 
-// Right-aligns `text` in `width` positions (cut on the left when longer).
-std::string right_aligned(std::string_view text, int width);
 
 }  // namespace coxpct::printer

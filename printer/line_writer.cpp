@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "numeric/console.h"
+#include "console/console.h"
 #include "printer/layout.h"
 #include "printer/printer.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "errors/argument_checks.h"
 #include "errors/errors.h"
 #include "numeric/matrix_view.h"
 #include "printer/formats.h"
@@ -17,7 +18,7 @@ namespace printer {
 
 PrintOptions read_current_options() {
   PrintOptions options;
-  for (int k = 1; k <= 16; ++k) {
+  for (int k = 1; k <= kPrinterOptionCount; ++k) {
     int value = 0;
     WROPT(k, value, 0);
     options.value[static_cast<std::size_t>(k)] = value;
@@ -41,33 +42,18 @@ struct ArgumentNames {
 constexpr ArgumentNames kRealNames{"NRA", "LDA", "NCA"};
 constexpr ArgumentNames kIntegerNames{"NRMAT", "LDMAT", "NCMAT"};
 
-constexpr int kNoUpperBound = -1000000;
-
-void check_rows_within_leading_dimension(const ArgumentNames& names, int nrow,
-                                         int ld, int code) {
-  if (nrow <= ld) return;
-  E1PRML(1, names.rows);
-  E1PRMI(1, nrow);
-  E1PRML(2, names.leading_dimension);
-  E1PRMI(2, ld);
-  E1MES(5, code,
-        "%(L1) = %(I1) and %(L2) = %(I2).  %(L1) must be less than or equal "
-        "to %(L2).");
-}
-
 // Codes 1 to 5 in argument order; code 3 belongs to the rows-within-LD check
 // even when it is skipped, so every check keeps its code.
 void check_matrix_arguments(const ArgumentNames& names, int nrow, int ncol,
                             int ld, int itring) {
-  int code = 1;
-  check_integer_argument(names.rows, nrow, 0, kNoUpperBound, code);
-  check_integer_argument(names.leading_dimension, ld, 1, kNoUpperBound, code);
+  ArgumentChecks checks;
+  checks.at_least(names.rows, nrow, 0).at_least(names.leading_dimension, ld, 1);
   if (ncol != 0 && ld >= 1) {
-    check_rows_within_leading_dimension(names, nrow, ld, code);
+    checks.not_above(names.rows, nrow, names.leading_dimension, ld);
+  } else {
+    checks.skip();
   }
-  ++code;
-  check_integer_argument(names.cols, ncol, 0, kNoUpperBound, code);
-  check_integer_argument("ITRING", itring, -2, 2, code);
+  checks.at_least(names.cols, ncol, 0).in_range("ITRING", itring, -2, 2);
 }
 
 // ---- Layout of one call ---------------------------------------------------
@@ -88,16 +74,15 @@ struct LabelLimits {
 
 LabelLimits row_label_limits(const PrintOptions& opt, int page_width,
                              int ncol) {
-  const int width = opt[8] != 0 ? opt[8]
-                                : (ncol == 1 ? 2 * page_width / 3
-                                             : page_width / 4);
-  const int slack = opt[10] != 0 ? opt[10] : width / 3;
+  const int width = opt.or_own_choice(PrinterOption::kRowLabelWidth,
+                                      ncol == 1 ? 2 * page_width / 3 : page_width / 4);
+  const int slack = opt.or_own_choice(PrinterOption::kRowLabelSlack, width / 3);
   return {width, slack};
 }
 
 int column_label_limit(const PrintOptions& opt, int field_width) {
-  if (opt[11] != 0) return opt[11];
-  return std::min(40, std::max(15, field_width + field_width / 2));
+  return opt.or_own_choice(PrinterOption::kColumnLabelWidth,
+                           std::min(40, std::max(15, field_width + field_width / 2)));
 }
 
 // The widest a column can be, for the page-width check.
@@ -113,8 +98,8 @@ int column_bound(const PrintOptions& opt, ColumnLabelKind kind, int ncol,
     case ColumnLabelKind::given:
       break;
   }
-  if (opt[11] == 0) return column_label_limit(opt, fw_max);
-  return std::max(opt[11], fw_max);
+  if (opt[PrinterOption::kColumnLabelWidth] == 0) return column_label_limit(opt, fw_max);
+  return std::max(opt[PrinterOption::kColumnLabelWidth], fw_max);
 }
 
 bool corner_heads_row_labels(ColumnLabelKind kind) {
@@ -136,8 +121,8 @@ void lay_out_row_labels(const MatrixRequest& req, const PrintOptions& opt,
     width = std::max(width, decimal_digits(req.nrow));
   } else if (t.row_kind == RowLabelKind::given) {
     for (int i = 1; i <= req.nrow; ++i) {
-      t.row_labels.push_back(split_into_lines(label_at(req.rowlab, i - 1),
-                                              limits.row_width, opt[9],
+      t.row_labels.push_back(split_into_lines(label_at(req.rowlab, i - 1), limits.row_width,
+                                              opt[PrinterOption::kRowLabelIndent],
                                               limits.row_slack));
       width = std::max(width, widest_width(t.row_labels.back()));
     }
@@ -158,7 +143,7 @@ void lay_out_columns(const MatrixRequest& req, const PrintOptions& opt,
       cw = std::max(fw, decimal_digits(j));
     } else if (t.column_kind == ColumnLabelKind::given) {
       const int limit = column_label_limit(opt, fw);
-      const int slack = opt[12] != 0 ? opt[12] : limit / 3;
+      const int slack = opt.or_own_choice(PrinterOption::kColumnLabelSlack, limit / 3);
       TextLines& lines = t.column_labels[static_cast<std::size_t>(j - 1)];
       lines = split_into_lines(label_at(req.collab, j), limit, 0, slack);
       cw = std::max(fw, widest_width(lines));
@@ -171,18 +156,18 @@ void lay_out_columns(const MatrixRequest& req, const PrintOptions& opt,
 // must fit the line buffer.
 bool page_width_suffices(const PrintOptions& opt, int page_width, int fw_max,
                          int row_label_width, int bound) {
-  const int required = opt[7] + row_label_width + bound + 4;
+  const int required = opt[PrinterOption::kColumnGap] + row_label_width + bound + 4;
   if (page_width < required) {
     E1PRMI(1, page_width);
     E1PRMI(2, required);
     E1PRMI(3, fw_max);
     if (fw_max < 12) {
-      E1MES(5, 37,
+      E1MES(ErrorType::kTerminal, 37,
             "A page width of %(I1) was retrieved via ZEDU routine PGOPT.  The "
             "page width must be increased to at least %(I2) by a call to "
             "PGOPT.");
     } else {
-      E1MES(5, 36,
+      E1MES(ErrorType::kTerminal, 36,
             "A page width of %(I1) was retrieved via ZEDU routine PGOPT.  The "
             "format FMT contains a field width of %(I3).  Either the largest "
             "field width in FMT must be decreased or the page width increased "
@@ -192,7 +177,7 @@ bool page_width_suffices(const PrintOptions& opt, int page_width, int fw_max,
   }
   if (page_width > kMaxPageWidth) {
     E1PRMI(1, page_width);
-    E1MES(5, 38,
+    E1MES(ErrorType::kTerminal, 38,
           "A page width of %(I1) was retrieved via ZEDU routine PGOPT.  The "
           "page width must be reset to no greater than 255 by a call to "
           "PGOPT.");
@@ -210,14 +195,14 @@ bool lay_out_call(const MatrixRequest& req, const PrintOptions& opt,
   out.nrow = req.nrow;
   out.ncol = req.ncol;
   Table& t = out.table;
-  t.gap = opt[7];
-  t.row_label_indent = opt[9];
-  t.values_on_first_label_line = opt[16] != 0;
+  t.gap = opt[PrinterOption::kColumnGap];
+  t.row_label_indent = opt[PrinterOption::kRowLabelIndent];
+  t.values_on_first_label_line = opt[PrinterOption::kValuesOnFirstLabelLine] != 0;
   t.itring = req.itring;
   t.row_kind = row_label_kind(req.rowlab);
   t.column_kind = column_label_kind(req.collab, req.ncol);
   if (!is_blank(req.title)) {
-    out.title = split_into_lines(req.title, page_width, 0, opt[13]);
+    out.title = split_into_lines(req.title, page_width, 0, opt[PrinterOption::kTitleSlack]);
   }
   out.title_width = widest_width(out.title);
   lay_out_row_labels(req, opt, page_width, t);
@@ -242,7 +227,7 @@ Page current_page() {
 // Option 3 as this call uses it: a line count that has reached the page
 // length means a new page.
 int lines_on_page(const PrintOptions& opt, const Page& page) {
-  const int count = opt[3];
+  const int count = opt[PrinterOption::kPaging];
   return count > 0 && count >= page.length ? 0 : count;
 }
 
@@ -464,7 +449,8 @@ DefaultLabels default_labels(int nrow, int ncol, bool heading_over_rows) {
 // of a new page or when option 15 asks for none.
 void write_leading_blank_line() {
   const PrintOptions opt = read_current_options();
-  if (opt[3] == -1 || opt[3] == 0 || opt[15] != 0) return;
+  const int paging = opt[PrinterOption::kPaging];
+  if (paging == -1 || paging == 0 || opt[PrinterOption::kNoBlankLineFirst] != 0) return;
   const Page page = current_page();
   LineWriter out(lines_on_page(opt, page), page.length, page.width);
   out.write_blank_line();
@@ -500,38 +486,34 @@ void wrirn_body(std::string_view title, int nrmat, int ncmat, const int* mat,
 
 void WRRRN(std::string_view title, int nra, int nca, const float* a, int lda,
            int itring) {
-  E1PSH("WRRRN ");
+  const ErrorScope scope("WRRRN ");
   printer::wrrrn_body(title, nra, nca, a, lda, itring);
   printer::reset_current_options();
-  E1POP("WRRRN ");
 }
 
 void WRIRN(std::string_view title, int nrmat, int ncmat, const int* mat,
            int ldmat, int itring) {
-  E1PSH("WRIRN ");
+  const ErrorScope scope("WRIRN ");
   printer::wrirn_body(title, nrmat, ncmat, mat, ldmat, itring);
   printer::reset_current_options();
-  E1POP("WRIRN ");
 }
 
 void W2RRL(std::string_view title, int nra, int nca, const float* a, int lda,
            int itring, std::string_view fmt, const Labels& rowlab,
            const Labels& collab, std::vector<std::string>& cwork) {
-  E1PSH("W2RRL ");
+  const ErrorScope scope("W2RRL ");
   printer::w2rrl_body(title, nra, nca, a, lda, itring, fmt, rowlab, collab,
                       cwork);
   printer::reset_current_options();
-  E1POP("W2RRL ");
 }
 
 void WRIRL(std::string_view title, int nrmat, int ncmat, const int* mat,
            int ldmat, int itring, std::string_view fmt, const Labels& rowlab,
            const Labels& collab) {
-  E1PSH("WRIRL ");
+  const ErrorScope scope("WRIRL ");
   printer::wrirl_body(title, nrmat, ncmat, mat, ldmat, itring, fmt, rowlab,
                       collab);
   printer::reset_current_options();
-  E1POP("WRIRL ");
 }
 
 }  // namespace coxpct

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "printer/formats.h"
 #include "printer/layout.h"
 #include "printer/line_writer.h"
 
@@ -12,8 +13,15 @@ namespace coxpct::printer {
 
 // A private copy of the sixteen options, taken at the start of a call.
 struct PrintOptions {
-  std::array<int, 17> value{};  // value[k] is option k; value[0] unused
-  int operator[](int k) const { return value[static_cast<std::size_t>(k)]; }
+  std::array<int, kPrinterOptionCount + 1> value{};  // value[k] is option k; value[0] unused
+  int operator[](PrinterOption option) const {
+    return value[static_cast<std::size_t>(option_number(option))];
+  }
+  // The width and slack options: 0 asks for the printer's own choice.
+  int or_own_choice(PrinterOption option, int own_choice) const {
+    const int given = (*this)[option];
+    return given != 0 ? given : own_choice;
+  }
 };
 
 PrintOptions read_current_options();

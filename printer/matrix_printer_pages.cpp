@@ -32,8 +32,8 @@ class PagePrinter {
   }
 
  private:
-  bool wrap_mode() const { return l_.options[2] == 0; }
-  bool repeat_title() const { return l_.options[5] == 1; }
+  bool wrap_mode() const { return l_.options[PrinterOption::kRowsPerBlock] == 0; }
+  bool repeat_title() const { return l_.options[PrinterOption::kRepeatTitle] == 1; }
   int title_lines() const { return static_cast<int>(l_.title.size()); }
 
   // The block's rows r1..r2 (already trimmed to the triangle) and its
@@ -46,7 +46,7 @@ class PagePrinter {
   void print_in_blocks() {
     const bool title_only =
         t_.column_kind == ColumnLabelKind::none && l_.nrow == 0;
-    const int rows_per_block = l_.options[2];
+    const int rows_per_block = l_.options[PrinterOption::kRowsPerBlock];
     for (int r1 = 1;; ) {
       const int r2 = static_cast<int>(
           std::min<long long>(static_cast<long long>(r1) + rows_per_block - 1,
@@ -173,7 +173,7 @@ class PagePrinter {
   }
 
   void print_part(const LineLayout& layout, int width, int r1, int r2) {
-    const int centre = centre_column(l_.options[1] == 1, l_.page_width,
+    const int centre = centre_column(l_.options[PrinterOption::kCentreOnPage] == 1, l_.page_width,
                                      title_width_, width);
     if (title_due_) print_title(centre, width);
     for (const std::string& line : compose_heading_lines(t_, layout, width)) {

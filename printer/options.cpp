@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "errors/argument_checks.h"
 #include "errors/errors.h"
 #include "printer/formats.h"
 #include "printer/printer.h"
@@ -16,7 +17,7 @@ namespace coxpct {
 namespace printer {
 namespace {
 
-constexpr int kOptionCount = 16;
+constexpr int kOptionCount = kPrinterOptionCount;
 constexpr int kNoUpperLimit = INT_MIN;  // below every lower limit
 constexpr int kSmallestPage = 10;
 
@@ -68,7 +69,7 @@ class PrinterSettings {
   // so the next printer call continues the page.
   void reset_current() {
     for (int option = 1; option <= kOptionCount; ++option) {
-      if (option == 3 && permanent(3) >= 0) continue;
+      if (option == option_number(PrinterOption::kPaging) && permanent(option) >= 0) continue;
       current(option) = permanent(option);
     }
   }
@@ -86,14 +87,15 @@ PrinterSettings& settings() {
 }
 
 void wropt_body(int iopt, int& iset, int iscope) {
-  int code = 1;
-  check_integer_argument("IABS(IOPT)", clamped_magnitude(iopt), 0, kOptionCount, code);
+  // The checks a call does not make give their codes to the next ones.
+  ArgumentChecks checks;
+  checks.in_range("IABS(IOPT)", clamped_magnitude(iopt), 0, kOptionCount);
   if (iopt >= -kOptionCount && iopt <= -1) {
     const OptionRule& rule = kRules[-iopt - 1];
-    check_integer_argument("ISET", iset, rule.lower, rule.upper, code);
+    checks.in_range("ISET", iset, rule.lower, rule.upper);
   }
-  if (iopt != 0) check_integer_argument("ISCOPE", iscope, 0, 1, code);
-  if (N1RTY(0) != 0) return;
+  if (iopt != 0) checks.in_range("ISCOPE", iscope, 0, 1);
+  if (!checks.passed()) return;
 
   PrinterSettings& s = settings();
   if (iopt > 0) {
@@ -109,17 +111,14 @@ void wropt_body(int iopt, int& iset, int iscope) {
 }
 
 void pgopt_body(int iopt, int& ipage) {
-  int code = 1;
-  check_integer_argument("IABS(IOPT)", clamped_magnitude(iopt), 1, 2, code);
-  if (iopt == -1 && ipage < kSmallestPage) {
-    E1PRMI(1, ipage);
-    E1MES(5, 2, "IPAGE = %(I1).  Page width must be greater than or equal to 10.");
-  }
-  if (iopt == -2 && ipage < kSmallestPage) {
-    E1PRMI(1, ipage);
-    E1MES(5, 3, "IPAGE = %(I1).  Page length must be greater than or equal to 10.");
-  }
-  if (N1RTY(0) != 0) return;
+  ArgumentChecks checks;
+  const auto set_ipage = [ipage] { E1PRMI(1, ipage); };
+  checks.in_range("IABS(IOPT)", clamped_magnitude(iopt), 1, 2)
+      .require(!(iopt == -1 && ipage < kSmallestPage),
+               "IPAGE = %(I1).  Page width must be greater than or equal to 10.", set_ipage)
+      .require(!(iopt == -2 && ipage < kSmallestPage),
+               "IPAGE = %(I1).  Page length must be greater than or equal to 10.", set_ipage);
+  if (!checks.passed()) return;
 
   PrinterSettings& s = settings();
   int& stored = (iopt == 1 || iopt == -1) ? s.page_width() : s.page_length();
@@ -134,9 +133,11 @@ void pgopt_body(int iopt, int& ipage) {
 
 int clamped_magnitude(int value) { return value == INT_MIN ? INT_MAX : std::abs(value); }
 
-int current_option(int option) { return settings().current(option); }
-void set_current_option(int option, int value) { settings().current(option) = value; }
-int permanent_option(int option) { return settings().permanent(option); }
+int current_option(PrinterOption option) { return settings().current(option_number(option)); }
+void set_current_option(PrinterOption option, int value) {
+  settings().current(option_number(option)) = value;
+}
+int permanent_option(PrinterOption option) { return settings().permanent(option_number(option)); }
 int page_width() { return settings().page_width(); }
 int page_length() { return settings().page_length(); }
 void reset_current_options() { settings().reset_current(); }
@@ -145,15 +146,13 @@ void restore_default_options() { settings().restore_defaults(); }
 }  // namespace printer
 
 void WROPT(int iopt, int& iset, int iscope) {
-  E1PSH("WROPT ");
+  const ErrorScope scope("WROPT ");
   printer::wropt_body(iopt, iset, iscope);
-  E1POP("WROPT ");
 }
 
 void PGOPT(int iopt, int& ipage) {
-  E1PSH("PGOPT ");
+  const ErrorScope scope("PGOPT ");
   printer::pgopt_body(iopt, ipage);
-  E1POP("PGOPT ");
 }
 
 }  // namespace coxpct

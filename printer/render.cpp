@@ -54,7 +54,7 @@ std::string ending_at_width(std::string_view text, int width) {
 }
 
 std::string not_a_number_field(int width) {
-  switch (current_option(4)) {
+  switch (current_option(PrinterOption::kNonFiniteForm)) {
     case 0:
       return filled('.');
     case 2:
@@ -65,7 +65,7 @@ std::string not_a_number_field(int width) {
 }
 
 std::string infinity_field(bool negative, int width) {
-  if (current_option(4) <= 1) return filled(negative ? '-' : '+');
+  if (current_option(PrinterOption::kNonFiniteForm) <= 1) return filled(negative ? '-' : '+');
   if (!negative || width < 4) return ending_at_width("Inf", width);
   return ending_at_width("-Inf", width);
 }

@@ -83,9 +83,9 @@ void factor_diagonal(double ajj, const ColMajor<float>& r, int j, float tol,
 void chfac_body(int n, const float* a_ptr, int lda, float tol, int& irank,
                 float* r_ptr, int ldr, const double* sums_ptr,
                 double cancellation) {
-  linalg::ArgumentChecks checks;
-  checks.at_least("N", n, 1).at_least("LDA", lda, n).at_least("LDR", ldr, n)
-      .tolerance(tol);
+  ArgumentChecks checks = linalg::kernel_checks();
+  checks.at_least("N", n, 1).at_least("LDA", lda, n).at_least("LDR", ldr, n);
+  linalg::check_tolerance(checks, tol);
   if (!checks.passed()) {
     return;
   }
@@ -108,7 +108,7 @@ void chfac_body(int n, const float* a_ptr, int lda, float tol, int& irank,
   if (f.bad_column != 0) {
     E1PRMI(1, f.bad_column);
     E1PRMR(1, tol);
-    E1MES(4, checks.next_code(),
+    E1MES(ErrorType::kFatal, checks.code(),
           "The leading %(I1) by %(I1) submatrix of the input matrix is not "
           "nonnegative definite within the tolerance defined by TOL = "
           "%(R1).");
@@ -119,16 +119,14 @@ void chfac_body(int n, const float* a_ptr, int lda, float tol, int& irank,
 
 void CHFAC(int n, const float* a, int lda, float tol, int& irank, float* r,
            int ldr) {
-  E1PSH("CHFAC ");
+  const ErrorScope scope("CHFAC ");
   chfac_body(n, a, lda, tol, irank, r, ldr, nullptr, 0.0);
-  E1POP("CHFAC ");
 }
 
 void CHFAC(int n, const float* a, int lda, float tol, const double* sums,
            double cancellation, int& irank, float* r, int ldr) {
-  E1PSH("CHFAC ");
+  const ErrorScope scope("CHFAC ");
   chfac_body(n, a, lda, tol, irank, r, ldr, sums, cancellation);
-  E1POP("CHFAC ");
 }
 
 }  // namespace coxpct

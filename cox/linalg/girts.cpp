@@ -52,7 +52,7 @@ void back_substitute(Solve& s, int col) {
       E1PRMI(1, i);
       E1PRMI(2, col);
       E1PRMR(1, f32(bi));
-      E1MES(3, s.first_warning_code,
+      E1MES(ErrorType::kWarning, s.first_warning_code,
             "The linear system of equations is inconsistent within the "
             "computed tolerance.  Elements of row %(I1) are zero, but "
             "B(%(I1),%(I2)) = %(R1).  X(%(I1),%(I2)) is set to zero.");
@@ -80,7 +80,7 @@ void forward_substitute(Solve& s, int col) {
       s.warned = true;
       E1PRMI(1, i);
       E1PRMI(2, col);
-      E1MES(3, s.first_warning_code + 1,
+      E1MES(ErrorType::kWarning, s.first_warning_code + 1,
             "The linear system of equations is inconsistent within the "
             "computed tolerance.  X(%(I1),%(I2)) is set to zero.");
     }
@@ -100,7 +100,7 @@ int count_nonzero_pivots(const ColMajor<const float>& r, int n) {
 void girts_body(int n, const float* r_ptr, int ldr, int nb,
                 const float* b_ptr, int ldb, int ipath, int& irank,
                 float* x_ptr, int ldx) {
-  linalg::ArgumentChecks checks;
+  ArgumentChecks checks = linalg::kernel_checks();
   checks.at_least("N", n, 1).at_least("LDR", ldr, n).at_least("NB", nb, 1)
       .at_least("LDB", ldb, n).in_range("IPATH", ipath, 1, 2)
       .at_least("LDX", ldx, n);
@@ -111,7 +111,7 @@ void girts_body(int n, const float* r_ptr, int ldr, int nb,
   // x may be the storage of b: each b(i) is read before x(i) replaces it.
   const ColMajor<const float> b{b_ptr, n, nb, ldb};
   const ColMajor<float> x{x_ptr, n, nb, ldx};
-  Solve solve{r, b, x, n, checks.next_code()};
+  Solve solve{r, b, x, n, checks.code()};
   for (int col = 1; col <= nb; ++col) {
     if (ipath == 1) {
       back_substitute(solve, col);
@@ -126,9 +126,8 @@ void girts_body(int n, const float* r_ptr, int ldr, int nb,
 
 void GIRTS(int n, const float* r, int ldr, int nb, const float* b, int ldb,
            int ipath, int& irank, float* x, int ldx) {
-  E1PSH("GIRTS ");
+  const ErrorScope scope("GIRTS ");
   girts_body(n, r, ldr, nb, b, ldb, ipath, irank, x, ldx);
-  E1POP("GIRTS ");
 }
 
 }  // namespace coxpct

@@ -45,8 +45,8 @@ void rotate_into(const ColMajor<double>& factor, double* rhs, double* x,
 }  // namespace
 
 R2IVN::R2IVN(int nvar) : nvar_(nvar) {
-  E1PSH(kName);
-  linalg::ArgumentChecks checks;
+  const ErrorScope scope(kName);
+  ArgumentChecks checks = linalg::kernel_checks();
   checks.at_least("NVAR", nvar, 1);
   if (checks.passed()) {
     const auto n = static_cast<std::size_t>(nvar);
@@ -60,7 +60,6 @@ R2IVN::R2IVN(int nvar) : nvar_(nvar) {
   } else {
     nvar_ = 0;
   }
-  E1POP(kName);
 }
 
 void R2IVN::add(const float* x, float y) {
@@ -103,13 +102,12 @@ bool R2IVN::constant_is_dependent(int j, bool& seen_nonzero_constant) const {
 
 void R2IVN::finish(float tol, float* coef, float* r_ptr, int ldr, int& irank,
                    int* idep) {
-  E1PSH(kName);
-  linalg::ArgumentChecks checks(2);
-  checks.tolerance(tol).at_least("LDR", ldr, std::max(nvar_, 1));
+  const ErrorScope scope(kName);
+  ArgumentChecks checks = linalg::kernel_checks(2);
+  linalg::check_tolerance(checks, tol).at_least("LDR", ldr, std::max(nvar_, 1));
   if (checks.passed() && nvar_ > 0) {
     finish_body(tol, coef, r_ptr, ldr, irank, idep);
   }
-  E1POP(kName);
 }
 
 void R2IVN::finish_body(float tol, float* coef, float* r_ptr, int ldr,

@@ -38,7 +38,7 @@ void invert_upper(const ColMajor<const float>& r, const ColMajor<float>& t,
 
 void rcovb_body(int n, const float* r_ptr, int ldr, float s2, float* cov_ptr,
                 int ldcov) {
-  linalg::ArgumentChecks checks;
+  ArgumentChecks checks = linalg::kernel_checks();
   checks.at_least("N", n, 1).at_least("LDR", ldr, n)
       .at_least("LDCOV", ldcov, n);
   if (!checks.passed()) {
@@ -70,9 +70,8 @@ void rcovb_body(int n, const float* r_ptr, int ldr, float s2, float* cov_ptr,
 }  // namespace
 
 void RCOVB(int n, const float* r, int ldr, float s2, float* cov, int ldcov) {
-  E1PSH("RCOVB ");
+  const ErrorScope scope("RCOVB ");
   rcovb_body(n, r, ldr, s2, cov, ldcov);
-  E1POP("RCOVB ");
 }
 
 }  // namespace coxpct

@@ -206,7 +206,7 @@ TEST_P(ArgumentCheck, PrintsItsMessageStopsAndRestoresX) {
   fit.iprint = 2;  // no report may appear after an error
   c.change(fit);
   const auto before = bits_of(fit.x);
-  EXPECT_THROW(fit.run(), ProgramStopped);
+  EXPECT_PROGRAM_STOP(fit.run());
   const std::string text = console.text();
   std::vector<std::string> expected;
   for (const std::string& m : c.messages) expected.push_back(squeezed(m));
@@ -274,7 +274,7 @@ TEST(Screening, StopsAfterTheErrorCountPassesTen) {
         fit.data(i, 2) = 5.0f;
       }
     }
-    EXPECT_THROW(fit.run(), ProgramStopped);
+    EXPECT_PROGRAM_STOP(fit.run());
     const auto messages = printed_messages(console.text());
     EXPECT_EQ(messages.size(), c.messages) << console.text();
     EXPECT_NE(messages.back().find(c.frequencies ? "ERROR 22" : "ERROR 23"),

@@ -1,10 +1,13 @@
 // What people type and what data files hold when they are wrong: each case
 // runs a whole session in a child process with the program's own ways of
-// ending (the input layer's and the error layer's exits), in an empty
+// ending (the stops of the input layer, the error layer and the driver,
+// turned into the exit status as main does), in an empty
 // working folder, and checks the exit status, the report the run ends with,
 // that nothing is printed after it, that nothing goes to standard error and
 // that no file is written.
 #include "driver/run.h"
+
+#include "console/stop.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -138,7 +141,13 @@ class BadInput : public ::testing::Test {
       const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) std::_Exit(101);
       std::istringstream in(answers);
-      const int status = run(in, "data.txt", std::cout);
+      // As the program's main does: a stop becomes the exit status.
+      int status = 0;
+      try {
+        status = run(in, "data.txt", std::cout);
+      } catch (const Stop& stop) {
+        status = stop.exit_status();
+      }
       std::cout.flush();
       std::exit(status);
     }

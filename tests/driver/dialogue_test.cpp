@@ -17,7 +17,6 @@ namespace coxpct::driver {
 namespace {
 
 using coxpct::testing::ConsoleCapture;
-using coxpct::testing::InputFailed;
 
 const std::string kSizes = " Enter sample sizes for two groups: NOBS1, NOBS2\n";
 const std::string kNef = " Enter number of covariates: NEF\n";
@@ -61,7 +60,7 @@ class Dialogue : public ::testing::Test {
   }
 
   void expect_input_failure(const std::string& answers) {
-    EXPECT_THROW(run_session(answers), InputFailed);
+    EXPECT_INPUT_STOP(run_session(answers));
   }
 
   // Tests run in parallel processes: each gets a data file of its own.
@@ -276,11 +275,13 @@ TEST_F(Dialogue, PassesThatCannotReportAskForTheCovariatesAgain) {
                             kRepeat);
 }
 
-TEST_F(Dialogue, AnEmptyAcceptedListEndsTheRun) {
+TEST_F(Dialogue, AnEmptyAcceptedListEndsTheRunAtTheEmptyIntervalStop) {
   write_data(kFourRows);
   outcomes_ = {PassOutcome::kNothingAccepted};
-  EXPECT_EQ(run_session("2 2\n1\n1\n0.1\n"), 0);
-  EXPECT_EQ(out_.str(), kSizes + kNef + kBlank + kCovariates + kP + kPassLine);
+  EXPECT_PROGRAM_STOP(run_session("2 2\n1\n1\n0.1\n"));
+  EXPECT_EQ(out_.str(), kSizes + kNef + kBlank + kCovariates + kP + kPassLine +
+                            " \n *** TERMINAL ERROR 1 from SVRGN.  N = 0.  The length of RA "
+                            "and RB, N, must\n ***          be greater than or equal to one.\n");
 }
 
 TEST_F(Dialogue, SlashKeepsTheCovariatesOfTheLastPass) {

@@ -26,8 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using coxpct::testing::ConsoleCapture;
-using coxpct::testing::InputFailed;
-using coxpct::testing::ProgramStopped;
 using json = nlohmann::json;
 
 const std::string kVeteranData = std::string(COXPCT_SOURCE_DIR) + "/examples/veteran/data_in.txt";
@@ -276,7 +274,7 @@ TEST_F(OutputFilesRun, PassesWhoseCurveCannotBeComputedAreRecordedWithoutIt) {
 
 TEST_F(OutputFilesRun, ARunStoppedAtAnEmptyIntervalLeavesTheWholeDocument) {
   const std::string answers = "40 40\n1\n0.5\n0.5\n1\n0.5\n0.75\n";
-  EXPECT_THROW(run_with(answers, kEmptyListData, both()), ProgramStopped);
+  EXPECT_PROGRAM_STOP(run_with(answers, kEmptyListData, both()));
   const json doc = document();
   ASSERT_EQ(doc["passes"].size(), 2u);
   EXPECT_EQ(doc["passes"][0]["outcome"], "reported");
@@ -300,7 +298,7 @@ TEST_F(OutputFilesRun, ARunStoppedAtAnEmptyIntervalLeavesTheWholeDocument) {
 TEST_F(OutputFilesRun, ARunEndedByTheInputKeepsTheLastCompleteDocument) {
   // The answers end at the repeat question of the second pass.
   const std::string answers = "69 68\n3\n60 62 5\n0.5\n1\n80 60 5\n0.25\n";
-  EXPECT_THROW(run_with(answers, kVeteranData, both()), InputFailed);
+  EXPECT_INPUT_STOP(run_with(answers, kVeteranData, both()));
   const json doc = document();
   ASSERT_EQ(doc["passes"].size(), 2u);
   EXPECT_EQ(doc["passes"][1]["outcome"], "reported");
@@ -351,8 +349,6 @@ TEST(PassEnd, FollowsTheOutcomeOfThePass) {
   EXPECT_EQ(pass_end(PassOutcome::kNothingAccepted), PassEnd::kEmptyInterval);
   EXPECT_EQ(pass_end(PassOutcome::kGroup1NotComputable), PassEnd::kGroup1NotComputable);
   EXPECT_EQ(pass_end(PassOutcome::kGroup2NotComputable), PassEnd::kGroup2NotComputable);
-  EXPECT_EQ(pass_end(PassOutcome::kGroup1DataUnusable), PassEnd::kGroup1NotComputable);
-  EXPECT_EQ(pass_end(PassOutcome::kGroup2DataUnusable), PassEnd::kGroup2NotComputable);
   EXPECT_FALSE(pass_gets_plot(PassEnd::kGroup1NotComputable));
   EXPECT_FALSE(pass_gets_plot(PassEnd::kGroup2NotComputable));
   EXPECT_TRUE(pass_gets_plot(PassEnd::kReported));

@@ -26,7 +26,6 @@ namespace coxpct::driver {
 namespace {
 
 using coxpct::testing::ConsoleCapture;
-using coxpct::testing::ProgramStopped;
 
 constexpr int kVeteranGroup1 = 69;
 constexpr int kVeteranGroup2 = 68;
@@ -366,8 +365,7 @@ TEST(UnusableData, OverflowingSumsEndTheRunNamingTheGroup) {
     std::string text;
     {
       ConsoleCapture console;
-      EXPECT_THROW(run_pass(run, *fits, {60.0f, 62.0f, 5.0f}, 0.5f),
-                   coxpct::testing::InputFailed);
+      EXPECT_INPUT_STOP(run_pass(run, *fits, {60.0f, 62.0f, 5.0f}, 0.5f));
       text = console.text();
     }
     ConsoleCapture message;
@@ -453,21 +451,29 @@ std::vector<std::vector<float>> steep_curve_rows() {
   return rows;
 }
 
-TEST(EmptyAcceptedList, SaysSoAndEndsAtTheSortsTerminalError) {
+TEST(EmptyAcceptedList, SaysSoAndEndsThePass) {
   RunData run = run_from_rows(steep_curve_rows(), 40, 1);
   auto fits = std::make_unique<GroupFits>();
   ConsoleCapture console;
-  EXPECT_THROW(run_pass(run, *fits, {0.5f}, 0.75f), ProgramStopped);
+  EXPECT_EQ(run_pass(run, *fits, {0.5f}, 0.75f), PassOutcome::kNothingAccepted);
   const std::string text = console.text();
   const std::string said =
       " No difference on the grid was accepted at the 95% level.\n";
-  ASSERT_NE(text.find(said), std::string::npos) << text;
-  const std::string after = text.substr(text.find(said) + said.size());
-  EXPECT_NE(after.find(" *** TERMINAL ERROR 1 from SVRGN.  N = 0.  The length of "
-                       "RA and RB, N, must"),
-            std::string::npos)
-      << after;
+  ASSERT_GE(text.size(), said.size());
+  EXPECT_EQ(text.substr(text.size() - said.size()), said) << text;
   EXPECT_EQ(text.find("difference (group1- group2)="), std::string::npos);
+  EXPECT_TRUE(fits->difference.has_value());
+  EXPECT_FALSE(fits->ci95.has_value());
+}
+
+// The run's end there is the sort's terminal error for an empty list, in
+// its words, and the stop status of a terminal error.
+TEST(EmptyAcceptedList, TheEmptyIntervalStopEndsAtTheSortsTerminalError) {
+  ConsoleCapture console;
+  EXPECT_PROGRAM_STOP(stop_at_empty_interval());
+  EXPECT_EQ(console.text(),
+            " \n *** TERMINAL ERROR 1 from SVRGN.  N = 0.  The length of RA and RB, N, must\n"
+            " ***          be greater than or equal to one.\n");
 }
 
 }  // namespace

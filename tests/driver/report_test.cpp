@@ -1,16 +1,85 @@
 // The driver's report lines, byte for byte.
 #include "driver/report.h"
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "numeric/single.h"
 #include "tests/support/console_capture.h"
 
 namespace coxpct::driver {
 namespace {
+
+// ---- The Fw.d fields of the report lines ------------------------------------
+
+struct FixedCase {
+  double value;
+  int w;
+  int d;
+  const char* field;
+};
+
+TEST(FixedField, RoundingLeadingZeroAndAsterisks) {
+  const FixedCase cases[] = {
+      {3.2693, 10, 4, "    3.2693"},
+      {1.9794, 10, 4, "    1.9794"},
+      {-0.5, 10, 4, "   -0.5000"},
+      {0.0, 10, 4, "    0.0000"},
+      {9.99996, 10, 4, "   10.0000"},
+      {0.00004, 10, 4, "    0.0000"},
+      {1.289943, 12, 6, "    1.289943"},
+      {-0.092106, 12, 6, "   -0.092106"},
+      {-0.622801, 10, 6, " -0.622801"},
+      {2.377199, 10, 6, "  2.377199"},
+      {999.9999994, 10, 6, "999.999999"},
+      {999.9999996, 10, 6, "**********"},
+      {1000.0, 10, 6, "**********"},
+      {-99.5, 10, 6, "-99.500000"},
+      {-100.0, 10, 6, "**********"},
+      {123456.0, 10, 4, "**********"},
+      {0.5, 3, 1, "0.5"},
+      {0.5, 2, 1, ".5"},
+      {-0.5, 3, 1, "-.5"},
+      {-0.5, 2, 1, "**"},
+      {0.125, 5, 2, " 0.13"},   // exact halves round away from zero
+      {-0.125, 5, 2, "-0.13"},
+      {2.5, 3, 0, " 3."},
+      {1.03125, 10, 4, "    1.0313"},
+  };
+  for (const FixedCase& c : cases) {
+    EXPECT_EQ(fixed_field(c.value, c.w, c.d), c.field)
+        << c.value << " F" << c.w << "." << c.d;
+  }
+}
+
+TEST(FixedField, NonFiniteValues) {
+  EXPECT_EQ(fixed_field(std::nan(""), 10, 4), "       NaN");
+  EXPECT_EQ(fixed_field(std::numeric_limits<double>::infinity(), 10, 6), "  Infinity");
+  EXPECT_EQ(fixed_field(-std::numeric_limits<double>::infinity(), 5, 2), "*****");
+}
+
+// The report lines laid out from fixed fields, as the driver composes them.
+TEST(FixedField, ReportLineLayouts) {
+  const float tp1 = 3.2693f;
+  const float tp2 = 1.9794f;
+  const std::string l3 = " " + fixed_field(tp1, 10, 4) + "   ," + "  " + fixed_field(tp2, 10, 4);
+  EXPECT_EQ(l3, "     3.2693   ,      1.9794");
+
+  const std::string label = "difference (group1- group2)=";
+  const std::string l5 = "  " + std::string(30 - label.size(), ' ') + label + "  " +
+                         fixed_field(f32(double{tp1} - double{tp2}), 12, 6);
+  EXPECT_EQ(l5, "    difference (group1- group2)=      1.289900");
+
+  const std::string l8 = " (" + fixed_field(-0.622801f, 10, 6) + "," +
+                         fixed_field(2.377199f, 10, 6) + ")" + "," + "(" +
+                         fixed_field(-0.522801f, 10, 6) + "," + fixed_field(2.277199f, 10, 6) + ")";
+  EXPECT_EQ(l8, " ( -0.622801,  2.377199),( -0.522801,  2.277199)");
+  EXPECT_EQ(" (" + fixed_field(1000.5f, 10, 6) + ",", " (**********,");
+}
 
 TEST(PercentileLines, HeadingShowsOneMinusPAndBothTimes) {
   struct Case {

@@ -16,7 +16,6 @@ namespace {
 
 using coxpct::testing::ConsoleCapture;
 using coxpct::testing::parameter_store;
-using coxpct::testing::ProgramStopped;
 
 TEST(EmptyTexts, AnEmptyNameIsPushedAndPoppedAsBlanks) {
   ConsoleCapture console;
@@ -33,8 +32,8 @@ std::string shown_with(std::string_view empty) {
   E1PSH("ROUTN ");
   E1PRML(-1, empty);
   E1PRML(2, empty);
-  E1MES(3, 8, "A%(L1)B%(L2)C");
-  E1MES(3, 9, empty);
+  E1MES(ErrorType::kWarning, 8, "A%(L1)B%(L2)C");
+  E1MES(ErrorType::kWarning, 9, empty);
   E1SHOW();
   E1POP("ROUTN ");
   return console.text();

@@ -22,7 +22,7 @@ class Layout : public ::testing::Test {
 };
 
 TEST_F(Layout, WarningOnOneLineOf77Characters) {
-  E1MES(3, 2, "Too many iterations.  Convergence assumed.");
+  E1MES(ErrorType::kWarning, 2, "Too many iterations.  Convergence assumed.");
   E1POP("PHGLM ");
   const std::string line =
       " *** WARNING  ERROR 2 from PHGLM.  Too many iterations.  Convergence assumed.";
@@ -33,7 +33,7 @@ TEST_F(Layout, WarningOnOneLineOf77Characters) {
 TEST_F(Layout, TypeSixAtLevelFourWithContinuationAndTraceback) {
   E1PSH("P2GLM ");
   E1PSH("P3GLM ");
-  E1MES(6, 3,
+  E1MES(ErrorType::kImmediateWarning, 3,
         "One or more groups have been detected in the failure times.  "
         "Additional strata have been formed.");
   EXPECT_EQ(capture_.text(),
@@ -53,7 +53,7 @@ TEST_F(Layout, TypeSixAtLevelFourWithContinuationAndTraceback) {
 
 // The header " 1 from PHGLM" leaves 46 characters of text on the first line.
 TEST_F(Layout, TextOfExactlyTheRoomFitsOnTheFirstLine) {
-  E1MES(5, 1, "The quick brown fox jumps over the lazy dog");
+  E1MES(ErrorType::kTerminal, 1, "The quick brown fox jumps over the lazy dog");
   const std::string line =
       " *** TERMINAL ERROR 1 from PHGLM.  The quick brown fox jumps over the lazy dog";
   EXPECT_EQ(line.size(), 78u);
@@ -61,7 +61,7 @@ TEST_F(Layout, TextOfExactlyTheRoomFitsOnTheFirstLine) {
 }
 
 TEST_F(Layout, OneCharacterMoreMovesTheLastWord) {
-  E1MES(5, 1, "The quick brown fox jumps over the lazy dogs");
+  E1MES(ErrorType::kTerminal, 1, "The quick brown fox jumps over the lazy dogs");
   EXPECT_EQ(capture_.text(),
             lines({" ",
                    " *** TERMINAL ERROR 1 from PHGLM.  The quick brown fox jumps over the lazy",
@@ -73,7 +73,7 @@ TEST_F(Layout, OneCharacterMoreMovesTheLastWord) {
 TEST_F(Layout, TextWithoutBlanksIsCutHard) {
   std::string digits;
   for (int i = 0; i < 15; ++i) digits += "0123456789";
-  E1MES(5, 1, digits);
+  E1MES(ErrorType::kTerminal, 1, digits);
   EXPECT_EQ(capture_.text(),
             lines({" ", " *** TERMINAL ERROR 1 from PHGLM. ",
                    " ***          " + digits.substr(0, 64),
@@ -82,7 +82,8 @@ TEST_F(Layout, TextWithoutBlanksIsCutHard) {
 }
 
 TEST_F(Layout, TwoBlanksAtTheFirstWrapPoint) {
-  E1MES(5, 1, "Rows with equal times keep their order and  so do the censored rows.");
+  E1MES(ErrorType::kTerminal, 1,
+        "Rows with equal times keep their order and  so do the censored rows.");
   EXPECT_EQ(capture_.text(),
             lines({" ",
                    " *** TERMINAL ERROR 1 from PHGLM.  Rows with equal times keep their order and",
@@ -90,7 +91,7 @@ TEST_F(Layout, TwoBlanksAtTheFirstWrapPoint) {
 }
 
 TEST_F(Layout, TwoBlanksAtAContinuationWrapPoint) {
-  E1MES(5, 1,
+  E1MES(ErrorType::kTerminal, 1,
         "Rows with equal times keep their order and "
         "censored rows leave the risk set before the failures at a given  time.");
   EXPECT_EQ(capture_.text(),
@@ -101,21 +102,21 @@ TEST_F(Layout, TwoBlanksAtAContinuationWrapPoint) {
 }
 
 TEST_F(Layout, LineBreakCodeStartsANewLine) {
-  E1MES(5, 1, "First part.%/Second part.");
+  E1MES(ErrorType::kTerminal, 1, "First part.%/Second part.");
   EXPECT_EQ(capture_.text(),
             lines({" ", " *** TERMINAL ERROR 1 from PHGLM.  First part.",
                    " ***          Second part."}));
 }
 
 TEST_F(Layout, NoBlankIsSkippedAfterALineBreakCode) {
-  E1MES(5, 1, "One.%/ two.%/  three.");
+  E1MES(ErrorType::kTerminal, 1, "One.%/ two.%/  three.");
   EXPECT_EQ(capture_.text(),
             lines({" ", " *** TERMINAL ERROR 1 from PHGLM.  One.", " ***           two.",
                    " ***            three."}));
 }
 
 TEST_F(Layout, LineBreakCodeBeyondTheFirstLine) {
-  E1MES(5, 1,
+  E1MES(ErrorType::kTerminal, 1,
         "Rows with equal times keep their order and the%/censored rows leave "
         "first.");
   EXPECT_EQ(capture_.text(),
@@ -125,7 +126,7 @@ TEST_F(Layout, LineBreakCodeBeyondTheFirstLine) {
 }
 
 TEST_F(Layout, MessageIsPrintedOnceWhenShownTwice) {
-  E1MES(3, 4, "Shown once.");
+  E1MES(ErrorType::kWarning, 4, "Shown once.");
   E1SHOW();
   E1SHOW();
   EXPECT_EQ(capture_.text(), lines({" ", " *** WARNING  ERROR 4 from PHGLM.  Shown once."}));
@@ -134,7 +135,7 @@ TEST_F(Layout, MessageIsPrintedOnceWhenShownTwice) {
 }
 
 TEST_F(Layout, CodeOfTwoDigits) {
-  E1MES(5, 12, "Text.");
+  E1MES(ErrorType::kTerminal, 12, "Text.");
   EXPECT_EQ(capture_.text(), lines({" ", " *** TERMINAL ERROR 12 from PHGLM.  Text."}));
 }
 
@@ -144,12 +145,12 @@ TEST_F(Layout, EveryTypeName) {
   for (int type = 1; type <= 7; ++type) {
     capture_.clear();
     testing::set_attributes(type, 0, -1);  // keep the message pending: shown by hand below
-    E1MES(type, 1, "Text.");
+    E1MES(static_cast<ErrorType>(type), 1, "Text.");
     E1SHOW();
     EXPECT_EQ(capture_.text(),
               lines({" ", std::string(" *** ") + names[type - 1] + " ERROR 1 from PHGLM.  Text."}))
         << type;
-    E1MES(0, 0, " ");
+    E1MES(ErrorType::kNone, 0, " ");
   }
 }
 
@@ -157,7 +158,7 @@ TEST_F(Layout, EveryTypeName) {
 // then 40 characters long and leaves 19 for the text.
 TEST_F(Layout, NameOfThirtyTwoCharacters) {
   E1PSH("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGH");  // cut to 32 characters
-  E1MES(5, 1, "Full name in the header and the text moves on.");
+  E1MES(ErrorType::kTerminal, 1, "Full name in the header and the text moves on.");
   EXPECT_EQ(capture_.text(),
             lines({" ",
                    " *** TERMINAL ERROR 1 from ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF.  Full name in",
@@ -173,9 +174,9 @@ TEST_F(Layout, NameOfThirtyTwoCharacters) {
 TEST(LayoutHeader, LowerCaseSecondLetterKeepsTheName) {
   ConsoleCapture capture;
   E1PSH("cHFAC ");
-  E1MES(5, 1, "Raised.");
+  E1MES(ErrorType::kTerminal, 1, "Raised.");
   E1PSH("chfac ");
-  E1MES(5, 2, "Kept.");
+  E1MES(ErrorType::kTerminal, 2, "Kept.");
   const std::string text = capture.text();
   EXPECT_NE(text.find(" *** TERMINAL ERROR 1 from CHFAC.  Raised.\n"), std::string::npos);
   EXPECT_NE(text.find(" *** TERMINAL ERROR 2 from chfac.  Kept.\n"), std::string::npos);
@@ -184,11 +185,11 @@ TEST(LayoutHeader, LowerCaseSecondLetterKeepsTheName) {
 TEST(LayoutTraceback, LevelTwoHasNoTracebackLevelThreeHasOne) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
-  E1MES(5, 1, "At level two.");
+  E1MES(ErrorType::kTerminal, 1, "At level two.");
   EXPECT_EQ(capture.text(), lines({" ", " *** TERMINAL ERROR 1 from PHGLM.  At level two."}));
   capture.clear();
   E1PSH("CHFAC ");
-  E1MES(5, 2, "At level three.");
+  E1MES(ErrorType::kTerminal, 2, "At level three.");
   EXPECT_EQ(capture.text(),
             lines({" ", " *** TERMINAL ERROR 2 from CHFAC.  At level three.",
                    "     Here is a traceback of subprogram calls in reverse order:",
@@ -203,7 +204,7 @@ TEST(LayoutTraceback, LargeNumbersAreShownInFull) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
   E1PSH("CHFAC ");
-  E1MES(5, 12345678, "Wide code.");
+  E1MES(ErrorType::kTerminal, 12345678, "Wide code.");
   EXPECT_EQ(capture.text(),
             lines({" ", " *** TERMINAL ERROR 12345678 from CHFAC.  Wide code.",
                    "     Here is a traceback of subprogram calls in reverse order:",
@@ -219,7 +220,7 @@ TEST(LayoutDeferred, PrintedUnderTheUserCalledRoutineWithoutTraceback) {
   E1PSH("PHGLM ");
   E1PSH("P2GLM ");
   E1PSH("P3GLM ");
-  E1MES(3, 2, "Too many iterations.  Convergence assumed.");
+  E1MES(ErrorType::kWarning, 2, "Too many iterations.  Convergence assumed.");
   E1POP("P3GLM ");
   E1POP("P2GLM ");
   EXPECT_EQ(capture.text(), "");

@@ -29,7 +29,8 @@ TEST_F(MessageBuilding, WorkedCensoringCodeExample) {
   E1PRMI(1, 3);
   E1PRMI(2, 2);
   E1PRMR(1, 2.0f);
-  E1MES(3, 1, "X(%(i1),%(i2)) = %(r1).  All censoring codes must be either 0 or 1.");
+  E1MES(ErrorType::kWarning, 1,
+        "X(%(i1),%(i2)) = %(r1).  All censoring codes must be either 0 or 1.");
   EXPECT_EQ(pending_message(),
             ".  X(3,2) = 2.000000E+00.  All censoring codes must be either 0 or 1.");
 }
@@ -63,7 +64,7 @@ TEST_F(MessageBuilding, PlaceholderTable) {
     E1PRMI(2, -12);
     E1PRMR(1, 1.5f);
     E1PRML(1, "NROW");
-    E1MES(3, 1, c.text);
+    E1MES(ErrorType::kWarning, 1, c.text);
     EXPECT_EQ(pending_message(), c.expected) << c.what;
   }
 }
@@ -71,40 +72,40 @@ TEST_F(MessageBuilding, PlaceholderTable) {
 TEST_F(MessageBuilding, FirstValueOfAParameterWins) {
   E1PRMI(1, 7);
   E1PRMI(1, 8);
-  E1MES(3, 1, "%(I1)");
+  E1MES(ErrorType::kWarning, 1, "%(I1)");
   EXPECT_EQ(pending_message(), ".  7");
 }
 
 TEST_F(MessageBuilding, StoreIsEmptiedAfterEveryMessage) {
   E1PRMI(1, 5);
-  E1MES(3, 1, "first %(I1)");
+  E1MES(ErrorType::kWarning, 1, "first %(I1)");
   EXPECT_EQ(parameter_store(), "");
-  E1MES(3, 1, "second %(I1)");
+  E1MES(ErrorType::kWarning, 1, "second %(I1)");
   EXPECT_EQ(pending_message(), ".  second %(I1)");
 }
 
 TEST_F(MessageBuilding, TextIsCutAt1024Characters) {
-  E1MES(3, 1, std::string(1100, 'a'));
+  E1MES(ErrorType::kWarning, 1, std::string(1100, 'a'));
   EXPECT_EQ(pending_message(), ".  " + std::string(1021, 'a'));
 }
 
 TEST_F(MessageBuilding, ParameterTextIsCutAtTheEndOfTheMessage) {
   E1PRML(1, "XYZWVU");
-  E1MES(3, 1, std::string(1018, 'a') + "%(L1) tail");
+  E1MES(ErrorType::kWarning, 1, std::string(1018, 'a') + "%(L1) tail");
   EXPECT_EQ(pending_message(), ".  " + std::string(1018, 'a') + "XYZ");
 }
 
 TEST_F(MessageBuilding, PlaceholderBeyondTheUsedTextIsDropped) {
   E1PRMI(1, 5);
-  E1MES(3, 1, std::string(1022, 'a') + "%(I1)");
+  E1MES(ErrorType::kWarning, 1, std::string(1022, 'a') + "%(I1)");
   EXPECT_EQ(pending_message(), ".  " + std::string(1021, 'a'));
 }
 
 TEST_F(MessageBuilding, BlankOrEmptyTextKeepsThePendingMessage) {
-  E1MES(3, 1, "Kept text.");
-  E1MES(4, 2, " ");
+  E1MES(ErrorType::kWarning, 1, "Kept text.");
+  E1MES(ErrorType::kFatal, 2, " ");
   EXPECT_EQ(pending_message(), ".  Kept text.");
-  E1MES(-1, 3, "");
+  E1MES(ErrorType::kKeepType, 3, "");
   EXPECT_EQ(pending_message(), ".  Kept text.");
   EXPECT_EQ(N1RTY(0), 4);
   EXPECT_EQ(N1RCD(0), 3);
@@ -112,28 +113,28 @@ TEST_F(MessageBuilding, BlankOrEmptyTextKeepsThePendingMessage) {
 
 TEST_F(MessageBuilding, TypeOrCodeZeroDiscardsTheMessage) {
   E1PRMI(1, 1);
-  E1MES(3, 1, "Pending.");
+  E1MES(ErrorType::kWarning, 1, "Pending.");
   E1PRMI(1, 2);
-  E1MES(3, 0, "Warning without code.");
+  E1MES(ErrorType::kWarning, 0, "Warning without code.");
   EXPECT_EQ(pending_message(), "");
   EXPECT_EQ(parameter_store(), "");
   EXPECT_EQ(N1RTY(0), 3);
   EXPECT_EQ(N1RCD(0), 0);
 
-  E1MES(4, 2, "Again.");
-  E1MES(0, 5, "Cleared.");
+  E1MES(ErrorType::kFatal, 2, "Again.");
+  E1MES(ErrorType::kNone, 5, "Cleared.");
   EXPECT_EQ(pending_message(), "");
   EXPECT_EQ(N1RTY(0), 0);
   EXPECT_EQ(N1RCD(0), 5);
 }
 
 TEST_F(MessageBuilding, MinusOneKeepsTheRecordedTypeOrCode) {
-  E1MES(3, 2, "Old text.");
-  E1MES(-1, 4, "New text.");
+  E1MES(ErrorType::kWarning, 2, "Old text.");
+  E1MES(ErrorType::kKeepType, 4, "New text.");
   EXPECT_EQ(N1RTY(0), 3);
   EXPECT_EQ(N1RCD(0), 4);
   EXPECT_EQ(pending_message(), ".  New text.");
-  E1MES(2, -1, "Newer text.");
+  E1MES(ErrorType::kAlert, -1, "Newer text.");
   EXPECT_EQ(N1RTY(0), 2);
   EXPECT_EQ(N1RCD(0), 4);
 }
@@ -257,7 +258,7 @@ TEST(Setters, EntryThatDoesNotFitIsRefused) {
   EXPECT_EQ(testing::store_fill_count(), 299);
 
   E1PSH("PHGLM ");
-  E1MES(3, 1, "%(L2) %(I3)");
+  E1MES(ErrorType::kWarning, 1, "%(L2) %(I3)");
   EXPECT_EQ(pending_message(), ".  " + std::string(29, 'z') + " %(I3)");
 }
 

@@ -13,7 +13,6 @@ namespace {
 using testing::ConsoleCapture;
 using testing::current_level;
 using testing::lines;
-using testing::ProgramStopped;
 using testing::set_attributes;
 
 TEST(Stack, FortyNineNamesOnTopOfUserReachLevelFifty) {
@@ -28,7 +27,7 @@ TEST(Stack, FortyNineNamesOnTopOfUserReachLevelFifty) {
 TEST(Stack, PushBeyondFiftyLevelsStops) {
   ConsoleCapture capture;
   for (int i = 2; i <= 50; ++i) E1PSH("R" + std::to_string(i) + " ");
-  EXPECT_THROW(E1PSH("R51 "), ProgramStopped);
+  EXPECT_PROGRAM_STOP(E1PSH("R51 "));
   const std::string text = capture.text();
   EXPECT_EQ(text.substr(0, text.find("     Here is")),
             lines({" ",
@@ -54,7 +53,7 @@ TEST(Stack, NamesAreComparedBlankPadded) {
 TEST(Stack, PopWithAnotherNameStops) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
-  EXPECT_THROW(E1POP("phglm "), ProgramStopped);
+  EXPECT_PROGRAM_STOP(E1POP("phglm "));
   EXPECT_EQ(capture.text(),
             lines({" ",
                    " *** TERMINAL ERROR 2 from PHGLM.  Error condition in E1POP.  phglm does not",
@@ -63,7 +62,7 @@ TEST(Stack, PopWithAnotherNameStops) {
 
 TEST(Stack, PopAtLevelOneStopsUnderTheNameE1POP) {
   ConsoleCapture capture;
-  EXPECT_THROW(E1POP("PHGLM "), ProgramStopped);
+  EXPECT_PROGRAM_STOP(E1POP("PHGLM "));
   EXPECT_EQ(capture.text(),
             lines({" ",
                    " *** TERMINAL ERROR 1 from E1POP.  Error condition in E1POP.  Cannot pop from",
@@ -88,7 +87,7 @@ TEST(Outcome, CalledRoutinesOwnTypeAndCode) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
   E1PSH("CHFAC ");
-  E1MES(4, 3, "Matrix is not positive definite.");
+  E1MES(ErrorType::kFatal, 3, "Matrix is not positive definite.");
   E1POP("CHFAC ");
   EXPECT_EQ(N1RTY(1), 4);
   EXPECT_EQ(N1RCD(1), 3);
@@ -105,10 +104,10 @@ TEST(Outcome, PassingUpOverwritesWithoutRegardToSeverity) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
   E1PSH("CHFAC ");
-  E1MES(4, 3, "Fatal.");
+  E1MES(ErrorType::kFatal, 3, "Fatal.");
   E1POP("CHFAC ");
   E1PSH("GIRTS ");
-  E1MES(2, 1, "Alert.");
+  E1MES(ErrorType::kAlert, 1, "Alert.");
   E1POP("GIRTS ");
   EXPECT_EQ(N1RTY(0), 2);
   EXPECT_EQ(N1RCD(0), 1);
@@ -118,7 +117,7 @@ TEST(Outcome, NoteIsNotPassedUp) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
   E1PSH("CHFAC ");
-  E1MES(1, 2, "Note.");
+  E1MES(ErrorType::kNote, 2, "Note.");
   E1POP("CHFAC ");
   EXPECT_EQ(N1RTY(1), 1);
   EXPECT_EQ(N1RCD(1), 2);
@@ -130,7 +129,7 @@ TEST(Outcome, LevelAboveTheTopIsMarkedOnEveryReturn) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
   E1PSH("CHFAC ");
-  E1MES(3, 1, "Warning.");
+  E1MES(ErrorType::kWarning, 1, "Warning.");
   E1POP("CHFAC ");
   E1POP("PHGLM ");
   E1PSH("PHGLM ");
@@ -142,9 +141,9 @@ TEST(Outcome, PassedUpErrorCanBeCleared) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
   E1PSH("CHFAC ");
-  E1MES(3, 1, "Warning.");
+  E1MES(ErrorType::kWarning, 1, "Warning.");
   E1POP("CHFAC ");
-  E1MES(0, 0, " ");
+  E1MES(ErrorType::kNone, 0, " ");
   E1POP("PHGLM ");
   EXPECT_EQ(capture.text(), "");
   EXPECT_EQ(N1RTY(1), 0);
@@ -165,7 +164,7 @@ TEST(Outcome, OptionOtherThanZeroOrOneStops) {
   for (const OptionCase& c : cases) {
     ConsoleCapture capture;
     E1PSH("PHGLM ");
-    EXPECT_THROW(c.operation(c.option), ProgramStopped);
+    EXPECT_PROGRAM_STOP(c.operation(c.option));
     const std::string name = c.operation == N1RTY ? "N1RTY" : "N1RCD";
     EXPECT_EQ(capture.text(),
               lines({" ",
@@ -181,15 +180,15 @@ TEST(Outcome, MisuseIsPrintedEvenWithPrintingSwitchedOff) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
   set_attributes(0, 0, 0);
-  EXPECT_THROW(N1RCD(7), ProgramStopped);
+  EXPECT_PROGRAM_STOP(N1RCD(7));
   EXPECT_NE(capture.text().find("The argument passed to N1RCD"), std::string::npos);
 }
 
 TEST(Outcome, IllegalErrorTypeIsShownAsUnknown) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
-  E1MES(3, 4, "Earlier warning.");
-  EXPECT_THROW(E1MES(8, 9, "Never shown."), ProgramStopped);
+  E1MES(ErrorType::kWarning, 4, "Earlier warning.");
+  EXPECT_PROGRAM_STOP(E1MES(static_cast<ErrorType>(8), 9, "Never shown."));
   EXPECT_EQ(capture.text(),
             lines({" ",
                    " *** UNKNOWN  ERROR 4 from PHGLM.  Error from E1MES.  Illegal error type",
@@ -287,7 +286,7 @@ TEST(Attributes, InvalidValuesChangeNothingAndStopAtTheReturn) {
   E1ATTR(-3, print, stop);
   EXPECT_EQ(print, 1);
   EXPECT_EQ(stop, 0);
-  EXPECT_THROW(E1POP("PHGLM "), ProgramStopped);
+  EXPECT_PROGRAM_STOP(E1POP("PHGLM "));
 }
 
 TEST(Attributes, OneInvalidValueIsEnoughToChangeNothing) {
@@ -336,7 +335,7 @@ TEST(Units, SelectorOutsideOneToThreeStops) {
   for (const auto& c : cases) {
     ConsoleCapture capture;
     int unit = 0;
-    EXPECT_THROW(UMACH(c.n, unit), ProgramStopped);
+    EXPECT_PROGRAM_STOP(UMACH(c.n, unit));
     EXPECT_EQ(capture.text(), lines({" ", " *** TERMINAL ERROR 5 from UMACH.  The absolute",
                                      " ***          value of the index variable must be",
                                      c.last, " "}));

@@ -4,9 +4,10 @@
 #include <sstream>
 #include <string>
 
+#include "errors/argument_checks.h"
 #include "errors/errors.h"
 #include "error_test_support.h"
-#include "numeric/console.h"
+#include "console/console.h"
 #include "tests/support/console_capture.h"
 
 namespace coxpct {
@@ -14,7 +15,6 @@ namespace {
 
 using testing::ConsoleCapture;
 using testing::lines;
-using testing::ProgramStopped;
 using testing::set_attributes;
 
 TEST(StopRules, TerminalErrorStopsWhenTheIssuingRoutineReturns) {
@@ -22,7 +22,7 @@ TEST(StopRules, TerminalErrorStopsWhenTheIssuingRoutineReturns) {
   E1PSH("PHGLM ");
   E1PSH("CHFAC ");
   E1PRMI(1, 0);
-  E1MES(5, 2, "N = %(I1).  N must be positive.");
+  E1MES(ErrorType::kTerminal, 2, "N = %(I1).  N must be positive.");
   const std::string printed = capture.text();  // printed at once ...
   EXPECT_EQ(printed,
             lines({" ", " *** TERMINAL ERROR 2 from CHFAC.  N = 0.  N must be positive.",
@@ -32,7 +32,7 @@ TEST(StopRules, TerminalErrorStopsWhenTheIssuingRoutineReturns) {
                    "     CHFAC                                5           2    (Called internally)",
                    "     PHGLM                                0           0",
                    "     USER                                 0           0"}));
-  EXPECT_THROW(E1POP("CHFAC "), ProgramStopped);  // ... and stops here
+  EXPECT_PROGRAM_STOP(E1POP("CHFAC "));  // ... and stops here
   EXPECT_EQ(capture.text(), printed);
 }
 
@@ -41,7 +41,7 @@ TEST(StopRules, TerminalErrorWithItsStopSwitchedOffGoesUp) {
   set_attributes(5, -1, 0);
   E1PSH("PHGLM ");
   E1PSH("CHFAC ");
-  E1MES(5, 2, "Bad argument.");
+  E1MES(ErrorType::kTerminal, 2, "Bad argument.");
   E1POP("CHFAC ");
   E1POP("PHGLM ");
   EXPECT_EQ(N1RTY(1), 5);
@@ -53,11 +53,11 @@ TEST(StopRules, FatalErrorStopsWhenTheLevelTwoRoutineReturns) {
   E1PSH("PHGLM ");
   E1PSH("P2GLM ");
   E1PSH("P3GLM ");
-  E1MES(4, 7, "The data cannot be fitted.");
+  E1MES(ErrorType::kFatal, 7, "The data cannot be fitted.");
   E1POP("P3GLM ");
   E1POP("P2GLM ");
   EXPECT_EQ(capture.text(), "");
-  EXPECT_THROW(E1POP("PHGLM "), ProgramStopped);
+  EXPECT_PROGRAM_STOP(E1POP("PHGLM "));
   EXPECT_EQ(capture.text(),
             lines({" ", " *** FATAL    ERROR 7 from PHGLM.  The data cannot be fitted."}));
 }
@@ -66,7 +66,7 @@ TEST(StopRules, WarningIsPrintedAtTheReturnAndTheRunGoesOn) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
   E1PSH("P3GLM ");
-  E1MES(3, 2, "Too many iterations.  Convergence assumed.");
+  E1MES(ErrorType::kWarning, 2, "Too many iterations.  Convergence assumed.");
   E1POP("P3GLM ");
   EXPECT_EQ(capture.text(), "");
   E1POP("PHGLM ");
@@ -84,8 +84,8 @@ TEST(StopRules, LastMessageBeforePrintingIsTheOneShown) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
   E1PSH("P3GLM ");
-  E1MES(3, 1, "First warning.");
-  E1MES(3, 2, "Second warning.");
+  E1MES(ErrorType::kWarning, 1, "First warning.");
+  E1MES(ErrorType::kWarning, 2, "Second warning.");
   E1POP("P3GLM ");
   E1POP("PHGLM ");
   EXPECT_EQ(capture.text(), lines({" ", " *** WARNING  ERROR 2 from PHGLM.  Second warning."}));
@@ -95,7 +95,7 @@ TEST(StopRules, TypeSixIsPrintedAtOnceAndNeverStopsByDefault) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
   E1PSH("P3GLM ");
-  E1MES(6, 3, "Additional strata have been formed.");
+  E1MES(ErrorType::kImmediateWarning, 3, "Additional strata have been formed.");
   EXPECT_NE(capture.text().find(" *** WARNING  ERROR 3 from P3GLM.  Additional strata"),
             std::string::npos);
   const std::string printed = capture.text();
@@ -111,9 +111,9 @@ TEST(StopRules, TypeSixStopsAtTheUserCalledReturnWhenItsStopIsOn) {
   set_attributes(6, -1, 1);
   E1PSH("PHGLM ");
   E1PSH("P3GLM ");
-  E1MES(6, 3, "Additional strata have been formed.");
+  E1MES(ErrorType::kImmediateWarning, 3, "Additional strata have been formed.");
   E1POP("P3GLM ");
-  EXPECT_THROW(E1POP("PHGLM "), ProgramStopped);
+  EXPECT_PROGRAM_STOP(E1POP("PHGLM "));
 }
 
 TEST(StopRules, TypeSevenStopsAtTheUserCalledReturn) {
@@ -121,12 +121,12 @@ TEST(StopRules, TypeSevenStopsAtTheUserCalledReturn) {
   E1PSH("PHGLM ");
   E1PSH("P2GLM ");
   E1PSH("P3GLM ");
-  E1MES(7, 4, "Fatal at once.");
+  E1MES(ErrorType::kImmediateFatal, 4, "Fatal at once.");
   EXPECT_NE(capture.text().find(" *** FATAL    ERROR 4 from P3GLM.  Fatal at once.\n"),
             std::string::npos);
   E1POP("P3GLM ");
   E1POP("P2GLM ");
-  EXPECT_THROW(E1POP("PHGLM "), ProgramStopped);
+  EXPECT_PROGRAM_STOP(E1POP("PHGLM "));
 }
 
 // The type-7 flag raised deep down stops the run even when a later
@@ -135,27 +135,27 @@ TEST(StopRules, TypeSevenFlagSurvivesALaterWarning) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
   E1PSH("P3GLM ");
-  E1MES(7, 4, "Fatal at once.");
+  E1MES(ErrorType::kImmediateFatal, 4, "Fatal at once.");
   E1POP("P3GLM ");
-  E1MES(6, 1, "Then a type six.");
-  EXPECT_THROW(E1POP("PHGLM "), ProgramStopped);
+  E1MES(ErrorType::kImmediateWarning, 1, "Then a type six.");
+  EXPECT_PROGRAM_STOP(E1POP("PHGLM "));
 }
 
 TEST(StopRules, FlagsAreClearedByTheQuery) {
   ConsoleCapture capture;
   set_attributes(6, -1, 1);
   E1PSH("PHGLM ");
-  E1MES(6, 1, "Type six.");
-  EXPECT_THROW(E1POP("PHGLM "), ProgramStopped);
+  E1MES(ErrorType::kImmediateWarning, 1, "Type six.");
+  EXPECT_PROGRAM_STOP(E1POP("PHGLM "));
   errors::reset_state();
   set_attributes(6, -1, 1);
   E1PSH("PHGLM ");
-  E1MES(6, 1, "Type six.");
+  E1MES(ErrorType::kImmediateWarning, 1, "Type six.");
   set_attributes(6, -1, 0);
   E1POP("PHGLM ");  // the query reads the stop entry now: 0
   set_attributes(6, -1, 1);
   E1PSH("PHGLM ");
-  E1MES(6, 0, " ");  // recorded, but code 0 issues no message: no flag
+  E1MES(ErrorType::kImmediateWarning, 0, " ");  // recorded, but code 0 issues no message: no flag
   E1POP("PHGLM ");
   EXPECT_EQ(N1RTY(1), 6);
 }
@@ -163,20 +163,20 @@ TEST(StopRules, FlagsAreClearedByTheQuery) {
 TEST(StopRules, NoteIsPrintedOnlyWhenTheUserCalledRoutineIssuedIt) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
-  E1MES(1, 1, "A note.");
+  E1MES(ErrorType::kNote, 1, "A note.");
   E1POP("PHGLM ");
   EXPECT_EQ(capture.text(), "");  // not printed by default
 
   set_attributes(1, 1, -1);
   E1PSH("PHGLM ");
   E1PSH("P3GLM ");
-  E1MES(1, 2, "A note from below.");
+  E1MES(ErrorType::kNote, 2, "A note from below.");
   E1POP("P3GLM ");
   E1POP("PHGLM ");
   EXPECT_EQ(capture.text(), "");
 
   E1PSH("PHGLM ");
-  E1MES(1, 3, "A note of its own.");
+  E1MES(ErrorType::kNote, 3, "A note of its own.");
   E1POP("PHGLM ");
   EXPECT_EQ(capture.text(), lines({" ", " *** NOTE     ERROR 3 from PHGLM.  A note of its own."}));
 }
@@ -184,7 +184,7 @@ TEST(StopRules, NoteIsPrintedOnlyWhenTheUserCalledRoutineIssuedIt) {
 TEST(StopRules, AlertIsNeitherPrintedNorStoppingByDefault) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
-  E1MES(2, 1, "An alert.");
+  E1MES(ErrorType::kAlert, 1, "An alert.");
   E1POP("PHGLM ");
   EXPECT_EQ(capture.text(), "");
   EXPECT_EQ(N1RTY(1), 2);
@@ -195,14 +195,14 @@ TEST(StopRules, NothingIsPrintedWithAllPrintingSwitchedOff) {
   set_attributes(0, 0, -1);
   E1PSH("PHGLM ");
   E1PSH("P3GLM ");
-  E1MES(6, 1, "Quiet.");
-  E1MES(3, 2, "Quiet too.");
+  E1MES(ErrorType::kImmediateWarning, 1, "Quiet.");
+  E1MES(ErrorType::kWarning, 2, "Quiet too.");
   E1POP("P3GLM ");
   E1POP("PHGLM ");
   EXPECT_EQ(capture.text(), "");
   E1PSH("PHGLM ");
-  E1MES(5, 1, "Still stops.");
-  EXPECT_THROW(E1POP("PHGLM "), ProgramStopped);
+  E1MES(ErrorType::kTerminal, 1, "Still stops.");
+  EXPECT_PROGRAM_STOP(E1POP("PHGLM "));
   EXPECT_EQ(capture.text(), "");
 }
 
@@ -210,7 +210,7 @@ TEST(StopRules, WarningWithoutTextIsPassedUpButPrintsNothing) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
   E1PSH("P3GLM ");
-  E1MES(3, 0, "No code, no text.");
+  E1MES(ErrorType::kWarning, 0, "No code, no text.");
   E1POP("P3GLM ");
   E1POP("PHGLM ");
   EXPECT_EQ(capture.text(), "");
@@ -228,10 +228,10 @@ TEST(StopRules, FatalErrorOfACalledRoutineCanBeAbsorbed) {
   E1ATTR(-4, saved_print, saved_stop);
   set_attributes(4, 0, 0);
   E1PSH("CHFAC ");
-  E1MES(4, 1, "Not positive definite.");
+  E1MES(ErrorType::kFatal, 1, "Not positive definite.");
   E1POP("CHFAC ");
   EXPECT_EQ(N1RTY(1), 4);
-  E1MES(0, 0, " ");
+  E1MES(ErrorType::kNone, 0, " ");
   E1ATTR(4, saved_print, saved_stop);
   E1POP("PHGLM ");
   EXPECT_EQ(capture.text(), "");
@@ -242,54 +242,47 @@ TEST(StopRules, DeferredMessageCarriesTheCodeThatArrived) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
   E1PSH("P3GLM ");
-  E1MES(3, 2, "Step halving failed.");
+  E1MES(ErrorType::kWarning, 2, "Step halving failed.");
   E1POP("P3GLM ");
-  E1MES(-1, 9, " ");
+  E1MES(ErrorType::kKeepType, 9, " ");
   E1POP("PHGLM ");
   EXPECT_EQ(capture.text(), lines({" ", " *** WARNING  ERROR 9 from PHGLM.  Step halving failed."}));
 }
 
-// Without a handler of its own the program ends with the documented status.
-TEST(StopRulesDeathTest, DefaultStopEndsTheProcessWithItsStatus) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        std::ostringstream quiet;
-        console::set_output(quiet);
-        errors::reset_stop_handler();
-        errors::reset_state();
-        E1PSH("PHGLM ");
-        E1MES(5, 1, "Terminal.");
-        E1POP("PHGLM ");
-      },
-      ::testing::ExitedWithCode(errors::kStopStatus), "");
-}
-
-TEST(StopRules, AHandlerThatReturnsLeavesTheStateUsable) {
+// Library code never ends the process: the stop is a Stop carrying the stop
+// status, raised after the message, with the stack as it was at the stop.
+TEST(StopRules, AStopCarriesTheStopStatusAndLeavesTheStackAsItWas) {
   ConsoleCapture capture;
-  int stops = 0;
-  errors::set_stop_handler([&stops] { ++stops; });
   E1PSH("PHGLM ");
-  E1MES(5, 1, "Terminal.");
-  E1POP("PHGLM ");
-  EXPECT_EQ(stops, 1);
+  E1MES(ErrorType::kTerminal, 1, "Terminal.");
+  try {
+    E1POP("PHGLM ");
+    ADD_FAILURE() << "no stop";
+  } catch (const Stop& stop) {
+    EXPECT_EQ(stop.exit_status(), errors::kStopStatus);
+  }
+  EXPECT_EQ(capture.text(), lines({" ", " *** TERMINAL ERROR 1 from PHGLM.  Terminal."}));
+  EXPECT_EQ(testing::current_level(), 2);
+  // After a reset the layer works as at the start.
+  errors::reset_state();
   EXPECT_EQ(testing::current_level(), 1);
-  E1POP("PHGLM ");  // at level 1
-  EXPECT_EQ(stops, 2);
+  E1PSH("PHGLM ");
+  E1POP("PHGLM ");
   EXPECT_EQ(testing::current_level(), 1);
 }
 
-// ---- the integer argument check -----------------------------------------
+// ---- the argument checker ---------------------------------------------------
 
 TEST(IntegerCheck, LowerBoundOnly) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
-  int code = 1;
-  check_integer_argument("NROW", 5, 1, 0, code);
-  EXPECT_EQ(code, 2);
+  ArgumentChecks checks;
+  checks.at_least("NROW", 5, 1);
+  EXPECT_EQ(checks.code(), 2);
   EXPECT_EQ(capture.text(), "");
-  check_integer_argument("NCOL", 0, 1, 0, code);
-  EXPECT_EQ(code, 3);
+  checks.at_least("NCOL", 0, 1);
+  EXPECT_EQ(checks.code(), 3);
+  EXPECT_FALSE(checks.passed());
   EXPECT_EQ(capture.text(),
             lines({" ",
                    " *** TERMINAL ERROR 2 from PHGLM.  NCOL = 0.  NCOL must be greater than or",
@@ -300,19 +293,19 @@ TEST(IntegerCheck, LowerBoundOnly) {
 TEST(IntegerCheck, BothBounds) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
-  int code = 4;
-  check_integer_argument("IPRINT", 0, 0, 2, code);
-  check_integer_argument("IPRINT", 2, 0, 2, code);
+  ArgumentChecks checks(AfterFailure::kCheckTheRest, 4);
+  checks.in_range("IPRINT", 0, 0, 2).in_range("IPRINT", 2, 0, 2);
   EXPECT_EQ(capture.text(), "");
-  check_integer_argument("ITIE", 3, 0, 1, code);
-  EXPECT_EQ(code, 7);
+  EXPECT_TRUE(checks.passed());
+  checks.in_range("ITIE", 3, 0, 1);
+  EXPECT_EQ(checks.code(), 7);
   EXPECT_EQ(capture.text(),
             lines({" ",
                    " *** TERMINAL ERROR 6 from PHGLM.  ITIE = 3.  ITIE must be greater than or",
                    " ***          equal to 0 and less than or equal to 1."}));
   capture.clear();
-  check_integer_argument("ITIE", -1, 0, 1, code);
-  EXPECT_EQ(code, 8);
+  checks.in_range("ITIE", -1, 0, 1);
+  EXPECT_EQ(checks.code(), 8);
   EXPECT_NE(capture.text().find(" *** TERMINAL ERROR 7 from PHGLM.  ITIE = -1.  ITIE"),
             std::string::npos);
 }
@@ -320,12 +313,70 @@ TEST(IntegerCheck, BothBounds) {
 TEST(IntegerCheck, EqualBoundsAllowOneValue) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
-  int code = 1;
-  check_integer_argument("LDX", 3, 3, 3, code);
+  ArgumentChecks checks;
+  checks.in_range("LDX", 3, 3, 3);
   EXPECT_EQ(capture.text(), "");
-  check_integer_argument("LDX", 4, 3, 3, code);
+  checks.in_range("LDX", 4, 3, 3);
   EXPECT_NE(capture.text().find("less than or equal to 3."), std::string::npos);
-  EXPECT_EQ(code, 3);
+  EXPECT_EQ(checks.code(), 3);
+}
+
+// An upper bound below the lower one bounds nothing: it comes from an
+// argument that failed its own check, and the engine goes on checking.
+TEST(IntegerCheck, AnUpperBoundBelowTheLowerBoundsNothing) {
+  ConsoleCapture capture;
+  E1PSH("P2GLM ");
+  ArgumentChecks checks;
+  checks.in_range("IRT", 5, 1, 0);
+  EXPECT_EQ(capture.text(), "");
+  checks.in_range("IRT", 0, 1, 0);
+  EXPECT_EQ(capture.text(),
+            lines({" ",
+                   " *** TERMINAL ERROR 2 from P2GLM.  IRT = 0.  IRT must be greater than or",
+                   " ***          equal to 1."}));
+}
+
+TEST(NamedLimitCheck, NamesBothArgumentsAndKeepsItsCode) {
+  ConsoleCapture capture;
+  E1PSH("WRRRN ");
+  ArgumentChecks checks(AfterFailure::kCheckTheRest, 3);
+  checks.not_above("NRA", 3, "LDA", 3);
+  EXPECT_EQ(capture.text(), "");
+  checks.not_above("NRA", 5, "LDA", 3);
+  EXPECT_EQ(checks.code(), 5);
+  EXPECT_EQ(capture.text(),
+            lines({" ",
+                   " *** TERMINAL ERROR 4 from WRRRN.  NRA = 5 and LDA = 3.  NRA must be less",
+                   " ***          than or equal to LDA."}));
+}
+
+// The kernels stop at the first failure: later checks neither report nor
+// take a code; the engine and the printer report every one.
+TEST(ArgumentCheckOrder, KernelsStopAtTheFirstFailureOthersGoOn) {
+  struct Case {
+    AfterFailure after;
+    int messages;
+    int code_after;
+  };
+  const Case cases[] = {{AfterFailure::kSkipTheRest, 1, 2}, {AfterFailure::kCheckTheRest, 3, 5}};
+  for (const Case& c : cases) {
+    ConsoleCapture capture;
+    E1PSH("CHFAC ");
+    ArgumentChecks checks(c.after);
+    checks.at_least("N", 0, 1)
+        .in_range("LDA", 0, 1, 9)
+        .require(false, "TOL = %(R1).", [] { E1PRMR(1, 2.0f); })
+        .skip();
+    std::size_t count = 0;
+    const std::string text = capture.text();
+    for (std::size_t at = text.find("TERMINAL ERROR"); at != std::string::npos;
+         at = text.find("TERMINAL ERROR", at + 1)) {
+      ++count;
+    }
+    EXPECT_EQ(count, static_cast<std::size_t>(c.messages)) << text;
+    EXPECT_EQ(checks.code(), c.code_after);
+    EXPECT_FALSE(checks.passed());
+  }
 }
 
 }  // namespace

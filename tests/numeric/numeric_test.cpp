@@ -14,7 +14,6 @@ namespace coxpct {
 namespace {
 
 using testing::ConsoleCapture;
-using testing::ProgramStopped;
 
 std::uint32_t bits(float x) {
   std::uint32_t b;
@@ -105,7 +104,7 @@ TEST(Svign, AscendingCopy) {
 TEST(Svrgn, LengthBelowOneIsATerminalError) {
   ConsoleCapture capture;
   float x = 0.0f;
-  EXPECT_THROW(SVRGN(0, &x, &x), ProgramStopped);
+  EXPECT_PROGRAM_STOP(SVRGN(0, &x, &x));
   EXPECT_EQ(capture.text(),
             " \n"
             " *** TERMINAL ERROR 1 from SVRGN.  N = 0.  The length of RA and RB, N, must\n"
@@ -116,7 +115,7 @@ TEST(Svign, LengthBelowOneIsATerminalErrorWithTracebackWhenCalledInside) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
   int x = 0;
-  EXPECT_THROW(SVIGN(-2, &x, &x), ProgramStopped);
+  EXPECT_PROGRAM_STOP(SVIGN(-2, &x, &x));
   EXPECT_EQ(capture.text(),
             " \n"
             " *** TERMINAL ERROR 1 from SVIGN.  The length of vector IA must be greater\n"

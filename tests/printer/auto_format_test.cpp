@@ -224,9 +224,10 @@ TEST_F(AutoFormatTest, FormatForAMatrixChecksItsArguments) {
 TEST_F(AutoFormatTest, NoSignificantDigitsEndsInFmtx) {
   const std::vector<float> a{1.5f};
   std::string fmt = "unchanged";
-  E1PSH("W2RRL ");
-  FMTRR(fmt, 1, 1, a.data(), 1, 0, 12, 0);
-  E1POP("W2RRL ");
+  {
+    const ErrorScope scope("W2RRL ");
+    FMTRR(fmt, 1, 1, a.data(), 1, 0, 12, 0);
+  }
   EXPECT_EQ(printed_messages(console.text()),
             std::vector<PrintedMessage>{
                 terminal(2, "FMTX", "NSIG = 0.  NSIG must be greater than or equal to 1.")});

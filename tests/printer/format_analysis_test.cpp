@@ -27,19 +27,21 @@ class FormatAnalysisTest : public ::testing::Test {
 
   std::vector<PrintedMessage> analyse_real(const std::string& fmt, int& fw_max, bool& single) {
     console.clear();
-    E1PSH("W2RRL ");
-    analyse_real_format(fmt, fw_max, single);
-    recorded_type = N1RTY(0);
-    E1POP("W2RRL ");
+    {
+      const ErrorScope scope("W2RRL ");
+      analyse_real_format(fmt, fw_max, single);
+      recorded_type = N1RTY(0);
+    }
     return printed_messages(console.text());
   }
 
   std::vector<PrintedMessage> analyse_integer(const std::string& fmt, int& fw_max) {
     console.clear();
-    E1PSH("WRIRL ");
-    analyse_integer_format(fmt, fw_max);
-    recorded_type = N1RTY(0);
-    E1POP("WRIRL ");
+    {
+      const ErrorScope scope("WRIRL ");
+      analyse_integer_format(fmt, fw_max);
+      recorded_type = N1RTY(0);
+    }
     return printed_messages(console.text());
   }
 

@@ -48,7 +48,8 @@ TEST_F(HugeDescriptorTest, AWideFieldShowsItsLeadingBlanks) {
       {1.5f, "(F4001.2)", &kBlanks},
       {1.5f, "(F3999.2)", &kBlanks},
   };
-  set_current_option(4, 2);  // NaN and Inf written out, right-justified
+  // NaN and Inf written out, right-justified.
+  set_current_option(PrinterOption::kNonFiniteForm, 2);
   for (const HugeCase& c : cases) {
     std::string field;
     FMTVAL(field, c.value, c.descriptor);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/text.h"
 #include "errors/errors.h"
 #include "printer/formats.h"
 #include "printer/layout.h"
@@ -304,7 +305,7 @@ TEST(Composition, HeadingAndDataLinesOfANumberedBlock) {
   const LineLayout layout = single_line_layout(1, 2);
   EXPECT_EQ(compose_heading_lines(t, layout, 13), (Strings{"      1     2"}));
   const FieldOf field = [](int i, int j) {
-    return right_aligned(std::to_string(10 * i + j), 4);
+    return text::right_aligned(std::to_string(10 * i + j), 4, text::Overflow::kCutOnLeft);
   };
   EXPECT_EQ(compose_row_lines(t, layout, 13, false, 2, field),
             (Strings{"2    21    22"}));
@@ -781,9 +782,8 @@ TEST_F(PrinterConsole, PageWidthMessagesNameTheRequiredWidth) {
   set_page_width(20);
   const float value[] = {1.5f};
   std::vector<std::string> cwork(1);
-  EXPECT_THROW(W2RRL("T", 1, 1, value, 1, 0, "(f10.3)", {"Log-likelihood"},
-                     {"NONE"}, cwork),
-               testing::ProgramStopped);
+  EXPECT_PROGRAM_STOP(W2RRL("T", 1, 1, value, 1, 0, "(f10.3)", {"Log-likelihood"},
+                     {"NONE"}, cwork));
   EXPECT_EQ(console.text(),
             records({
                 " ",
@@ -796,9 +796,8 @@ TEST_F(PrinterConsole, PageWidthMessagesNameTheRequiredWidth) {
   // The stop left W2RRL on the error stack; start afresh.
   console.clear();
   errors::reset_state();
-  EXPECT_THROW(W2RRL("T", 1, 1, value, 1, 0, "(g18.7)", {"Log-likelihood"},
-                     {"NONE"}, cwork),
-               testing::ProgramStopped);
+  EXPECT_PROGRAM_STOP(W2RRL("T", 1, 1, value, 1, 0, "(g18.7)", {"Log-likelihood"},
+                     {"NONE"}, cwork));
   EXPECT_EQ(console.text(),
             records({
                 " ",
@@ -816,7 +815,7 @@ TEST_F(PrinterConsole, PageWidthMessagesNameTheRequiredWidth) {
 TEST_F(PrinterConsole, PageWiderThanTheLineBufferIsRefused) {
   set_page_width(300);
   const float value[] = {1.5f};
-  EXPECT_THROW(WRRRN("T", 1, 1, value, 1, 0), testing::ProgramStopped);
+  EXPECT_PROGRAM_STOP(WRRRN("T", 1, 1, value, 1, 0));
   // WRRRN has written its blank line before W2RRL finds the page too wide;
   // the message comes from W2RRL, called by WRRRN, hence the traceback.
   EXPECT_EQ(console.text(),

@@ -188,9 +188,9 @@ TEST_F(OptionsTest, ResetKeepsALineCountWhilePagingIsOn) {
 
 TEST_F(OptionsTest, AccessorsSeeTheSameTables) {
   set(9, 5, 0);
-  EXPECT_EQ(printer::current_option(9), 5);
-  EXPECT_EQ(printer::permanent_option(9), 3);
-  printer::set_current_option(3, 11);
+  EXPECT_EQ(printer::current_option(printer::PrinterOption::kRowLabelIndent), 5);
+  EXPECT_EQ(printer::permanent_option(printer::PrinterOption::kRowLabelIndent), 3);
+  printer::set_current_option(printer::PrinterOption::kPaging, 11);
   EXPECT_EQ(get(3, 0), 11);
 }
 
@@ -239,7 +239,7 @@ TEST_F(OptionsTest, PageChecksKeepTheStoredSize) {
 TEST(OptionsStop, TerminalErrorStopsTheProgram) {
   testing::ConsoleCapture console;
   int value = 7;
-  EXPECT_THROW(WROPT(-6, value, 0), testing::ProgramStopped);
+  EXPECT_PROGRAM_STOP(WROPT(-6, value, 0));
   EXPECT_NE(console.text().find("TERMINAL ERROR 2 from WROPT"), std::string::npos);
   errors::reset_state();
   printer::restore_default_options();

@@ -1,31 +1,27 @@
 // Test fixture support: captures everything the program writes to the
-// console and turns "stop the program" and "end the run on bad input" into
-// an exception, so a test can check what was printed up to the stop.
+// console and starts and leaves the error state at its start values, so a
+// test can check what was printed up to a stop. A stop is a Stop exception
+// carrying the exit status; the macros below expect one with the status of
+// the layer that raises it.
 #pragma once
 
 #include <sstream>
 #include <string>
 
+#include "console/console.h"
+#include "console/freeform.h"
+#include "console/stop.h"
 #include "errors/errors.h"
-#include "numeric/console.h"
-#include "numeric/freeform.h"
 
 namespace coxpct::testing {
-
-struct ProgramStopped {};
-struct InputFailed {};
 
 class ConsoleCapture {
  public:
   ConsoleCapture() {
     errors::reset_state();
     console::set_output(out_);
-    errors::set_stop_handler([] { throw ProgramStopped{}; });
-    console::set_input_failure_handler([] { throw InputFailed{}; });
   }
   ~ConsoleCapture() {
-    console::reset_input_failure_handler();
-    errors::reset_stop_handler();
     console::reset_output();
     errors::reset_state();
   }
@@ -39,4 +35,25 @@ class ConsoleCapture {
   std::ostringstream out_;
 };
 
+// Runs `statement`; the exit status of the Stop it raised, or kNoStop.
+inline constexpr int kNoStop = -1;
+template <class Statement>
+int stop_status(Statement&& statement) {
+  try {
+    statement();
+  } catch (const Stop& stop) {
+    return stop.exit_status();
+  }
+  return kNoStop;
+}
+
 }  // namespace coxpct::testing
+
+// The statement stops the run through the error layer (a terminal or fatal
+// error) or the input layer (unreadable input).
+#define EXPECT_PROGRAM_STOP(...)                                           \
+  EXPECT_EQ(::coxpct::testing::stop_status([&] { __VA_ARGS__; }), \
+            ::coxpct::errors::kStopStatus)
+#define EXPECT_INPUT_STOP(...)                                             \
+  EXPECT_EQ(::coxpct::testing::stop_status([&] { __VA_ARGS__; }), \
+            ::coxpct::console::kInputFailureStatus)

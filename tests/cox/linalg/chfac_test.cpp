@@ -11,7 +11,6 @@ namespace {
 using testing::ConsoleCapture;
 using testing::kEps;
 using testing::Matrix;
-using testing::ProgramStopped;
 
 // The tolerance the engine factors its information matrix with.
 const float kEngineTol = float(100 * kEps);
@@ -150,8 +149,7 @@ TEST(Chfac, NotNonnegativeDefiniteIsFatalAndFactorIsReturned) {
   ConsoleCapture console;
   Matrix a = Matrix::diagonal({1, -4, 9});
   Factor f{Matrix(3, 3)};
-  EXPECT_THROW(CHFAC(3, a.ptr(), 3, kEngineTol, f.rank, f.r.ptr(), 3),
-               ProgramStopped);
+  EXPECT_PROGRAM_STOP(CHFAC(3, a.ptr(), 3, kEngineTol, f.rank, f.r.ptr(), 3));
   EXPECT_EQ(testing::message_of(console.text()),
             " *** FATAL    ERROR 5 from CHFAC.  The leading 2 by 2 submatrix "
             "of the input matrix is not nonnegative definite within the "
@@ -164,21 +162,24 @@ TEST(Chfac, NotNonnegativeDefiniteIsFatalAndFactorIsReturned) {
 // read back, the error cleared.
 TEST(Chfac, EngineCanSilenceTheFatalError) {
   ConsoleCapture console;
-  int saved_print = 0, saved_stop = 0;
-  E1ATTR(-4, saved_print, saved_stop);
-  int off = 0;
-  E1ATTR(4, off, off);
   // An off-diagonal element that a zero pivot cannot absorb: A(1,1) = 0,
   // A(1,2) = 1 marks column 2.
   Matrix a(2, 2);
   a(1, 2) = 1.0f;
   a(2, 2) = 1.0f;
   Factor f{Matrix(2, 2)};
-  CHFAC(2, a.ptr(), 2, kEngineTol, f.rank, f.r.ptr(), 2);
-  EXPECT_EQ(N1RTY(1), 4);
-  EXPECT_EQ(N1RCD(1), 5);
-  E1MES(0, 0, " ");
-  E1ATTR(4, saved_print, saved_stop);
+  {
+    const ErrorAttributesScope quiet_fatal_errors(ErrorType::kFatal, 0, 0);
+    CHFAC(2, a.ptr(), 2, kEngineTol, f.rank, f.r.ptr(), 2);
+    EXPECT_EQ(N1RTY(1), type_number(ErrorType::kFatal));
+    EXPECT_EQ(N1RCD(1), 5);
+    E1MES(ErrorType::kNone, 0, " ");
+  }
+  int print = 0;
+  int stop = 0;
+  E1ATTR(-4, print, stop);
+  EXPECT_EQ(print, 1);  // the scope put the defaults back
+  EXPECT_EQ(stop, 1);
   EXPECT_EQ(console.text(), "");
   EXPECT_EQ(f.rank, 1);
   EXPECT_EQ(f.r.data, (std::vector<float>{0, 0, 0, 1}));
@@ -188,8 +189,7 @@ TEST(Chfac, FirstMarkedColumnIsReported) {
   ConsoleCapture console;
   Matrix a = Matrix::diagonal({1, 1, -1, -1});
   Factor f{Matrix(4, 4)};
-  EXPECT_THROW(CHFAC(4, a.ptr(), 4, 0.0f, f.rank, f.r.ptr(), 4),
-               ProgramStopped);
+  EXPECT_PROGRAM_STOP(CHFAC(4, a.ptr(), 4, 0.0f, f.rank, f.r.ptr(), 4));
   EXPECT_NE(console.text().find("The leading 3 by 3 submatrix"),
             std::string::npos);
   EXPECT_EQ(f.rank, 2);
@@ -200,8 +200,7 @@ TEST(Chfac, ToleranceOutsideZeroOneIsTerminal) {
     ConsoleCapture console;
     Matrix a = Matrix::diagonal({1, 1});
     Factor f{Matrix(2, 2)};
-    EXPECT_THROW(CHFAC(2, a.ptr(), 2, tol, f.rank, f.r.ptr(), 2),
-                 ProgramStopped);
+    EXPECT_PROGRAM_STOP(CHFAC(2, a.ptr(), 2, tol, f.rank, f.r.ptr(), 2));
     const std::string value = tol < 0 ? "-5.000000E-01" : "1.500000E+00";
     EXPECT_EQ(testing::message_of(console.text()),
               " *** TERMINAL ERROR 4 from CHFAC.  TOL = " + value +
@@ -261,8 +260,7 @@ TEST(Chfac, DimensionChecksComeFirstInArgumentOrder) {
     ConsoleCapture console;
     std::vector<float> a(4, 1.0f), r(4);
     int rank = 0;
-    EXPECT_THROW(CHFAC(c.n, a.data(), c.lda, 2.0f, rank, r.data(), c.ldr),
-                 ProgramStopped);
+    EXPECT_PROGRAM_STOP(CHFAC(c.n, a.data(), c.lda, 2.0f, rank, r.data(), c.ldr));
     EXPECT_NE(console.text().find("TERMINAL ERROR " + std::to_string(c.code) +
                                   " from CHFAC."),
               std::string::npos)

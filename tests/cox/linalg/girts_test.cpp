@@ -11,7 +11,6 @@ namespace {
 using testing::ConsoleCapture;
 using testing::kEps;
 using testing::Matrix;
-using testing::ProgramStopped;
 
 constexpr int kSolveR = 1;   // R X = B
 constexpr int kSolveRT = 2;  // R^T X = B
@@ -178,9 +177,8 @@ TEST(Girts, ArgumentChecksInOrder) {
     ConsoleCapture console;
     std::vector<float> r = {1, 0, 0, 1}, b(4, 1.0f), x(4, 0.0f);
     int rank = -1;
-    EXPECT_THROW(GIRTS(c.n, r.data(), c.ldr, c.nb, b.data(), c.ldb, c.ipath,
-                       rank, x.data(), c.ldx),
-                 ProgramStopped);
+    EXPECT_PROGRAM_STOP(GIRTS(c.n, r.data(), c.ldr, c.nb, b.data(), c.ldb, c.ipath,
+                       rank, x.data(), c.ldx));
     EXPECT_NE(console.text().find("TERMINAL ERROR " + std::to_string(c.code) +
                                   " from GIRTS."),
               std::string::npos)

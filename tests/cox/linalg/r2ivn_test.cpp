@@ -14,7 +14,6 @@ namespace {
 using testing::ConsoleCapture;
 using testing::kEps;
 using testing::Matrix;
-using testing::ProgramStopped;
 
 constexpr float kTol = 1.0e-4f;  // the engine's tolerance
 
@@ -237,7 +236,7 @@ TEST(R2ivn, FactorIntoLargerStorage) {
 TEST(R2ivn, ArgumentErrors) {
   {
     ConsoleCapture console;
-    EXPECT_THROW(R2IVN fit(0), ProgramStopped);
+    EXPECT_PROGRAM_STOP(R2IVN fit(0));
     EXPECT_NE(console.text().find("TERMINAL ERROR 1 from R2IVN."),
               std::string::npos)
         << console.text();
@@ -248,9 +247,8 @@ TEST(R2ivn, ArgumentErrors) {
     std::vector<float> coef(2), r(4);
     std::vector<int> idep(2);
     int rank = -1;
-    EXPECT_THROW(fit.finish(1.5f, coef.data(), r.data(), 2, rank,
-                            idep.data()),
-                 ProgramStopped);
+    EXPECT_PROGRAM_STOP(fit.finish(1.5f, coef.data(), r.data(), 2, rank,
+                            idep.data()));
     EXPECT_EQ(testing::message_of(console.text()),
               " *** TERMINAL ERROR 2 from R2IVN.  TOL = 1.500000E+00.  TOL "
               "must be between 0.0 and 1.0, inclusive.");
@@ -262,9 +260,8 @@ TEST(R2ivn, ArgumentErrors) {
     std::vector<float> coef(2), r(4);
     std::vector<int> idep(2);
     int rank = -1;
-    EXPECT_THROW(fit.finish(kTol, coef.data(), r.data(), 1, rank,
-                            idep.data()),
-                 ProgramStopped);
+    EXPECT_PROGRAM_STOP(fit.finish(kTol, coef.data(), r.data(), 1, rank,
+                            idep.data()));
     EXPECT_NE(console.text().find("TERMINAL ERROR 3 from R2IVN."),
               std::string::npos)
         << console.text();

@@ -11,7 +11,6 @@ namespace {
 using testing::ConsoleCapture;
 using testing::kEps;
 using testing::Matrix;
-using testing::ProgramStopped;
 
 Matrix covariance(const Matrix& r, float s2) {
   Matrix cov(r.rows, r.cols);
@@ -113,8 +112,7 @@ TEST(Rcovb, ArgumentChecksInOrder) {
                         Case{2, 2, 1, 3}}) {
     ConsoleCapture console;
     std::vector<float> r = {1, 0, 0, 1}, cov(4, 0.0f);
-    EXPECT_THROW(RCOVB(c.n, r.data(), c.ldr, 1.0f, cov.data(), c.ldcov),
-                 ProgramStopped);
+    EXPECT_PROGRAM_STOP(RCOVB(c.n, r.data(), c.ldr, 1.0f, cov.data(), c.ldcov));
     EXPECT_NE(console.text().find("TERMINAL ERROR " + std::to_string(c.code) +
                                   " from RCOVB."),
               std::string::npos)

@@ -1,5 +1,5 @@
-// Free-form output fields and lines, fixed layouts, and free-form reading.
-#include "numeric/freeform.h"
+// Free-form output fields and lines, and free-form reading.
+#include "console/freeform.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,6 @@ namespace coxpct::console {
 namespace {
 
 using coxpct::testing::ConsoleCapture;
-using coxpct::testing::InputFailed;
 
 // ---- The 15-character real field ------------------------------------------
 
@@ -159,73 +158,6 @@ TEST(WriteList, TextLongerThanALineContinuesOnTheNext) {
   const std::string text(100, 'z');
   EXPECT_EQ(written({ListItem::Text(text)}),
             " " + std::string(79, 'z') + "\n " + std::string(21, 'z') + "\n");
-}
-
-// ---- Fixed layouts ----------------------------------------------------------
-
-struct FixedCase {
-  double value;
-  int w;
-  int d;
-  const char* field;
-};
-
-TEST(FixedField, RoundingLeadingZeroAndAsterisks) {
-  const FixedCase cases[] = {
-      {3.2693, 10, 4, "    3.2693"},
-      {1.9794, 10, 4, "    1.9794"},
-      {-0.5, 10, 4, "   -0.5000"},
-      {0.0, 10, 4, "    0.0000"},
-      {9.99996, 10, 4, "   10.0000"},
-      {0.00004, 10, 4, "    0.0000"},
-      {1.289943, 12, 6, "    1.289943"},
-      {-0.092106, 12, 6, "   -0.092106"},
-      {-0.622801, 10, 6, " -0.622801"},
-      {2.377199, 10, 6, "  2.377199"},
-      {999.9999994, 10, 6, "999.999999"},
-      {999.9999996, 10, 6, "**********"},
-      {1000.0, 10, 6, "**********"},
-      {-99.5, 10, 6, "-99.500000"},
-      {-100.0, 10, 6, "**********"},
-      {123456.0, 10, 4, "**********"},
-      {0.5, 3, 1, "0.5"},
-      {0.5, 2, 1, ".5"},
-      {-0.5, 3, 1, "-.5"},
-      {-0.5, 2, 1, "**"},
-      {0.125, 5, 2, " 0.13"},   // exact halves round away from zero
-      {-0.125, 5, 2, "-0.13"},
-      {2.5, 3, 0, " 3."},
-      {1.03125, 10, 4, "    1.0313"},
-  };
-  for (const FixedCase& c : cases) {
-    EXPECT_EQ(fixed_field(c.value, c.w, c.d), c.field)
-        << c.value << " F" << c.w << "." << c.d;
-  }
-}
-
-TEST(FixedField, NonFiniteValues) {
-  EXPECT_EQ(fixed_field(std::nan(""), 10, 4), "       NaN");
-  EXPECT_EQ(fixed_field(std::numeric_limits<double>::infinity(), 10, 6), "  Infinity");
-  EXPECT_EQ(fixed_field(-std::numeric_limits<double>::infinity(), 5, 2), "*****");
-}
-
-// The report lines laid out from fixed fields, as the driver composes them.
-TEST(FixedField, ReportLineLayouts) {
-  const float tp1 = 3.2693f;
-  const float tp2 = 1.9794f;
-  const std::string l3 = " " + fixed_field(tp1, 10, 4) + "   ," + "  " + fixed_field(tp2, 10, 4);
-  EXPECT_EQ(l3, "     3.2693   ,      1.9794");
-
-  const std::string label = "difference (group1- group2)=";
-  const std::string l5 = "  " + std::string(30 - label.size(), ' ') + label + "  " +
-                         fixed_field(f32(double{tp1} - double{tp2}), 12, 6);
-  EXPECT_EQ(l5, "    difference (group1- group2)=      1.289900");
-
-  const std::string l8 = " (" + fixed_field(-0.622801f, 10, 6) + "," +
-                         fixed_field(2.377199f, 10, 6) + ")" + "," + "(" +
-                         fixed_field(-0.522801f, 10, 6) + "," + fixed_field(2.277199f, 10, 6) + ")";
-  EXPECT_EQ(l8, " ( -0.622801,  2.377199),( -0.522801,  2.277199)");
-  EXPECT_EQ(" (" + fixed_field(1000.5f, 10, 6) + ",", " (**********,");
 }
 
 // ---- Free-form input --------------------------------------------------------
@@ -386,9 +318,9 @@ TEST_F(FreeFormRead, BadValuesEndTheRunWithAReport) {
     int n = 5;
     float x = 5.0f;
     if (c.integer) {
-      EXPECT_THROW(input.read({n}), InputFailed) << c.line;
+      EXPECT_INPUT_STOP(input.read({n})) << c.line;
     } else {
-      EXPECT_THROW(input.read({x}), InputFailed) << c.line;
+      EXPECT_INPUT_STOP(input.read({x})) << c.line;
     }
     EXPECT_EQ(capture.text(), std::string(" \n *** INPUT ERROR reading the console: ") +
                                   c.report + "\n");
@@ -401,7 +333,7 @@ TEST_F(FreeFormRead, NothingHalfReadIsStored) {
   std::istringstream in("1 2\n x\n");
   FreeFormInput input(in, "the data file /tmp/d.txt");
   float a = -1, b = -1, c = -1;
-  EXPECT_THROW(input.read({a, b, c}), InputFailed);
+  EXPECT_INPUT_STOP(input.read({a, b, c}));
   EXPECT_EQ(a, -1.0f);
   EXPECT_EQ(b, -1.0f);
   EXPECT_EQ(c, -1.0f);
@@ -414,7 +346,7 @@ TEST_F(FreeFormRead, EndOfInputNamesTheItem) {
   std::istringstream in("1 2\n");
   FreeFormInput input(in, "the data file data.txt");
   float a = -1, b = -1, c = -1;
-  EXPECT_THROW(input.read({a, b, c}), InputFailed);
+  EXPECT_INPUT_STOP(input.read({a, b, c}));
   EXPECT_EQ(a, -1.0f);
   EXPECT_EQ(capture.text(),
             " \n *** INPUT ERROR reading the data file data.txt: end of input before item 3 "
@@ -425,7 +357,7 @@ TEST_F(FreeFormRead, EndOfInputOnAnEmptyStream) {
   std::istringstream in("");
   FreeFormInput input(in, "the console");
   int n = 0;
-  EXPECT_THROW(input.read({n}), InputFailed);
+  EXPECT_INPUT_STOP(input.read({n}));
   EXPECT_EQ(capture.text(),
             " \n *** INPUT ERROR reading the console: end of input before item 1 of 1.\n");
 }
@@ -436,7 +368,7 @@ TEST_F(FreeFormRead, LineNumbersCountAcrossReads) {
   int a = 0, b = 0;
   input.read({a});
   input.read({a, b});
-  EXPECT_THROW(input.read({a, b}), InputFailed);
+  EXPECT_INPUT_STOP(input.read({a, b}));
   EXPECT_EQ(capture.text(),
             " \n *** INPUT ERROR reading the console: item 2 of 2 (line 4), \"oops\", is not "
             "an integer.\n");
@@ -446,7 +378,7 @@ TEST_F(FreeFormRead, LongBadTokensAreShortenedInTheReport) {
   std::istringstream in(std::string(60, 'q'));
   FreeFormInput input(in, "the console");
   float x = 0;
-  EXPECT_THROW(input.read({x}), InputFailed);
+  EXPECT_INPUT_STOP(input.read({x}));
   EXPECT_EQ(capture.text(), " \n *** INPUT ERROR reading the console: item 1 of 1 (line 1), \"" +
                                 std::string(40, 'q') + "...\", is not a number.\n");
 }
@@ -457,17 +389,24 @@ TEST_F(FreeFormRead, ControlAndBinaryBytesAreEscapedInTheReport) {
   std::istringstream in(std::string("1\x1b[2J\x7f\xff\0", 8));
   FreeFormInput input(in, "the console");
   float x = 0;
-  EXPECT_THROW(input.read({x}), InputFailed);
+  EXPECT_INPUT_STOP(input.read({x}));
   EXPECT_EQ(capture.text(), " \n *** INPUT ERROR reading the console: item 1 of 1 (line 1), "
                             "\"1\\x1B[2J\\x7F\\xFF\\x00\", is not a number.\n");
 }
 
-TEST(FreeFormReadDeathTest, DefaultHandlerExitsWithTheInputFailureStatus) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// Library code never ends the process: bad input raises a Stop carrying the
+// input failure status, and the process goes on to handle it.
+TEST(FreeFormReadStop, BadInputRaisesAStopWithTheInputFailureStatus) {
+  ConsoleCapture capture;
   std::istringstream in("x");
   FreeFormInput input(in, "the console");
   int n = 0;
-  EXPECT_EXIT(input.read({n}), ::testing::ExitedWithCode(kInputFailureStatus), "");
+  try {
+    input.read({n});
+    ADD_FAILURE() << "no stop";
+  } catch (const Stop& stop) {
+    EXPECT_EQ(stop.exit_status(), kInputFailureStatus);
+  }
 }
 
 }  // namespace

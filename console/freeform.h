@@ -1,8 +1,6 @@
-// Free-form console and file input, free-form output lines and the fixed
-// layouts of the driver's report lines.
+// Free-form console and file input and free-form output lines.
 #pragma once
 
-#include <functional>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -31,10 +29,6 @@ void write_list(const std::vector<ListItem>& items);
 // The 15-character free-form field of a real number.
 std::string real_field(float value);
 
-// A fixed-point field of width w with d decimals; w asterisks when the
-// value does not fit.
-std::string fixed_field(double value, int w, int d);
-
 // ---- Input ----------------------------------------------------------------
 
 // Where one value of a free-form read goes.
@@ -54,8 +48,9 @@ class FreeFormInput {
   // One free-form read of the listed values. Values are separated by blanks,
   // commas or line ends; the rest of the last line read is discarded; a
   // slash ends the list and leaves the remaining targets unchanged. Input
-  // that is not a number of the required kind, or an end of input, ends the
-  // run through the input failure handler; nothing half-read is stored.
+  // that is not a number of the required kind, or an end of input, is
+  // reported and raises a Stop with kInputFailureStatus; nothing half-read
+  // is stored.
   void read(const std::vector<InputTarget>& targets);
 
   const std::string& source_name() const { return source_name_; }
@@ -68,17 +63,5 @@ class FreeFormInput {
 
 // Exit status of a run ended by unreadable input.
 inline constexpr int kInputFailureStatus = 1;
-
-// What ending the run on bad input does after the report has been printed:
-// by default flush the console and exit with kInputFailureStatus. Tests
-// install a handler that throws.
-using InputFailureHandler = std::function<void()>;
-void set_input_failure_handler(InputFailureHandler handler);
-void reset_input_failure_handler();
-
-// Ends the run as unreadable input does, for input that was read but cannot
-// be used; the caller has printed why. Runs the input failure handler and
-// returns only if the handler does.
-void end_run_on_input_failure();
 
 }  // namespace coxpct::console

@@ -1,4 +1,4 @@
-#include "numeric/freeform.h"
+#include "console/freeform.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,103 +10,13 @@
 #include <system_error>
 #include <utility>
 
-#include "numeric/console.h"
+#include "console/console.h"
+#include "console/decimal.h"
+#include "console/stop.h"
+#include "console/text.h"
 
 namespace coxpct::console {
 namespace {
-
-// ---- Decimal rounding -------------------------------------------------------
-//
-// Printed numbers are rounded from the exact binary value, halves away from
-// zero, so a field never depends on the C library's rounding of ties or on
-// the locale.
-
-// |value| = 0.digits x 10^exponent, digits without leading zeros (empty for 0).
-struct Decimal {
-  std::string digits;
-  int exponent = 0;
-};
-
-Decimal exact_decimal(double magnitude) {
-  // Every finite double has a finite decimal expansion of at most 1074
-  // fraction digits, and the C library prints it exactly.
-  char buffer[1500];
-  std::snprintf(buffer, sizeof buffer, "%.1100f", magnitude);
-  std::string text(buffer);
-  const std::size_t point = text.find('.');
-  std::string integer_part = text.substr(0, point);
-  std::string fraction = text.substr(point + 1);
-
-  Decimal d;
-  const std::size_t first_integer = integer_part.find_first_not_of('0');
-  if (first_integer != std::string::npos) {
-    d.digits = integer_part.substr(first_integer) + fraction;
-    d.exponent = static_cast<int>(integer_part.size() - first_integer);
-  } else {
-    const std::size_t first_fraction = fraction.find_first_not_of('0');
-    if (first_fraction == std::string::npos) return d;
-    d.digits = fraction.substr(first_fraction);
-    d.exponent = -static_cast<int>(first_fraction);
-  }
-  const std::size_t last = d.digits.find_last_not_of('0');
-  d.digits.erase(last + 1);
-  return d;
-}
-
-// Keeps the first `keep` digits (keep may be 0 or negative: nothing kept),
-// rounding half away from zero; a carry may add a digit in front.
-Decimal round_to_digits(const Decimal& d, int keep) {
-  if (keep < 0) return Decimal{};
-  Decimal r;
-  r.exponent = d.exponent;
-  const auto n = static_cast<std::size_t>(keep);
-  r.digits = d.digits.substr(0, std::min(n, d.digits.size()));
-  r.digits.resize(n, '0');
-  const bool round_up = d.digits.size() > n && d.digits[n] >= '5';
-  if (!round_up) return r;
-  int i = keep - 1;
-  while (i >= 0 && r.digits[static_cast<std::size_t>(i)] == '9') {
-    r.digits[static_cast<std::size_t>(i)] = '0';
-    --i;
-  }
-  if (i >= 0) {
-    ++r.digits[static_cast<std::size_t>(i)];
-  } else {
-    r.digits.insert(r.digits.begin(), '1');
-    ++r.exponent;
-  }
-  return r;
-}
-
-// The integer and fraction digits of |value| rounded to `decimals` places.
-std::pair<std::string, std::string> fixed_digits(double magnitude, int decimals) {
-  const Decimal exact = exact_decimal(magnitude);
-  if (exact.digits.empty()) return {"", std::string(static_cast<std::size_t>(decimals), '0')};
-  Decimal r = round_to_digits(exact, exact.exponent + decimals);
-  if (r.digits.empty()) return {"", std::string(static_cast<std::size_t>(decimals), '0')};
-  // r.digits now hold exactly the digits down to the last decimal place.
-  const int integer_count = r.exponent;
-  std::string all = r.digits;
-  if (integer_count <= 0) {
-    all.insert(0, static_cast<std::size_t>(-integer_count), '0');
-    return {"", all};
-  }
-  std::string integer = all.substr(0, static_cast<std::size_t>(integer_count));
-  std::string fraction = all.substr(static_cast<std::size_t>(integer_count));
-  if (integer.find_first_not_of('0') == std::string::npos) integer.clear();
-  return {integer, fraction};
-}
-
-std::string right_aligned(std::string_view text, int width) {
-  if (static_cast<int>(text.size()) >= width) return std::string(text);
-  return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + std::string(text);
-}
-
-std::optional<std::string> non_finite_text(double value) {
-  if (std::isnan(value)) return std::string("NaN");
-  if (std::isinf(value)) return std::string(value < 0 ? "-Infinity" : "Infinity");
-  return std::nullopt;
-}
 
 // ---- Free-form output -------------------------------------------------------
 
@@ -114,13 +24,15 @@ constexpr int kRealFieldWidth = 15;
 constexpr int kFixedPartWidth = 11;
 constexpr int kSignificantDigits = 7;
 constexpr int kLineWidth = 80;
+// A free-form field is never cut: a text wider than it widens it.
+constexpr auto kKeepWhole = text::Overflow::kKeepWhole;
 
 std::string fixed_form(bool negative, const Decimal& rounded) {
   // 0.1 <= |value| < 10^7: seven significant digits, exponent 0..7.
   const auto integer_count = static_cast<std::size_t>(rounded.exponent);
   std::string integer = integer_count == 0 ? "0" : rounded.digits.substr(0, integer_count);
   std::string text = (negative ? "-" : "") + integer + "." + rounded.digits.substr(integer_count);
-  return right_aligned(text, kFixedPartWidth) + "    ";
+  return text::right_aligned(text, kFixedPartWidth, kKeepWhole) + "    ";
 }
 
 std::string exponent_form(bool negative, const Decimal& rounded) {
@@ -128,7 +40,7 @@ std::string exponent_form(bool negative, const Decimal& rounded) {
   char exponent[16];
   std::snprintf(exponent, sizeof exponent, "E%c%02d", e < 0 ? '-' : '+', std::abs(e));
   std::string text = (negative ? "-" : "") + std::string("0.") + rounded.digits + exponent;
-  return right_aligned(text, kRealFieldWidth);
+  return text::right_aligned(text, kRealFieldWidth, kKeepWhole);
 }
 
 class ListWriter {
@@ -183,35 +95,11 @@ class ListWriter {
 
 // ---- Free-form input --------------------------------------------------------
 
-struct InputFailureState {
-  InputFailureHandler handler;
-};
-
-InputFailureState& input_failure_state() {
-  static InputFailureState state;
-  return state;
-}
-
-void default_input_failure() {
-  flush();
-  std::exit(kInputFailureStatus);
-}
-
 bool is_separator(char c) {
   return c == ' ' || c == ',' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const char x = (a[i] >= 'A' && a[i] <= 'Z') ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    const char y = (b[i] >= 'A' && b[i] <= 'Z') ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string_view without_sign(std::string_view token) {
   if (!token.empty() && (token[0] == '+' || token[0] == '-')) token.remove_prefix(1);
@@ -306,7 +194,7 @@ RealSyntax real_syntax(std::string_view token) {
 
 ParseError parse_real(std::string_view token, float& value) {
   const std::string_view unsigned_part = without_sign(token);
-  if (equals_ignoring_case(unsigned_part, "nan")) {
+  if (text::equals_ignoring_case(unsigned_part, "nan")) {
     value = std::numeric_limits<float>::quiet_NaN();
     return ParseError::kNone;
   }
@@ -364,14 +252,21 @@ std::string shown_token(std::string_view token) {
   return shown + "\"";
 }
 
+// The report of input that cannot be read, and the end of the run.
+[[noreturn]] void stop_on_bad_input(const std::string& source_name, const std::string& what) {
+  write_record(" ");
+  write_record(" *** INPUT ERROR reading " + source_name + ": " + what);
+  throw Stop(kInputFailureStatus);
+}
+
 }  // namespace
 
 // ---- Output -----------------------------------------------------------------
 
 std::string real_field(float value) {
   const double v = value;
-  if (auto text = non_finite_text(v)) return right_aligned(*text, kRealFieldWidth);
-  if (v == 0.0) return right_aligned("0.000000", kFixedPartWidth) + "    ";
+  if (auto shown = non_finite_text(v)) return text::right_aligned(*shown, kRealFieldWidth, kKeepWhole);
+  if (v == 0.0) return text::right_aligned("0.000000", kFixedPartWidth, kKeepWhole) + "    ";
   const bool negative = v < 0.0;
   const Decimal rounded = round_to_digits(exact_decimal(std::fabs(v)), kSignificantDigits);
   // A carry (9999999.5 -> 10000000) leaves eight digits; the field has seven.
@@ -379,21 +274,6 @@ std::string real_field(float value) {
   seven.digits.resize(kSignificantDigits);
   if (seven.exponent >= 0 && seven.exponent <= kSignificantDigits) return fixed_form(negative, seven);
   return exponent_form(negative, seven);
-}
-
-std::string fixed_field(double value, int w, int d) {
-  const std::string stars(static_cast<std::size_t>(std::max(w, 0)), '*');
-  if (auto text = non_finite_text(value)) {
-    return static_cast<int>(text->size()) <= w ? right_aligned(*text, w) : stars;
-  }
-  const bool negative = std::signbit(value) && value != 0.0;
-  auto [integer, fraction] = fixed_digits(std::fabs(value), d);
-  std::string text = (negative ? "-" : "") + integer + "." + fraction;
-  if (integer.empty() && static_cast<int>(text.size()) < w) {
-    text.insert(negative ? 1 : 0, "0");
-  }
-  if (static_cast<int>(text.size()) > w) return stars;
-  return right_aligned(text, w);
 }
 
 void write_list(const std::vector<ListItem>& items) {
@@ -415,21 +295,15 @@ void FreeFormInput::read(const std::vector<InputTarget>& targets) {
   std::vector<Value> values;
   values.reserve(targets.size());
 
-  auto fail = [&](const std::string& what) {
-    write_record(" ");
-    write_record(" *** INPUT ERROR reading " + source_name_ + ": " + what);
-    end_run_on_input_failure();
-  };
-
   // Each read starts on a fresh line: the rest of the previous one was
   // discarded. A read of no values reads no line.
   bool ended_by_slash = false;
   std::string line;
   while (values.size() < targets.size() && !ended_by_slash) {
     if (!std::getline(in_, line)) {
-      fail("end of input before item " + std::to_string(values.size() + 1) + " of " +
-           std::to_string(targets.size()) + ".");
-      return;
+      stop_on_bad_input(source_name_, "end of input before item " +
+                                          std::to_string(values.size() + 1) + " of " +
+                                          std::to_string(targets.size()) + ".");
     }
     ++line_number_;
     std::size_t pos = 0;
@@ -449,10 +323,11 @@ void FreeFormInput::read(const std::vector<InputTarget>& targets) {
       const ParseError error = target.integer != nullptr ? parse_integer(token, value.integer)
                                                          : parse_real(token, value.real);
       if (error != ParseError::kNone) {
-        fail("item " + std::to_string(values.size() + 1) + " of " +
-             std::to_string(targets.size()) + " (line " + std::to_string(line_number_) + "), " +
-             shown_token(token) + ", " + kind_of_error(error) + ".");
-        return;
+        stop_on_bad_input(source_name_,
+                          "item " + std::to_string(values.size() + 1) + " of " +
+                              std::to_string(targets.size()) + " (line " +
+                              std::to_string(line_number_) + "), " + shown_token(token) + ", " +
+                              kind_of_error(error) + ".");
       }
       values.push_back(value);
     }
@@ -465,21 +340,6 @@ void FreeFormInput::read(const std::vector<InputTarget>& targets) {
     } else {
       *targets[k].real = values[k].real;
     }
-  }
-}
-
-void set_input_failure_handler(InputFailureHandler handler) {
-  input_failure_state().handler = std::move(handler);
-}
-
-void reset_input_failure_handler() { input_failure_state().handler = nullptr; }
-
-void end_run_on_input_failure() {
-  InputFailureHandler handler = input_failure_state().handler;
-  if (handler) {
-    handler();
-  } else {
-    default_input_failure();
   }
 }
 

@@ -1,0 +1,28 @@
+#include "console/text.h"
+
+namespace coxpct::text {
+
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view without_trailing_blanks(std::string_view text) {
+  const std::size_t last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? text.substr(0, 0) : text.substr(0, last + 1);
+}
+
+std::string right_aligned(std::string_view text, int width, Overflow overflow) {
+  const int n = static_cast<int>(text.size());
+  if (n < width) return std::string(static_cast<std::size_t>(width - n), ' ') + std::string(text);
+  if (overflow == Overflow::kKeepWhole) return std::string(text);
+  if (width <= 0) return {};
+  return std::string(text.substr(static_cast<std::size_t>(n - width)));
+}
+
+}  // namespace coxpct::text

@@ -1,0 +1,28 @@
+// Small text operations shared by every layer: blank trimming, comparison
+// with letter case ignored, and right alignment in a field.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace coxpct::text {
+
+// ASCII only: names, keywords and descriptors are plain ASCII, and the
+// locale must not change how they compare.
+char ascii_upper(char c);
+
+bool equals_ignoring_case(std::string_view a, std::string_view b);
+
+// `text` without its trailing blanks (empty when it is all blanks).
+std::string_view without_trailing_blanks(std::string_view text);
+
+// What right alignment does with a text longer than its field.
+enum class Overflow {
+  kKeepWhole,   // the field grows: nothing of the text is lost
+  kCutOnLeft,   // the field keeps its width: the rightmost characters stay
+};
+
+// `text` right-aligned in `width` positions.
+std::string right_aligned(std::string_view text, int width, Overflow overflow);
+
+}  // namespace coxpct::text
