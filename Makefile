@@ -1,13 +1,22 @@
 # The two commands of a fresh machine:
-#   make demo    build coxpct and run it on the bundled veteran trial example
+#   make demo    build coxpct alone (with only what building it needs) and
+#                run it on the bundled veteran trial example
 #   make check   build everything and run every test: the plain build, the
-#                same suite under AddressSanitizer and UBSan, and a short run
-#                of every fuzz target over its seed corpus
+#                same suite under AddressSanitizer and UBSan, a short run of
+#                every fuzz target over its seed corpus, and the Debian
+#                package built, listed and run
+# Installing:
+#   make install [PREFIX=/usr/local] [DESTDIR=...]
+#                the program, its manual page, the README and the example
+#   make package the Debian package coxpct_VERSION_ARCH.deb, here
 # And for a longer hunt:
 #   make fuzz    run every fuzz target for FUZZ_SECONDS (60) seconds each
-BUILD      ?= build
-ASAN_BUILD ?= build-asan
-FUZZ_BUILD ?= build-fuzz
+BUILD         ?= build
+PROGRAM_BUILD ?= build-program
+ASAN_BUILD    ?= build-asan
+FUZZ_BUILD    ?= build-fuzz
+PACKAGE_BUILD ?= build-package
+PREFIX        ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 FUZZ_CXX           ?= clang++
@@ -20,22 +29,55 @@ FUZZ_TARGETS       ?= $(notdir $(basename $(wildcard fuzz/*_fuzz.cpp)))
 SANITIZER_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
                 UBSAN_OPTIONS=exitcode=86:print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps build demo check check-plain check-asan check-fuzz \
+# The builds below print CMake's progress; the directory changes of the
+# make that CMake runs inside them say nothing.
+MAKEFLAGS += --no-print-directory
+
+# Only the program: the test and benchmark libraries are not even looked
+# for, so that the program builds where they are not installed.
+PROGRAM_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DCOXPCT_TESTS=OFF -DCOXPCT_BENCH=OFF \
+                  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
+
+.PHONY: all deps deps-build deps-package build program demo install package \
+        check check-plain check-asan check-fuzz check-package \
         fuzz fuzz-build bench clean
 
 all: build
 
+deps-build:
+	@scripts/ensure-deps.sh build
+
+deps-package:
+	@scripts/ensure-deps.sh package
+
 deps:
-	@scripts/ensure-deps.sh
+	@scripts/ensure-deps.sh check
 
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCOXPCT_TESTS=ON -DCOXPCT_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
-	$(BUILD)/driver/coxpct --data examples/veteran/data_in.txt < examples/veteran/answers.txt
+program: deps-build
+	@cmake -S . -B $(PROGRAM_BUILD) $(PROGRAM_OPTIONS) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@cmake --build $(PROGRAM_BUILD) -j $(JOBS) --target coxpct coxpct_man_page
 
-check: check-plain check-asan check-fuzz
+demo: program
+	$(PROGRAM_BUILD)/driver/coxpct --data examples/veteran/data_in.txt < examples/veteran/answers.txt
+
+# DESTDIR, when set, is put before PREFIX (staged installs).
+install: program
+	cmake --install $(PROGRAM_BUILD) --prefix $(PREFIX)
+
+# The package installs under /usr, whatever PREFIX says.
+package: deps-package
+	@cmake -S . -B $(PACKAGE_BUILD) $(PROGRAM_OPTIONS) >/dev/null
+	@cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	@rm -rf $(PACKAGE_BUILD)/packages coxpct_*.deb
+	@cd $(PACKAGE_BUILD) && cpack -G DEB -B packages >/dev/null
+	@cp $(PACKAGE_BUILD)/packages/coxpct_*.deb .
+	@ls coxpct_*.deb
+
+check: check-plain check-asan check-fuzz check-package
 
 check-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -50,7 +92,7 @@ check-asan: deps
 fuzz-build: deps
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCOXPCT_FUZZ=ON \
 	       -DCOXPCT_BENCH=OFF -DCOXPCT_WERROR=OFF >/dev/null
-	@cmake --build $(FUZZ_BUILD) --target $(FUZZ_TARGETS) -j $(JOBS) -- --no-print-directory
+	@cmake --build $(FUZZ_BUILD) --target $(FUZZ_TARGETS) -j $(JOBS)
 
 # A few seconds per target over the committed seeds; what it finds is kept
 # in the build tree, never in fuzz/corpus/.
@@ -59,6 +101,11 @@ check-fuzz: fuzz-build
 	@pids=""; for t in $(FUZZ_TARGETS); do \
 	  fuzz/run-target.sh $(FUZZ_BUILD) $$t $(FUZZ_CHECK_SECONDS) check & pids="$$pids $$!"; \
 	done; failed=0; for p in $$pids; do wait $$p || failed=1; done; exit $$failed
+
+# The package built from scratch, its contents listed, unpacked into a
+# temporary root and its program run from there.
+check-package: package
+	@scripts/check-package.sh coxpct_*.deb
 
 fuzz: fuzz-build
 	@for t in $(FUZZ_TARGETS); do \
@@ -69,4 +116,4 @@ bench: build
 	@for b in $(BUILD)/bench/*_bench; do $$b; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(PROGRAM_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) coxpct_*.deb

@@ -22,6 +22,28 @@ struct Options {
   coxpct::driver::OutputFiles files;  // off unless asked for
 };
 
+// What the plot calls the groups, the covariates and the unit of time.
+void describe_plot_labels(CLI::App& app, coxpct::driver::PlotLabels& labels) {
+  app.add_option_function<std::vector<std::string>>(
+         "--group-names",
+         [&labels](const std::vector<std::string>& names) {
+           labels.groups = {names.at(0), names.at(1)};
+         },
+         "the names of group 1 and group 2 in the plot (default: Group 1,Group 2)")
+      ->option_text("NAME1,NAME2")
+      ->delimiter(',')
+      ->expected(2);
+  app.add_option("--covariate-names", labels.covariates,
+                 "the names of the covariates in the plot's caption, in the order "
+                 "of the data file's columns (default: z1,z2,...)")
+      ->option_text("NAME,...")
+      ->delimiter(',');
+  app.add_option("--time-unit", labels.time_unit,
+                 "the unit of the times, for the plot's time axis: 'months' gives "
+                 "\"Time (months)\"")
+      ->option_text("UNIT");
+}
+
 void describe_options(CLI::App& app, Options& options) {
   app.add_option("--data", options.data_path,
                  std::string("the data file: one row per subject with time, event "
@@ -34,6 +56,7 @@ void describe_options(CLI::App& app, Options& options) {
                  "adjusted survival curves with their 95% bands as an SVG picture; "
                  "pass k writes FILE with -k before the extension (curves-1.svg, ...)")
       ->option_text("FILE.svg");
+  describe_plot_labels(app, options.files.plot_labels);
   app.add_option("--json", options.files.json,
                  "write the inputs and the figures of every pass to one JSON "
                  "document, rewritten after every pass")

@@ -16,6 +16,18 @@ enum class GroupStage {
   kComplete,  // and the percentile time and the variances of the curve
 };
 
+// The rows that entered the risk sets, in ascending order of time, with
+// their censoring codes (0 = failure; any other code, a missing one too,
+// counts as censored).
+void copy_follow_up(const GROUPFIT& g, int nef, GroupRecord& group) {
+  if (g.NR <= 0) return;
+  const ColMajor<const float> rows{g.XR.data(), g.NR, nef + 3, g.NR};
+  for (int i = 1; i <= g.NR; ++i) {
+    group.follow_up_times.push_back(rows(i, 1));
+    if (rows(i, 2) != 0.0f) group.censored_times.push_back(rows(i, 1));
+  }
+}
+
 GroupRecord group_record(const GROUPFIT& g, int nef, GroupStage stage) {
   GroupRecord group;
   group.fitted = true;
@@ -25,6 +37,7 @@ GroupRecord group_record(const GROUPFIT& g, int nef, GroupStage stage) {
   group.event_times = copy_values(g.UE.data(), g.NE);
   if (stage == GroupStage::kFitted) return group;
   group.survival = copy_values(g.SURV.data(), g.NE + 1);
+  copy_follow_up(g, nef, group);
   if (stage == GroupStage::kComplete) {
     group.variance = copy_values(g.SVAR.data(), g.NE);
     group.percentile_time = g.TP;
@@ -107,7 +120,7 @@ void RunOutputs::finish_pass(const RunData& run, PassRecord pass) {
   record_.passes.push_back(std::move(pass));
   const PassRecord& last = record_.passes.back();
   if (!files_.plot.empty() && pass_gets_plot(last.end)) {
-    console::write_record(file_line("Plot", write_plot_file(files_.plot, last)));
+    console::write_record(file_line("Plot", write_plot_file(files_.plot, last, files_.plot_labels)));
   }
   if (!files_.json.empty()) {
     console::write_record(file_line("Results", write_result_file(files_.json, record_)));

@@ -12,6 +12,7 @@
 
 #include "driver/pass.h"
 #include "driver/pass_record.h"
+#include "driver/plot.h"
 #include "driver/result_file.h"
 #include "driver/run_data.h"
 
@@ -21,6 +22,7 @@ namespace coxpct::driver {
 struct OutputFiles {
   std::string plot;  // pass k writes this name with "-k" before its extension
   std::string json;  // one document, rewritten after every pass
+  PlotLabels plot_labels;  // the names the plot gives groups, covariates and time
 
   bool any() const { return !plot.empty() || !json.empty(); }
 };

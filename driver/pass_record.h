@@ -44,6 +44,11 @@ struct CoefficientRow {
   float p_value = 0.0f;
 };
 
+struct IntervalRecord {
+  float lower = 0.0f;  // first accepted candidate
+  float upper = 0.0f;  // last accepted candidate
+};
+
 struct GroupRecord {
   bool fitted = false;  // false when the pass ended before this group's fit
   std::vector<CoefficientRow> coefficients;  // NEF rows
@@ -52,13 +57,14 @@ struct GroupRecord {
   std::vector<float> survival;     // SURV(0..NE): NE + 1 values, SURV(0) = 1
   std::vector<float> variance;     // SVAR(1..NE); empty when not computed
   std::optional<float> percentile_time;  // TP; unset when not computed
+  std::optional<IntervalRecord> percentile_ci95;  // of TP; unset when not computed
+  // The time of every row that entered the risk sets, ascending, and the
+  // times of those of them that were censored: the plot's numbers at risk
+  // and censoring marks. Empty when the curve was not reached.
+  std::vector<float> follow_up_times;
+  std::vector<float> censored_times;
 
   int event_count() const { return static_cast<int>(event_times.size()); }
-};
-
-struct IntervalRecord {
-  float lower = 0.0f;  // first accepted candidate
-  float upper = 0.0f;  // last accepted candidate
 };
 
 struct PassRecord {

@@ -1,10 +1,8 @@
 #include "driver/plot.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
-#include <exception>
 #include <limits>
 #include <optional>
 #include <string>
@@ -14,6 +12,13 @@
 
 namespace coxpct::driver {
 
+using svg::attribute;
+using svg::coordinate;
+using svg::fixed;
+using svg::line_element;
+using svg::shortest;
+using svg::text_element;
+
 namespace {
 
 // ---- page layout (SVG user units = pixels at 100%) -----------------------
@@ -22,49 +27,50 @@ constexpr double kPageWidth = 900.0;
 constexpr PlotArea kArea{84.0, 84.0, 870.0, 500.0};
 constexpr double kTitleBaseline = 32.0;
 constexpr double kLegendBaseline = 62.0;
-constexpr double kTickLabelDrop = 22.0;   // below the plot area
+constexpr double kTickLabelDrop = 22.0;    // below the plot area
 constexpr double kAxisLabelDrop = 50.0;
-constexpr double kCaptionDrop = 84.0;     // first caption line
+constexpr double kAtRiskHeadingDrop = 80.0;
+constexpr double kAtRiskLeading = 18.0;
+constexpr double kCaptionDrop = 150.0;     // first caption line
 constexpr double kCaptionLeading = 19.0;
 constexpr double kBottomMargin = 18.0;
 constexpr std::size_t kCaptionColumns = 104;  // characters per caption line
 constexpr double kCaptionIndent = 86.0;       // the width of "Covariates: "
 constexpr double kLegendCharWidth = 7.6;      // average advance at 13 px
+constexpr std::size_t kAtRiskNameColumns = 9;  // fits the left margin at 12 px
 constexpr int kTimeTickTarget = 8;
 constexpr double kBandHalfWidth = 1.96;       // pointwise 95%
-
-constexpr const char* kFontFamily = "DejaVu Sans, Helvetica, Arial, sans-serif";
+constexpr double kCensorMarkHalf = 5.0;
+constexpr double kIntervalOffset = 4.0;       // each group's bar off the level line
+constexpr double kIntervalCapHalf = 5.0;
 
 struct GroupStyle {
-  const char* label;
   const char* id;
   const char* colour;
 };
 
 // Two hues that stay apart for the common colour-vision deficiencies and in
 // greyscale print.
-constexpr std::array<GroupStyle, 2> kGroupStyles{{
-    {"Group 1", "1", "#0072B2"},
-    {"Group 2", "2", "#D55E00"},
-}};
+constexpr GroupStyle kGroupStyles[2] = {{"1", "#0072B2"}, {"2", "#D55E00"}};
 
-// ---- numbers as text: to_chars, so that no locale reaches the file ---------
+// One group of the pass with how it is drawn and named.
+struct Drawn {
+  const GroupRecord& group;
+  const GroupStyle& style;
+  const std::string& name;
+  int index;  // 0 or 1
+};
 
-std::string fixed(double value, int decimals) {
-  char text[400];
-  const auto printed = std::to_chars(text, text + sizeof text, value,
-                                     std::chars_format::fixed, decimals);
-  return std::string(text, printed.ptr);
+std::array<Drawn, 2> drawn_groups(const PassRecord& pass, const PlotLabels& labels) {
+  return {{{pass.group1, kGroupStyles[0], labels.groups[0], 0},
+           {pass.group2, kGroupStyles[1], labels.groups[1], 1}}};
 }
 
-std::string non_finite_name(double value) {
-  if (std::isnan(value)) return "NaN";
-  return value > 0 ? "Inf" : "-Inf";
-}
+// ---- numbers as text ----------------------------------------------------------
 
 // A figure of the run in the caption, with the decimals the console shows.
 std::string figure(float value, int decimals) {
-  if (!std::isfinite(value)) return non_finite_name(value);
+  if (!std::isfinite(value)) return svg::non_finite_name(value);
   return fixed(value, decimals);
 }
 
@@ -72,39 +78,16 @@ std::string figure(const std::optional<float>& value, int decimals) {
   return value ? figure(*value, decimals) : "not available";
 }
 
-// A value the user typed (covariate, p): its shortest exact spelling.
-std::string shortest(float value) {
-  if (!std::isfinite(value)) return non_finite_name(value);
+// A percentage in at most four significant digits: 50, 75, 66.67.
+std::string percent(double value) {
+  if (!std::isfinite(value)) return svg::non_finite_name(value);
   char text[64];
-  const auto printed = std::to_chars(text, text + sizeof text, value);
+  const auto printed = std::to_chars(text, text + sizeof text, value,
+                                     std::chars_format::general, 4);
   return std::string(text, printed.ptr);
 }
 
-std::string coordinate(double value) { return fixed(value, 2); }
-
 // ---- scales -----------------------------------------------------------------
-
-double clamp_unit(double s) { return std::min(1.0, std::max(0.0, s)); }
-
-// 1, 2 or 5 times a power of ten, at least span / target.
-double nice_step(double span, int target) {
-  const double raw = span / target;
-  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-  const double fraction = raw / magnitude;
-  // The slack keeps 0.5 / 0.1 = 5.000000000000001 at 5.
-  const double slack = 1.0 + 1e-9;
-  const double nice = fraction <= slack         ? 1.0
-                      : fraction <= 2.0 * slack ? 2.0
-                      : fraction <= 5.0 * slack ? 5.0
-                                                : 10.0;
-  return nice * magnitude;
-}
-
-struct TimeAxis {
-  double lo = 0.0;
-  double hi = 1.0;
-  double step = 0.2;
-};
 
 void widen_to(double t, double& lo, double& hi) {
   if (!std::isfinite(t)) return;
@@ -113,84 +96,36 @@ void widen_to(double t, double& lo, double& hi) {
 }
 
 // From time 0 (or the earliest time, if one lies before 0) to the next tick
-// at or after the last event time or percentile time of either group.
-TimeAxis choose_time_axis(const PassRecord& pass) {
+// at or after the last event, censoring or percentile time of either group.
+svg::Axis choose_time_axis(const PassRecord& pass) {
   double lo = 0.0;
   double hi = 0.0;
   for (const GroupRecord* group : {&pass.group1, &pass.group2}) {
     for (float t : group->event_times) widen_to(t, lo, hi);
+    for (float t : group->follow_up_times) widen_to(t, lo, hi);
     if (group->percentile_time) widen_to(*group->percentile_time, lo, hi);
   }
-  if (!(hi > lo)) hi = lo + 1.0;
-  TimeAxis axis;
-  axis.step = nice_step(hi - lo, kTimeTickTarget);
-  axis.lo = std::floor(lo / axis.step) * axis.step;
-  axis.hi = std::ceil(hi / axis.step) * axis.step;
-  return axis;
-}
-
-int tick_decimals(double step) {
-  return std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
-}
-
-std::string tick_label(double value, double step) {
-  if (std::fabs(value) < step * 1e-6) value = 0.0;  // no "-0.0"
-  if (step >= 1e6) {
-    char text[64];
-    const auto printed = std::to_chars(text, text + sizeof text, value,
-                                       std::chars_format::general, 6);
-    return std::string(text, printed.ptr);
-  }
-  return fixed(value, tick_decimals(step));
+  return svg::axis_around(lo, hi, kTimeTickTarget);
 }
 
 // Maps times and probabilities into the plot area. Every result is clamped
 // to the area, so no input can place a mark outside it.
 struct Frame {
   PlotArea area;
-  TimeAxis time;
+  svg::Scale x;
+  svg::Scale y;
 
-  double x(double t) const {
-    const double fraction = (t - time.lo) / (time.hi - time.lo);
-    const double at = area.left + fraction * (area.right - area.left);
-    if (std::isnan(at)) return area.left;
-    return std::min(area.right, std::max(area.left, at));
+  Frame(const PlotArea& a, const svg::Axis& time)
+      : area(a), x{time, a.left, a.right}, y{svg::Axis{0.0, 1.0, 0.2}, a.bottom, a.top} {}
+
+  // A NaN probability has no height: the bottom of the area.
+  double y_of(double s) const { return std::isnan(s) ? area.bottom : y(s); }
+  double inside_y(double y_value) const {
+    return std::min(area.bottom, std::max(area.top, y_value));
   }
-  double y(double s) const {
-    if (std::isnan(s)) return area.bottom;
-    return area.bottom - clamp_unit(s) * (area.bottom - area.top);
-  }
 };
 
-// ---- SVG pieces -----------------------------------------------------------------
-
-class PathData {
- public:
-  void move(double x, double y) { d_ += "M" + coordinate(x) + "," + coordinate(y); }
-  void horizontal(double x) { d_ += "H" + coordinate(x); }
-  void vertical(double y) { d_ += "V" + coordinate(y); }
-  void close() { d_ += "Z"; }
-  const std::string& text() const { return d_; }
-
- private:
-  std::string d_;
-};
-
-struct Svg {
-  std::string text;
-
-  void line(const std::string& element) { text += element + "\n"; }
-};
-
-std::string attribute(const char* name, const std::string& value) {
-  return std::string(" ") + name + "=\"" + xml_escape(value) + "\"";
-}
-
-std::string text_element(double x, double y, std::string_view content,
-                         const std::string& extra_attributes) {
-  return "<text" + attribute("x", coordinate(x)) + attribute("y", coordinate(y)) +
-         extra_attributes + ">" + xml_escape(content) + "</text>";
-}
+// ---- the curves -----------------------------------------------------------------
 
 float survival_at(const GroupRecord& group, int i) {
   const auto index = static_cast<std::size_t>(i);
@@ -205,6 +140,24 @@ float variance_at(const GroupRecord& group, int i) {
                                        : std::numeric_limits<float>::quiet_NaN();
 }
 
+// The height of the curve at t: SURV(j) for the last event time UE(j) <= t.
+float survival_after(const GroupRecord& group, double t) {
+  int j = 0;
+  while (j < group.event_count() &&
+         group.event_times[static_cast<std::size_t>(j)] <= t) {
+    ++j;
+  }
+  return survival_at(group, j);
+}
+
+double last_follow_up(const GroupRecord& group) {
+  double last = -std::numeric_limits<double>::infinity();
+  for (float t : group.follow_up_times) {
+    if (std::isfinite(t)) last = std::max(last, static_cast<double>(t));
+  }
+  return last;
+}
+
 // The curve holds SURV(i-1) up to UE(i) and drops there. A time that is not
 // finite has no place on the axis and a value that is NaN no height: the
 // curve breaks there and starts again at the next point that has both.
@@ -215,10 +168,13 @@ double curve_start(const GroupRecord& group) {
   return 0.0;
 }
 
+// The curve goes on flat after the last event time to the last time a
+// subject was followed.
 std::string curve_path(const GroupRecord& group, const Frame& frame) {
-  PathData d;
-  d.move(frame.x(curve_start(group)), frame.y(1.0));
+  svg::PathData d;
+  d.move(frame.x(curve_start(group)), frame.y_of(1.0));
   bool drawing = true;
+  double last_time = curve_start(group);
   for (int i = 1; i <= group.event_count(); ++i) {
     const double t = group.event_times[static_cast<std::size_t>(i - 1)];
     const double s = survival_at(group, i);
@@ -226,25 +182,27 @@ std::string curve_path(const GroupRecord& group, const Frame& frame) {
       drawing = false;
       continue;
     }
+    last_time = t;
     if (drawing) d.horizontal(frame.x(t));
     if (std::isnan(s)) {
       drawing = false;
       continue;
     }
     if (drawing) {
-      d.vertical(frame.y(s));
+      d.vertical(frame.y_of(s));
     } else {
-      d.move(frame.x(t), frame.y(s));
+      d.move(frame.x(t), frame.y_of(s));
       drawing = true;
     }
   }
+  if (drawing && last_follow_up(group) > last_time) d.horizontal(frame.x(last_follow_up(group)));
   return d.text();
 }
 
 // One rectangle per step, S(i) -/+ 1.96 sqrt(SVAR(i)) between UE(i) and
 // UE(i+1), all in one path so that the shading has no seams.
 std::string band_path(const GroupRecord& group, const Frame& frame) {
-  PathData d;
+  svg::PathData d;
   double from = curve_start(group);
   for (int i = 0; i < group.event_count(); ++i) {
     const double to = group.event_times[static_cast<std::size_t>(i)];
@@ -269,117 +227,186 @@ std::string band_path(const GroupRecord& group, const Frame& frame) {
   return d.text();
 }
 
-std::string level_of(const PassRecord& pass) {
-  return shortest(f32(1.0 - static_cast<double>(pass.p)));
+// A short upright tick on the curve at each censored time.
+std::string censor_path(const GroupRecord& group, const Frame& frame) {
+  svg::PathData d;
+  for (float t : group.censored_times) {
+    const double s = survival_after(group, t);
+    if (!std::isfinite(t) || std::isnan(s)) continue;
+    const double x = frame.x(t), y = frame.y(s);
+    d.move(x, frame.inside_y(y - kCensorMarkHalf));
+    d.vertical(frame.inside_y(y + kCensorMarkHalf));
+  }
+  return d.text();
 }
 
 double level_value(const PassRecord& pass) {
   return f32(1.0 - static_cast<double>(pass.p));
 }
 
-void draw_background_and_grid(Svg& svg, const Frame& frame) {
+std::string level_of(const PassRecord& pass) { return shortest(f32(level_value(pass))); }
+
+// ---- the layers -------------------------------------------------------------------
+
+void draw_background_and_grid(svg::Document& doc, const Frame& frame) {
   const PlotArea& a = frame.area;
-  svg.line("<rect" + attribute("id", "plot-area") + attribute("x", coordinate(a.left)) +
+  doc.line("<rect" + attribute("id", "plot-area") + attribute("x", coordinate(a.left)) +
            attribute("y", coordinate(a.top)) + attribute("width", coordinate(a.right - a.left)) +
            attribute("height", coordinate(a.bottom - a.top)) +
            " fill=\"#ffffff\" stroke=\"none\"/>");
   std::string grid;
   for (int k = 1; k < 5; ++k) {
     const double y = frame.y(0.2 * k);
-    grid += "<line x1=\"" + coordinate(a.left) + "\" y1=\"" + coordinate(y) + "\" x2=\"" +
-            coordinate(a.right) + "\" y2=\"" + coordinate(y) + "\"/>";
+    grid += line_element(a.left, y, a.right, y, "");
   }
-  const TimeAxis& t = frame.time;
-  const long first = std::lround(t.lo / t.step), last = std::lround(t.hi / t.step);
-  for (long k = first + 1; k < last; ++k) {
+  const svg::Axis& t = frame.x.axis;
+  for (long k = t.first_tick() + 1; k < t.last_tick(); ++k) {
     const double x = frame.x(k * t.step);
-    grid += "<line x1=\"" + coordinate(x) + "\" y1=\"" + coordinate(a.top) + "\" x2=\"" +
-            coordinate(x) + "\" y2=\"" + coordinate(a.bottom) + "\"/>";
+    grid += line_element(x, a.top, x, a.bottom, "");
   }
-  svg.line("<g id=\"grid\" stroke=\"#e4e4e4\" stroke-width=\"1\">" + grid + "</g>");
+  doc.line("<g id=\"grid\" stroke=\"#e4e4e4\" stroke-width=\"1\">" + grid + "</g>");
 }
 
-void draw_group_band(Svg& svg, const GroupRecord& group, const GroupStyle& style,
-                     const Frame& frame) {
-  svg.line("<path" + attribute("id", std::string("band-") + style.id) +
-           attribute("class", "band") + attribute("fill", style.colour) +
-           " fill-opacity=\"0.16\" stroke=\"none\"" + attribute("d", band_path(group, frame)) +
+void draw_group_band(svg::Document& doc, const Drawn& g, const Frame& frame) {
+  doc.line("<path" + attribute("id", std::string("band-") + g.style.id) +
+           attribute("class", "band") + attribute("fill", g.style.colour) +
+           " fill-opacity=\"0.16\" stroke=\"none\"" + attribute("d", band_path(g.group, frame)) +
            "/>");
 }
 
-void draw_level(Svg& svg, const PassRecord& pass, const Frame& frame) {
+void draw_level(svg::Document& doc, const PassRecord& pass, const Frame& frame) {
   const double level = level_value(pass);
   if (!std::isfinite(level)) return;
   const double y = frame.y(level);
-  svg.line("<line" + attribute("id", "level") + attribute("x1", coordinate(frame.area.left)) +
-           attribute("y1", coordinate(y)) + attribute("x2", coordinate(frame.area.right)) +
-           attribute("y2", coordinate(y)) +
-           " stroke=\"#444444\" stroke-width=\"1.2\" stroke-dasharray=\"7 5\"/>");
+  doc.line(line_element(frame.area.left, y, frame.area.right, y,
+                        attribute("id", "level") +
+                            " stroke=\"#444444\" stroke-width=\"1.2\" stroke-dasharray=\"7 5\""));
 }
 
-void draw_group_curve(Svg& svg, const GroupRecord& group, const GroupStyle& style,
-                      const Frame& frame) {
-  svg.line("<path" + attribute("id", std::string("curve-") + style.id) +
-           attribute("class", "curve") + " fill=\"none\"" + attribute("stroke", style.colour) +
+void draw_group_curve(svg::Document& doc, const Drawn& g, const Frame& frame) {
+  doc.line("<path" + attribute("id", std::string("curve-") + g.style.id) +
+           attribute("class", "curve") + " fill=\"none\"" + attribute("stroke", g.style.colour) +
            " stroke-width=\"2.2\" stroke-linejoin=\"miter\"" +
-           attribute("d", curve_path(group, frame)) + "/>");
+           attribute("d", curve_path(g.group, frame)) + "/>");
+}
+
+void draw_censor_marks(svg::Document& doc, const Drawn& g, const Frame& frame) {
+  doc.line("<path" + attribute("id", std::string("censored-") + g.style.id) +
+           attribute("class", "censored") + " fill=\"none\"" +
+           attribute("stroke", g.style.colour) + " stroke-width=\"1.5\"" +
+           attribute("d", censor_path(g.group, frame)) + "/>");
+}
+
+// The group's 95% interval for its percentile time, a bar just off the
+// level line (group 1 above, group 2 below) with a cap at each end.
+void draw_percentile_interval(svg::Document& doc, const PassRecord& pass, const Drawn& g,
+                              const Frame& frame) {
+  const double level = level_value(pass);
+  const std::optional<IntervalRecord>& ci = g.group.percentile_ci95;
+  if (!ci || !std::isfinite(ci->lower) || !std::isfinite(ci->upper) || !std::isfinite(level)) {
+    return;
+  }
+  const double offset = g.index == 0 ? -kIntervalOffset : kIntervalOffset;
+  const double y = frame.inside_y(frame.y(level) + offset);
+  const double x0 = frame.x(ci->lower), x1 = frame.x(ci->upper);
+  svg::PathData d;
+  d.move(x0, y);
+  d.horizontal(x1);
+  for (double x : {x0, x1}) {
+    d.move(x, frame.inside_y(y - kIntervalCapHalf));
+    d.vertical(frame.inside_y(y + kIntervalCapHalf));
+  }
+  doc.line("<path" + attribute("id", std::string("percentile-interval-") + g.style.id) +
+           attribute("class", "percentile-interval") + " fill=\"none\"" +
+           attribute("stroke", g.style.colour) + " stroke-width=\"2.5\"" +
+           attribute("d", d.text()) + "/>");
 }
 
 // The percentile time sits where the curve crosses the level; a dotted drop
 // to the time axis lets the reader take it off the axis.
-void draw_percentile_mark(Svg& svg, const PassRecord& pass, const GroupRecord& group,
-                          const GroupStyle& style, const Frame& frame) {
+void draw_percentile_mark(svg::Document& doc, const PassRecord& pass, const Drawn& g,
+                          const Frame& frame) {
   const double level = level_value(pass);
-  if (!group.percentile_time || !std::isfinite(*group.percentile_time) ||
-      !std::isfinite(level)) {
-    return;
-  }
-  const double x = frame.x(*group.percentile_time), y = frame.y(level);
-  svg.line("<line" + attribute("class", "percentile-drop") + attribute("x1", coordinate(x)) +
-           attribute("y1", coordinate(y)) + attribute("x2", coordinate(x)) +
-           attribute("y2", coordinate(frame.area.bottom)) + attribute("stroke", style.colour) +
-           " stroke-width=\"1.2\" stroke-dasharray=\"2 3\"/>");
-  svg.line("<circle" + attribute("id", std::string("percentile-") + style.id) +
+  const std::optional<float>& tp = g.group.percentile_time;
+  if (!tp || !std::isfinite(*tp) || !std::isfinite(level)) return;
+  const double x = frame.x(*tp), y = frame.y(level);
+  doc.line(line_element(x, y, x, frame.area.bottom,
+                        attribute("class", "percentile-drop") +
+                            attribute("stroke", g.style.colour) +
+                            " stroke-width=\"1.2\" stroke-dasharray=\"2 3\""));
+  doc.line("<circle" + attribute("id", std::string("percentile-") + g.style.id) +
            attribute("class", "percentile") + attribute("cx", coordinate(x)) +
            attribute("cy", coordinate(y)) + " r=\"5\" fill=\"#ffffff\"" +
-           attribute("stroke", style.colour) + " stroke-width=\"2.2\"/>");
+           attribute("stroke", g.style.colour) + " stroke-width=\"2.2\"/>");
 }
 
-void draw_axes(Svg& svg, const Frame& frame) {
+void draw_axes(svg::Document& doc, const Frame& frame, const PlotLabels& labels) {
   const PlotArea& a = frame.area;
-  svg.line("<rect x=\"" + coordinate(a.left) + "\" y=\"" + coordinate(a.top) + "\" width=\"" +
+  doc.line("<rect x=\"" + coordinate(a.left) + "\" y=\"" + coordinate(a.top) + "\" width=\"" +
            coordinate(a.right - a.left) + "\" height=\"" + coordinate(a.bottom - a.top) +
            "\" fill=\"none\" stroke=\"#333333\" stroke-width=\"1\"/>");
-  std::string ticks, labels;
+  std::string ticks, tick_labels;
   for (int k = 0; k <= 5; ++k) {
     const double s = 0.2 * k;
     const double y = frame.y(s);
-    ticks += "<line x1=\"" + coordinate(a.left - 5) + "\" y1=\"" + coordinate(y) + "\" x2=\"" +
-             coordinate(a.left) + "\" y2=\"" + coordinate(y) + "\"/>";
-    labels += text_element(a.left - 9, y + 4.5, fixed(s, 1), " text-anchor=\"end\"");
+    ticks += line_element(a.left - 5, y, a.left, y, "");
+    tick_labels += text_element(a.left - 9, y + 4.5, fixed(s, 1), " text-anchor=\"end\"");
   }
-  const TimeAxis& t = frame.time;
-  const long first = std::lround(t.lo / t.step), last = std::lround(t.hi / t.step);
-  for (long k = first; k <= last; ++k) {
+  const svg::Axis& t = frame.x.axis;
+  for (long k = t.first_tick(); k <= t.last_tick(); ++k) {
     const double x = frame.x(k * t.step);
-    ticks += "<line x1=\"" + coordinate(x) + "\" y1=\"" + coordinate(a.bottom) + "\" x2=\"" +
-             coordinate(x) + "\" y2=\"" + coordinate(a.bottom + 5) + "\"/>";
-    labels += text_element(x, a.bottom + kTickLabelDrop, tick_label(k * t.step, t.step),
-                           " text-anchor=\"middle\"");
+    ticks += line_element(x, a.bottom, x, a.bottom + 5, "");
+    tick_labels += text_element(x, a.bottom + kTickLabelDrop, svg::tick_label(k * t.step, t.step),
+                                " text-anchor=\"middle\"");
   }
-  svg.line("<g id=\"ticks\" stroke=\"#333333\" stroke-width=\"1\">" + ticks + "</g>");
-  svg.line("<g id=\"tick-labels\" font-size=\"13\" fill=\"#222222\">" + labels + "</g>");
+  doc.line("<g id=\"ticks\" stroke=\"#333333\" stroke-width=\"1\">" + ticks + "</g>");
+  doc.line("<g id=\"tick-labels\" font-size=\"13\" fill=\"#222222\">" + tick_labels + "</g>");
   const double middle_x = (a.left + a.right) / 2, middle_y = (a.top + a.bottom) / 2;
-  svg.line(text_element(middle_x, a.bottom + kAxisLabelDrop, "Time",
+  doc.line(text_element(middle_x, a.bottom + kAxisLabelDrop, labels.time_axis(),
                         " id=\"x-label\" text-anchor=\"middle\" font-size=\"15\""));
   const double label_x = a.left - 52;
-  svg.line(text_element(label_x, middle_y, "Survival probability",
+  doc.line(text_element(label_x, middle_y, "Survival probability",
                         " id=\"y-label\" text-anchor=\"middle\" font-size=\"15\" transform=\"rotate(-90 " +
                             coordinate(label_x) + " " + coordinate(middle_y) + ")\""));
 }
 
+// At most kAtRiskNameColumns bytes, cut before a UTF-8 lead byte so that no
+// character is split, and an ellipsis for what was cut.
+std::string short_name(const std::string& name) {
+  if (name.size() <= kAtRiskNameColumns) return name;
+  std::size_t cut = kAtRiskNameColumns - 1;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return name.substr(0, cut) + "\u2026";
+}
+
+// Under the time axis, one row per group: how many of its subjects were
+// still followed just before each tick time.
+void draw_at_risk_table(svg::Document& doc, const PassRecord& pass, const PlotLabels& labels,
+                        const Frame& frame) {
+  const PlotArea& a = frame.area;
+  std::string rows;
+  rows += text_element(a.left, a.bottom + kAtRiskHeadingDrop, "Number at risk",
+                       " font-weight=\"bold\"");
+  const svg::Axis& t = frame.x.axis;
+  double y = a.bottom + kAtRiskHeadingDrop + kAtRiskLeading;
+  for (const Drawn& g : drawn_groups(pass, labels)) {
+    std::string counts;
+    for (long k = t.first_tick(); k <= t.last_tick(); ++k) {
+      const double time = k * t.step;
+      counts += text_element(frame.x(time), y, std::to_string(at_risk_count(g.group.follow_up_times, time)),
+                             " text-anchor=\"middle\"");
+    }
+    rows += "<g" + attribute("id", std::string("at-risk-") + g.style.id) + ">" +
+            text_element(a.left - 20, y, short_name(g.name),
+                         " text-anchor=\"end\"" + attribute("fill", g.style.colour)) +
+            counts + "</g>";
+    y += kAtRiskLeading;
+  }
+  doc.line("<g id=\"at-risk\" font-size=\"12\" fill=\"#222222\">" + rows + "</g>");
+}
+
 // Above the plot area, in one row, so that it never hides a curve.
-void draw_legend(Svg& svg, const PassRecord& pass) {
+void draw_legend(svg::Document& doc, const PassRecord& pass, const PlotLabels& labels) {
   std::string items;
   double x = kArea.left;
   const double y = kLegendBaseline;
@@ -387,43 +414,43 @@ void draw_legend(Svg& svg, const PassRecord& pass) {
   const auto advance = [&x](std::string_view label) {
     x += 26 + 7 + static_cast<double>(label.size()) * kLegendCharWidth + 22;
   };
-  for (const GroupStyle& style : kGroupStyles) {
+  for (const Drawn& g : drawn_groups(pass, labels)) {
     items += "<rect x=\"" + coordinate(x) + "\" y=\"" + coordinate(mid - 7) +
-             "\" width=\"26\" height=\"14\"" + attribute("fill", style.colour) +
+             "\" width=\"26\" height=\"14\"" + attribute("fill", g.style.colour) +
              " fill-opacity=\"0.16\"/>";
-    items += "<line x1=\"" + coordinate(x) + "\" y1=\"" + coordinate(mid) + "\" x2=\"" +
-             coordinate(x + 26) + "\" y2=\"" + coordinate(mid) + "\"" +
-             attribute("stroke", style.colour) + " stroke-width=\"2.2\"/>";
-    items += text_element(x + 33, y, style.label, "");
-    advance(style.label);
+    items += line_element(x, mid, x + 26, mid,
+                          attribute("stroke", g.style.colour) + " stroke-width=\"2.2\"");
+    items += text_element(x + 33, y, g.name, "");
+    advance(g.name);
   }
   const std::string band_label = "shading: pointwise 95% bands";
   items += text_element(x, y, band_label, " fill=\"#555555\"");
   x += static_cast<double>(band_label.size()) * kLegendCharWidth + 22;
   const std::string level_label = "level 1 \u2212 p = " + level_of(pass);
-  items += "<line x1=\"" + coordinate(x) + "\" y1=\"" + coordinate(mid) + "\" x2=\"" +
-           coordinate(x + 26) + "\" y2=\"" + coordinate(mid) +
-           "\" stroke=\"#444444\" stroke-width=\"1.2\" stroke-dasharray=\"7 5\"/>";
+  items += line_element(x, mid, x + 26, mid,
+                        " stroke=\"#444444\" stroke-width=\"1.2\" stroke-dasharray=\"7 5\"");
   items += text_element(x + 33, y, level_label, "");
   advance("level 1 - p = " + level_of(pass));  // counted in characters, not UTF-8 bytes
   items += "<circle cx=\"" + coordinate(x + 13) + "\" cy=\"" + coordinate(mid) +
            "\" r=\"5\" fill=\"#ffffff\" stroke=\"#444444\" stroke-width=\"2\"/>";
   items += text_element(x + 33, y, "percentile time", "");
-  svg.line("<g id=\"legend\" font-size=\"13\" fill=\"#222222\">" + items + "</g>");
+  doc.line("<g id=\"legend\" font-size=\"13\" fill=\"#222222\">" + items + "</g>");
 }
+
+// ---- the caption --------------------------------------------------------------------
 
 struct CaptionLine {
   std::string text;
   bool continued = false;  // drawn indented under the first item
 };
 
-// Items joined with ", " into lines of at most kCaptionColumns characters;
-// an item never splits.
-std::vector<CaptionLine> wrap_items(const std::string& head,
-                                    const std::vector<std::string>& items) {
+// Pieces joined with `joint` into lines of at most kCaptionColumns
+// characters after `head`; a piece never splits.
+std::vector<CaptionLine> wrap_pieces(const std::string& head, const std::vector<std::string>& pieces,
+                                     const std::string& joint) {
   std::vector<CaptionLine> lines{{head, false}};
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const std::string piece = items[i] + (i + 1 < items.size() ? "," : "");
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const std::string piece = pieces[i] + (i + 1 < pieces.size() ? joint : "");
     std::string& current = lines.back().text;
     const bool first_on_line = current.empty() || current.back() == ' ';
     const std::string joined = current + (first_on_line ? "" : " ") + piece;
@@ -436,32 +463,63 @@ std::vector<CaptionLine> wrap_items(const std::string& head,
   return lines;
 }
 
+// Prose wrapped between words; its lines start at the margin.
+std::vector<CaptionLine> wrap_words(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find(' ', start), text.size());
+    if (end > start) words.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  std::vector<CaptionLine> lines = wrap_pieces("", words, "");
+  for (CaptionLine& line : lines) line.continued = false;
+  return lines;
+}
+
+void append(std::vector<CaptionLine>& lines, const std::vector<CaptionLine>& more) {
+  lines.insert(lines.end(), more.begin(), more.end());
+}
+
 std::string interval_text(const std::optional<IntervalRecord>& interval) {
   if (!interval) return "not available";
   return "(" + figure(interval->lower, 4) + ", " + figure(interval->upper, 4) + ")";
 }
 
-std::vector<CaptionLine> caption_lines(const PassRecord& pass) {
+std::string percentile_text(const Drawn& g) {
+  std::string text = g.name + " = " + figure(g.group.percentile_time, 4);
+  if (g.group.percentile_ci95) text += " " + interval_text(g.group.percentile_ci95);
+  return text;
+}
+
+constexpr const char* kReadingNote =
+    "Ticks on a curve mark censored times; a bar on the level line is a group's 95% "
+    "interval for its percentile time. Percentile times are interpolated between event "
+    "times, so a mark may sit between two steps of a curve.";
+
+std::vector<CaptionLine> caption_lines(const PassRecord& pass, const PlotLabels& labels) {
   std::vector<std::string> covariates;
   for (std::size_t k = 0; k < pass.covariates.size(); ++k) {
-    covariates.push_back("z" + std::to_string(k + 1) + " = " + shortest(pass.covariates[k]));
+    covariates.push_back(labels.covariate(k) + " = " + shortest(pass.covariates[k]));
   }
   if (covariates.empty()) covariates.push_back("none");
-  std::vector<CaptionLine> lines = wrap_items("Covariates: ", covariates);
-  lines.push_back({"p = " + shortest(pass.p) + ", level 1 \u2212 p = " + level_of(pass) +
-                       "; percentile times: group 1 = " +
-                       figure(pass.group1.percentile_time, 4) +
-                       ", group 2 = " + figure(pass.group2.percentile_time, 4),
-                   false});
-  lines.push_back({"Difference (group 1 \u2212 group 2) = " + figure(pass.difference, 4) +
-                       "; 95% CI " + interval_text(pass.ci95) + "; 90% CI " +
-                       interval_text(pass.ci90),
-                   false});
+  std::vector<CaptionLine> lines = wrap_pieces("Covariates: ", covariates, ",");
+  const std::array<Drawn, 2> groups = drawn_groups(pass, labels);
+  const std::string times = "p = " + shortest(pass.p) + ", level 1 \u2212 p = " + level_of(pass) +
+                            "; percentile times: " + percentile_text(groups[0]) + ", " +
+                            percentile_text(groups[1]);
+  append(lines, wrap_words(times));
+  const std::string difference = "Difference (" + labels.groups[0] + " \u2212 " +
+                                 labels.groups[1] + ") = " + figure(pass.difference, 4) +
+                                 "; 95% CI " + interval_text(pass.ci95) + "; 90% CI " +
+                                 interval_text(pass.ci90);
+  append(lines, wrap_words(difference));
+  append(lines, wrap_words(kReadingNote));
   return lines;
 }
 
 // SVG collapses runs of blanks, so a continued line is indented by its x.
-void draw_caption(Svg& svg, const std::vector<CaptionLine>& lines) {
+void draw_caption(svg::Document& doc, const std::vector<CaptionLine>& lines) {
   std::string texts;
   double y = kArea.bottom + kCaptionDrop;
   for (const CaptionLine& line : lines) {
@@ -469,94 +527,80 @@ void draw_caption(Svg& svg, const std::vector<CaptionLine>& lines) {
     texts += text_element(x, y, line.text, "");
     y += kCaptionLeading;
   }
-  svg.line("<g id=\"caption\" font-size=\"13\" fill=\"#222222\">" + texts + "</g>");
+  doc.line("<g id=\"caption\" font-size=\"13\" fill=\"#222222\">" + texts + "</g>");
 }
 
-std::string title_of(const PassRecord& pass) {
-  std::string title = "Adjusted survival curves";
-  if (pass.number > 0) title += ", pass " + std::to_string(pass.number);
-  return title;
+// What is compared, and at which level.
+std::string title_of(const PassRecord& pass, const PlotLabels& labels) {
+  return labels.groups[0] + " vs " + labels.groups[1] +
+         ": adjusted survival and the time to " + percent(100.0 * level_value(pass)) +
+         "% survival";
 }
 
 }  // namespace
 
-PlotArea plot_area() { return kArea; }
-
-std::string xml_escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool forbidden = byte < 0x20 && c != '\t' && c != '\n' && c != '\r';
-        out += forbidden ? '?' : c;
-      }
-    }
-  }
-  return out;
+std::string PlotLabels::covariate(std::size_t index) const {
+  if (index < covariates.size() && !covariates[index].empty()) return covariates[index];
+  return "z" + std::to_string(index + 1);
 }
 
-std::string render_svg(const PassRecord& pass) {
+std::string PlotLabels::time_axis() const {
+  return time_unit.empty() ? "Time" : "Time (" + time_unit + ")";
+}
+
+PlotArea plot_area() { return kArea; }
+
+int at_risk_count(const std::vector<float>& ascending, double t) {
+  const auto first = std::lower_bound(ascending.begin(), ascending.end(), t,
+                                      [](float value, double time) { return value < time; });
+  return static_cast<int>(ascending.end() - first);
+}
+
+std::string render_svg(const PassRecord& pass, const PlotLabels& labels) {
   const Frame frame{kArea, choose_time_axis(pass)};
-  const std::vector<CaptionLine> caption = caption_lines(pass);
+  const std::vector<CaptionLine> caption = caption_lines(pass, labels);
   const double height = kArea.bottom + kCaptionDrop +
                         kCaptionLeading * static_cast<double>(caption.size() - 1) +
                         kBottomMargin;
-  const std::string width_text = coordinate(kPageWidth), height_text = coordinate(height);
-
-  Svg svg;
-  svg.line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-  svg.line("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"" +
-           attribute("width", width_text) + attribute("height", height_text) +
-           attribute("viewBox", "0 0 " + width_text + " " + height_text) +
-           attribute("font-family", kFontFamily) + ">");
-  svg.line("<title>" + xml_escape(title_of(pass)) + "</title>");
-  svg.line("<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>");
-  svg.line(text_element(kArea.left, kTitleBaseline, title_of(pass),
+  const std::string title = title_of(pass, labels);
+  svg::Document doc;
+  doc.text = svg::document_head(kPageWidth, height, title);
+  doc.line(text_element(kArea.left, kTitleBaseline, title,
                         " id=\"title\" font-size=\"18\" font-weight=\"bold\" fill=\"#111111\""));
-  draw_legend(svg, pass);
-  draw_background_and_grid(svg, frame);
-  draw_group_band(svg, pass.group1, kGroupStyles[0], frame);
-  draw_group_band(svg, pass.group2, kGroupStyles[1], frame);
-  draw_level(svg, pass, frame);
-  draw_group_curve(svg, pass.group1, kGroupStyles[0], frame);
-  draw_group_curve(svg, pass.group2, kGroupStyles[1], frame);
-  draw_percentile_mark(svg, pass, pass.group1, kGroupStyles[0], frame);
-  draw_percentile_mark(svg, pass, pass.group2, kGroupStyles[1], frame);
-  draw_axes(svg, frame);
-  draw_caption(svg, caption);
-  svg.line("</svg>");
-  return svg.text;
+  const std::array<Drawn, 2> groups = drawn_groups(pass, labels);
+  draw_legend(doc, pass, labels);
+  draw_background_and_grid(doc, frame);
+  for (const Drawn& g : groups) draw_group_band(doc, g, frame);
+  draw_level(doc, pass, frame);
+  for (const Drawn& g : groups) draw_group_curve(doc, g, frame);
+  for (const Drawn& g : groups) draw_censor_marks(doc, g, frame);
+  for (const Drawn& g : groups) draw_percentile_interval(doc, pass, g, frame);
+  for (const Drawn& g : groups) draw_percentile_mark(doc, pass, g, frame);
+  draw_axes(doc, frame, labels);
+  draw_at_risk_table(doc, pass, labels, frame);
+  draw_caption(doc, caption);
+  doc.line("</svg>");
+  return doc.text;
 }
 
-std::string plot_file_name(std::string_view requested, int pass_number) {
-  const std::string suffix = "-" + std::to_string(pass_number);
+std::string suffixed_file_name(std::string_view requested, std::string_view suffix) {
+  const std::string tail = "-" + std::string(suffix);
   const auto slash = requested.rfind('/');
   const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
   const auto dot = requested.rfind('.');
   const bool has_extension = dot != std::string_view::npos && dot > name_start;
-  if (!has_extension) return std::string(requested) + suffix;
-  return std::string(requested.substr(0, dot)) + suffix + std::string(requested.substr(dot));
+  if (!has_extension) return std::string(requested) + tail;
+  return std::string(requested.substr(0, dot)) + tail + std::string(requested.substr(dot));
 }
 
-FileWrite write_plot_file(std::string_view requested, const PassRecord& pass) {
-  const std::string path = plot_file_name(requested, pass.number);
-  std::string document;
-  try {
-    document = render_svg(pass);
-  } catch (const std::exception& e) {
-    FileWrite result;
-    result.path = path;
-    result.error = "cannot write " + path + ": " + e.what();
-    return result;
-  }
-  return write_file_atomically(path, document);
+std::string plot_file_name(std::string_view requested, int pass_number) {
+  return suffixed_file_name(requested, std::to_string(pass_number));
+}
+
+FileWrite write_plot_file(std::string_view requested, const PassRecord& pass,
+                          const PlotLabels& labels) {
+  return write_rendered(plot_file_name(requested, pass.number),
+                        [&] { return render_svg(pass, labels); });
 }
 
 }  // namespace coxpct::driver

@@ -1,45 +1,89 @@
 // The picture of one pass: both groups' adjusted survival curves as step
-// functions with their pointwise 95% bands, the level 1 - p, the percentile
-// times on it, and a caption with the pass's figures, as an SVG document.
+// functions with their pointwise 95% bands and censoring marks, the level
+// 1 - p with the percentile times and their intervals on it, the numbers at
+// risk under the time axis, and a caption with the pass's figures, as an
+// SVG document.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/pass_record.h"
 #include "driver/result_file.h"
+#include "driver/svg.h"
 
 namespace coxpct::driver {
 
 // The rectangle of the data, in SVG user units; every coordinate of the
-// curves, bands, level line and markers lies inside it. The document carries
-// it as <rect id="plot-area">.
-struct PlotArea {
-  double left = 0.0;
-  double top = 0.0;
-  double right = 0.0;
-  double bottom = 0.0;
+// curves, bands, censoring marks, level line, markers and interval bars
+// lies inside it. The document carries it as <rect id="plot-area">.
+using PlotArea = svg::Area;
+
+// What the picture calls things. An empty covariate name, or one beyond
+// the list, is shown as z1, z2, ...; an empty time unit gives the axis
+// label "Time" and a unit "months" gives "Time (months)".
+struct PlotLabels {
+  std::array<std::string, 2> groups{{"Group 1", "Group 2"}};
+  std::vector<std::string> covariates;
+  std::string time_unit;
+
+  std::string covariate(std::size_t index) const;  // 0-based
+  std::string time_axis() const;
 };
 
 // The whole document. Pure: the same record gives the same bytes (fixed
 // number formats, no locale). Non-finite figures are left out of the
 // drawing (a gap in a curve, no band, no marker) and shown as "NaN", "Inf"
 // or "-Inf" in the caption.
-std::string render_svg(const PassRecord& pass);
+std::string render_svg(const PassRecord& pass, const PlotLabels& labels = PlotLabels());
 
 PlotArea plot_area();
+
+// The number of times in `ascending` that are at least t: the group's
+// count at risk just before t.
+int at_risk_count(const std::vector<float>& ascending, double t);
 
 // The file of pass k: "curves.svg" gives "curves-1.svg", "out/curves" gives
 // "out/curves-1". Only a dot inside the last path component starts an
 // extension, and not a leading one (".svg" gives ".svg-1").
 std::string plot_file_name(std::string_view requested, int pass_number);
 
+// The requested name with "-suffix" before its extension, as above.
+std::string suffixed_file_name(std::string_view requested, std::string_view suffix);
+
 // Renders the pass and writes it to plot_file_name(requested, pass.number)
 // through a temporary file and a rename. Never throws.
-FileWrite write_plot_file(std::string_view requested, const PassRecord& pass);
+FileWrite write_plot_file(std::string_view requested, const PassRecord& pass,
+                          const PlotLabels& labels = PlotLabels());
 
-// Text with &, <, >, " and ' replaced by entities, and control characters
-// that XML forbids replaced by '?'.
-std::string xml_escape(std::string_view text);
+// Writes a rendered document to `path` through a temporary file and a
+// rename; a rendering that throws is reported as the file not written.
+// Never throws.
+template <typename Render>
+FileWrite write_rendered(const std::string& path, Render render);
+
+using svg::xml_escape;
+
+}  // namespace coxpct::driver
+
+#include <exception>
+
+namespace coxpct::driver {
+
+template <typename Render>
+FileWrite write_rendered(const std::string& path, Render render) {
+  std::string document;
+  try {
+    document = render();
+  } catch (const std::exception& e) {
+    FileWrite result;
+    result.path = path;
+    result.error = "cannot write " + path + ": " + e.what();
+    return result;
+  }
+  return write_file_atomically(path, document);
+}
 
 }  // namespace coxpct::driver

@@ -19,6 +19,20 @@ using console::ListItem;
 // The report lines keep their width: a value too wide shows as asterisks.
 std::string stars(int w) { return std::string(static_cast<std::size_t>(std::max(w, 0)), '*'); }
 
+// A field too narrow for its value is all asterisks, and no other character
+// of the fixed-layout lines is one.
+bool has_overflowed_field(std::string_view record) {
+  return record.find('*') != std::string_view::npos;
+}
+
+// The fixed-layout line, and after it the same values in full when one of
+// its fields could not hold its value: the line keeps its layout, and the
+// reader still gets every figure.
+void write_fixed_line(const std::string& record, const std::string& in_full) {
+  console::write_record(record);
+  if (has_overflowed_field(record)) console::write_record(in_full);
+}
+
 }  // namespace
 
 std::string fixed_field(double value, int w, int d) {
@@ -35,6 +49,27 @@ std::string fixed_field(double value, int w, int d) {
   }
   if (static_cast<int>(field.size()) > w) return stars(w);
   return text::right_aligned(field, w, Overflow::kKeepWhole);
+}
+
+std::string value_in_full(float value) {
+  const std::string field = console::real_field(value);
+  const auto first = field.find_first_not_of(' ');
+  if (first == std::string::npos) return field;
+  return field.substr(first, field.find_last_not_of(' ') - first + 1);
+}
+
+std::string percentile_times_in_full(float tp1, float tp2) {
+  return " In full: group1 " + value_in_full(tp1) + ", group2 " + value_in_full(tp2);
+}
+
+std::string difference_in_full(float difference) {
+  return " In full: difference " + value_in_full(difference);
+}
+
+std::string limits_in_full(float lower95, float upper95, float lower90,
+                           float upper90) {
+  return " In full: 95% (" + value_in_full(lower95) + ", " + value_in_full(upper95) +
+         "), 90% (" + value_in_full(lower90) + ", " + value_in_full(upper90) + ")";
 }
 
 void write_blank_line() { console::write_list({ListItem::Text(" ")}); }
@@ -75,18 +110,20 @@ void write_percentile_lines(float p, float tp1, float tp2) {
   console::write_list(
       {ListItem::Text("The"), ListItem::Real(percent),
        ListItem::Text("th percentile survival times for group1 and group2 are")});
-  console::write_record(percentile_times_record(tp1, tp2));
+  write_fixed_line(percentile_times_record(tp1, tp2),
+                   percentile_times_in_full(tp1, tp2));
   write_blank_line();
 }
 
 void write_interval_report(float difference, float lower95, float upper95,
                            float lower90, float upper90) {
-  console::write_record(difference_record(difference));
+  write_fixed_line(difference_record(difference), difference_in_full(difference));
   write_blank_line();
   console::write_list({ListItem::Text("      95% (LCI, UCI)"),
                        ListItem::Text(",         "),
                        ListItem::Text("90% (LCI, UCI)")});
-  console::write_record(limits_record(lower95, upper95, lower90, upper90));
+  write_fixed_line(limits_record(lower95, upper95, lower90, upper90),
+                   limits_in_full(lower95, upper95, lower90, upper90));
   write_blank_line();
 }
 

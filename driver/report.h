@@ -27,7 +27,8 @@ void write_covariate_line(const float* zcov, int nef);
 void write_range_message();
 
 // L1 to L4: a blank line, the heading with 100 (1 - p), both times, a blank
-// line.
+// line. When a time is too wide for its field (asterisks), L3 is followed by
+// its "In full" line.
 void write_percentile_lines(float p, float tp1, float tp2);
 
 // L3, L5 and L8 as records.
@@ -36,7 +37,19 @@ std::string difference_record(float difference);
 std::string limits_record(float lower95, float upper95, float lower90,
                           float upper90);
 
-// L5 to L9.
+// The values of L3, L5 and L8 in full, for a line whose field overflowed:
+// " In full: group1 123456.8, group2 1.979400", " In full: difference
+// -1234.568" and " In full: 95% (-253.0000, -41.09999), 90% (-230.0000,
+// -52.59999)". Each value as free-form output writes a real (seven
+// significant digits), without the field's padding.
+std::string percentile_times_in_full(float tp1, float tp2);
+std::string difference_in_full(float difference);
+std::string limits_in_full(float lower95, float upper95, float lower90,
+                           float upper90);
+std::string value_in_full(float value);
+
+// L5 to L9; L5 and L8 each followed by their "In full" line when one of
+// their fields overflowed.
 void write_interval_report(float difference, float lower95, float upper95,
                            float lower90, float upper90);
 

@@ -1,16 +1,41 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when they are
-# missing. Without root (or apt-get) it names what is missing and stops.
+# Installs the Debian packages one set of tasks needs, when they are missing.
+# Without root (or apt-get) it names what is missing and stops.
+#   scripts/ensure-deps.sh build     building and running coxpct (make demo,
+#                                    make install)
+#   scripts/ensure-deps.sh package   and building its Debian package
+#   scripts/ensure-deps.sh check     and everything the tests use (make check)
+# Packages named after the set are added to it.
 set -euo pipefail
 
-packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
-          libboost-math-dev libcli11-dev nlohmann-json3-dev)
-# The plot tests check the SVG with xmllint.
-packages+=(libxml2-utils)
-# The fuzz targets of `make check` and `make fuzz`: clang with libFuzzer and
-# its sanitizer runtimes (the default clang version's).
-packages+=(clang libclang-rt-dev)
-[ "$#" -gt 0 ] && packages+=("$@")
+usage() {
+  echo "usage: $0 build|package|check [PACKAGE...]" >&2
+  exit 2
+}
+[ "$#" -ge 1 ] || usage
+set_name=$1
+shift
+
+# The compiler, the build tools and the header-only libraries the program
+# is built from; the program itself needs only the C++ runtime.
+build_set=(g++ cmake make libboost-math-dev libcli11-dev nlohmann-json3-dev)
+# CPack's Debian generator reads the program's shared-library dependencies
+# with dpkg-shlibdeps (dpkg-dev), which finds the binaries with file.
+package_set=(dpkg-dev file)
+# The test and benchmark libraries; xmllint checks the plots, rsvg-convert
+# renders them and libpng reads the pictures back; clang with libFuzzer and
+# its sanitizer runtimes (the default clang version's) builds the fuzz
+# targets; man formats the manual page in the package test.
+check_set=(libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils librsvg2-bin libpng-dev
+           clang libclang-rt-dev man-db)
+
+case "$set_name" in
+  build) packages=("${build_set[@]}") ;;
+  package) packages=("${build_set[@]}" "${package_set[@]}") ;;
+  check) packages=("${build_set[@]}" "${package_set[@]}" "${check_set[@]}") ;;
+  *) usage ;;
+esac
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -65,7 +65,7 @@ class OutputFilesRun : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   OutputFiles both() const {
-    return {(dir_ / "curves.svg").string(), (dir_ / "run.json").string()};
+    return {(dir_ / "curves.svg").string(), (dir_ / "run.json").string(), {}};
   }
 
   int run_with(const std::string& answers, const std::string& data, const OutputFiles& files) {
@@ -307,7 +307,7 @@ TEST_F(OutputFilesRun, ARunEndedByTheInputKeepsTheLastCompleteDocument) {
 
 TEST_F(OutputFilesRun, AFileThatCannotBeWrittenIsNamedAndTheRunGoesOn) {
   const fs::path missing = dir_ / "no-such-directory";
-  const OutputFiles files{(missing / "curves.svg").string(), (missing / "run.json").string()};
+  const OutputFiles files{(missing / "curves.svg").string(), (missing / "run.json").string(), {}};
   ASSERT_EQ(run_with(kVeteranAnswers, kVeteranData, files), 0);
   const std::vector<std::string> console = lines_of(out_.str());
   const auto failures = matching(console, std::regex("not written"));
@@ -324,7 +324,7 @@ TEST_F(OutputFilesRun, AFileThatCannotBeWrittenIsNamedAndTheRunGoesOn) {
 }
 
 TEST_F(OutputFilesRun, OneFileAloneIsWrittenAlone) {
-  const OutputFiles only_json{"", (dir_ / "run.json").string()};
+  const OutputFiles only_json{"", (dir_ / "run.json").string(), {}};
   ASSERT_EQ(run_with(kVeteranAnswers, kVeteranData, only_json), 0);
   EXPECT_EQ(matching(lines_of(out_.str()), std::regex("Plot")).size(), 0u);
   EXPECT_EQ(file_names(), std::vector<std::string>{"run.json"});

@@ -429,7 +429,9 @@ TEST_F(VeteranPasses, RangeTooWideToSearchIsRefusedWithAMessage) {
       "  \n"
       " The   50.00000     th percentile survival times for group1 and group2 "
       "are\n" +
-      percentile_times_record(pass.tp1, pass.tp2) + "\n" + "  \n";
+      percentile_times_record(pass.tp1, pass.tp2) + "\n" +
+      // Times of a hundred thousand and more overflow L3's fields.
+      percentile_times_in_full(pass.tp1, pass.tp2) + "\n" + "  \n";
   const std::string tail = percentile_lines + message.text();
   ASSERT_GE(pass.text.size(), tail.size());
   EXPECT_EQ(pass.text.substr(pass.text.size() - tail.size()), tail);

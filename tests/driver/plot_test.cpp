@@ -15,10 +15,15 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "tests/support/console_capture.h"
+#include "tests/support/example_run.h"
+#include "tests/support/png_image.h"
+#include "tests/support/svg_reading.h"
 
 namespace coxpct::driver {
 namespace {
+
+// The readers of the document, the picture and the example run.
+using namespace coxpct::testing;  // NOLINT: test helpers read as plain words
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -69,6 +74,19 @@ PassRecord many_covariates_pass() {
   return pass;
 }
 
+// Censoring marks at the top and the bottom of the area, intervals that
+// run past both ends of the time axis.
+PassRecord marked_pass() {
+  PassRecord pass = hand_pass();
+  pass.group1.follow_up_times = {0.25f, 1, 2, 4, 4};
+  pass.group1.censored_times = {0.25f, 4};
+  pass.group2.follow_up_times = {0.5f, 3};
+  pass.group2.censored_times = {3};
+  pass.group1.percentile_ci95 = IntervalRecord{-100.0f, 1.0e30f};
+  pass.group2.percentile_ci95 = IntervalRecord{0.5f, 2.5f};
+  return pass;
+}
+
 PassRecord empty_groups_pass() {
   PassRecord pass;
   pass.number = 2;
@@ -76,71 +94,12 @@ PassRecord empty_groups_pass() {
   return pass;
 }
 
-// ---- reading the document back --------------------------------------------------
-
-// The attribute value of `name` in the first element whose opening tag
-// contains `marker` (an id or class attribute).
-std::string attribute_of(const std::string& svg, const std::string& marker,
-                         const std::string& name) {
-  const auto at = svg.find(marker);
-  if (at == std::string::npos) return "<missing element " + marker + ">";
-  const auto tag_start = svg.rfind('<', at);
-  const auto tag_end = svg.find('>', at);
-  const std::string tag = svg.substr(tag_start, tag_end - tag_start);
-  const std::regex pattern("\\s" + name + "=\"([^\"]*)\"");
-  std::smatch match;
-  if (!std::regex_search(tag, match, pattern)) return "<missing attribute " + name + ">";
-  return match[1];
-}
-
-std::vector<std::string> opening_tags_with(const std::string& svg, const std::string& marker) {
-  std::vector<std::string> tags;
-  for (auto at = svg.find(marker); at != std::string::npos; at = svg.find(marker, at + 1)) {
-    const auto tag_start = svg.rfind('<', at);
-    tags.push_back(svg.substr(tag_start, svg.find('>', at) - tag_start + 1));
-  }
-  return tags;
-}
-
-std::size_t count_of(const std::string& text, const std::string& piece) {
-  std::size_t n = 0;
-  for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-  return n;
-}
-
-bool parse_number(const std::string& text, double& value) {
-  const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-  return parsed.ec == std::errc() && parsed.ptr == text.data() + text.size();
-}
-
-struct Point {
-  double x;
-  double y;
-};
-
-// The corner points of a path built from M x,y, H x, V y and Z.
-std::vector<Point> path_points(const std::string& d) {
-  std::vector<Point> points;
-  const std::regex command("([MHVZ])([-0-9.]*)(?:,([-0-9.]*))?");
-  Point pen{std::nan(""), std::nan("")};
-  for (auto it = std::sregex_iterator(d.begin(), d.end(), command);
-       it != std::sregex_iterator(); ++it) {
-    const std::string c = (*it)[1];
-    double a = std::nan(""), b = std::nan("");
-    parse_number((*it)[2], a);
-    parse_number((*it)[3], b);
-    if (c == "M") pen = {a, b};
-    if (c == "H") pen.x = a;
-    if (c == "V") pen.y = a;
-    if (c != "Z") points.push_back(pen);
-  }
-  return points;
-}
-
-// Every point of the data layers: curves, bands, level line, markers.
+// Every point of the data layers: curves, bands, censoring marks, level
+// line, markers and interval bars.
 std::vector<Point> data_points(const std::string& svg) {
   std::vector<Point> points;
-  for (const char* marker : {"class=\"curve\"", "class=\"band\""}) {
+  for (const char* marker : {"class=\"curve\"", "class=\"band\"", "class=\"censored\"",
+                             "class=\"percentile-interval\""}) {
     for (const std::string& tag : opening_tags_with(svg, marker)) {
       for (const Point& p : path_points(attribute_of(tag, marker, "d"))) points.push_back(p);
     }
@@ -164,52 +123,6 @@ std::vector<Point> data_points(const std::string& svg) {
   return points;
 }
 
-PlotArea area_in_document(const std::string& svg) {
-  PlotArea a;
-  double width = 0, height = 0;
-  parse_number(attribute_of(svg, "id=\"plot-area\"", "x"), a.left);
-  parse_number(attribute_of(svg, "id=\"plot-area\"", "y"), a.top);
-  parse_number(attribute_of(svg, "id=\"plot-area\"", "width"), width);
-  parse_number(attribute_of(svg, "id=\"plot-area\"", "height"), height);
-  a.right = a.left + width;
-  a.bottom = a.top + height;
-  return a;
-}
-
-std::vector<std::string> texts_in_group(const std::string& svg, const std::string& group_id) {
-  const auto start = svg.find("<g id=\"" + group_id + "\"");
-  const auto end = svg.find("</g>", start);
-  const std::string group = svg.substr(start, end - start);
-  std::vector<std::string> texts;
-  const std::regex text(">([^<]*)</text>");
-  for (auto it = std::sregex_iterator(group.begin(), group.end(), text);
-       it != std::sregex_iterator(); ++it) {
-    texts.push_back((*it)[1]);
-  }
-  return texts;
-}
-
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    std::string pattern = ::testing::TempDir() + "coxpct-plot-XXXXXX";
-    path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TemporaryDirectory() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 struct NamedPass {
   const char* name;
   PassRecord (*make)();
@@ -220,6 +133,7 @@ const NamedPass kPasses[] = {
     {"non_finite", non_finite_pass},
     {"many_covariates", many_covariates_pass},
     {"empty_groups", empty_groups_pass},
+    {"marked", marked_pass},
 };
 
 // ---- the document ---------------------------------------------------------------
@@ -262,16 +176,9 @@ TEST(PlotDocument, HasOneCurvePerGroupTheLevelLineAndTheLegend) {
 TEST(PlotDocument, OfARealRunHasEverythingInsideThePlotArea) {
   TemporaryDirectory dir;
   ASSERT_FALSE(dir.path().empty());
-  {
-    coxpct::testing::ConsoleCapture capture;
-    std::istringstream answers("69 68\n3\n60 62 5\n0.5\n0\n");
-    std::ostringstream console;
-    OutputFiles files;
-    files.plot = dir.path() + "/curves.svg";
-    ASSERT_EQ(run(answers, std::string(COXPCT_SOURCE_DIR) + "/examples/veteran/data_in.txt",
-                  console, files),
-              0);
-  }
+  OutputFiles files;
+  files.plot = dir.path() + "/curves.svg";
+  ASSERT_EQ(coxpct::testing::run_veteran_example(coxpct::testing::kExampleFirstPass, files), 0);
   const std::string file = dir.path() + "/curves-1.svg";
   const std::string svg = read_file(file);
   ASSERT_FALSE(svg.empty());
@@ -291,7 +198,104 @@ TEST(PlotDocument, OfARealRunHasEverythingInsideThePlotArea) {
     EXPECT_TRUE(p.x >= area.left && p.x <= area.right) << p.x;
     EXPECT_TRUE(p.y >= area.top && p.y <= area.bottom) << p.y;
   }
-  EXPECT_NE(svg.find("percentile times: group 1 = 3.2693, group 2 = 1.9794"), std::string::npos);
+  EXPECT_NE(svg.find("percentile times: Group 1 = 3.2693, Group 2 = 1.9794"), std::string::npos);
+  // Every subject is at risk at time 0, and the veteran data have censored
+  // subjects in both groups (9 in all).
+  EXPECT_EQ(texts_in_group(svg, "at-risk-1").at(1), "69");
+  EXPECT_EQ(texts_in_group(svg, "at-risk-2").at(1), "68");
+  const std::size_t marks = count_of(attribute_of(svg, "id=\"censored-1\"", "d"), "M") +
+                            count_of(attribute_of(svg, "id=\"censored-2\"", "d"), "M");
+  EXPECT_EQ(marks, 9u);
+}
+
+// The example's picture rendered to PNG: not blank, both curves' colours
+// drawn, and the size of the page.
+TEST(PlotDocument, OfARealRunRendersToAPictureWithBothCurves) {
+  if (!coxpct::testing::have_rsvg_convert()) GTEST_SKIP() << "rsvg-convert is not installed";
+  TemporaryDirectory dir;
+  ASSERT_FALSE(dir.path().empty());
+  OutputFiles files;
+  files.plot = dir.path() + "/curves.svg";
+  ASSERT_EQ(coxpct::testing::run_veteran_example(coxpct::testing::kExampleFirstPass, files), 0);
+  const std::string png = dir.path() + "/curves-1.png";
+  ASSERT_TRUE(coxpct::testing::render_png(dir.path() + "/curves-1.svg", png));
+  const coxpct::testing::RgbImage image = coxpct::testing::read_png(png);
+  ASSERT_FALSE(image.empty());
+  EXPECT_EQ(image.width, 900);
+  const int pixels = image.width * image.height;
+  EXPECT_GT(coxpct::testing::pixels_not_white(image), pixels / 50);
+  EXPECT_GT(coxpct::testing::pixels_near(image, 0x0072B2, 24), 500);  // group 1
+  EXPECT_GT(coxpct::testing::pixels_near(image, 0xD55E00, 24), 500);  // group 2
+}
+
+// A censored time gets an upright tick at the height the curve has there,
+// after any drop at the same time; a tick at the top is cut at the area.
+TEST(PlotDocument, MarksEachCensoredTimeOnItsCurve) {
+  PassRecord pass = hand_pass();
+  pass.group1.follow_up_times = {0.5f, 1, 2, 2, 3, 4};
+  pass.group1.censored_times = {0.5f, 2, 3};
+  const std::string svg = render_svg(pass);
+  // t = 0.5: S = 1 (y 84); t = 2: S(2) = 0.5 (y 292); t = 3: 0.5.
+  EXPECT_EQ(attribute_of(svg, "id=\"censored-1\"", "d"),
+            "M182.25,84.00V89.00M477.00,287.00V297.00M673.50,287.00V297.00");
+  EXPECT_EQ(attribute_of(svg, "id=\"censored-2\"", "d"), "");
+}
+
+// The curve goes on flat from its last event time to the last time a
+// subject was followed, and the axis reaches that time.
+TEST(PlotDocument, ExtendsACurveToItsLastFollowUpTime) {
+  PassRecord pass = hand_pass();
+  pass.group2.follow_up_times = {0.5f, 3, 3.5f};
+  pass.group2.censored_times = {3.5f};
+  EXPECT_EQ(attribute_of(render_svg(pass), "id=\"curve-2\"", "d"),
+            "M84.00,84.00H182.25V208.80H673.50V333.60H771.75");
+}
+
+TEST(PlotDocument, TabulatesTheNumbersAtRiskAtTheTicks) {
+  PassRecord pass = hand_pass();
+  pass.group1.follow_up_times = {0.5f, 1, 2, 2, 3, 4};
+  pass.group2.follow_up_times = {0.25f, 0.5f, 3};
+  const std::string svg = render_svg(pass);
+  // Ticks 0, 0.5, ..., 4.
+  EXPECT_EQ(texts_in_group(svg, "at-risk-1"),
+            (std::vector<std::string>{"Group 1", "6", "6", "5", "4", "4", "2", "2", "1", "1"}));
+  EXPECT_EQ(texts_in_group(svg, "at-risk-2"),
+            (std::vector<std::string>{"Group 2", "3", "2", "1", "1", "1", "1", "1", "0", "0"}));
+  EXPECT_EQ(texts_in_group(svg, "at-risk").at(0), "Number at risk");
+}
+
+TEST(AtRiskCount, CountsTheTimesAtOrAfterT) {
+  const std::vector<float> times = {1, 2, 2, 5};
+  struct Case {
+    double t;
+    int count;
+  };
+  const Case cases[] = {{0, 4}, {1, 4}, {1.5, 3}, {2, 3}, {2.5, 1}, {5, 1}, {5.1, 0}};
+  for (const Case& c : cases) EXPECT_EQ(at_risk_count(times, c.t), c.count) << c.t;
+  EXPECT_EQ(at_risk_count({}, 0.0), 0);
+}
+
+// Each group's interval for its percentile time is a bar beside the level
+// line (group 1 above, group 2 below) with a cap at each end; without an
+// interval, or with a limit that is not finite, there is no bar.
+TEST(PlotDocument, DrawsEachGroupsPercentileIntervalOnTheLevelLine) {
+  PassRecord pass = hand_pass();
+  pass.group1.percentile_ci95 = IntervalRecord{2.0f, 3.0f};
+  pass.group2.percentile_ci95 = IntervalRecord{1.0f, 10.0f};  // cut at the area
+  std::string svg = render_svg(pass);
+  EXPECT_EQ(attribute_of(svg, "id=\"percentile-interval-1\"", "d"),
+            "M477.00,246.40H673.50M477.00,241.40V251.40M673.50,241.40V251.40");
+  EXPECT_EQ(attribute_of(svg, "id=\"percentile-interval-2\"", "d"),
+            "M280.50,254.40H870.00M280.50,249.40V259.40M870.00,249.40V259.40");
+  const std::vector<std::string> caption = texts_in_group(svg, "caption");
+  EXPECT_EQ(caption.at(1),
+            "p = 0.4, level 1 \u2212 p = 0.6; percentile times: Group 1 = 2.5000 (2.0000, "
+            "3.0000), Group 2 = 1.7500");
+  EXPECT_EQ(caption.at(2), "(1.0000, 10.0000)");
+  pass.group1.percentile_ci95 = IntervalRecord{kNaN, 3.0f};
+  pass.group2.percentile_ci95.reset();
+  svg = render_svg(pass);
+  EXPECT_EQ(count_of(svg, "class=\"percentile-interval\""), 0u);
 }
 
 // The curve holds SURV(i-1) up to UE(i) and drops there; the band of a step
@@ -374,31 +378,38 @@ TEST(PlotDocument, LeavesOutTheLevelAndTheMarksWhenTheyCannotBePlaced) {
 
 TEST(PlotDocument, CaptionStatesTheFiguresOfThePass) {
   const std::vector<std::string> caption = texts_in_group(render_svg(hand_pass()), "caption");
-  ASSERT_EQ(caption.size(), 3u);
+  ASSERT_EQ(caption.size(), 6u);
   EXPECT_EQ(caption[0], "Covariates: z1 = 1, z2 = 0.5");
   EXPECT_EQ(caption[1],
-            "p = 0.4, level 1 \u2212 p = 0.6; percentile times: group 1 = 2.5000, "
-            "group 2 = 1.7500");
+            "p = 0.4, level 1 \u2212 p = 0.6; percentile times: Group 1 = 2.5000, "
+            "Group 2 = 1.7500");
   EXPECT_EQ(caption[2],
-            "Difference (group 1 \u2212 group 2) = 0.7500; 95% CI (-1.2000, 2.3000); "
+            "Difference (Group 1 \u2212 Group 2) = 0.7500; 95% CI (-1.2000, 2.3000); "
             "90% CI (-0.9000, 2.0000)");
+  EXPECT_EQ(caption[3],
+            "Ticks on a curve mark censored times; a bar on the level line is a group&apos;s 95% "
+            "interval for its");
+  EXPECT_EQ(caption[4],
+            "percentile time. Percentile times are interpolated between event times, so a mark "
+            "may sit between two");
+  EXPECT_EQ(caption[5], "steps of a curve.");
 }
 
 TEST(PlotDocument, CaptionNamesFiguresThatAreMissingOrNotFinite) {
   const std::vector<std::string> caption =
       texts_in_group(render_svg(non_finite_pass()), "caption");
-  ASSERT_EQ(caption.size(), 3u);
+  ASSERT_EQ(caption.size(), 6u);
   EXPECT_EQ(caption[0], "Covariates: z1 = Inf, z2 = -Inf");
   EXPECT_EQ(caption[1],
-            "p = NaN, level 1 \u2212 p = NaN; percentile times: group 1 = NaN, group 2 = Inf");
+            "p = NaN, level 1 \u2212 p = NaN; percentile times: Group 1 = NaN, Group 2 = Inf");
   EXPECT_EQ(caption[2],
-            "Difference (group 1 \u2212 group 2) = NaN; 95% CI (NaN, Inf); 90% CI not available");
+            "Difference (Group 1 \u2212 Group 2) = NaN; 95% CI (NaN, Inf); 90% CI not available");
 }
 
 TEST(PlotDocument, CaptionWrapsALongCovariateListBetweenValues) {
   const std::vector<std::string> caption =
       texts_in_group(render_svg(many_covariates_pass()), "caption");
-  ASSERT_EQ(caption.size(), 4u);
+  ASSERT_EQ(caption.size(), 7u);
   EXPECT_EQ(caption[0],
             "Covariates: z1 = -1234.5, z2 = -1234.5, z3 = -1234.5, z4 = -1234.5, z5 = -1234.5, "
             "z6 = -1234.5,");
@@ -407,9 +418,61 @@ TEST(PlotDocument, CaptionWrapsALongCovariateListBetweenValues) {
             "z12 = -1234.5");
 }
 
-TEST(PlotDocument, TitleNamesThePass) {
-  EXPECT_NE(render_svg(many_covariates_pass()).find(">Adjusted survival curves, pass 12</text>"),
-            std::string::npos);
+// The title says what is compared and at which level, in the document's
+// <title> too; pass numbers are left to the file names.
+TEST(PlotDocument, TitleSaysWhatIsCompared) {
+  struct Case {
+    float p;
+    PlotLabels labels;
+    const char* title;
+  };
+  PlotLabels named;
+  named.groups = {"Standard", "Test"};
+  const Case cases[] = {
+      {0.4f, PlotLabels(), "Group 1 vs Group 2: adjusted survival and the time to 60% survival"},
+      {0.5f, named, "Standard vs Test: adjusted survival and the time to 50% survival"},
+      {0.1f, named, "Standard vs Test: adjusted survival and the time to 90% survival"},
+      {1.0f / 3.0f, named, "Standard vs Test: adjusted survival and the time to 66.67% survival"},
+  };
+  for (const Case& c : cases) {
+    PassRecord pass = many_covariates_pass();
+    pass.p = c.p;
+    const std::string svg = render_svg(pass, c.labels);
+    EXPECT_NE(svg.find(std::string(">") + c.title + "</text>"), std::string::npos) << c.title;
+    EXPECT_NE(svg.find(std::string("<title>") + c.title + "</title>"), std::string::npos);
+    EXPECT_EQ(svg.find("pass 12"), std::string::npos);
+  }
+}
+
+// Names given on the command line reach the legend, the caption, the
+// numbers-at-risk table and the axis; a covariate without a name keeps zk,
+// and markup in a name is escaped.
+TEST(PlotDocument, UsesTheNamesOfGroupsCovariatesAndTimeUnit) {
+  PlotLabels labels;
+  labels.groups = {"Standard", "Test & <new>"};
+  labels.covariates = {"karno", ""};
+  labels.time_unit = "months";
+  PassRecord pass = hand_pass();
+  pass.covariates = {60.0f, 62.0f, 5.0f};
+  const std::string svg = render_svg(pass, labels);
+  const std::vector<std::string> legend = texts_in_group(svg, "legend");
+  EXPECT_EQ(legend.at(0), "Standard");
+  EXPECT_EQ(legend.at(1), "Test &amp; &lt;new&gt;");
+  const std::vector<std::string> caption = texts_in_group(svg, "caption");
+  EXPECT_EQ(caption.at(0), "Covariates: karno = 60, z2 = 62, z3 = 5");
+  EXPECT_EQ(caption.at(1),
+            "p = 0.4, level 1 \u2212 p = 0.6; percentile times: Standard = 2.5000, "
+            "Test &amp; &lt;new&gt; = 1.7500");
+  EXPECT_EQ(caption.at(2).find("Difference (Standard \u2212 Test &amp; &lt;new&gt;) = 0.7500;"), 0u);
+  EXPECT_NE(svg.find(">Time (months)</text>"), std::string::npos);
+  EXPECT_EQ(texts_in_group(svg, "at-risk-1").at(0), "Standard");
+  // Long names are shortened to fit the margin of the table, never inside
+  // a character of several bytes.
+  EXPECT_EQ(texts_in_group(svg, "at-risk-2").at(0), "Test &amp; &lt;\u2026");
+  labels.groups[1] = "Gruppe \u00e4\u00e4\u00e4";
+  EXPECT_EQ(texts_in_group(render_svg(pass, labels), "at-risk-2").at(0),
+            "Gruppe \u2026");
+  EXPECT_EQ(PlotLabels().time_axis(), "Time");
 }
 
 // Ticks at 1, 2 or 5 times a power of ten, from 0 to the first tick at or

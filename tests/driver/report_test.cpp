@@ -139,6 +139,62 @@ TEST(IntervalReport, LinesFiveToNine) {
             "  \n");
 }
 
+// A line whose field overflowed is kept as it is and followed by the same
+// values in full; a line whose fields all fit gets no second line.
+TEST(IntervalReport, FollowsAnOverflowedLineWithItsValuesInFull) {
+  coxpct::testing::ConsoleCapture console;
+  write_interval_report(-147.3f, -253.0f, -41.1f, -230.0f, -52.6f);
+  EXPECT_EQ(console.text(),
+            "    difference (group1- group2)=   -147.300003\n"
+            "  \n"
+            "       95% (LCI, UCI),         90% (LCI, UCI)\n"
+            " (**********,-41.099998),(**********,-52.599998)\n"
+            " In full: 95% (-253.0000, -41.10000), 90% (-230.0000, -52.60000)\n"
+            "  \n");
+}
+
+TEST(IntervalReport, FollowsAnOverflowedDifferenceWithItInFull) {
+  coxpct::testing::ConsoleCapture console;
+  write_interval_report(-12345.5f, -1.0f, 1.0f, -0.5f, 0.5f);
+  EXPECT_EQ(console.text(),
+            "    difference (group1- group2)=  ************\n"
+            " In full: difference -12345.50\n"
+            "  \n"
+            "       95% (LCI, UCI),         90% (LCI, UCI)\n"
+            " ( -1.000000,  1.000000),( -0.500000,  0.500000)\n"
+            "  \n");
+}
+
+TEST(PercentileLines, FollowAnOverflowedTimeWithBothTimesInFull) {
+  coxpct::testing::ConsoleCapture console;
+  write_percentile_lines(0.5f, 123456.78f, 63.0f);
+  EXPECT_EQ(console.text(),
+            "  \n"
+            " The   50.00000     th percentile survival times for group1 and group2 are\n"
+            " **********   ,     63.0000\n"
+            " In full: group1 123456.8, group2 63.00000\n"
+            "  \n");
+}
+
+TEST(FixedLayouts, ValuesInFullAsFreeFormWritesThem) {
+  const RecordCase cases[] = {
+      {percentile_times_in_full(123456.78f, 1.9794f),
+       " In full: group1 123456.8, group2 1.979400"},
+      {percentile_times_in_full(1.0e9f, -0.05f),
+       " In full: group1 0.1000000E+10, group2 -0.5000000E-01"},
+      {difference_in_full(-1234.5678f), " In full: difference -1234.568"},
+      {difference_in_full(0.0f), " In full: difference 0.000000"},
+      {limits_in_full(-253.0f, -41.1f, -230.0f, -52.6f),
+       " In full: 95% (-253.0000, -41.10000), 90% (-230.0000, -52.60000)"},
+      // A grid candidate just below -41.1 shows as the grid left it.
+      {limits_in_full(-253.0f, -41.09999f, -0.05f, 1.0e8f),
+       " In full: 95% (-253.0000, -41.09999), 90% (-0.5000000E-01, 0.1000000E+09)"},
+      {limits_in_full(std::numeric_limits<float>::quiet_NaN(), 1.0f, 2.0f, 3.0f),
+       " In full: 95% (NaN, 1.000000), 90% (2.000000, 3.000000)"},
+  };
+  for (const RecordCase& c : cases) EXPECT_EQ(c.record, c.expected);
+}
+
 TEST(CovariateLine, ValuesInFifteenCharacterFields) {
   struct Case {
     std::vector<float> zcov;

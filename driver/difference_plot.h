@@ -1,0 +1,41 @@
+// The picture of several percentile levels at once: the difference of the
+// two groups' percentile times against p, with its pointwise 95% interval
+// as a band, as an SVG document (FILE-difference.svg beside the curves).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/plot.h"
+#include "driver/result_file.h"
+
+namespace coxpct::driver {
+
+// One p of the run: TP1 - TP2 and its 95% limits. A NaN limit leaves the
+// band open at that p; a NaN difference leaves out the point.
+struct DifferencePoint {
+  float p = 0.0f;
+  float difference = 0.0f;
+  float lower = 0.0f;  // 95%
+  float upper = 0.0f;
+};
+
+// The whole document, p on the horizontal axis from 0 to 1 and the
+// difference on the vertical one (always showing 0). The points may come in
+// any order; every coordinate lies inside difference_plot_area(). Pure.
+std::string render_difference_svg(const std::vector<DifferencePoint>& points,
+                                  const PlotLabels& labels = PlotLabels());
+
+PlotArea difference_plot_area();
+
+// "curves.svg" gives "curves-difference.svg" (see suffixed_file_name).
+std::string difference_plot_file_name(std::string_view requested);
+
+// Renders the points and writes them to difference_plot_file_name(requested)
+// through a temporary file and a rename. Never throws.
+FileWrite write_difference_plot_file(std::string_view requested,
+                                     const std::vector<DifferencePoint>& points,
+                                     const PlotLabels& labels = PlotLabels());
+
+}  // namespace coxpct::driver

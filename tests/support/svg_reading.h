@@ -1,0 +1,128 @@
+// Reading an SVG document of the plots back in tests: attributes of the
+// element that carries a marker, path corner points, the texts of a group,
+// the plot area, and a temporary directory to write files into.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "driver/svg.h"
+
+namespace coxpct::testing {
+
+// The attribute value of `name` in the first element whose opening tag
+// contains `marker` (an id or class attribute).
+inline std::string attribute_of(const std::string& svg, const std::string& marker,
+                         const std::string& name) {
+  const auto at = svg.find(marker);
+  if (at == std::string::npos) return "<missing element " + marker + ">";
+  const auto tag_start = svg.rfind('<', at);
+  const auto tag_end = svg.find('>', at);
+  const std::string tag = svg.substr(tag_start, tag_end - tag_start);
+  const std::regex pattern("\\s" + name + "=\"([^\"]*)\"");
+  std::smatch match;
+  if (!std::regex_search(tag, match, pattern)) return "<missing attribute " + name + ">";
+  return match[1];
+}
+
+inline std::vector<std::string> opening_tags_with(const std::string& svg, const std::string& marker) {
+  std::vector<std::string> tags;
+  for (auto at = svg.find(marker); at != std::string::npos; at = svg.find(marker, at + 1)) {
+    const auto tag_start = svg.rfind('<', at);
+    tags.push_back(svg.substr(tag_start, svg.find('>', at) - tag_start + 1));
+  }
+  return tags;
+}
+
+inline std::size_t count_of(const std::string& text, const std::string& piece) {
+  std::size_t n = 0;
+  for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+inline bool parse_number(const std::string& text, double& value) {
+  const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+  return parsed.ec == std::errc() && parsed.ptr == text.data() + text.size();
+}
+
+struct Point {
+  double x;
+  double y;
+};
+
+// The corner points of a path built from M x,y, L x,y, H x, V y and Z.
+inline std::vector<Point> path_points(const std::string& d) {
+  std::vector<Point> points;
+  const std::regex command("([MLHVZ])([-0-9.]*)(?:,([-0-9.]*))?");
+  Point pen{std::nan(""), std::nan("")};
+  for (auto it = std::sregex_iterator(d.begin(), d.end(), command);
+       it != std::sregex_iterator(); ++it) {
+    const std::string c = (*it)[1];
+    double a = std::nan(""), b = std::nan("");
+    parse_number((*it)[2], a);
+    parse_number((*it)[3], b);
+    if (c == "M" || c == "L") pen = {a, b};
+    if (c == "H") pen.x = a;
+    if (c == "V") pen.y = a;
+    if (c != "Z") points.push_back(pen);
+  }
+  return points;
+}
+
+inline driver::svg::Area area_in_document(const std::string& svg) {
+  driver::svg::Area a;
+  double width = 0, height = 0;
+  parse_number(attribute_of(svg, "id=\"plot-area\"", "x"), a.left);
+  parse_number(attribute_of(svg, "id=\"plot-area\"", "y"), a.top);
+  parse_number(attribute_of(svg, "id=\"plot-area\"", "width"), width);
+  parse_number(attribute_of(svg, "id=\"plot-area\"", "height"), height);
+  a.right = a.left + width;
+  a.bottom = a.top + height;
+  return a;
+}
+
+inline std::vector<std::string> texts_in_group(const std::string& svg, const std::string& group_id) {
+  const auto start = svg.find("<g id=\"" + group_id + "\"");
+  const auto end = svg.find("</g>", start);
+  const std::string group = svg.substr(start, end - start);
+  std::vector<std::string> texts;
+  const std::regex text(">([^<]*)</text>");
+  for (auto it = std::sregex_iterator(group.begin(), group.end(), text);
+       it != std::sregex_iterator(); ++it) {
+    texts.push_back((*it)[1]);
+  }
+  return texts;
+}
+
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory() {
+    std::string pattern = ::testing::TempDir() + "coxpct-plot-XXXXXX";
+    path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
+  }
+  ~TemporaryDirectory() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace coxpct::testing
