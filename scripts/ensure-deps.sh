@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
           libboost-math-dev libcli11-dev nlohmann-json3-dev)
+# Data files with a header line are parsed by libcsv.
+packages+=(libcsv-dev)
 # The plot tests check the SVG with xmllint.
 packages+=(libxml2-utils)
 # The fuzz targets of `make check` and `make fuzz`: clang with libFuzzer and
