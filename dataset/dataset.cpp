@@ -21,9 +21,13 @@ constexpr std::size_t kListedValues = 10;
 
 std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// A header's names for a message; a file of thousands of columns is not
+// listed whole.
 std::string joined_names(const std::vector<std::string>& names) {
+  constexpr std::size_t kListedNames = 40;
   std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + in_quotes(name);
+  for (std::size_t k = 0; k < names.size() && k < kListedNames; ++k) text += (k == 0 ? "" : ", ") + in_quotes(names[k]);
+  if (names.size() > kListedNames) text += ", and " + std::to_string(names.size() - kListedNames) + " more";
   return text;
 }
 

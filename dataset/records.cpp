@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "dataset/data_error.h"
@@ -13,19 +14,25 @@ namespace coxpct::dataset {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+constexpr std::size_t kChunkBytes = std::size_t{1} << 16;
 
-// Where the header line ends (its first line break outside quotes), if the
-// text holds all of it.
-std::optional<std::size_t> end_of_first_line(std::string_view text) {
-  bool quoted = false;
-  for (std::size_t k = 0; k < text.size(); ++k) {
-    const char c = text[k];
-    if (c == '"') quoted = !quoted;
-    if (!quoted && (c == '\n' || c == '\r')) return k;
+// Where the header line ends (its first line break outside quotes), found
+// as its bytes arrive: each call scans only what the last one did not.
+class FirstLineEnd {
+ public:
+  std::optional<std::size_t> in(std::string_view text) {
+    for (; scanned_ < text.size(); ++scanned_) {
+      const char c = text[scanned_];
+      if (c == '"') quoted_ = !quoted_;
+      if (!quoted_ && (c == '\n' || c == '\r')) return scanned_;
+    }
+    return std::nullopt;
   }
-  return std::nullopt;
-}
+
+ private:
+  std::size_t scanned_ = 0;
+  bool quoted_ = false;
+};
 
 // Line breaks inside a quoted field: CR LF, LF and CR each end one line.
 long long line_breaks_in(std::string_view text) {
@@ -127,15 +134,12 @@ class RecordParser {
   std::exception_ptr failure_;
 };
 
-// Appends up to one chunk of the stream to `buffer`; false at the end.
-bool read_chunk(std::istream& in, const std::string& name, std::string& buffer) {
-  if (!in.good()) return false;
-  const std::size_t old_size = buffer.size();
-  buffer.resize(old_size + kChunkBytes);
-  in.read(buffer.data() + old_size, static_cast<std::streamsize>(kChunkBytes));
-  buffer.resize(old_size + static_cast<std::size_t>(in.gcount()));
+// Reads up to kChunkBytes into `chunk`; 0 at the end of the stream.
+std::size_t read_chunk(std::istream& in, const std::string& name, char* chunk) {
+  if (!in.good()) return 0;
+  in.read(chunk, static_cast<std::streamsize>(kChunkBytes));
   if (in.bad()) throw DataError(name + ": cannot be read");
-  return buffer.size() > old_size;
+  return static_cast<std::size_t>(in.gcount());
 }
 
 }  // namespace
@@ -170,20 +174,22 @@ std::string separator_name(char separator) {
 char for_each_record(std::istream& in, const std::string& name, std::optional<char> separator,
                      const std::function<void(const Record&)>& on_record) {
   // The header line is gathered whole first: the separator is sniffed from it.
-  std::string buffer;
-  while (!end_of_first_line(buffer) && read_chunk(in, name, buffer)) {
+  const std::unique_ptr<char[]> chunk(new char[kChunkBytes]);
+  std::string first_lines;
+  FirstLineEnd header_end;
+  while (!header_end.in(first_lines)) {
+    const std::size_t size = read_chunk(in, name, chunk.get());
+    if (size == 0) break;
+    first_lines.append(chunk.get(), size);
   }
-  std::string_view start(buffer);
+  std::string_view start(first_lines);
   if (start.substr(0, kByteOrderMark.size()) == kByteOrderMark) start.remove_prefix(kByteOrderMark.size());
-  const char used = separator ? *separator : sniff_separator(start.substr(0, end_of_first_line(start).value_or(start.size())));
+  const char used =
+      separator ? *separator : sniff_separator(start.substr(0, FirstLineEnd().in(start).value_or(start.size())));
 
   RecordParser parser(name, used, on_record);
   parser.feed(start);
-  while (true) {
-    buffer.clear();
-    if (!read_chunk(in, name, buffer)) break;
-    parser.feed(buffer);
-  }
+  while (const std::size_t size = read_chunk(in, name, chunk.get())) parser.feed({chunk.get(), size});
   parser.finish();
   return used;
 }

@@ -303,6 +303,16 @@ TEST(ReadDataset, BadFilesAndOptionsEachSayWhatIsWrong) {
       {"long row", header + "1,A,1,1,60,1,9\n", no_change, "trial.csv, line 2: 7 fields where the header has 6"},
       {"column chosen twice", kTrial, [](ReadOptions& o) { o.covariates = {"age", "time"}; },
        "column \"time\" of trial.csv is chosen twice: as the time and as a covariate"},
+      {"unknown column among many", [] {
+         std::string text = "time,status,arm";
+         for (int k = 1; k <= 50; ++k) text += ",c" + std::to_string(k);
+         return text + "\n";
+       }(), no_change,
+       "trial.csv has no column \"age\"; its columns are \"time\", \"status\", \"arm\", \"c1\", \"c2\", \"c3\", "
+       "\"c4\", \"c5\", \"c6\", \"c7\", \"c8\", \"c9\", \"c10\", \"c11\", \"c12\", \"c13\", \"c14\", \"c15\", "
+       "\"c16\", \"c17\", \"c18\", \"c19\", \"c20\", \"c21\", \"c22\", \"c23\", \"c24\", \"c25\", \"c26\", "
+       "\"c27\", \"c28\", \"c29\", \"c30\", \"c31\", \"c32\", \"c33\", \"c34\", \"c35\", \"c36\", \"c37\", "
+       "and 13 more"},
       {"duplicate header name", "id,arm,time,status,age,age\n1,A,1,1,1,1\n", no_change,
        "trial.csv has two columns named \"age\" (columns 5 and 6)"},
       {"unclosed quote", header + "1,\"A,1,1,60,1\n2,B,1,1,60,1\n", no_change,
