@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -10,6 +11,7 @@
 #include "dataset/cells.h"
 #include "dataset/records.h"
 #include "numeric/matrix_view.h"
+#include "numeric/single.h"
 
 namespace coxpct::dataset {
 namespace {
@@ -234,7 +236,7 @@ class DatasetBuilder {
     const std::string_view field = record.fields[static_cast<std::size_t>(column)];
     const Cell cell = read_cell(field);
     switch (cell.kind) {
-      case Cell::Kind::kNumber: return static_cast<float>(cell.value);
+      case Cell::Kind::kNumber: return f32(cell.value);
       case Cell::Kind::kMissing: return std::nullopt;
       case Cell::Kind::kOutOfRange:
         throw value_error(record, column, "is not a finite number within the range of 32-bit reals");
@@ -343,6 +345,21 @@ Dataset read_dataset(const std::string& path, const ReadOptions& options) {
   std::ifstream in(path, std::ios::binary);
   if (!in.is_open()) throw DataError(path + ": cannot be opened (no such file, or no permission to read it)");
   return read_dataset(in, path, options);
+}
+
+std::vector<double> covariate_means(const Dataset& data) {
+  std::vector<double> sums(data.covariates.size(), 0.0);
+  long long rows = 0;
+  for (const GroupData& group : data.groups) {
+    const ColMajor<const float> x{group.x.data(), group.nobs, group.ncol, group.nobs};
+    for (std::size_t k = 0; k < sums.size(); ++k) {
+      const float* column = x.column(4 + static_cast<int>(k));
+      for (int i = 0; i < group.nobs; ++i) sums[k] += double{column[i]};
+    }
+    rows += group.nobs;
+  }
+  for (double& sum : sums) sum = rows == 0 ? std::nan("") : sum / static_cast<double>(rows);
+  return sums;
 }
 
 std::pair<std::string, std::string> split_pair(const std::string& text, const std::string& option) {

@@ -79,6 +79,11 @@ Dataset read_dataset(const std::string& path, const ReadOptions& options);
 // Reads from a stream, `name` standing for it in messages.
 Dataset read_dataset(std::istream& in, const std::string& name, const ReadOptions& options);
 
+// Each covariate's mean over the used rows of both groups together, in
+// double (NaN when no row is used): where a covariate set leaves a
+// covariate out, it takes this value.
+std::vector<double> covariate_means(const Dataset& data);
+
 // "A,B" into its two parts, for the pair options (--groups, --event-codes);
 // `option` names the option in the message when the text is not two
 // non-empty values.

@@ -225,6 +225,15 @@ TEST(ReadDataset, CountsRowsLeftOutByReason) {
   EXPECT_EQ(data.groups[1].counts.events, 1);
 }
 
+TEST(CovariateMeans, OverTheUsedRowsOfBothGroups) {
+  const Dataset data = read_text(std::string(kTrial) + "5,A,NA,1,1000,1000\n", trial_options());
+  // age 60, 71.5, 55, 80 and dose 2, 1, 3, 2; the row without a time is not used.
+  EXPECT_EQ(covariate_means(data), (std::vector<double>{66.625, 2.0}));
+  ReadOptions options = trial_options();
+  options.covariates.clear();
+  EXPECT_TRUE(covariate_means(read_text(kTrial, options)).empty());
+}
+
 TEST(ReadDataset, NoCovariatesGivesThreeColumns) {
   ReadOptions options = trial_options();
   options.covariates.clear();
