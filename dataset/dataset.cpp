@@ -1,0 +1,373 @@
+#include "dataset/dataset.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string_view>
+
+#include "dataset/cells.h"
+#include "dataset/records.h"
+#include "numeric/matrix_view.h"
+#include "numeric/single.h"
+
+namespace coxpct::dataset {
+namespace {
+
+// Values of the group column beyond the two groups are remembered up to
+// this many, for the messages that list them.
+constexpr std::size_t kRememberedValues = 1000;
+constexpr std::size_t kListedValues = 10;
+
+std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// A header's names for a message; a file of thousands of columns is not
+// listed whole.
+std::string joined_names(const std::vector<std::string>& names) {
+  constexpr std::size_t kListedNames = 40;
+  std::string text;
+  for (std::size_t k = 0; k < names.size() && k < kListedNames; ++k) text += (k == 0 ? "" : ", ") + in_quotes(names[k]);
+  if (names.size() > kListedNames) text += ", and " + std::to_string(names.size() - kListedNames) + " more";
+  return text;
+}
+
+std::string listed_values(const std::set<Value>& values, bool more_not_kept) {
+  std::string text;
+  std::size_t shown = 0;
+  for (const Value& value : values) {
+    if (shown == kListedValues) break;
+    text += (shown++ == 0 ? "" : ", ") + value.spelling();
+  }
+  if (values.size() > shown || more_not_kept) {
+    text += more_not_kept ? ", and more" : ", and " + std::to_string(values.size() - shown) + " more";
+  }
+  return text;
+}
+
+std::string plural(long long count, const std::string& one, const std::string& many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// What each column of the file is read as.
+struct ColumnPlan {
+  int time = -1;
+  int event = -1;
+  int group = -1;
+  std::vector<int> covariates;
+};
+
+class ColumnPlanner {
+ public:
+  ColumnPlanner(const std::vector<std::string>& header, const std::string& file)
+      : header_(header), file_(file), chosen_as_(header.size()) {}
+
+  ColumnPlan plan(const ReadOptions& options) {
+    ColumnPlan plan;
+    plan.time = choose(options.time, "the time");
+    plan.event = choose(options.event, "the event");
+    plan.group = choose(options.group, "the group");
+    for (const std::string& name : options.covariates) plan.covariates.push_back(choose(name, "a covariate"));
+    return plan;
+  }
+
+ private:
+  int choose(const std::string& name, const std::string& role) {
+    const int column = find(name);
+    std::string& earlier = chosen_as_[static_cast<std::size_t>(column)];
+    if (!earlier.empty()) {
+      throw DataError("column " + in_quotes(name) + " of " + file_ + " is chosen twice: as " + earlier + " and as " + role);
+    }
+    earlier = role;
+    return column;
+  }
+
+  int find(const std::string& name) const {
+    const auto first = std::find(header_.begin(), header_.end(), name);
+    if (first == header_.end()) {
+      throw DataError(file_ + " has no column " + in_quotes(name) + "; its columns are " + joined_names(header_));
+    }
+    const auto second = std::find(first + 1, header_.end(), name);
+    if (second != header_.end()) {
+      throw DataError(file_ + " has two columns named " + in_quotes(name) + " (columns " +
+                      std::to_string(first - header_.begin() + 1) + " and " +
+                      std::to_string(second - header_.begin() + 1) + ")");
+    }
+    return static_cast<int>(first - header_.begin());
+  }
+
+  const std::vector<std::string>& header_;
+  const std::string& file_;
+  std::vector<std::string> chosen_as_;
+};
+
+// The rows of one group value as they are read, a vector per column.
+struct GroupBin {
+  explicit GroupBin(const Value& v, std::size_t ncov) : value(v), covariates(ncov) {}
+  Value value;
+  GroupCounts counts;
+  std::vector<float> time;
+  std::vector<float> code;
+  std::vector<std::vector<float>> covariates;
+};
+
+class DatasetBuilder {
+ public:
+  DatasetBuilder(const std::string& file, const ReadOptions& options)
+      : file_(file),
+        options_(options),
+        censored_(options.event_codes.first),
+        event_(options.event_codes.second) {
+    if (censored_ == event_) {
+      throw DataError("the censored code and the event code are the same value (" + censored_.spelling() + ")");
+    }
+    if (options.groups) {
+      const Value first(options.groups->first);
+      const Value second(options.groups->second);
+      if (first == second) throw DataError("the two groups are the same value (" + first.spelling() + ")");
+      bins_.emplace_back(first, options.covariates.size());
+      bins_.emplace_back(second, options.covariates.size());
+    }
+  }
+
+  void take(const Record& record) {
+    if (!header_seen_) {
+      take_header(record);
+    } else {
+      take_row(record);
+    }
+  }
+
+  Dataset finish(char separator) {
+    if (!header_seen_) throw DataError(file_ + " is empty: it needs a header line naming its columns, then the data rows");
+    if (data_.rows == 0) throw DataError(file_ + " has a header line but no data rows");
+    check_group_values();
+    if (!options_.groups && bins_[1].value < bins_[0].value) std::swap(bins_[0], bins_[1]);
+    data_.separator = separator;
+    for (std::size_t g = 0; g < 2; ++g) data_.groups[g] = assemble(bins_[g]);
+    return std::move(data_);
+  }
+
+ private:
+  void take_header(const Record& record) {
+    header_seen_ = true;
+    for (const std::string_view name : record.fields) data_.header.emplace_back(name);
+    plan_ = ColumnPlanner(data_.header, file_).plan(options_);
+    data_.covariates = options_.covariates;
+    row_covariates_.resize(plan_.covariates.size());
+  }
+
+  void take_row(const Record& record) {
+    ++data_.rows;
+    if (record.fields.size() != data_.header.size()) {
+      throw DataError(file_ + ", line " + std::to_string(record.line) + ": " +
+                      plural(static_cast<long long>(record.fields.size()), "field", "fields") + " where the header has " +
+                      std::to_string(data_.header.size()));
+    }
+    const std::string_view group = record.fields[static_cast<std::size_t>(plan_.group)];
+    if (is_missing(group)) {
+      ++data_.missing_group_rows;
+      return;
+    }
+    GroupBin* bin = bin_for(group);
+    if (bin == nullptr) {
+      ++data_.other_group_rows;
+      return;
+    }
+    if (bin->counts.rows++ == 0) bin->counts.value = std::string(group);
+
+    const std::optional<float> time = number_at(record, plan_.time);
+    const std::optional<float> code = censoring_code_at(record);
+    bool covariate_missing = false;
+    for (std::size_t k = 0; k < plan_.covariates.size(); ++k) {
+      row_covariates_[k] = number_at(record, plan_.covariates[k]);
+      covariate_missing = covariate_missing || !row_covariates_[k];
+    }
+    if (!time) {
+      ++bin->counts.missing_time;
+    } else if (!code) {
+      ++bin->counts.missing_event;
+    } else if (covariate_missing) {
+      ++bin->counts.missing_covariate;
+    } else {
+      keep_row(*bin, *time, *code, record);
+    }
+  }
+
+  // The bin of a group value, or null for a value of neither group. Without
+  // a chosen pair the first two values met make the bins; a third means the
+  // read must fail, so from then on only the values are gathered.
+  GroupBin* bin_for(std::string_view group) {
+    for (GroupBin& bin : bins_) {
+      if (field_is(group, bin.value)) return too_many_groups() ? nullptr : &bin;
+    }
+    if (!options_.groups && bins_.size() < 2) {
+      bins_.emplace_back(Value(group), plan_.covariates.size());
+      return &bins_.back();
+    }
+    remember_other_value(group);
+    return nullptr;
+  }
+
+  bool too_many_groups() const { return !options_.groups && !other_values_.empty(); }
+
+  void remember_other_value(std::string_view group) {
+    if (other_values_.size() < kRememberedValues) {
+      other_values_.emplace(group);
+    } else if (other_values_.count(Value(group)) == 0) {
+      more_values_not_kept_ = true;
+    }
+  }
+
+  void keep_row(GroupBin& bin, float time, float code, const Record& record) {
+    if (bin.counts.used == INT_MAX) {
+      throw DataError(file_ + ", line " + std::to_string(record.line) + ": group " + bin.counts.value +
+                      " has more rows than one group can hold (" + std::to_string(INT_MAX) + ")");
+    }
+    ++bin.counts.used;
+    bin.counts.events += code == 0.0f;
+    bin.time.push_back(time);
+    bin.code.push_back(code);
+    for (std::size_t k = 0; k < row_covariates_.size(); ++k) bin.covariates[k].push_back(*row_covariates_[k]);
+  }
+
+  std::optional<float> number_at(const Record& record, int column) const {
+    const std::string_view field = record.fields[static_cast<std::size_t>(column)];
+    const Cell cell = read_cell(field);
+    switch (cell.kind) {
+      case Cell::Kind::kNumber: return f32(cell.value);
+      case Cell::Kind::kMissing: return std::nullopt;
+      case Cell::Kind::kOutOfRange:
+        throw value_error(record, column, "is not a finite number within the range of 32-bit reals");
+      case Cell::Kind::kText: break;
+    }
+    throw value_error(record, column, "is not a number" + decimal_comma_hint(field));
+  }
+
+  // 0 for an event, 1 for a censored time: the fit's censoring code.
+  std::optional<float> censoring_code_at(const Record& record) const {
+    const std::string_view field = record.fields[static_cast<std::size_t>(plan_.event)];
+    if (field_is(field, event_)) return 0.0f;
+    if (field_is(field, censored_)) return 1.0f;
+    if (is_missing(field)) return std::nullopt;
+    throw value_error(record, plan_.event,
+                      "is neither the censored code " + in_quotes(censored_.spelling()) + " nor the event code " +
+                          in_quotes(event_.spelling()));
+  }
+
+  static std::string decimal_comma_hint(std::string_view field) {
+    std::string with_point(field);
+    std::replace(with_point.begin(), with_point.end(), ',', '.');
+    const bool would_read = with_point != field && read_cell(with_point).kind == Cell::Kind::kNumber;
+    return would_read ? " (the decimal separator is a point)" : "";
+  }
+
+  DataError value_error(const Record& record, int column, const std::string& what) const {
+    const std::string& name = data_.header[static_cast<std::size_t>(column)];
+    return DataError(file_ + ", line " + std::to_string(record.line) + ", column " + in_quotes(name) + ": " +
+                     in_quotes(record.fields[static_cast<std::size_t>(column)]) + " " + what);
+  }
+
+  void check_group_values() const {
+    const std::string column = "column " + in_quotes(options_.group) + " of " + file_;
+    if (too_many_groups()) {
+      std::set<Value> all(other_values_);
+      for (const GroupBin& bin : bins_) all.insert(bin.value);
+      const std::string count = more_values_not_kept_ ? "more than " + std::to_string(all.size()) : std::to_string(all.size());
+      throw DataError(column + " holds " + count + " values (" + listed_values(all, more_values_not_kept_) +
+                      "): choose the two groups to compare (--groups A,B)");
+    }
+    if (bins_.empty()) throw DataError(column + " holds no values: every row's group is missing");
+    if (bins_.size() == 1) {
+      throw DataError(column + " holds one value (" + bins_[0].value.spelling() + "): two groups are needed");
+    }
+    for (std::size_t g = 0; g < 2; ++g) {
+      if (bins_[g].counts.rows > 0) continue;
+      std::set<Value> present(other_values_);
+      if (bins_[1 - g].counts.rows > 0) present.insert(bins_[1 - g].value);
+      const std::string holds = present.empty() ? "holds no values" : "holds " + listed_values(present, more_values_not_kept_);
+      throw DataError("group " + std::to_string(g + 1) + " (" + bins_[g].value.spelling() + ") does not occur in " +
+                      column + ", which " + holds);
+    }
+  }
+
+  static GroupData assemble(GroupBin& bin) {
+    GroupData group;
+    group.counts = bin.counts;
+    group.nobs = static_cast<int>(bin.counts.used);
+    group.ncol = 3 + static_cast<int>(bin.covariates.size());
+    group.x.assign(static_cast<std::size_t>(group.nobs) * static_cast<std::size_t>(group.ncol), 0.0f);
+    const ColMajor<float> x{group.x.data(), group.nobs, group.ncol, group.nobs};
+    move_column(bin.time, x, 1);
+    move_column(bin.code, x, 2);
+    for (std::size_t k = 0; k < bin.covariates.size(); ++k) move_column(bin.covariates[k], x, 4 + static_cast<int>(k));
+    return group;
+  }
+
+  // Copies one column in and frees its vector at once, so that the peak
+  // stays near one copy of the data.
+  static void move_column(std::vector<float>& from, const ColMajor<float>& x, int j) {
+    std::copy(from.begin(), from.end(), x.column(j));
+    std::vector<float>().swap(from);
+  }
+
+  const std::string& file_;
+  const ReadOptions& options_;
+  const Value censored_;
+  const Value event_;
+  bool header_seen_ = false;
+  ColumnPlan plan_;
+  std::vector<GroupBin> bins_;
+  std::set<Value> other_values_;
+  bool more_values_not_kept_ = false;
+  std::vector<std::optional<float>> row_covariates_;
+  Dataset data_;
+};
+
+}  // namespace
+
+Dataset read_dataset(std::istream& in, const std::string& name, const ReadOptions& options) {
+  if (options.separator && std::find(std::begin(kSeparators), std::end(kSeparators), *options.separator) == std::end(kSeparators)) {
+    throw DataError("the separator " + in_quotes(std::string(1, *options.separator)) + " is not one of \",\", \";\" and \"tab\"");
+  }
+  DatasetBuilder builder(name, options);
+  const char used = for_each_record(in, name, options.separator, [&builder](const Record& r) { builder.take(r); });
+  Dataset data = builder.finish(used);
+  data.file = name;
+  data.group_column = options.group;
+  return data;
+}
+
+Dataset read_dataset(const std::string& path, const ReadOptions& options) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) throw DataError(path + " is a directory, not a data file");
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) throw DataError(path + ": cannot be opened (no such file, or no permission to read it)");
+  return read_dataset(in, path, options);
+}
+
+std::vector<double> covariate_means(const Dataset& data) {
+  std::vector<double> sums(data.covariates.size(), 0.0);
+  long long rows = 0;
+  for (const GroupData& group : data.groups) {
+    const ColMajor<const float> x{group.x.data(), group.nobs, group.ncol, group.nobs};
+    for (std::size_t k = 0; k < sums.size(); ++k) {
+      const float* column = x.column(4 + static_cast<int>(k));
+      for (int i = 0; i < group.nobs; ++i) sums[k] += double{column[i]};
+    }
+    rows += group.nobs;
+  }
+  for (double& sum : sums) sum = rows == 0 ? std::nan("") : sum / static_cast<double>(rows);
+  return sums;
+}
+
+std::pair<std::string, std::string> split_pair(const std::string& text, const std::string& option) {
+  const std::size_t comma = text.find(',');
+  const bool two_parts = comma != std::string::npos && comma > 0 && comma + 1 < text.size() &&
+                         text.find(',', comma + 1) == std::string::npos;
+  if (!two_parts) throw DataError(option + " takes two values separated by a comma, not " + in_quotes(text));
+  return {text.substr(0, comma), text.substr(comma + 1)};
+}
+
+}  // namespace coxpct::dataset

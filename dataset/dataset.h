@@ -1,0 +1,92 @@
+// A data file with a header line, read into the two group matrices of an
+// analysis by the names of its columns.
+//
+//   ReadOptions options;
+//   options.time = "time"; options.event = "status"; options.group = "trt";
+//   options.covariates = {"karno", "age"};
+//   const Dataset data = read_dataset("veteran.csv", options);
+//   data.groups[0].x   // group 1, column-major, data.groups[0].nobs rows
+//
+// Each group matrix has the layout of the console mode's groups: column 1
+// the time, column 2 the censoring code (0 = failure, 1 = censored),
+// column 3 zero (a column no computation reads), columns 4 on the
+// covariates in the order named. Only the rows used are in it.
+//
+// Every problem is a DataError whose message names the file and, for a
+// value, its line, column and text. Only the rows of the two groups are
+// checked; rows of other groups are counted and otherwise passed over.
+#pragma once
+
+#include <array>
+#include <istream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dataset/data_error.h"
+
+namespace coxpct::dataset {
+
+struct ReadOptions {
+  std::string time;
+  std::string event;
+  std::string group;
+  std::vector<std::string> covariates;
+  // The two group values to compare, group 1 first. Without them the group
+  // column must hold exactly two values, taken in ascending order (numbers
+  // by value, before texts in byte order).
+  std::optional<std::pair<std::string, std::string>> groups;
+  // The event column's code for a censored time, then for an event.
+  std::pair<std::string, std::string> event_codes{"0", "1"};
+  // One of kSeparators (records.h); sniffed from the header line when unset.
+  std::optional<char> separator;
+};
+
+// Rows of one group and what became of them.
+struct GroupCounts {
+  std::string value;                 // the group column's value, as first written
+  long long rows = 0;                // rows of the group
+  long long missing_time = 0;        // left out: no time
+  long long missing_event = 0;       // left out: no event value (time present)
+  long long missing_covariate = 0;   // left out: a covariate missing (time, event present)
+  long long used = 0;
+  long long events = 0;              // among the used rows
+};
+
+struct GroupData {
+  GroupCounts counts;
+  int nobs = 0;           // rows of x: counts.used
+  int ncol = 0;           // 3 + number of covariates
+  std::vector<float> x;   // nobs x ncol, column-major, leading dimension nobs
+};
+
+struct Dataset {
+  std::string file;                        // as named in messages
+  std::string group_column;                // the group column's name
+  char separator = ',';
+  std::vector<std::string> header;         // every column's name, in file order
+  std::vector<std::string> covariates;     // the covariates' names, in matrix order
+  std::array<GroupData, 2> groups;         // group 1, group 2
+  long long rows = 0;                      // data rows read (the header and blank lines not counted)
+  long long other_group_rows = 0;          // left out: a group value of neither group
+  long long missing_group_rows = 0;        // left out: no group value
+};
+
+// Reads `path`; a file that cannot be opened is a DataError too.
+Dataset read_dataset(const std::string& path, const ReadOptions& options);
+
+// Reads from a stream, `name` standing for it in messages.
+Dataset read_dataset(std::istream& in, const std::string& name, const ReadOptions& options);
+
+// Each covariate's mean over the used rows of both groups together, in
+// double (NaN when no row is used): where a covariate set leaves a
+// covariate out, it takes this value.
+std::vector<double> covariate_means(const Dataset& data);
+
+// "A,B" into its two parts, for the pair options (--groups, --event-codes);
+// `option` names the option in the message when the text is not two
+// non-empty values.
+std::pair<std::string, std::string> split_pair(const std::string& text, const std::string& option);
+
+}  // namespace coxpct::dataset

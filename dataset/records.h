@@ -1,0 +1,43 @@
+// Delimiter-separated text, record by record, through libcsv's streaming
+// parser: quoted fields (the separator, quotes and line breaks inside
+// quotes), any mix of CR and LF line ends, a UTF-8 byte-order mark, blank
+// lines skipped. Each record carries the line it starts on, so that a
+// message can send the reader to it.
+#pragma once
+
+#include <functional>
+#include <istream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace coxpct::dataset {
+
+struct Record {
+  long long line = 0;                   // 1-based line the record starts on
+  std::vector<std::string_view> fields;  // valid until the callback returns
+};
+
+// The separators a data file may use.
+inline constexpr char kSeparators[] = {',', ';', '\t'};
+
+// The separator of a header line: the one of kSeparators that occurs most
+// often outside quotes (a comma when none does, the earlier on a tie).
+char sniff_separator(std::string_view header_line);
+
+// "," ";" "tab" or "\t" (a real tab too); anything else is a DataError.
+char separator_from_text(std::string_view text);
+
+// A separator as people name it: "comma", "semicolon", "tab".
+std::string separator_name(char separator);
+
+// Calls `on_record` for every record of `in`, in order; `name` is the file's
+// name for messages. With no separator given, the header line decides
+// (sniff_separator). Returns the separator used. Malformed quoting, a read
+// failure and any DataError thrown by `on_record` end the reading with a
+// DataError.
+char for_each_record(std::istream& in, const std::string& name, std::optional<char> separator,
+                     const std::function<void(const Record&)>& on_record);
+
+}  // namespace coxpct::dataset

@@ -1,0 +1,34 @@
+#include "report/coefficients.h"
+
+#include <cmath>
+
+#include "report/numbers.h"
+#include "report/text_table.h"
+
+namespace coxpct::report {
+namespace {
+
+// The 0.975 quantile of the standard normal distribution.
+constexpr double kNormal975 = 1.959963984540054;
+constexpr int kDigits = 4;
+
+}  // namespace
+
+HazardRatio hazard_ratio(double coef, double se) {
+  return {std::exp(coef), std::exp(coef - kNormal975 * se), std::exp(coef + kNormal975 * se)};
+}
+
+std::vector<std::string> coefficient_table(const std::vector<Coefficient>& coefficients) {
+  const std::vector<TableColumn> columns{{"covariate", Align::kLeft}, {"coef"}, {"se(coef)"}, {"z"}, {"p"},
+                                         {"exp(coef)"}, {"lower 95%"}, {"upper 95%"}};
+  std::vector<TableRow> rows;
+  for (const Coefficient& c : coefficients) {
+    const HazardRatio hr = hazard_ratio(c.coef, c.se);
+    rows.push_back({c.name, significant(c.coef, kDigits), significant(c.se, kDigits), significant(c.z, kDigits),
+                    p_value(c.p), significant(hr.ratio, kDigits), significant(hr.lower, kDigits),
+                    significant(hr.upper, kDigits)});
+  }
+  return render_table(columns, rows);
+}
+
+}  // namespace coxpct::report
