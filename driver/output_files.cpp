@@ -16,18 +16,18 @@ enum class GroupStage {
   kComplete,  // and the percentile time and the variances of the curve
 };
 
-GroupRecord group_record(const GROUPFIT& g, int nef, GroupStage stage) {
+GroupRecord group_record(const GROUPFIT& g, GroupStage stage) {
   GroupRecord group;
   group.fitted = true;
-  group.coefficients =
-      coefficient_rows(ColMajor<const float>{g.COEF.data(), nef, 4, nef > 0 ? nef : 1});
-  group.log_likelihood = g.ALOGLK;
-  group.event_times = copy_values(g.UE.data(), g.NE);
+  group.coefficients = coefficient_rows(g.fit.coef());
+  group.log_likelihood = g.fit.ALOGLK;
+  const Vec1<const float> ue = g.risk.ue();
+  group.event_times.assign(ue.begin(), ue.end());
   if (stage == GroupStage::kFitted) return group;
-  group.survival = copy_values(g.SURV.data(), g.NE + 1);
+  group.survival = g.curve.SURV;
   if (stage == GroupStage::kComplete) {
-    group.variance = copy_values(g.SVAR.data(), g.NE);
-    group.percentile_time = g.TP;
+    group.variance = g.variance.SVAR;
+    group.percentile_time = g.curve.TP;
   }
   return group;
 }
@@ -75,15 +75,15 @@ PassEnd pass_end(PassOutcome outcome) {
   return PassEnd::kEmptyInterval;
 }
 
-PassRecord pass_record(int number, const GroupFits& fits, int nef,
+PassRecord pass_record(int number, const GroupFits& fits,
                        const std::vector<float>& zcov, float p, PassEnd end) {
   PassRecord pass;
   pass.number = number;
   pass.covariates = zcov;
   pass.p = p;
   pass.end = end;
-  pass.group1 = group_record(fits.group1, nef, group1_stage(end));
-  if (group2_fitted(end)) pass.group2 = group_record(fits.group2, nef, group2_stage(end));
+  pass.group1 = group_record(fits.group1, group1_stage(end));
+  if (group2_fitted(end)) pass.group2 = group_record(fits.group2, group2_stage(end));
   if (group2_complete(end)) pass.difference = fits.difference;
   pass.ci95 = interval_record(fits.ci95);
   pass.ci90 = interval_record(fits.ci90);

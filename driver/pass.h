@@ -60,7 +60,7 @@ using BeforeStop = std::function<void()>;
 // empty accepted list, a fit error) ends inside, through the error layer;
 // one whose data give risk-set sums beyond single precision ends inside,
 // through the input failure handler.
-// Sets the groups' sizes and matrices from run.
+// The groups' matrices are run's, reordered by time in place.
 PassOutcome run_pass(RunData& run, GroupFits& fits,
                      const std::vector<float>& zcov, float p);
 PassOutcome run_pass(RunData& run, GroupFits& fits,

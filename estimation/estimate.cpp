@@ -63,7 +63,7 @@ struct RiskSetSums {
 // An event time with no row at risk keeps its means at zero; any other
 // gets S1/S0, even when the weights underflowed to 0/0.
 void form_means(const ColMajor<const float>& a, const Vec1<const float>& ue,
-                const float* s0, const ColMajor<float>& s1,
+                const Vec1<const float>& s0, const ColMajor<float>& s1,
                 const ColMajor<float>& zb) {
   float latest = 0.0f;
   if (!estimation::latest_time(Vec1<const float>{a.column(1), a.rows()},
@@ -75,7 +75,7 @@ void form_means(const ColMajor<const float>& a, const Vec1<const float>& ue,
       continue;
     }
     for (int k = 1; k <= s1.cols(); ++k) {
-      zb(i, k) = f32(static_cast<double>(s1(i, k)) / s0[i - 1]);
+      zb(i, k) = f32(static_cast<double>(s1(i, k)) / s0(i));
     }
   }
 }
@@ -106,7 +106,7 @@ void ESTIMATE(int ne, int n, int nc, int m, const float* a_ptr,
       sums.add_row(j);
     }
   }
-  form_means(a, ue, s0_ptr, s1, zb);
+  form_means(a, ue, Vec1<const float>{s0_ptr, ne}, s1, zb);
 }
 
 }  // namespace coxpct
