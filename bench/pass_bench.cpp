@@ -90,8 +90,8 @@ void BM_WholePassAtTheLimits(benchmark::State& state) {
   }
   const auto plan = coxpct::driver::plan_grid(fits->group1, fits->group2);
   state.counters["candidates"] = static_cast<double>(plan.candidates);
-  state.counters["events1"] = fits->group1.NE;
-  state.counters["events2"] = fits->group2.NE;
+  state.counters["events1"] = fits->group1.risk.NE;
+  state.counters["events2"] = fits->group2.risk.NE;
   coxpct::console::reset_output();
 }
 BENCHMARK(BM_WholePassAtTheLimits)->Unit(benchmark::kMillisecond);

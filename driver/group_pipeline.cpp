@@ -1,6 +1,8 @@
 #include "driver/group_pipeline.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "cox/phglm.h"
 #include "driver/survival.h"
@@ -48,12 +50,15 @@ struct FitScratch {
   int nmiss = 0;
 };
 
-void fit_model(GROUPFIT& g, int nef, int ncol) {
+void fit_model(GROUPFIT& g, const ColMajor<float>& x, int nef) {
+  g.fit.size_to(nef);
+  const int n = x.rows();
   std::vector<int> nvef(nef > 0 ? nef : 1, 1);
   std::vector<int> indef(nef > 0 ? nef : 1, 0);
-  for (int k = 1; k <= nef; ++k) indef[k - 1] = k + 3;
-  FitScratch scratch(g.n, nef);
-  PHGLM(g.n, ncol, g.x->data(), g.n, FitSettings::kTimeColumn,
+  const Vec1<int> effect_column = vec1(indef);
+  for (int k = 1; k <= nef; ++k) effect_column(k) = k + 3;
+  FitScratch scratch(n, nef);
+  PHGLM(n, x.cols(), x.data(), x.ld(), FitSettings::kTimeColumn,
         FitSettings::kNoFrequencies, FitSettings::kNoOffset,
         FitSettings::kCensoringColumn, FitSettings::kOneStratum,
         FitSettings::kMaxIterations, FitSettings::kTolerance,
@@ -61,11 +66,11 @@ void fit_model(GROUPFIT& g, int nef, int ncol) {
         scratch.indcl, nef, nvef.data(), indef.data(),
         FitSettings::kOwnStartingValues, FitSettings::kTiesShareRiskSet,
         FitSettings::kSummaryReport, FitSettings::kClassValueCapacity,
-        scratch.nclval, scratch.clval.data(), scratch.ncoef, g.COEF.data(),
-        nef, scratch.aloglk, g.COV.data(), nef, g.CMEAN.data(),
-        scratch.case_stats.data(), g.n, scratch.step.data(),
+        scratch.nclval, scratch.clval.data(), scratch.ncoef, g.fit.COEF.data(),
+        nef, scratch.aloglk, g.fit.COV.data(), nef, g.fit.CMEAN.data(),
+        scratch.case_stats.data(), n, scratch.step.data(),
         scratch.istnum.data(), scratch.nmiss);
-  g.ALOGLK = scratch.aloglk;
+  g.fit.ALOGLK = scratch.aloglk;
 }
 
 // The fit leaves out a row whose time is missing or whose covariates give
@@ -77,10 +82,11 @@ bool enters_risk_sets(float time, float w) {
 
 }  // namespace
 
-void form_linear_predictors(GROUPFIT& g, int nef, int ncol,
+void form_linear_predictors(GROUPFIT& g, const ColMajor<const float>& x,
                             const float* zcov) {
-  const Vec1<const float> beta{g.COEF.data(), nef};
-  const Vec1<const float> mean{g.CMEAN.data(), nef};
+  const int nef = g.fit.NEF;
+  const Vec1<const float> beta = g.fit.beta();
+  const Vec1<const float> mean = g.fit.cmean();
   // Each partial sum is stored in single precision, in the order of k.
   const auto centred_predictor = [&](auto covariate) {
     float sum = 0.0f;
@@ -91,25 +97,24 @@ void form_linear_predictors(GROUPFIT& g, int nef, int ncol,
     return sum;
   };
   const Vec1<const float> z{zcov, nef};
-  g.XB = centred_predictor([&](int k) { return z(k); });
+  g.fit.XB = centred_predictor(z);
 
-  const ColMajor<const float> x{g.x->data(), g.n, ncol, g.n};
-  const Vec1<float> w{g.W.data(), g.n};
-  for (int i = 1; i <= g.n; ++i) {
-    w(i) = centred_predictor([&](int k) { return x(i, k + 3); });
+  g.fit.W.assign(static_cast<std::size_t>(x.rows()), 0.0f);
+  const Vec1<float> w = g.fit.w();
+  for (int i = 1; i <= x.rows(); ++i) {
+    const Row<const float> row = row_of(x, i);
+    w(i) = centred_predictor([&](int k) { return row(k + 3); });
   }
 }
 
-void collect_risk_set_rows(GROUPFIT& g, int ncol) {
-  const ColMajor<const float> x{g.x->data(), g.n, ncol, g.n};
-  const Vec1<const float> w{g.W.data(), g.n};
+void collect_risk_set_rows(GROUPFIT& g, const ColMajor<const float>& x) {
+  const int ncol = x.cols();
+  const Vec1<const float> w = g.fit.w();
   int usable = 0;
-  for (int i = 1; i <= g.n; ++i) {
+  for (int i = 1; i <= x.rows(); ++i) {
     if (enters_risk_sets(x(i, 1), w(i))) ++usable;
   }
-  g.NR = usable;
-  g.XR.assign(static_cast<std::size_t>(usable) * ncol, 0.0f);
-  g.WR.assign(usable, 0.0f);
+  g.risk.size_to(usable, ncol, g.fit.NEF);
   if (usable == 0) return;
 
   // The rows with their W as one last column, so that ordering them keeps
@@ -118,7 +123,7 @@ void collect_risk_set_rows(GROUPFIT& g, int ncol) {
   std::vector<float> rows(static_cast<std::size_t>(usable) * width);
   const ColMajor<float> kept{rows.data(), usable, width, usable};
   int row = 0;
-  for (int i = 1; i <= g.n; ++i) {
+  for (int i = 1; i <= x.rows(); ++i) {
     if (!enters_risk_sets(x(i, 1), w(i))) continue;
     ++row;
     for (int j = 1; j <= ncol; ++j) kept(row, j) = x(i, j);
@@ -129,68 +134,64 @@ void collect_risk_set_rows(GROUPFIT& g, int ncol) {
   // that were in order already stay as they are.
   SORT(usable, width, rows.data());
 
-  const ColMajor<float> xr{g.XR.data(), usable, ncol, usable};
-  const Vec1<float> wr{g.WR.data(), usable};
+  const ColMajor<float> xr = g.risk.xr();
+  const Vec1<float> wr = g.risk.wr();
   for (int r = 1; r <= usable; ++r) {
     for (int j = 1; j <= ncol; ++j) xr(r, j) = kept(r, j);
     wr(r) = kept(r, width);
   }
 }
 
-void tabulate_event_times(GROUPFIT& g, int ncol) {
-  if (g.NR < 1) {
+void tabulate_event_times(GROUPFIT& g) {
+  RiskSets& r = g.risk;
+  if (r.NR < 1) {
     // Nothing at risk anywhere: no distinct times and no events.
-    g.NU = 0;
-    g.NE = 0;
+    r.NU = 0;
+    r.NE = 0;
     return;
   }
-  RANK(g.NR, ncol, 1, g.XR.data(), g.U.data(), g.NU);
-  YDCOM(g.NR, ncol, g.NU, g.U.data(), g.XR.data(), g.R.data(), g.D.data(),
-        g.S.data(), g.WR.data());
-  COMB(g.NR, g.NU, g.U.data(), g.UE.data(), g.NE, g.S.data(), g.R.data(),
-       g.D.data(), g.RE.data(), g.DE.data(), g.SE.data());
+  RANK(r.NR, r.NCOL, 1, r.XR.data(), r.U.data(), r.NU);
+  YDCOM(r.NR, r.NCOL, r.NU, r.U.data(), r.XR.data(), r.R.data(), r.D.data(),
+        r.S.data(), r.WR.data());
+  COMB(r.NR, r.NU, r.U.data(), r.UE.data(), r.NE, r.S.data(), r.R.data(),
+       r.D.data(), r.RE.data(), r.DE.data(), r.SE.data());
 }
 
-bool coefficients_are_numbers(const GROUPFIT& g, int nef) {
-  const Vec1<const float> beta{g.COEF.data(), nef};
-  for (int k = 1; k <= nef; ++k) {
-    if (std::isnan(beta(k))) return false;
-  }
-  return true;
+bool coefficients_are_numbers(const GROUPFIT& g) {
+  const Vec1<const float> beta = g.fit.beta();
+  return std::none_of(beta.begin(), beta.end(), [](float b) { return std::isnan(b); });
 }
 
 bool risk_set_sums_are_representable(const GROUPFIT& g) {
-  const Vec1<const float> se{g.SE.data(), g.NE};
-  for (int i = 1; i <= g.NE; ++i) {
-    if (!(se(i) > 0.0f && std::isfinite(se(i)))) return false;
-  }
-  return true;
+  const Vec1<const float> se = g.risk.se();
+  return std::all_of(se.begin(), se.end(),
+                     [](float s) { return s > 0.0f && std::isfinite(s); });
 }
 
-void estimate_risk_set_means(GROUPFIT& g, int nef, int ncol) {
-  if (g.NR < 1) return;
-  ESTIMATE(g.NE, g.NR, nef, ncol, g.XR.data(), g.UE.data(), g.S0.data(),
-           g.S1.data(), g.ZB.data(), g.WR.data());
+void estimate_risk_set_means(GROUPFIT& g) {
+  RiskSets& r = g.risk;
+  if (r.NR < 1) return;
+  ESTIMATE(r.NE, r.NR, r.NEF, r.NCOL, r.XR.data(), r.UE.data(), r.S0.data(),
+           r.S1.data(), r.ZB.data(), r.WR.data());
 }
 
-bool risk_set_means_are_representable(const GROUPFIT& g, int nef) {
-  if (g.NR < 1) return true;
-  const ColMajor<const float> zb{g.ZB.data(), g.NE, nef, g.NR};
-  for (int k = 1; k <= nef; ++k) {
-    for (int i = 1; i <= g.NE; ++i) {
+bool risk_set_means_are_representable(const GROUPFIT& g) {
+  const ColMajor<const float> zb = g.risk.zb();
+  for (int k = 1; k <= zb.cols(); ++k) {
+    for (int i = 1; i <= zb.rows(); ++i) {
       if (!std::isfinite(zb(i, k))) return false;
     }
   }
   return true;
 }
 
-void fit_group(GROUPFIT& g, int nef, int ncol,
+void fit_group(GROUPFIT& g, const ColMajor<float>& x, int nef,
                const std::vector<float>& zcov) {
-  SORT(g.n, ncol, g.x->data());
-  fit_model(g, nef, ncol);
-  form_linear_predictors(g, nef, ncol, zcov.data());
-  collect_risk_set_rows(g, ncol);
-  tabulate_event_times(g, ncol);
+  SORT(x.rows(), x.cols(), x.data());
+  fit_model(g, x, nef);
+  form_linear_predictors(g, x, zcov.data());
+  collect_risk_set_rows(g, x);
+  tabulate_event_times(g);
   compute_hazard(g);
 }
 

@@ -7,30 +7,35 @@
 #include <vector>
 
 #include "driver/groupfit.h"
+#include "numeric/matrix_view.h"
 
 namespace coxpct::driver {
 
-// SORT, PHGLM, the linear predictors, RANK, YDCOM, COMB and the hazard.
-// g.n and g.x name the group; zcov holds nef values.
-void fit_group(GROUPFIT& g, int nef, int ncol, const std::vector<float>& zcov);
+// SORT, PHGLM, the linear predictors, RANK, YDCOM, COMB and the hazard, on
+// the group's matrix x (n rows, NEF + 3 columns), which the sort reorders;
+// zcov holds nef values.
+void fit_group(GROUPFIT& g, const ColMajor<float>& x, int nef,
+               const std::vector<float>& zcov);
 
 // W(i) and XB centred at the group's covariate means CMEAN: the risk-set
 // sums are then those of an average subject of the group, and a subject's
-// curve does not depend on where each covariate has its origin.
-void form_linear_predictors(GROUPFIT& g, int nef, int ncol,
+// curve does not depend on where each covariate has its origin. Reads the
+// NEF coefficients of g.fit and zcov(1..NEF); W gets one value per row of x.
+void form_linear_predictors(GROUPFIT& g, const ColMajor<const float>& x,
                             const float* zcov);
 
-// Copies the rows whose time and W are numbers into XR and WR (NR rows), in
-// ascending order of time, rows with equal times in their order in X.
-void collect_risk_set_rows(GROUPFIT& g, int ncol);
+// Sizes g.risk to the rows of x whose time and W are numbers and copies
+// them into XR and WR, in ascending order of time, rows with equal times in
+// their order in x.
+void collect_risk_set_rows(GROUPFIT& g, const ColMajor<const float>& x);
 
 // RANK, YDCOM and COMB on the risk-set rows.
-void tabulate_event_times(GROUPFIT& g, int ncol);
+void tabulate_event_times(GROUPFIT& g);
 
-// True when the fit's coefficients COEF(1..nef, 1) are numbers. When exp of
+// True when the fit's coefficients COEF(1..NEF, 1) are numbers. When exp of
 // the linear predictors overflows within the fit's own iterations it
 // returns NaN, and then no row has a linear predictor.
-bool coefficients_are_numbers(const GROUPFIT& g, int nef);
+bool coefficients_are_numbers(const GROUPFIT& g);
 
 // True when every risk-set sum SE(1..NE) is a positive finite number. When
 // exp(W) of a row overflows single precision its sums are infinite, and
@@ -39,12 +44,12 @@ bool coefficients_are_numbers(const GROUPFIT& g, int nef);
 bool risk_set_sums_are_representable(const GROUPFIT& g);
 
 // ESTIMATE on the risk-set rows: S0, S1 and ZB at the event times.
-void estimate_risk_set_means(GROUPFIT& g, int nef, int ncol);
+void estimate_risk_set_means(GROUPFIT& g);
 
-// True when every risk-set mean ZB(1..NE, 1..nef) is finite. A covariate
+// True when every risk-set mean ZB(1..NE, 1..NEF) is finite. A covariate
 // value near the largest real makes its weighted sums S1 overflow, so the
 // variance of the curve cannot be formed; like W, ZB depends on the data
 // only.
-bool risk_set_means_are_representable(const GROUPFIT& g, int nef);
+bool risk_set_means_are_representable(const GROUPFIT& g);
 
 }  // namespace coxpct::driver

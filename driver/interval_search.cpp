@@ -35,15 +35,24 @@ float pair_statistic(float a, float b) {
 
 // The number of group-1 event times at or before t, known to be at least
 // `from`: the step j of t, as the shifted times of one walk only ascend.
-int steps_reached(const float* ue1, int ne1, float t, int from) {
+int steps_reached(const Vec1<const float>& ue1, float t, int from) {
   int j = from;
-  while (j < ne1 && !(t < ue1[j])) ++j;
+  while (j < ue1.size() && !(t < ue1(j + 1))) ++j;
   return j;
 }
 
 // The same count found by bisection, for a walk's first time.
-int steps_at(const float* ue1, int ne1, float t) {
-  return static_cast<int>(std::upper_bound(ue1, ue1 + ne1, t) - ue1);
+int steps_at(const Vec1<const float>& ue1, float t) {
+  return static_cast<int>(std::upper_bound(ue1.begin(), ue1.end(), t) - ue1.begin());
+}
+
+// How many of the ascending times u come before the first whose shifted
+// time satisfies `holds`, a condition that stays true once it holds.
+template <class Condition>
+int times_before(const Vec1<const float>& u, int from, float delta, Condition holds) {
+  const float* found = std::partition_point(
+      u.begin() + from, u.end(), [&](float t) { return !holds(shifted_time(t, delta)); });
+  return static_cast<int>(found - u.begin());
 }
 
 // The smallest statistic seen, NaNs left out: a NaN (zero variance at zero
@@ -63,15 +72,13 @@ class MinimumOfNumbers {
   float min_ = STATFILL;
 };
 
-// What the search reads of both groups, 0-based: event times and the
-// squared standardised distances a (group 1) and b (group 2).
+// What the search reads of both groups: event times and the squared
+// standardised distances a (group 1) and b (group 2).
 struct SearchCurves {
-  const float* ue1;
-  int ne1;
-  const float* ue2;
-  int ne2;
-  const float* a;
-  const float* b;
+  Vec1<const float> ue1;
+  Vec1<const float> ue2;
+  Vec1<const float> a;
+  Vec1<const float> b;
 };
 
 // Candidates are searched in blocks that keep their minima in the fastest
@@ -110,10 +117,11 @@ class CandidateBlock {
     return std::isnan(statmin_[k]) ? STATFILL : statmin_[k];
   }
 
+  // Group 2's event time i (1..NE2).
   void lower_for_event_time(const SearchCurves& c, int i) {
-    const float u = c.ue2[i];
-    const float first = c.ue1[0];
-    const float last = c.ue1[c.ne1 - 1];
+    const float u = c.ue2(i);
+    const float first = c.ue1(1);
+    const float last = c.ue1(c.ue1.size());
     // A NaN shifted time is below nothing and not at most `last`: no run.
     const int begin = first_candidate_where(u, 0, count_, [first](float t) {
       return !(t < first);
@@ -125,19 +133,22 @@ class CandidateBlock {
 
     // Steps j_begin .. j_end are met in turn; the starts of the later runs
     // do not depend on one another, so they are found first, in one loop.
+    const int last_candidate = end - 1;
     const float t_begin = shifted_time(u, delta_[begin]);
-    const int j_begin = steps_at(c.ue1, c.ne1, t_begin);
-    const int j_end = end - begin < 2 ? j_begin
-                      : steps_at(c.ue1, c.ne1, shifted_time(u, delta_[end - 1]));
+    const int j_begin = steps_at(c.ue1, t_begin);
+    const int j_end = last_candidate == begin
+                          ? j_begin
+                          : steps_at(c.ue1, shifted_time(u, delta_[last_candidate]));
+    const Vec1<int> run_start = vec1(run_starts_);
     for (int j = j_begin; j < j_end; ++j) {
-      run_starts_[j] = first_reaching(c.ue1[j], u, t_begin, begin, end - 1);
+      run_start(j) = first_reaching(c.ue1(j + 1), u, t_begin, begin, last_candidate);
     }
     int from = begin;
     for (int j = j_begin; j < j_end; ++j) {
-      lower_run(from, run_starts_[j], pair_statistic(c.a[j - 1], c.b[i]));
-      from = run_starts_[j];
+      lower_run(from, run_start(j), pair_statistic(c.a(j), c.b(i)));
+      from = run_start(j);
     }
-    lower_run(from, end, pair_statistic(c.a[j_end - 1], c.b[i]));
+    lower_run(from, end, pair_statistic(c.a(j_end), c.b(i)));
   }
 
  private:
@@ -185,18 +196,18 @@ class CandidateBlock {
   int count_ = 0;
   std::array<float, kBlockCandidates> delta_{};
   std::array<float, kBlockCandidates> statmin_{};
-  // Indexed by the step j: the first candidate of the block on step j + 1.
+  // For the steps j = 1..NE1: the first candidate of the block on step j + 1.
   std::vector<int> run_starts_;
 };
 
 }  // namespace
 
 GridPlan plan_grid(const GROUPFIT& g1, const GROUPFIT& g2) {
-  const Vec1<const float> ue1{g1.UE.data(), g1.NE};
-  const Vec1<const float> ue2{g2.UE.data(), g2.NE};
+  const Vec1<const float> ue1 = g1.risk.ue();
+  const Vec1<const float> ue2 = g2.risk.ue();
   GridPlan plan;
-  plan.DLO = f32(static_cast<double>(ue1(1)) - ue2(g2.NE));
-  plan.DHI = f32(static_cast<double>(ue1(g1.NE)) - ue2(1));
+  plan.DLO = f32(static_cast<double>(ue1(1)) - ue2(ue2.size()));
+  plan.DHI = f32(static_cast<double>(ue1(ue1.size())) - ue2(1));
   const float range = f32(static_cast<double>(plan.DHI) - plan.DLO);
   plan.candidates = count_candidates(range);
   return plan;
@@ -213,55 +224,58 @@ float grid_candidate(const GridPlan& plan, std::int64_t l) {
 int group1_step(const GROUPFIT& g1, float t) {
   // The number of event times at or before t: the step is closed on the
   // left, and at the last event time it is the last step.
-  return steps_at(g1.UE.data(), g1.NE, t);
+  return steps_at(g1.risk.ue(), t);
 }
 
 int group1_step_from(const GROUPFIT& g1, float t, int from) {
-  const float* first = g1.UE.data();
-  const int ne = g1.NE;
-  // Widen [low, high) by doubling until UE1 at high lies beyond t; the step
-  // is then the number of times at or before t within that bracket.
+  const Vec1<const float> ue = g1.risk.ue();
+  const int ne = ue.size();
+  // Widen the bracket of counts (low, high] by doubling until the time
+  // after the first high lies beyond t; the step is then the number of
+  // times at or before t, counted by bisection within the bracket.
   int low = from;
   int width = 1;
-  while (low + width < ne && !(t < first[low + width])) {
+  while (low + width < ne && !(t < ue(low + width + 1))) {
     low += width;
     width *= 2;
   }
   const int high = std::min(low + width, ne);
-  return static_cast<int>(std::upper_bound(first + low, first + high, t) -
-                          first);
+  return static_cast<int>(std::upper_bound(ue.begin() + low, ue.begin() + high, t) -
+                          ue.begin());
 }
 
 std::vector<float> standardised_distances(const GROUPFIT& g, float level) {
-  std::vector<float> distance(static_cast<std::size_t>(g.NE));
-  const Vec1<const float> svar{g.SVAR.data(), g.NE};
-  for (int i = 1; i <= g.NE; ++i) {
-    const double gap = static_cast<double>(g.SURV[i]) - level;
-    distance[i - 1] = f32(gap * gap / svar(i));
+  const int ne = g.risk.NE;
+  std::vector<float> distances(static_cast<std::size_t>(ne));
+  const Vec1<float> distance = vec1(distances);
+  const OffsetVec<const float> surv = g.curve.surv();
+  const Vec1<const float> svar = g.variance.svar();
+  for (int i = 1; i <= ne; ++i) {
+    const double gap = static_cast<double>(surv(i)) - level;
+    distance(i) = f32(gap * gap / svar(i));
   }
-  return distance;
+  return distances;
 }
 
 float smallest_statistic(const GROUPFIT& g1, const GROUPFIT& g2,
                          const std::vector<float>& a,
                          const std::vector<float>& b, float delta) {
-  const float* ue1 = g1.UE.data();
-  const float* ue2 = g2.UE.data();
-  const float first = ue1[0];
-  const float last = ue1[g1.NE - 1];
-  // The shifted times ascend with i, so the usable ones form one run.
-  const float* begin = std::partition_point(ue2, ue2 + g2.NE, [&](float u) {
-    return shifted_time(u, delta) < first;
-  });
-  const float* end = std::partition_point(begin, ue2 + g2.NE, [&](float u) {
-    return shifted_time(u, delta) <= last;
-  });
+  const Vec1<const float> ue1 = g1.risk.ue();
+  const Vec1<const float> ue2 = g2.risk.ue();
+  const Vec1<const float> dist1 = vec1(a);
+  const Vec1<const float> dist2 = vec1(b);
+  const float first = ue1(1);
+  const float last = ue1(ue1.size());
+  // The shifted times ascend with i, so the usable ones form one run: those
+  // after the `before` that fall short of group 1's range, up to the
+  // `within` that do not pass beyond it.
+  const int before = times_before(ue2, 0, delta, [first](float t) { return !(t < first); });
+  const int within = times_before(ue2, before, delta, [last](float t) { return !(t <= last); });
   MinimumOfNumbers statmin;
   int j = 0;
-  for (const float* u = begin; u < end; ++u) {
-    const float t = shifted_time(*u, delta);
-    j = steps_reached(ue1, g1.NE, t, j);
-    statmin.lower(pair_statistic(a[j - 1], b[u - ue2]));
+  for (int i = before + 1; i <= within; ++i) {
+    j = steps_reached(ue1, shifted_time(ue2(i), delta), j);
+    statmin.lower(pair_statistic(dist1(j), dist2(i)));
   }
   return statmin.or_fill();
 }
@@ -271,14 +285,13 @@ AcceptedDifferences search_grid(const GROUPFIT& g1, const GROUPFIT& g2,
                                 float chi95, float chi90) {
   const std::vector<float> a = standardised_distances(g1, level);
   const std::vector<float> b = standardised_distances(g2, level);
-  const SearchCurves curves{g1.UE.data(), g1.NE, g2.UE.data(), g2.NE,
-                            a.data(), b.data()};
+  const SearchCurves curves{g1.risk.ue(), g2.risk.ue(), vec1(a), vec1(b)};
   AcceptedDifferences accepted;
-  CandidateBlock block(g1.NE);
+  CandidateBlock block(g1.risk.NE);
   const auto candidates = static_cast<std::int64_t>(plan.candidates);
   for (std::int64_t l = 1; l <= candidates; l += kBlockCandidates) {
     block.start(plan, candidates, l);
-    for (int i = 0; i < curves.ne2; ++i) block.lower_for_event_time(curves, i);
+    for (int i = 1; i <= curves.ue2.size(); ++i) block.lower_for_event_time(curves, i);
     for (int k = 0; k < block.count(); ++k) {
       const float statmin = block.statmin(k);
       if (is_accepted(statmin, chi95)) accepted.CI95.push_back(block.delta(k));

@@ -19,28 +19,27 @@ enum class GroupStage {
 // The rows that entered the risk sets, in ascending order of time, with
 // their censoring codes (0 = failure; any other code, a missing one too,
 // counts as censored).
-void copy_follow_up(const GROUPFIT& g, int nef, GroupRecord& group) {
-  if (g.NR <= 0) return;
-  const ColMajor<const float> rows{g.XR.data(), g.NR, nef + 3, g.NR};
-  for (int i = 1; i <= g.NR; ++i) {
+void copy_follow_up(const GROUPFIT& g, GroupRecord& group) {
+  const ColMajor<const float> rows = g.risk.xr();
+  for (int i = 1; i <= rows.rows(); ++i) {
     group.follow_up_times.push_back(rows(i, 1));
     if (rows(i, 2) != 0.0f) group.censored_times.push_back(rows(i, 1));
   }
 }
 
-GroupRecord group_record(const GROUPFIT& g, int nef, GroupStage stage) {
+GroupRecord group_record(const GROUPFIT& g, GroupStage stage) {
   GroupRecord group;
   group.fitted = true;
-  group.coefficients =
-      coefficient_rows(ColMajor<const float>{g.COEF.data(), nef, 4, nef > 0 ? nef : 1});
-  group.log_likelihood = g.ALOGLK;
-  group.event_times = copy_values(g.UE.data(), g.NE);
+  group.coefficients = coefficient_rows(g.fit.coef());
+  group.log_likelihood = g.fit.ALOGLK;
+  const Vec1<const float> ue = g.risk.ue();
+  group.event_times.assign(ue.begin(), ue.end());
   if (stage == GroupStage::kFitted) return group;
-  group.survival = copy_values(g.SURV.data(), g.NE + 1);
-  copy_follow_up(g, nef, group);
+  group.survival = g.curve.SURV;
+  copy_follow_up(g, group);
   if (stage == GroupStage::kComplete) {
-    group.variance = copy_values(g.SVAR.data(), g.NE);
-    group.percentile_time = g.TP;
+    group.variance = g.variance.SVAR;
+    group.percentile_time = g.curve.TP;
   }
   return group;
 }
@@ -86,15 +85,15 @@ PassEnd pass_end(PassOutcome outcome) {
   return PassEnd::kEmptyInterval;
 }
 
-PassRecord pass_record(int number, const GroupFits& fits, int nef,
+PassRecord pass_record(int number, const GroupFits& fits,
                        const std::vector<float>& zcov, float p, PassEnd end) {
   PassRecord pass;
   pass.number = number;
   pass.covariates = zcov;
   pass.p = p;
   pass.end = end;
-  pass.group1 = group_record(fits.group1, nef, group1_stage(end));
-  if (group2_fitted(end)) pass.group2 = group_record(fits.group2, nef, group2_stage(end));
+  pass.group1 = group_record(fits.group1, group1_stage(end));
+  if (group2_fitted(end)) pass.group2 = group_record(fits.group2, group2_stage(end));
   if (group2_complete(end)) pass.difference = fits.difference;
   pass.ci95 = interval_record(fits.ci95);
   pass.ci90 = interval_record(fits.ci90);

@@ -34,7 +34,7 @@ PassEnd pass_end(PassOutcome outcome);
 // The figures of pass `number`, read from the groups as the pass left
 // them; `end` says which of them this pass computed (the others may hold
 // an earlier pass's values and are left out).
-PassRecord pass_record(int number, const GroupFits& fits, int nef,
+PassRecord pass_record(int number, const GroupFits& fits,
                        const std::vector<float>& zcov, float p, PassEnd end);
 
 // Whether a pass that ended so gets a plot: it must have reached the

@@ -15,11 +15,7 @@
 namespace coxpct::driver {
 namespace {
 
-void attach_groups(RunData& run, GroupFits& fits) {
-  fits.group1.n = run.nobs1;
-  fits.group1.x = &run.x1;
-  fits.group2.n = run.nobs2;
-  fits.group2.x = &run.x2;
+void reset_interval_figures(GroupFits& fits) {
   fits.difference.reset();
   fits.ci95.reset();
   fits.ci90.reset();
@@ -50,10 +46,10 @@ PassOutcome stopped_at(GroupStep step, int group) {
 [[noreturn]] void stop_on_unusable_data() { throw Stop(kUnusableDataStatus); }
 
 // The group's fit and risk-set sums.
-GroupStep fit_group_with_usable_sums(GROUPFIT& g, int group, const RunData& run,
+GroupStep fit_group_with_usable_sums(GROUPFIT& g, int group, RunData& run,
                                      const std::vector<float>& zcov) {
-  fit_group(g, run.nef, run.ncol, zcov);
-  if (coefficients_are_numbers(g, run.nef) && risk_set_sums_are_representable(g)) {
+  fit_group(g, run.group_matrix(group), run.nef, zcov);
+  if (coefficients_are_numbers(g) && risk_set_sums_are_representable(g)) {
     return GroupStep::kGoesOn;
   }
   write_relative_risks_overflow_message(group);
@@ -73,14 +69,14 @@ GroupStep check_curve(GROUPFIT& g, int group, float level) {
 }
 
 // ESTIMATE and the variance of the curve.
-GroupStep finish_group_variance(GROUPFIT& g, int group, const RunData& run,
+GroupStep finish_group_variance(GROUPFIT& g, int group,
                                 const std::vector<float>& zcov) {
-  estimate_risk_set_means(g, run.nef, run.ncol);
-  if (!risk_set_means_are_representable(g, run.nef)) {
+  estimate_risk_set_means(g);
+  if (!risk_set_means_are_representable(g)) {
     write_risk_set_means_overflow_message(group);
     stop_on_unusable_data();
   }
-  compute_curve_variance(g, run.nef, zcov.data());
+  compute_curve_variance(g, zcov.data());
   if (curve_variance_is_representable(g)) return GroupStep::kGoesOn;
   write_variance_not_representable_message(group);
   return GroupStep::kNotComputable;
@@ -132,7 +128,7 @@ void stop_at_empty_interval() {
 
 PassOutcome run_pass(RunData& run, GroupFits& fits,
                      const std::vector<float>& zcov, float p) {
-  attach_groups(run, fits);
+  reset_interval_figures(fits);
   GROUPFIT& g1 = fits.group1;
   GROUPFIT& g2 = fits.group2;
   const float level = survival_level(p);
@@ -143,7 +139,7 @@ PassOutcome run_pass(RunData& run, GroupFits& fits,
   step = check_curve(g1, 1, level);
   if (step != GroupStep::kGoesOn) return stopped_at(step, 1);
   find_percentile_time(g1, level);
-  step = finish_group_variance(g1, 1, run, zcov);
+  step = finish_group_variance(g1, 1, zcov);
   if (step != GroupStep::kGoesOn) return stopped_at(step, 1);
 
   step = fit_group_with_usable_sums(g2, 2, run, zcov);
@@ -152,9 +148,9 @@ PassOutcome run_pass(RunData& run, GroupFits& fits,
   step = check_curve(g2, 2, level);
   if (step != GroupStep::kGoesOn) return stopped_at(step, 2);
   find_percentile_time(g2, level);
-  write_percentile_lines(p, g1.TP, g2.TP);
-  fits.difference = f32(static_cast<double>(g1.TP) - g2.TP);
-  step = finish_group_variance(g2, 2, run, zcov);
+  write_percentile_lines(p, g1.curve.TP, g2.curve.TP);
+  fits.difference = f32(static_cast<double>(g1.curve.TP) - g2.curve.TP);
+  step = finish_group_variance(g2, 2, zcov);
   if (step != GroupStep::kGoesOn) return stopped_at(step, 2);
 
   return search_and_report(run, fits, level);

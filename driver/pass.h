@@ -54,7 +54,7 @@ inline constexpr int kUnusableDataStatus = console::kInputFailureStatus;
 // inside with a message and a Stop with kUnusableDataStatus. An empty
 // accepted list ends the pass only (kNothingAccepted): fits then holds both
 // groups, the difference, and ci95 when only the 90% list was empty.
-// Sets the groups' sizes and matrices from run.
+// The groups' matrices are run's, reordered by time in place.
 PassOutcome run_pass(RunData& run, GroupFits& fits,
                      const std::vector<float>& zcov, float p);
 

@@ -98,11 +98,4 @@ inline std::vector<CoefficientRow> coefficient_rows(ColMajor<const float> coef) 
   return rows;
 }
 
-// Copies a 1-based array of n values, such as UE(1..NE) or SURV(0..NE)
-// (pass the address of SURV(0) and NE + 1).
-inline std::vector<float> copy_values(const float* first, int n) {
-  if (n <= 0) return {};
-  return std::vector<float>(first, first + n);
-}
-
 }  // namespace coxpct::driver

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "numeric/single.h"
+#include "driver/level.h"
+#include "numeric/matrix_view.h"
 
 namespace coxpct::driver {
 
@@ -135,18 +136,15 @@ float survival_at(const GroupRecord& group, int i) {
 
 float variance_at(const GroupRecord& group, int i) {
   if (i == 0) return 0.0f;  // SURV(0) = 1 is not estimated
-  const auto index = static_cast<std::size_t>(i - 1);
-  return index < group.variance.size() ? group.variance[index]
-                                       : std::numeric_limits<float>::quiet_NaN();
+  const Vec1<const float> svar = vec1(group.variance);
+  return i <= svar.size() ? svar(i) : std::numeric_limits<float>::quiet_NaN();
 }
 
 // The height of the curve at t: SURV(j) for the last event time UE(j) <= t.
 float survival_after(const GroupRecord& group, double t) {
   int j = 0;
-  while (j < group.event_count() &&
-         group.event_times[static_cast<std::size_t>(j)] <= t) {
-    ++j;
-  }
+  const Vec1<const float> ue = vec1(group.event_times);
+  while (j < ue.size() && ue(j + 1) <= t) ++j;
   return survival_at(group, j);
 }
 
@@ -175,8 +173,9 @@ std::string curve_path(const GroupRecord& group, const Frame& frame) {
   d.move(frame.x(curve_start(group)), frame.y_of(1.0));
   bool drawing = true;
   double last_time = curve_start(group);
-  for (int i = 1; i <= group.event_count(); ++i) {
-    const double t = group.event_times[static_cast<std::size_t>(i - 1)];
+  const Vec1<const float> ue = vec1(group.event_times);
+  for (int i = 1; i <= ue.size(); ++i) {
+    const double t = ue(i);
     const double s = survival_at(group, i);
     if (!std::isfinite(t)) {
       drawing = false;
@@ -204,8 +203,9 @@ std::string curve_path(const GroupRecord& group, const Frame& frame) {
 std::string band_path(const GroupRecord& group, const Frame& frame) {
   svg::PathData d;
   double from = curve_start(group);
-  for (int i = 0; i < group.event_count(); ++i) {
-    const double to = group.event_times[static_cast<std::size_t>(i)];
+  const Vec1<const float> ue = vec1(group.event_times);
+  for (int i = 0; i < ue.size(); ++i) {
+    const double to = ue(i + 1);
     const double s = survival_at(group, i);
     const double v = variance_at(group, i);
     const bool drawable = std::isfinite(from) && std::isfinite(to) && !std::isnan(s) &&
@@ -241,7 +241,7 @@ std::string censor_path(const GroupRecord& group, const Frame& frame) {
 }
 
 double level_value(const PassRecord& pass) {
-  return f32(1.0 - static_cast<double>(pass.p));
+  return survival_level(pass.p);
 }
 
 std::string level_of(const PassRecord& pass) { return shortest(f32(level_value(pass))); }

@@ -9,6 +9,7 @@
 #include "console/decimal.h"
 #include "console/freeform.h"
 #include "console/text.h"
+#include "driver/level.h"
 #include "numeric/single.h"
 
 namespace coxpct::driver {
@@ -105,7 +106,7 @@ std::string limits_record(float lower95, float upper95, float lower90,
 
 void write_percentile_lines(float p, float tp1, float tp2) {
   // The level is shown, not p: p = 0.1 shows 90.00000.
-  const float percent = f32(100.0 * (1.0 - static_cast<double>(p)));
+  const float percent = f32(100.0 * level_in_double(p));
   write_blank_line();
   console::write_list(
       {ListItem::Text("The"), ListItem::Real(percent),

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "numeric/single.h"
+#include "driver/level.h"
 
 namespace coxpct::driver {
 
@@ -106,7 +106,7 @@ Json pass_object(const PassRecord& pass) {
           {"outcome", outcome_name(pass.end)},
           {"covariates", json_numbers(pass.covariates)},
           {"p", json_number(pass.p)},
-          {"level", json_number(f32(1.0 - static_cast<double>(pass.p)))},
+          {"level", json_number(survival_level(pass.p))},
           {"group1", group_object(pass.group1)},
           {"group2", group_object(pass.group2)},
           {"difference", json_number(pass.difference)},

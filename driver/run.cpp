@@ -153,9 +153,11 @@ class Session {
 
   static std::vector<float> copy_rows(const ColMajor<const float>& xdata, int first, int count) {
     std::vector<float> group(static_cast<std::size_t>(count) * static_cast<std::size_t>(xdata.cols()));
+    if (count == 0) return group;
+    const ColMajor<const float> rows = xdata.rows_from(first, count);
     const ColMajor<float> x{group.data(), count, xdata.cols(), count};
     for (int j = 1; j <= xdata.cols(); ++j) {
-      for (int i = 1; i <= count; ++i) x(i, j) = xdata(first + i - 1, j);
+      for (int i = 1; i <= count; ++i) x(i, j) = rows(i, j);
     }
     return group;
   }
@@ -200,7 +202,7 @@ class Session {
   // stop.
   void save_pass(PassEnd end) {
     if (!outputs_.wanted()) return;
-    outputs_.finish_pass(run_, pass_record(pass_number_, *fits_, run_.nef, zcov_, p_, end));
+    outputs_.finish_pass(run_, pass_record(pass_number_, *fits_, zcov_, p_, end));
   }
 
   State ask_repeat() {

@@ -3,8 +3,12 @@
 
 #include <vector>
 
+#include "numeric/matrix_view.h"
+
 namespace coxpct::driver {
 
+// The dialogue's limits on the answers to its size questions; nothing is
+// sized by them: every array is sized to the data the run reads.
 inline constexpr int kMaxObs = 2000;   // both groups together
 inline constexpr int kMaxCol = 15;     // data columns, so 12 covariates
 // The grid of the interval search as first laid out: 10000 candidates, a
@@ -23,6 +27,14 @@ struct RunData {
   // column 2 already holds the censoring code (0 = failure, 1 = censored).
   std::vector<float> x1;
   std::vector<float> x2;
+
+  // The group's matrix as the pass works on it: the fit and the sort
+  // reorder its rows in place, and the order is kept for the next pass.
+  ColMajor<float> group_matrix(int group) {
+    std::vector<float>& x = group == 1 ? x1 : x2;
+    const int n = group == 1 ? nobs1 : nobs2;
+    return {x.data(), n, ncol, n};
+  }
 };
 
 }  // namespace coxpct::driver

@@ -5,15 +5,12 @@
 #pragma once
 
 #include "driver/groupfit.h"
+#include "driver/level.h"
 
 namespace coxpct::driver {
 
-// The level the curves are asked to reach: 1 - p, formed from the
-// single-precision p and stored in single precision.
-float survival_level(float p);
-
-// Hazard increments DE/SE and their running sum; both arrays are cleared
-// over their whole capacity first.
+// Hazard increments DE/SE and their running sum, sized to the NE event
+// times of g.risk (what an earlier pass left is gone).
 void compute_hazard(GROUPFIT& g);
 
 // True when e = exp(XB), stored in single precision, is a positive finite
@@ -22,8 +19,7 @@ void compute_hazard(GROUPFIT& g);
 // it, can then be formed.
 bool relative_risk_is_representable(const GROUPFIT& g);
 
-// SURV(0..NE) for a subject with linear predictor XB; SURV is set to 1 over
-// its whole capacity first. An increment of 1 or more leaves nothing to
+// SURV(0..NE) for a subject with linear predictor XB, NE + 1 values. An increment of 1 or more leaves nothing to
 // survive, so the curve drops to 0 there.
 void compute_survival_curve(GROUPFIT& g);
 
@@ -35,17 +31,20 @@ bool reaches_level(const GROUPFIT& g, float level);
 void find_percentile_time(GROUPFIT& g, float level);
 
 // The variance terms, each on its own so that it can be checked alone.
-// They read S0 and ZB of the group's ESTIMATE call.
+// They read S0 and ZB of the group's ESTIMATE call and write into
+// g.variance, which must be sized to the NE event times and NEF
+// covariates; zcov holds NEF values.
 void compute_hazard_variance(GROUPFIT& g);
-void compute_hazard_gradient(GROUPFIT& g, int nef, const float* zcov);
-void compute_quadratic_forms(GROUPFIT& g, int nef);
+void compute_hazard_gradient(GROUPFIT& g, const float* zcov);
+void compute_quadratic_forms(GROUPFIT& g);
 void compute_survival_variance(GROUPFIT& g);
 
 // True when every SVAR(1..NE) is finite: a variance that overflows single
 // precision (or is NaN) would make the interval search accept nothing.
 bool curve_variance_is_representable(const GROUPFIT& g);
 
-// All four after clearing HVAR, HGRAD, QFORM and SVAR over their capacity.
-void compute_curve_variance(GROUPFIT& g, int nef, const float* zcov);
+// All four after sizing g.variance to the NE event times and the NEF
+// covariates of the fit, every value 0.
+void compute_curve_variance(GROUPFIT& g, const float* zcov);
 
 }  // namespace coxpct::driver

@@ -1,12 +1,11 @@
 // Risk-set sums of exp(W) and of exp(W) times each covariate at the event
-// times, and their ratio, the weighted covariate means. The loops run row
-// by row so that exp(W(j)) and its products with the covariates are formed
-// once per row; each sum still receives its terms in row order. The means
-// are formed once from the final sums, which is the value the running
-// division leaves after the last row at risk.
+// times, and their ratio, the weighted covariate means. The sums are
+// accumulated in double in one sweep over the rows (risk_sets.h) and
+// rounded once when stored; the means are formed from the stored sums.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "estimation/estimation.h"
 #include "estimation/risk_sets.h"
@@ -16,54 +15,46 @@
 namespace coxpct {
 namespace {
 
-// Adds term to sum(0..count-1).
-void add_to_prefix(float* sum, int count, double term) {
-  for (int i = 0; i < count; ++i) {
-    sum[i] = f32(sum[i] + term);
+// S0 and S1(., 1..nc) of one risk set. exp(W) is formed once per row.
+class WeightedSums {
+ public:
+  WeightedSums(const ColMajor<const float>& a, const Vec1<const float>& w,
+               const Vec1<float>& s0, const ColMajor<float>& s1)
+      : a_(a), s0_(s0), s1_(s1), risk_(static_cast<std::size_t>(a.rows())),
+        covariate_sums_(static_cast<std::size_t>(s1.cols())) {
+    const Vec1<double> risk = vec1(risk_);
+    for (int j = 1; j <= a.rows(); ++j) risk(j) = std::exp(static_cast<double>(w(j)));
   }
-}
-
-// Adds term where the row is at risk; a NaN time gets nothing.
-void add_where_at_risk(float* sum, const float* times, int count, float time,
-                       double term) {
-  for (int i = 0; i < count; ++i) {
-    sum[i] = time >= times[i] ? f32(sum[i] + term) : sum[i];
+  void clear() {
+    weight_sum_ = 0.0;
+    std::fill(covariate_sums_.begin(), covariate_sums_.end(), 0.0);
   }
-}
-
-struct RiskSetSums {
-  const ColMajor<const float>& a;
-  const Vec1<const float>& ue;
-  const Vec1<const float>& w;
-  float* s0;
-  const ColMajor<float>& s1;
-  int nc;
-  bool ascending;
-
-  void add_row(int j) const {
-    const float time = a(j, 1);
-    const double risk = std::exp(static_cast<double>(w(j)));
-    if (ascending) {
-      const int count =
-          estimation::times_at_or_before(ue.data(), ue.size(), time);
-      add_to_prefix(s0, count, risk);
-      for (int k = 1; k <= nc; ++k) {
-        add_to_prefix(s1.column(k), count, risk * a(j, k + 3));
-      }
-      return;
-    }
-    add_where_at_risk(s0, ue.data(), ue.size(), time, risk);
-    for (int k = 1; k <= nc; ++k) {
-      add_where_at_risk(s1.column(k), ue.data(), ue.size(), time,
-                        risk * a(j, k + 3));
-    }
+  void add(int row) {
+    const double risk = vec1(risk_)(row);
+    weight_sum_ += risk;
+    const Vec1<double> sums = vec1(covariate_sums_);
+    const Row<const float> x = row_of(a_, row);
+    for (int k = 1; k <= sums.size(); ++k) sums(k) += risk * x(k + 3);
   }
+  void store(int i) const {
+    s0_(i) = f32(weight_sum_);
+    const Vec1<const double> sums = vec1(covariate_sums_);
+    for (int k = 1; k <= sums.size(); ++k) s1_(i, k) = f32(sums(k));
+  }
+
+ private:
+  ColMajor<const float> a_;
+  Vec1<float> s0_;
+  ColMajor<float> s1_;
+  std::vector<double> risk_;
+  std::vector<double> covariate_sums_;
+  double weight_sum_ = 0.0;
 };
 
 // An event time with no row at risk keeps its means at zero; any other
 // gets S1/S0, even when the weights underflowed to 0/0.
 void form_means(const ColMajor<const float>& a, const Vec1<const float>& ue,
-                const float* s0, const ColMajor<float>& s1,
+                const Vec1<const float>& s0, const ColMajor<float>& s1,
                 const ColMajor<float>& zb) {
   float latest = 0.0f;
   if (!estimation::latest_time(Vec1<const float>{a.column(1), a.rows()},
@@ -75,7 +66,7 @@ void form_means(const ColMajor<const float>& a, const Vec1<const float>& ue,
       continue;
     }
     for (int k = 1; k <= s1.cols(); ++k) {
-      zb(i, k) = f32(static_cast<double>(s1(i, k)) / s0[i - 1]);
+      zb(i, k) = f32(static_cast<double>(s1(i, k)) / s0(i));
     }
   }
 }
@@ -97,16 +88,13 @@ void ESTIMATE(int ne, int n, int nc, int m, const float* a_ptr,
   }
   const ColMajor<const float> a{a_ptr, n, m, n};
   const Vec1<const float> ue{ue_ptr, ne};
-  const Vec1<const float> w{w_ptr, n};
-  const ColMajor<float> s1{s1_ptr, n, std::max(nc, 0), n};
-  const ColMajor<float> zb{zb_ptr, n, std::max(nc, 0), n};
-  const RiskSetSums sums{a, ue, w, s0_ptr, s1, nc, estimation::ascends(ue, ne)};
-  for (int j = 1; j <= n; ++j) {
-    if (!std::isnan(a(j, 1))) {
-      sums.add_row(j);
-    }
-  }
-  form_means(a, ue, s0_ptr, s1, zb);
+  const Vec1<float> s0{s0_ptr, ne};
+  const ColMajor<float> s1{s1_ptr, ne, std::max(nc, 0), n};
+  const ColMajor<float> zb{zb_ptr, ne, std::max(nc, 0), n};
+  const Vec1<const float> time{a.column(1), n};
+  WeightedSums sums{a, Vec1<const float>{w_ptr, n}, s0, s1};
+  estimation::sweep_risk_sets(ue, time, estimation::rows_latest_first(time), sums);
+  form_means(a, ue, s0, s1, zb);
 }
 
 }  // namespace coxpct

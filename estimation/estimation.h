@@ -6,9 +6,12 @@
 // time, column 2 the censoring code (exactly 0.0 or -0.0 = event, anything
 // else censored), covariate k is column k+3. None of them reports errors.
 //
-// The results are those of the plain loops, bit for bit: each sum gets its
-// terms in row order, each addition evaluated in double and rounded to
-// float. The loops run row by row, so exp(W(j)) is formed once per row.
+// YDCOM's sums of a console-sized group get their terms in row order, each
+// addition evaluated in double and rounded to float; beyond the largest
+// console run (more than 2000 x 2000 row-time pairs) and in ESTIMATE the
+// sums are accumulated in double in one sweep over the rows in descending
+// order of time and rounded once when stored (estimation/risk_sets.h), so
+// that they cost O(n) each. exp(W(j)) is formed once per row.
 //
 //   SORT      rows in ascending order of time, rows with equal times in
 //             their old order; a NaN time is never exchanged with its

@@ -37,15 +37,17 @@ std::vector<int> stable_order(const ColMajor<float>& a) {
 // pairs. Once a pass exchanges nothing, no later (shorter) pass can.
 std::vector<int> exchange_order(const ColMajor<float>& a) {
   const int n = a.rows();
-  std::vector<std::pair<float, int>> keys(n);
+  std::vector<std::pair<float, int>> key_list(n);
+  const Vec1<std::pair<float, int>> keys = vec1(key_list);
   for (int i = 1; i <= n; ++i) {
-    keys[i - 1] = {a(i, 1), i};
+    keys(i) = {a(i, 1), i};
   }
+  // Pass p compares the neighbours (j, j + 1) for j = 1..n - p.
   for (int last = n - 1; last >= 1; --last) {
     bool exchanged = false;
-    for (int j = 0; j < last; ++j) {
-      if (keys[j].first > keys[j + 1].first) {
-        std::swap(keys[j], keys[j + 1]);
+    for (int j = 1; j <= last; ++j) {
+      if (keys(j).first > keys(j + 1).first) {
+        std::swap(keys(j), keys(j + 1));
         exchanged = true;
       }
     }
@@ -54,20 +56,23 @@ std::vector<int> exchange_order(const ColMajor<float>& a) {
     }
   }
   std::vector<int> order(n);
-  for (int k = 0; k < n; ++k) {
-    order[k] = keys[k].second;
+  const Vec1<int> row_at = vec1(order);
+  for (int k = 1; k <= n; ++k) {
+    row_at(k) = keys(k).second;
   }
   return order;
 }
 
 // Moves the stored bits of every column into the new row order.
 void apply_order(const ColMajor<float>& a, const std::vector<int>& order) {
-  std::vector<float> column(a.rows());
+  const Vec1<const int> row_at = vec1(order);
+  std::vector<float> reordered(a.rows());
+  const Vec1<float> column = vec1(reordered);
   for (int j = 1; j <= a.cols(); ++j) {
     for (int k = 1; k <= a.rows(); ++k) {
-      column[k - 1] = a(order[k - 1], j);
+      column(k) = a(row_at(k), j);
     }
-    std::copy(column.begin(), column.end(), a.column(j));
+    std::copy(reordered.begin(), reordered.end(), a.column(j));
   }
 }
 

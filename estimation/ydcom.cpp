@@ -1,8 +1,18 @@
 // Risk-set size, number of events and sum of relative risks exp(W) at each
-// distinct time. The loops run row by row, so exp(W(j)) is evaluated once
-// per row; every sum still receives its terms in row order.
+// distinct time.
+//
+// A console run's sums keep the rounding its printed figures rest on: each
+// sum receives its terms in row order, every addition rounded to float
+// (exp(W(j)) is evaluated once per row). That costs one addition per row
+// and time, n * NU in all; the largest console run (2000 rows, 2000
+// distinct times) needs 4 million. Beyond that the sums are formed in one
+// sweep over the rows instead (risk_sets.h), in double and rounded once
+// when stored: O(n), the same counts, and sums that differ from the
+// row-order ones only by the float rounding of the additions.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "estimation/estimation.h"
 #include "estimation/risk_sets.h"
@@ -12,53 +22,100 @@
 namespace coxpct {
 namespace {
 
+// The most row-time pairs whose sums are added in row order.
+constexpr std::int64_t kRowOrderPairs = std::int64_t{2000} * 2000;
+
 struct RiskSums {
-  float* r;
-  float* d;
-  float* s;
+  Vec1<float> r;
+  Vec1<float> d;
+  Vec1<float> s;
 };
 
-// One row at risk at the times 0..count-1 of the list.
+// One row at risk at the times 1..count of the list.
 void add_to_prefix(const RiskSums& sums, int count, double risk) {
-  for (int i = 0; i < count; ++i) {
-    sums.r[i] = f32(sums.r[i] + 1.0);
+  for (int i = 1; i <= count; ++i) {
+    sums.r(i) = f32(sums.r(i) + 1.0);
   }
-  for (int i = 0; i < count; ++i) {
-    sums.s[i] = f32(sums.s[i] + risk);
+  for (int i = 1; i <= count; ++i) {
+    sums.s(i) = f32(sums.s(i) + risk);
   }
 }
 
 void add_row_ascending(const Vec1<const float>& u, const RiskSums& sums,
                        float time, bool event, double risk) {
-  const float* times = u.data();
-  const int count = estimation::times_at_or_before(times, u.size(), time);
+  const int count = estimation::times_at_or_before(u, time);
   add_to_prefix(sums, count, risk);
   if (!event) {
     return;
   }
   // The times equal to this row's time end the prefix.
-  for (int i = static_cast<int>(std::lower_bound(times, times + count, time) -
-                                times);
-       i < count; ++i) {
-    sums.d[i] = f32(sums.d[i] + 1.0);
+  const int earlier = estimation::times_before(u, time);
+  for (int i = earlier + 1; i <= count; ++i) {
+    sums.d(i) = f32(sums.d(i) + 1.0);
   }
 }
 
 // A comparison with a NaN time is false, so such a time gets nothing.
 void add_row_any_order(const Vec1<const float>& u, const RiskSums& sums,
                        float time, bool event, double risk) {
-  const float* times = u.data();
-  for (int i = 0; i < u.size(); ++i) {
-    const bool at_risk = time >= times[i];
-    sums.r[i] = at_risk ? f32(sums.r[i] + 1.0) : sums.r[i];
-    sums.s[i] = at_risk ? f32(sums.s[i] + risk) : sums.s[i];
+  for (int i = 1; i <= u.size(); ++i) {
+    const bool at_risk = time >= u(i);
+    sums.r(i) = at_risk ? f32(sums.r(i) + 1.0) : sums.r(i);
+    sums.s(i) = at_risk ? f32(sums.s(i) + risk) : sums.s(i);
   }
   if (!event) {
     return;
   }
-  for (int i = 0; i < u.size(); ++i) {
-    if (time == times[i]) {
-      sums.d[i] = f32(sums.d[i] + 1.0);
+  for (int i = 1; i <= u.size(); ++i) {
+    if (time == u(i)) {
+      sums.d(i) = f32(sums.d(i) + 1.0);
+    }
+  }
+}
+
+// The size of the risk set and its sum of exp(W).
+class SizeAndRisk {
+ public:
+  SizeAndRisk(const Vec1<const float>& w, const Vec1<float>& r, const Vec1<float>& s)
+      : w_(w), r_(r), s_(s) {}
+  void clear() {
+    size_ = 0.0;
+    risk_ = 0.0;
+  }
+  void add(int row) {
+    size_ += 1.0;
+    risk_ += std::exp(static_cast<double>(w_(row)));
+  }
+  void store(int i) const {
+    r_(i) = f32(size_);
+    s_(i) = f32(risk_);
+  }
+
+ private:
+  Vec1<const float> w_;
+  Vec1<float> r_;
+  Vec1<float> s_;
+  double size_ = 0.0;
+  double risk_ = 0.0;
+};
+
+// d(i) counts the event rows whose time equals u(i); a NaN time equals no
+// time. For ascending times the equal ones are found by bisection.
+void count_events(const Vec1<const float>& u, const ColMajor<const float>& a,
+                  const Vec1<float>& d) {
+  const bool ascending = estimation::ascends(u, u.size());
+  for (int j = 1; j <= a.rows(); ++j) {
+    const float time = a(j, 1);
+    if (std::isnan(time) || a(j, 2) != 0.0f) continue;  // -0.0 is an event too
+    if (ascending) {
+      const int through = estimation::times_at_or_before(u, time);
+      for (int i = estimation::times_before(u, time) + 1; i <= through; ++i) {
+        d(i) = f32(d(i) + 1.0);
+      }
+      continue;
+    }
+    for (int i = 1; i <= u.size(); ++i) {
+      if (time == u(i)) d(i) = f32(d(i) + 1.0);
     }
   }
 }
@@ -79,7 +136,15 @@ void YDCOM(int n, int m, int nu, const float* u_ptr, const float* a_ptr,
   const ColMajor<const float> a{a_ptr, n, m, n};
   const Vec1<const float> u{u_ptr, nu};
   const Vec1<const float> w{w_ptr, n};
-  const RiskSums sums{r_ptr, d_ptr, s_ptr};
+  if (static_cast<std::int64_t>(n) * nu > kRowOrderPairs) {
+    const Vec1<const float> time{a.column(1), n};
+    SizeAndRisk sums{w, Vec1<float>{r_ptr, nu}, Vec1<float>{s_ptr, nu}};
+    estimation::sweep_risk_sets(u, time, estimation::rows_latest_first(time), sums);
+    count_events(u, a, Vec1<float>{d_ptr, nu});
+    return;
+  }
+  const RiskSums sums{Vec1<float>{r_ptr, nu}, Vec1<float>{d_ptr, nu},
+                      Vec1<float>{s_ptr, nu}};
   const bool ascending = estimation::ascends(u, nu);
   for (int j = 1; j <= n; ++j) {
     const float time = a(j, 1);

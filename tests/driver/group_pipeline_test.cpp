@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "estimation/estimation.h"
+#include "tests/driver/groups.h"
 
 namespace coxpct::driver {
 namespace {
@@ -29,71 +30,101 @@ std::vector<float> column_major(const std::vector<std::vector<float>>& rows) {
   return x;
 }
 
+using Values = std::vector<float>;
+
+Values values(const Vec1<const float>& v) { return {v.begin(), v.end()}; }
+
+// Column k of ZB at the event times.
+Values means(const GROUPFIT& g, int k) {
+  const ColMajor<const float> zb = g.risk.zb();
+  return {zb.column(k), zb.column(k) + zb.rows()};
+}
+
 struct TwoCovariateGroup {
   explicit TwoCovariateGroup(const std::vector<std::vector<float>>& rows)
-      : x(column_major(rows)) {
-    g.n = static_cast<int>(rows.size());
-    g.x = &x;
-    g.COEF[0] = 0.5f;    // COEF(1,1)
-    g.COEF[1] = -0.25f;  // COEF(2,1)
-    g.CMEAN[0] = 2.0f;
-    g.CMEAN[1] = 4.0f;
+      : x(column_major(rows)), n(static_cast<int>(rows.size())) {
+    g.fit.size_to(2);
+    g.fit.COEF[0] = 0.5f;    // COEF(1,1)
+    g.fit.COEF[1] = -0.25f;  // COEF(2,1)
+    g.fit.CMEAN = {2.0f, 4.0f};
+  }
+  ColMajor<float> matrix() { return {x.data(), n, 5, n}; }
+
+  // The linear predictors, the risk-set rows, the event times and the
+  // risk-set means at zcov.
+  void tabulate(const float* zcov) {
+    form_linear_predictors(g, matrix(), zcov);
+    collect_risk_set_rows(g, matrix());
+    tabulate_event_times(g);
+    estimate_risk_set_means(g);
   }
   std::vector<float> x;
+  int n;
   GROUPFIT g;
 };
+
+// The event times and every sum at them are the same in both groups.
+void expect_same_event_times_and_sums(const GROUPFIT& a, const GROUPFIT& b) {
+  EXPECT_EQ(values(a.risk.ue()), values(b.risk.ue()));
+  EXPECT_EQ(values(a.risk.re()), values(b.risk.re()));
+  EXPECT_EQ(values(a.risk.de()), values(b.risk.de()));
+  EXPECT_EQ(values(a.risk.se()), values(b.risk.se()));
+  EXPECT_EQ(values(a.risk.s0()), values(b.risk.s0()));
+  EXPECT_EQ(means(a, 1), means(b, 1));
+  EXPECT_EQ(means(a, 2), means(b, 2));
+}
 
 TEST(LinearPredictors, AreCentredAtTheCovariateMeans) {
   TwoCovariateGroup group({{1, 0, 0, 3, 4}, {2, 0, 0, 2, 8}, {3, 1, 0, 0, 0}});
   const float zcov[2] = {4.0f, 2.0f};
-  form_linear_predictors(group.g, 2, 5, zcov);
-  EXPECT_EQ(group.g.W[0], 0.5f);    // 0.5 (3 - 2) - 0.25 (4 - 4)
-  EXPECT_EQ(group.g.W[1], -1.0f);   // 0.5 (2 - 2) - 0.25 (8 - 4)
-  EXPECT_EQ(group.g.W[2], 0.0f);    // 0.5 (0 - 2) - 0.25 (0 - 4)
-  EXPECT_EQ(group.g.XB, 1.5f);      // 0.5 (4 - 2) - 0.25 (2 - 4)
+  form_linear_predictors(group.g, group.matrix(), zcov);
+  // 0.5 (3 - 2) - 0.25 (4 - 4), 0.5 (2 - 2) - 0.25 (8 - 4),
+  // 0.5 (0 - 2) - 0.25 (0 - 4)
+  EXPECT_EQ(group.g.fit.W, (Values{0.5f, -1.0f, 0.0f}));
+  EXPECT_EQ(group.g.fit.XB, 1.5f);  // 0.5 (4 - 2) - 0.25 (2 - 4)
 }
 
 TEST(LinearPredictors, DoNotDependOnTheOriginOfACovariate) {
   TwoCovariateGroup group({{1, 0, 0, 3, 4}, {2, 0, 0, 2, 8}, {3, 1, 0, 0, 0}});
   TwoCovariateGroup shifted(
       {{1, 0, 0, 3, 104}, {2, 0, 0, 2, 108}, {3, 1, 0, 0, 100}});
-  shifted.g.CMEAN[1] += 100.0f;
+  shifted.g.fit.CMEAN[1] += 100.0f;
   const float zcov[2] = {4.0f, 2.0f};
   const float zcov_shifted[2] = {4.0f, 102.0f};
-  form_linear_predictors(group.g, 2, 5, zcov);
-  form_linear_predictors(shifted.g, 2, 5, zcov_shifted);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(shifted.g.W[i], group.g.W[i]) << i;
-  EXPECT_EQ(shifted.g.XB, group.g.XB);
+  form_linear_predictors(group.g, group.matrix(), zcov);
+  form_linear_predictors(shifted.g, shifted.matrix(), zcov_shifted);
+  EXPECT_EQ(shifted.g.fit.W, group.g.fit.W);
+  EXPECT_EQ(shifted.g.fit.XB, group.g.fit.XB);
 }
 
 TEST(LinearPredictors, MissingCovariateGivesNaN) {
   TwoCovariateGroup group({{1, 0, 0, 3, kNaN}, {2, 0, 0, 2, 8}});
   const float zcov[2] = {0.0f, 0.0f};
-  form_linear_predictors(group.g, 2, 5, zcov);
-  EXPECT_TRUE(std::isnan(group.g.W[0]));
-  EXPECT_FALSE(std::isnan(group.g.W[1]));
+  form_linear_predictors(group.g, group.matrix(), zcov);
+  EXPECT_TRUE(std::isnan(group.g.fit.W[0]));
+  EXPECT_FALSE(std::isnan(group.g.fit.W[1]));
 }
 
 TEST(RiskSetRows, LeaveOutRowsWhoseLinearPredictorIsNaN) {
   TwoCovariateGroup group(
       {{1, 0, 0, 3, 4}, {2, 0, 0, 2, kNaN}, {3, 1, 0, 0, 0}});
   const float zcov[2] = {0.0f, 0.0f};
-  form_linear_predictors(group.g, 2, 5, zcov);
-  collect_risk_set_rows(group.g, 5);
-  ASSERT_EQ(group.g.NR, 2);
-  EXPECT_EQ(group.g.XR,
+  form_linear_predictors(group.g, group.matrix(), zcov);
+  collect_risk_set_rows(group.g, group.matrix());
+  ASSERT_EQ(group.g.risk.NR, 2);
+  EXPECT_EQ(group.g.risk.XR,
             column_major({{1, 0, 0, 3, 4}, {3, 1, 0, 0, 0}}));
-  EXPECT_EQ(group.g.WR, (std::vector<float>{group.g.W[0], group.g.W[2]}));
+  EXPECT_EQ(group.g.risk.WR, (Values{group.g.fit.W[0], group.g.fit.W[2]}));
 }
 
 TEST(RiskSetRows, WithoutMissingValuesAreTheGroupItself) {
   TwoCovariateGroup group({{1, 0, 0, 3, 4}, {2, 0, 0, 2, 8}});
   const float zcov[2] = {0.0f, 0.0f};
-  form_linear_predictors(group.g, 2, 5, zcov);
-  collect_risk_set_rows(group.g, 5);
-  EXPECT_EQ(group.g.NR, 2);
-  EXPECT_EQ(group.g.XR, group.x);
-  EXPECT_EQ(group.g.WR, (std::vector<float>{group.g.W[0], group.g.W[1]}));
+  form_linear_predictors(group.g, group.matrix(), zcov);
+  collect_risk_set_rows(group.g, group.matrix());
+  EXPECT_EQ(group.g.risk.NR, 2);
+  EXPECT_EQ(group.g.risk.XR, group.x);
+  EXPECT_EQ(group.g.risk.WR, group.g.fit.W);
 }
 
 // A row with a missing covariate adds nothing to the event times, the
@@ -108,27 +139,15 @@ TEST(RiskSetRows, EventTimesAndSumsAreThoseOfTheGroupWithoutTheRow) {
   TwoCovariateGroup without(
       {{1, 0, 0, 3, 4}, {3, 0, 0, 1, 1}, {4, 1, 0, 0, 2}, {5, 0, 0, 1, 5}});
   const float zcov[2] = {1.0f, 3.0f};
-  for (TwoCovariateGroup* group : {&with_missing, &without}) {
-    form_linear_predictors(group->g, 2, 5, zcov);
-    collect_risk_set_rows(group->g, 5);
-    tabulate_event_times(group->g, 5);
-    estimate_risk_set_means(group->g, 2, 5);
-  }
+  with_missing.tabulate(zcov);
+  without.tabulate(zcov);
   const GROUPFIT& a = with_missing.g;
   const GROUPFIT& b = without.g;
-  ASSERT_EQ(a.NE, 3);
-  ASSERT_EQ(b.NE, 3);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(a.UE[i], b.UE[i]);
-    EXPECT_EQ(a.RE[i], b.RE[i]);
-    EXPECT_EQ(a.DE[i], b.DE[i]);
-    EXPECT_EQ(a.SE[i], b.SE[i]);
-    EXPECT_FALSE(std::isnan(a.SE[i]));
-    EXPECT_EQ(a.S0[i], b.S0[i]);
-    EXPECT_EQ(a.ZB[i], b.ZB[i]);          // covariate 1
-    EXPECT_EQ(a.ZB[a.NR + i], b.ZB[b.NR + i]);  // covariate 2
-  }
-  EXPECT_EQ(a.UE[1], 3.0f);  // time 2 was only the dropped row's
+  ASSERT_EQ(a.risk.NE, 3);
+  ASSERT_EQ(b.risk.NE, 3);
+  expect_same_event_times_and_sums(a, b);
+  for (float se : values(a.risk.se())) EXPECT_FALSE(std::isnan(se));
+  EXPECT_EQ(a.risk.ue()(2), 3.0f);  // time 2 was only the dropped row's
 }
 
 // A missing time stops the exchanges of SORT, so the rows around it keep
@@ -140,17 +159,17 @@ TEST(RiskSetRows, LeaveOutRowsWithAMissingTimeAndComeInTimeOrder) {
                            {2, 1, 0, 2, 2},
                            {2, 0, 0, 3, 3},
                            {1, 0, 0, 4, 4}});
-  SORT(group.g.n, 5, group.x.data());
+  SORT(group.n, 5, group.x.data());
   const float zcov[2] = {0.0f, 0.0f};
-  form_linear_predictors(group.g, 2, 5, zcov);
-  collect_risk_set_rows(group.g, 5);
-  ASSERT_EQ(group.g.NR, 4);
-  EXPECT_EQ(group.g.XR, column_major({{1, 0, 0, 4, 4},
-                                      {2, 1, 0, 2, 2},
-                                      {2, 0, 0, 3, 3},
-                                      {3, 0, 0, 1, 1}}));
+  form_linear_predictors(group.g, group.matrix(), zcov);
+  collect_risk_set_rows(group.g, group.matrix());
+  ASSERT_EQ(group.g.risk.NR, 4);
+  EXPECT_EQ(group.g.risk.XR, column_major({{1, 0, 0, 4, 4},
+                                           {2, 1, 0, 2, 2},
+                                           {2, 0, 0, 3, 3},
+                                           {3, 0, 0, 1, 1}}));
   // W = 0.5 (x1 - 2) - 0.25 (x2 - 4) of each row.
-  EXPECT_EQ(group.g.WR, (std::vector<float>{1.0f, 0.5f, 0.75f, 0.25f}));
+  EXPECT_EQ(group.g.risk.WR, (Values{1.0f, 0.5f, 0.75f, 0.25f}));
 }
 
 // The event times ascend, and the sums and means are those of the group
@@ -165,28 +184,15 @@ TEST(RiskSetRows, EventTimesAndSumsIgnoreARowWithAMissingTime) {
       {{4, 0, 0, 3, 4}, {1, 0, 0, 1, 1}, {3, 1, 0, 0, 2}, {2, 0, 0, 1, 5}});
   const float zcov[2] = {1.0f, 3.0f};
   for (TwoCovariateGroup* group : {&with_missing, &without}) {
-    SORT(group->g.n, 5, group->x.data());
-    form_linear_predictors(group->g, 2, 5, zcov);
-    collect_risk_set_rows(group->g, 5);
-    tabulate_event_times(group->g, 5);
-    estimate_risk_set_means(group->g, 2, 5);
+    SORT(group->n, 5, group->x.data());
+    group->tabulate(zcov);
   }
   const GROUPFIT& a = with_missing.g;
   const GROUPFIT& b = without.g;
-  ASSERT_EQ(a.NE, 3);
-  ASSERT_EQ(b.NE, 3);
-  EXPECT_EQ(a.UE[0], 1.0f);
-  EXPECT_EQ(a.UE[1], 2.0f);
-  EXPECT_EQ(a.UE[2], 4.0f);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(a.UE[i], b.UE[i]);
-    EXPECT_EQ(a.RE[i], b.RE[i]);
-    EXPECT_EQ(a.DE[i], b.DE[i]);
-    EXPECT_EQ(a.SE[i], b.SE[i]);
-    EXPECT_EQ(a.S0[i], b.S0[i]);
-    EXPECT_EQ(a.ZB[i], b.ZB[i]);
-    EXPECT_EQ(a.ZB[a.NR + i], b.ZB[b.NR + i]);
-  }
+  ASSERT_EQ(a.risk.NE, 3);
+  ASSERT_EQ(b.risk.NE, 3);
+  EXPECT_EQ(values(a.risk.ue()), (Values{1.0f, 2.0f, 4.0f}));
+  expect_same_event_times_and_sums(a, b);
 }
 
 // A censoring code other than 0, a missing one included, is a censored
@@ -197,16 +203,14 @@ TEST(RiskSetRows, KeepRowsWithAnyCensoringCodeAsCensored) {
                            {3, 2, 0, 1, 1},
                            {4, 0, 0, 0, 0}});
   const float zcov[2] = {0.0f, 0.0f};
-  form_linear_predictors(group.g, 2, 5, zcov);
-  collect_risk_set_rows(group.g, 5);
-  tabulate_event_times(group.g, 5);
-  ASSERT_EQ(group.g.NR, 4);
-  ASSERT_EQ(group.g.NE, 2);
-  EXPECT_EQ(group.g.UE[0], 1.0f);
-  EXPECT_EQ(group.g.RE[0], 4.0f);
-  EXPECT_EQ(group.g.DE[0], 1.0f);
-  EXPECT_EQ(group.g.UE[1], 4.0f);
-  EXPECT_EQ(group.g.RE[1], 1.0f);
+  form_linear_predictors(group.g, group.matrix(), zcov);
+  collect_risk_set_rows(group.g, group.matrix());
+  tabulate_event_times(group.g);
+  ASSERT_EQ(group.g.risk.NR, 4);
+  ASSERT_EQ(group.g.risk.NE, 2);
+  EXPECT_EQ(values(group.g.risk.ue()), (Values{1.0f, 4.0f}));
+  EXPECT_EQ(values(group.g.risk.re()), (Values{4.0f, 1.0f}));
+  EXPECT_EQ(group.g.risk.de()(1), 1.0f);
 }
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -228,37 +232,35 @@ TEST(RepresentableValues, RiskSetSumsArePositiveFiniteNumbers) {
       {{-1.0f}, false},
   };
   for (const Case& c : cases) {
-    GROUPFIT g;
-    g.NE = static_cast<int>(c.se.size());
-    for (int i = 0; i < g.NE; ++i) g.SE[i] = c.se[i];
-    g.SE[g.NE] = kInf;  // beyond NE: not read
+    // One risk-set row more than there are event times.
+    const int ne = static_cast<int>(c.se.size());
+    GROUPFIT g = testing::group_with_sums(Values(ne, 1.0f), Values(ne, 1.0f), c.se, 0, ne + 1);
+    g.risk.SE[ne] = kInf;  // beyond NE: not read
     EXPECT_EQ(risk_set_sums_are_representable(g), c.representable) << ::testing::PrintToString(c.se);
   }
 }
 
 TEST(RepresentableValues, CoefficientsAreNumbers) {
   GROUPFIT g;
-  g.COEF[0] = 0.5f;
-  g.COEF[1] = -1.0e30f;
-  g.COEF[2] = kNaN;  // beyond NEF = 2: not read
-  EXPECT_TRUE(coefficients_are_numbers(g, 2));
-  g.COEF[1] = kNaN;
-  EXPECT_FALSE(coefficients_are_numbers(g, 2));
+  g.fit.size_to(2);
+  g.fit.COEF[0] = 0.5f;
+  g.fit.COEF[1] = -1.0e30f;
+  g.fit.COEF[2] = kNaN;  // COEF(1, 2), a standard error: not read
+  EXPECT_TRUE(coefficients_are_numbers(g));
+  g.fit.COEF[1] = kNaN;
+  EXPECT_FALSE(coefficients_are_numbers(g));
 }
 
 // ZB is NE x NEF with NR rows as leading dimension.
 TEST(RepresentableValues, RiskSetMeansAreFinite) {
-  GROUPFIT g;
-  g.NE = 2;
-  g.NR = 3;
-  const float zb[] = {1.0f, 2.0f, kInf, 3.0f, 4.0f, kNaN};  // row 3 unused
-  std::copy(std::begin(zb), std::end(zb), g.ZB.begin());
-  EXPECT_TRUE(risk_set_means_are_representable(g, 2));
-  g.ZB[4] = kInf;  // ZB(2, 2)
-  EXPECT_FALSE(risk_set_means_are_representable(g, 2));
-  g.ZB[4] = 4.0f;
-  g.ZB[0] = kNaN;  // ZB(1, 1)
-  EXPECT_FALSE(risk_set_means_are_representable(g, 2));
+  GROUPFIT g = testing::group_with_times({1.0f, 2.0f}, 2, 3);
+  g.risk.ZB = {1.0f, 2.0f, kInf, 3.0f, 4.0f, kNaN};  // row 3 unused
+  EXPECT_TRUE(risk_set_means_are_representable(g));
+  g.risk.ZB[4] = kInf;  // ZB(2, 2)
+  EXPECT_FALSE(risk_set_means_are_representable(g));
+  g.risk.ZB[4] = 4.0f;
+  g.risk.ZB[0] = kNaN;  // ZB(1, 1)
+  EXPECT_FALSE(risk_set_means_are_representable(g));
 }
 
 }  // namespace

@@ -8,27 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/driver/groups.h"
+
 namespace coxpct::driver {
 namespace {
 
 constexpr float kChi95 = 3.8414588f;
 constexpr float kChi90 = 2.7055435f;
 
-GROUPFIT group_with_times(const std::vector<float>& ue) {
-  GROUPFIT g;
-  g.NE = static_cast<int>(ue.size());
-  for (int i = 0; i < g.NE; ++i) g.UE[i] = ue[i];
-  return g;
-}
-
-// Sets SURV(1..NE) and SVAR(1..NE).
-void set_curve(GROUPFIT& g, const std::vector<float>& surv,
-               const std::vector<float>& svar) {
-  for (int i = 0; i < g.NE; ++i) {
-    g.SURV[i + 1] = surv[i];
-    g.SVAR[i] = svar[i];
-  }
-}
+using testing::group_with_times;
+using testing::set_curve;
 
 TEST(GridStep, IsTheSinglePrecisionTenth) {
   EXPECT_EQ(static_cast<double>(GRIDSTEP), 0.100000001490116119384765625);
@@ -60,26 +49,29 @@ TEST(GridPlan, RangeBelowOneStepGivesTheSingleCandidateDLO) {
   EXPECT_EQ(plan.DLO, -2.0f);
 }
 
-TEST(GridPlan, OneEventTimeEachGivesOneCandidate) {
-  const GridPlan plan =
-      plan_grid(group_with_times({5.0f}), group_with_times({2.0f}));
-  EXPECT_EQ(plan.DLO, 3.0f);
-  EXPECT_EQ(plan.DHI, 3.0f);
-  EXPECT_EQ(plan.candidates, 1);
-}
-
-TEST(GridPlan, ThousandTimeUnitsGiveTenThousandCandidates) {
-  const GridPlan plan = plan_grid(group_with_times({0.0f, 1000.0f}),
-                                  group_with_times({0.0f}));
-  EXPECT_EQ(plan.candidates, 10000);
-}
-
-TEST(GridPlan, WiderRangesGrowTheGridWithTheStepKept) {
-  const GridPlan plan = plan_grid(group_with_times({0.0f, 1500.0f}),
-                                  group_with_times({0.0f}));
-  // 1500 / 0.100000001 = 14999.9998: 14999 whole steps.
-  EXPECT_EQ(plan.candidates, 15000);
-  EXPECT_LE(plan.candidates, kMaxCandidates);
+// The count follows the range DHI - DLO at the step kept: one candidate
+// for a range of 0, 10000 for exactly 1000 time units, and beyond that the
+// grid grows; 1500 / 0.100000001 = 14999.9998 is 14999 whole steps.
+TEST(GridPlan, CandidatesFollowTheRangeWithTheStepKept) {
+  struct Case {
+    std::vector<float> ue1;
+    std::vector<float> ue2;
+    float dlo;
+    float dhi;
+    double candidates;
+  };
+  const Case cases[] = {
+      {{5.0f}, {2.0f}, 3.0f, 3.0f, 1},
+      {{0.0f, 1000.0f}, {0.0f}, 0.0f, 1000.0f, 10000},
+      {{0.0f, 1500.0f}, {0.0f}, 0.0f, 1500.0f, 15000},
+  };
+  for (const Case& c : cases) {
+    const GridPlan plan = plan_grid(group_with_times(c.ue1), group_with_times(c.ue2));
+    EXPECT_EQ(plan.DLO, c.dlo) << c.dhi;
+    EXPECT_EQ(plan.DHI, c.dhi) << c.dhi;
+    EXPECT_EQ(plan.candidates, c.candidates) << c.dhi;
+    EXPECT_LE(plan.candidates, kMaxCandidates) << c.dhi;
+  }
 }
 
 TEST(GridPlan, RangeBeyondTheSearchableIsCountedNotWrapped) {
@@ -141,22 +133,25 @@ class OneCandidate : public ::testing::Test {
   std::vector<float> b{0.25f};
 };
 
-TEST_F(OneCandidate, ShiftedTimeOnAnEventTimeUsesThatStep) {
-  EXPECT_EQ(smallest_statistic(g1, g2, a, b, -1.0f), 0.75f);  // t = 2
-}
-
-TEST_F(OneCandidate, ShiftedTimeBetweenEventTimesUsesTheEarlierStep) {
-  EXPECT_EQ(smallest_statistic(g1, g2, a, b, 0.5f), 0.75f);  // t = 3.5
-  EXPECT_EQ(smallest_statistic(g1, g2, a, b, -1.5f), 10.25f);  // t = 1.5
-}
-
-TEST_F(OneCandidate, ShiftedTimeOnTheLastEventTimeUsesTheLastStep) {
-  EXPECT_EQ(smallest_statistic(g1, g2, a, b, 1.0f), 7.25f);  // t = 4
-}
-
-TEST_F(OneCandidate, ShiftedTimeOutsideGroup1sRangeFormsNoStatistic) {
-  EXPECT_EQ(smallest_statistic(g1, g2, a, b, -2.5f), STATFILL);  // t = 0.5
-  EXPECT_EQ(smallest_statistic(g1, g2, a, b, 1.5f), STATFILL);   // t = 4.5
+// The step at the shifted time t = 3 + delta: closed on the left, the last
+// step at the last event time, none outside group 1's range.
+TEST_F(OneCandidate, ShiftedTimeTakesGroup1sStepThere) {
+  struct Case {
+    const char* where;
+    float delta;
+    float statistic;
+  };
+  const Case cases[] = {
+      {"on an event time (t = 2): that step", -1.0f, 0.75f},
+      {"between event times (t = 3.5): the earlier step", 0.5f, 0.75f},
+      {"between event times (t = 1.5): the earlier step", -1.5f, 10.25f},
+      {"on the last event time (t = 4): the last step", 1.0f, 7.25f},
+      {"before group 1's range (t = 0.5): none", -2.5f, STATFILL},
+      {"after group 1's range (t = 4.5): none", 1.5f, STATFILL},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(smallest_statistic(g1, g2, a, b, c.delta), c.statistic) << c.where;
+  }
 }
 
 TEST_F(OneCandidate, NaNStatisticIsNeitherTheMinimumNorAStatistic) {

@@ -108,7 +108,7 @@ PassFigures run_one_pass(RunData& run, GroupFits& fits,
                          const std::vector<float>& zcov, float p) {
   ConsoleCapture console;
   const PassOutcome outcome = run_pass(run, fits, zcov, p);
-  return {outcome,         fits.group1.TP, fits.group2.TP, fits.difference,
+  return {outcome,         fits.group1.curve.TP, fits.group2.curve.TP, fits.difference,
           fits.ci95,       fits.ci90,      console.text()};
 }
 
@@ -198,33 +198,38 @@ TEST_F(VeteranPasses, ASecondPassWithTheSameAnswersPrintsTheSame) {
   EXPECT_EQ(first.text, second.text);
 }
 
-TEST_F(VeteranPasses, LevelAboveGroup1sFirstCurveValueEndsThePassAtGroup1) {
-  const PassFigures pass = run_one_pass(run, *fits, {60.0f, 62.0f, 5.0f}, 0.001f);
-  EXPECT_EQ(pass.outcome, PassOutcome::kGroup1OutOfRange);
-  const std::string tail =
-      " COVARIATES VALUES:   60.00000       62.00000       5.000000    \n"
-      " Enter the suitable value of p or covariates\n"
-      " \n";
-  ASSERT_GE(pass.text.size(), tail.size());
-  EXPECT_EQ(pass.text.substr(pass.text.size() - tail.size()), tail);
-  EXPECT_EQ(count_of(pass.text, "Log-likelihood"), 1);  // group 2 not fitted
-}
-
-// At karno 60, age 62 and diagtime 5 group 1's curve starts at about
-// 0.9875 and group 2's at about 0.9822: a level of 0.985 is within group 1's
-// reach only.
-TEST_F(VeteranPasses, LevelBetweenTheFirstCurveValuesEndsThePassAtGroup2) {
-  const PassFigures pass = run_one_pass(run, *fits, {60.0f, 62.0f, 5.0f}, 0.015f);
-  EXPECT_EQ(pass.outcome, PassOutcome::kGroup2OutOfRange);
-  const std::string tail =
-      "  \n"
-      " Enter the suitable value of p or covariates\n"
-      " \n";
-  ASSERT_GE(pass.text.size(), tail.size());
-  EXPECT_EQ(pass.text.substr(pass.text.size() - tail.size()), tail);
-  EXPECT_EQ(count_of(pass.text, "Log-likelihood"), 2);
-  EXPECT_EQ(pass.text.find("percentile survival times"), std::string::npos);
-  EXPECT_FALSE(pass.difference.has_value());
+// A level beyond a group's first curve value ends the pass at that group's
+// range test. At karno 60, age 62 and diagtime 5 group 1's curve starts at
+// about 0.9875 and group 2's at about 0.9822: a level of 0.999 is beyond
+// both, one of 0.985 within group 1's reach only.
+TEST_F(VeteranPasses, LevelBeyondAGroupsFirstCurveValueEndsThePassAtThatGroup) {
+  struct Case {
+    float p;
+    PassOutcome outcome;
+    std::string tail;
+    int fits;  // fit reports printed
+  };
+  const Case cases[] = {
+      {0.001f, PassOutcome::kGroup1OutOfRange,
+       " COVARIATES VALUES:   60.00000       62.00000       5.000000    \n"
+       " Enter the suitable value of p or covariates\n"
+       " \n",
+       1},  // group 2 not fitted
+      {0.015f, PassOutcome::kGroup2OutOfRange,
+       "  \n"
+       " Enter the suitable value of p or covariates\n"
+       " \n",
+       2},
+  };
+  for (const Case& c : cases) {
+    const PassFigures pass = run_one_pass(run, *fits, {60.0f, 62.0f, 5.0f}, c.p);
+    EXPECT_EQ(pass.outcome, c.outcome) << c.p;
+    ASSERT_GE(pass.text.size(), c.tail.size()) << c.p;
+    EXPECT_EQ(pass.text.substr(pass.text.size() - c.tail.size()), c.tail) << c.p;
+    EXPECT_EQ(count_of(pass.text, "Log-likelihood"), c.fits) << c.p;
+    EXPECT_EQ(pass.text.find("percentile survival times"), std::string::npos) << c.p;
+    EXPECT_FALSE(pass.difference.has_value()) << c.p;
+  }
 }
 
 // Shifting age, a covariate far from zero, in both groups and in the asked
@@ -253,58 +258,53 @@ TEST_F(VeteranPasses, PrintedFiguresDoNotDependOnTheOriginOfACovariate) {
   }
 }
 
-// A missing covariate drops the row from the fit; the driver's risk sets
-// leave it out too, so the pass prints what it prints without the row.
-TEST_F(VeteranPasses, RowWithAMissingCovariateIsLeftOutAsTheFitLeavesItOut) {
-  std::vector<std::vector<float>> rows = veteran_rows();
-  std::vector<std::vector<float>> without = rows;
-  rows[9][5] = std::numeric_limits<float>::quiet_NaN();  // group 1, diagtime
-  without.erase(without.begin() + 9);
-  RunData with_missing = run_from_rows(rows, kVeteranGroup1, kVeteranCovariates);
-  RunData dropped = run_from_rows(without, kVeteranGroup1 - 1, kVeteranCovariates);
-  auto fits_missing = std::make_unique<GroupFits>();
-  auto fits_dropped = std::make_unique<GroupFits>();
+// A missing time or covariate drops the row from the fit; the driver's risk
+// sets leave it out too, and the rows around a missing time, which the sort
+// could not move past it, come in time order: the pass prints what it
+// prints without the rows.
+TEST_F(VeteranPasses, RowWithAMissingValueIsLeftOutAsTheFitLeavesItOut) {
+  struct Cell {
+    int row;     // 0-based row of the data file
+    int column;  // 0-based column
+  };
+  struct Case {
+    const char* name;
+    std::vector<Cell> missing;  // in ascending order of row
+    int group1_rows_dropped;
+  };
+  const Case cases[] = {
+      {"a covariate (diagtime) in group 1", {{9, 5}}, 1},
+      {"a time in each group", {{4, 0}, {99, 0}}, 1},
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
   const ReferencePass& ref = kVeteranPasses[0];
-  const PassFigures a = run_one_pass(with_missing, *fits_missing, ref.zcov, ref.p);
-  const PassFigures b = run_one_pass(dropped, *fits_dropped, ref.zcov, ref.p);
-  ASSERT_EQ(a.outcome, PassOutcome::kReported) << a.text;
-  EXPECT_EQ(a.tp1, b.tp1);
-  EXPECT_EQ(a.tp2, b.tp2);
-  EXPECT_EQ(a.ci95->lower, b.ci95->lower);
-  EXPECT_EQ(a.ci95->upper, b.ci95->upper);
-  EXPECT_EQ(a.ci90->lower, b.ci90->lower);
-  EXPECT_EQ(a.ci90->upper, b.ci90->upper);
-  EXPECT_EQ(a.text, b.text);
-}
-
-// A missing time drops the row from the fit; the driver's risk sets leave
-// it out too, and the rows around it, which the sort could not move past
-// it, come in time order: the pass prints what it prints without the rows.
-TEST_F(VeteranPasses, RowWithAMissingTimeIsLeftOutAsTheFitLeavesItOut) {
-  std::vector<std::vector<float>> rows = veteran_rows();
-  std::vector<std::vector<float>> without = rows;
-  rows[4][0] = std::numeric_limits<float>::quiet_NaN();   // group 1
-  rows[99][0] = std::numeric_limits<float>::quiet_NaN();  // group 2
-  without.erase(without.begin() + 99);
-  without.erase(without.begin() + 4);
-  RunData with_missing = run_from_rows(rows, kVeteranGroup1, kVeteranCovariates);
-  RunData dropped = run_from_rows(without, kVeteranGroup1 - 1, kVeteranCovariates);
-  auto fits_missing = std::make_unique<GroupFits>();
-  auto fits_dropped = std::make_unique<GroupFits>();
-  const ReferencePass& ref = kVeteranPasses[0];
-  const PassFigures a = run_one_pass(with_missing, *fits_missing, ref.zcov, ref.p);
-  const PassFigures b = run_one_pass(dropped, *fits_dropped, ref.zcov, ref.p);
-  ASSERT_EQ(a.outcome, PassOutcome::kReported) << a.text;
-  for (const GROUPFIT* g : {&fits_missing->group1, &fits_missing->group2}) {
-    for (int i = 1; i < g->NE; ++i) EXPECT_LT(g->UE[i - 1], g->UE[i]) << i;
+  for (const Case& c : cases) {
+    std::vector<std::vector<float>> rows = veteran_rows();
+    std::vector<std::vector<float>> without = rows;
+    for (const Cell& cell : c.missing) rows[cell.row][cell.column] = nan;
+    for (auto cell = c.missing.rbegin(); cell != c.missing.rend(); ++cell) {
+      without.erase(without.begin() + cell->row);
+    }
+    RunData with_missing = run_from_rows(rows, kVeteranGroup1, kVeteranCovariates);
+    RunData dropped =
+        run_from_rows(without, kVeteranGroup1 - c.group1_rows_dropped, kVeteranCovariates);
+    auto fits_missing = std::make_unique<GroupFits>();
+    auto fits_dropped = std::make_unique<GroupFits>();
+    const PassFigures a = run_one_pass(with_missing, *fits_missing, ref.zcov, ref.p);
+    const PassFigures b = run_one_pass(dropped, *fits_dropped, ref.zcov, ref.p);
+    ASSERT_EQ(a.outcome, PassOutcome::kReported) << c.name << "\n" << a.text;
+    for (const GROUPFIT* g : {&fits_missing->group1, &fits_missing->group2}) {
+      const Vec1<const float> ue = g->risk.ue();
+      for (int i = 1; i < ue.size(); ++i) EXPECT_LT(ue(i), ue(i + 1)) << c.name << ", " << i;
+    }
+    EXPECT_EQ(a.tp1, b.tp1) << c.name;
+    EXPECT_EQ(a.tp2, b.tp2) << c.name;
+    EXPECT_EQ(a.ci95->lower, b.ci95->lower) << c.name;
+    EXPECT_EQ(a.ci95->upper, b.ci95->upper) << c.name;
+    EXPECT_EQ(a.ci90->lower, b.ci90->lower) << c.name;
+    EXPECT_EQ(a.ci90->upper, b.ci90->upper) << c.name;
+    EXPECT_EQ(a.text, b.text) << c.name;
   }
-  EXPECT_EQ(a.tp1, b.tp1);
-  EXPECT_EQ(a.tp2, b.tp2);
-  EXPECT_EQ(a.ci95->lower, b.ci95->lower);
-  EXPECT_EQ(a.ci95->upper, b.ci95->upper);
-  EXPECT_EQ(a.ci90->lower, b.ci90->lower);
-  EXPECT_EQ(a.ci90->upper, b.ci90->upper);
-  EXPECT_EQ(a.text, b.text);
 }
 
 // Covariate values whose exp(XB) is 0 in single precision for one group:

@@ -17,6 +17,7 @@
 
 #include "driver/interval_search.h"
 #include "numeric/single.h"
+#include "tests/driver/groups.h"
 
 namespace coxpct::driver {
 namespace {
@@ -31,20 +32,23 @@ float distance(float surv, float level, float svar) {
 
 // The step j with UE1(j) <= t < UE1(j+1), NE1 at the last event time.
 int plain_step(const GROUPFIT& g1, float t) {
+  const Vec1<const float> ue1 = g1.risk.ue();
   int j = 1;
-  while (j < g1.NE && g1.UE[j] <= t) ++j;
+  while (j < ue1.size() && ue1(j + 1) <= t) ++j;
   return j;
 }
 
 float plain_statmin(const GROUPFIT& g1, const GROUPFIT& g2, float level,
                     float delta) {
+  const Vec1<const float> ue1 = g1.risk.ue();
+  const Vec1<const float> ue2 = g2.risk.ue();
   std::vector<float> stat;
-  for (int i = 1; i <= g2.NE; ++i) {
-    const float t = f32(static_cast<double>(g2.UE[i - 1]) + delta);
-    if (!(g1.UE[0] <= t && t <= g1.UE[g1.NE - 1])) continue;
+  for (int i = 1; i <= ue2.size(); ++i) {
+    const float t = f32(static_cast<double>(ue2(i)) + delta);
+    if (!(ue1(1) <= t && t <= ue1(ue1.size()))) continue;
     const int j = plain_step(g1, t);
-    const float a = distance(g1.SURV[j], level, g1.SVAR[j - 1]);
-    const float b = distance(g2.SURV[i], level, g2.SVAR[i - 1]);
+    const float a = distance(g1.curve.surv()(j), level, g1.variance.svar()(j));
+    const float b = distance(g2.curve.surv()(i), level, g2.variance.svar()(i));
     const float s = f32(static_cast<double>(a) + b);
     if (!std::isnan(s)) stat.push_back(s);
   }
@@ -85,31 +89,31 @@ struct Shape {
 // Distinct ascending times, a curve that falls with ties and flat stretches
 // (some points exactly on the level), and variances of which some are zero.
 GROUPFIT random_group(std::mt19937& random, const Shape& shape, float level) {
-  GROUPFIT g;
   std::uniform_int_distribution<int> events(1, shape.max_events);
   std::uniform_int_distribution<int> gap(1, shape.max_gap);
   std::uniform_int_distribution<int> choice(0, 9);
   std::uniform_real_distribution<double> drop(0.0, 0.12);
-  g.NE = events(random);
+  const int drawn = events(random);
   double units = static_cast<double>(gap(random) - 1);
   float previous = -std::numeric_limits<float>::infinity();
-  int n = 0;
-  for (int i = 0; i < g.NE; ++i) {
+  std::vector<float> ue;
+  for (int i = 0; i < drawn; ++i) {
     const float t = f32(shape.origin + units * shape.time_unit);
     units += gap(random);
     if (!(t > previous)) continue;  // the origin swallowed the gap
-    g.UE[n++] = t;
+    ue.push_back(t);
     previous = t;
   }
-  g.NE = n;
-  g.SURV[0] = 1.0f;
-  for (int i = 1; i <= g.NE; ++i) {
+  GROUPFIT g = testing::group_with_times(ue);
+  const OffsetVec<float> surv = g.curve.surv();
+  const Vec1<float> svar = g.variance.svar();
+  for (int i = 1; i <= g.risk.NE; ++i) {
     const int c = choice(random);
-    float s = c < 2 ? g.SURV[i - 1] : f32(g.SURV[i - 1] * (1.0 - drop(random)));
-    if (c == 2) s = std::min(g.SURV[i - 1], level);
-    g.SURV[i] = s;
+    float s = c < 2 ? surv(i - 1) : f32(surv(i - 1) * (1.0 - drop(random)));
+    if (c == 2) s = std::min(surv(i - 1), level);
+    surv(i) = s;
     const int v = choice(random);
-    g.SVAR[i - 1] = v == 0 ? 0.0f : f32(std::pow(10.0, -1.0 - 3.0 * drop(random) / 0.12));
+    svar(i) = v == 0 ? 0.0f : f32(std::pow(10.0, -1.0 - 3.0 * drop(random) / 0.12));
   }
   return g;
 }
@@ -174,8 +178,8 @@ TEST(SearchIdentity, NaNAndInfiniteDistances) {
     GROUPFIT g1 = random_group(random, {10, 0.0, 0.2, 3}, 0.5f);
     GROUPFIT g2 = random_group(random, {10, 0.0, 0.2, 3}, 0.5f);
     for (GROUPFIT* g : {&g1, &g2}) {
-      for (int i = 0; i < g->NE; i += 2) g->SVAR[i] = 0.0f;
-      for (int i = 1; i <= g->NE; i += 3) g->SURV[i] = 0.5f;
+      for (int i = 1; i <= g->risk.NE; i += 2) g->variance.svar()(i) = 0.0f;
+      for (int i = 1; i <= g->risk.NE; i += 3) g->curve.surv()(i) = 0.5f;
     }
     expect_same_lists(g1, g2, 0.5f, kChi95, kChi90, "trial " + std::to_string(trial));
     if (HasFailure()) return;

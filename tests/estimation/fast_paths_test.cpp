@@ -10,6 +10,7 @@
 #include <random>
 
 #include "estimation/estimation.h"
+#include "numeric/single.h"
 #include "tests/estimation/group.h"
 #include "tests/estimation/reference.h"
 
@@ -65,6 +66,39 @@ const Shape kShapes[] = {
     {"two rows", 2, 1, false, true, 1},
     {"one row", 1, 2, false, true, 3},
 };
+
+// ESTIMATE's sweep against the direct double sums of every event time:
+// equal after rounding but at rounding ties; the means are the ratios of
+// the stored sums, and nothing beyond NE is written. Counts the ties.
+int ties_seen = 0;
+
+void expect_sweep_matches_direct_sums(int ne, int n, int nc, int m,
+                                      const std::vector<float>& a,
+                                      const std::vector<float>& ue,
+                                      const std::vector<float>& w,
+                                      const std::vector<float>& s0,
+                                      const std::vector<float>& s1,
+                                      const std::vector<float>& zb) {
+  const testing::reference::DirectSums direct =
+      testing::reference::direct_sums(ne, n, nc, m, a.data(), ue.data(), w.data());
+  ties_seen += testing::expect_same_after_rounding(s0.data(), direct.s0.data(),
+                                                   direct.s0_size.data(), ne, n, "S0");
+  const ColMajor<const float> sums{s1.data(), ne, nc, n};
+  const ColMajor<const float> means{zb.data(), ne, nc, n};
+  for (int k = 1; k <= nc; ++k) {
+    ties_seen += testing::expect_same_after_rounding(
+        sums.column(k), direct.s1.data() + std::size_t(k - 1) * ne,
+        direct.s1_size.data() + std::size_t(k - 1) * ne, ne, n, "S1");
+    for (int i = 1; i <= ne; ++i) {
+      if (!(direct.s0_size[i - 1] > 0.0) && s0[i - 1] == 0.0f) {
+        continue;  // nobody at risk, or every weight underflowed
+      }
+      const float ratio = f32(double(sums(i, k)) / s0[i - 1]);
+      EXPECT_EQ(bits(&means(i, k), 1), bits(&ratio, 1)) << "ZB " << i << ", " << k;
+    }
+  }
+  for (int i = ne; i < n; ++i) EXPECT_EQ(s0[i], 0.0f) << "S0 beyond NE, " << i;
+}
 
 TEST(FastPaths, SameBitsAsThePlainLoops) {
   for (const Shape& shape : kShapes) {
@@ -122,11 +156,7 @@ TEST(FastPaths, SameBitsAsThePlainLoops) {
       testing::reference::estimate(ne, n, nc, m, plain.a.data(), ue.data(),
                                    s0r.data(), s1r.data(), zbr.data(),
                                    w.data());
-      EXPECT_EQ(bits(s0), bits(s0r));
-      EXPECT_EQ(bits(s1), bits(s1r));
-      EXPECT_EQ(bits(zb), bits(zbr));
-      // The two routines add the same terms in the same order.
-      EXPECT_EQ(bits(s0.data(), ne), bits(se.data(), ne));
+      expect_sweep_matches_direct_sums(ne, n, nc, m, fast.a, ue, w, s0, s1, zb);
     }
   }
 }
@@ -151,14 +181,9 @@ TEST(FastPaths, TimesInAnyOrder) {
     EXPECT_EQ(bits(s), bits(s2));
     const std::size_t extent = std::size_t(n) * 3;
     std::vector<float> s0(n), s1(extent), zb(extent);
-    std::vector<float> s0r(n), s1r(extent), zbr(extent);
     ESTIMATE(n, n, 3, g.m, g.a.data(), times.data(), s0.data(), s1.data(),
              zb.data(), w.data());
-    testing::reference::estimate(n, n, 3, g.m, g.a.data(), times.data(),
-                                 s0r.data(), s1r.data(), zbr.data(), w.data());
-    EXPECT_EQ(bits(s0), bits(s0r));
-    EXPECT_EQ(bits(s1), bits(s1r));
-    EXPECT_EQ(bits(zb), bits(zbr));
+    expect_sweep_matches_direct_sums(n, n, 3, g.m, g.a, times, w, s0, s1, zb);
   }
 }
 

@@ -100,6 +100,39 @@ inline void estimate(int ne, int n, int nc, int m, const float* a_ptr,
   }
 }
 
+// ESTIMATE's sums as their definition states them: for each event time the
+// terms of the rows at risk, added in double in row order. With the sums of
+// the terms' magnitudes, which bound how far another order of the same
+// additions can move the sum.
+struct DirectSums {
+  std::vector<double> s0, s1;          // s1 is ne x nc, leading dimension ne
+  std::vector<double> s0_size, s1_size;  // sums of |term|
+};
+
+inline DirectSums direct_sums(int ne, int n, int nc, int m, const float* a_ptr,
+                              const float* ue, const float* w) {
+  const ColMajor<const float> a{a_ptr, n, m, n};
+  DirectSums x;
+  x.s0.assign(ne, 0.0);
+  x.s0_size.assign(ne, 0.0);
+  x.s1.assign(std::size_t(ne) * nc, 0.0);
+  x.s1_size.assign(std::size_t(ne) * nc, 0.0);
+  for (int i = 1; i <= ne; ++i) {
+    for (int j = 1; j <= n; ++j) {
+      if (!(a(j, 1) >= ue[i - 1])) continue;
+      const double risk = std::exp(double(w[j - 1]));
+      x.s0[i - 1] += risk;
+      x.s0_size[i - 1] += std::fabs(risk);
+      for (int k = 1; k <= nc; ++k) {
+        const double term = risk * double(a(j, k + 3));
+        x.s1[std::size_t(k - 1) * ne + i - 1] += term;
+        x.s1_size[std::size_t(k - 1) * ne + i - 1] += std::fabs(term);
+      }
+    }
+  }
+  return x;
+}
+
 }  // namespace coxpct::testing::reference
 
 namespace coxpct::testing {
@@ -113,6 +146,33 @@ inline std::vector<std::uint32_t> bits(const float* x, std::size_t n) {
 }
 inline std::vector<std::uint32_t> bits(const std::vector<float>& x) {
   return bits(x.data(), x.size());
+}
+
+// Compares sums formed in double and rounded once (`rounded`) with the same
+// sums added in another order (`direct`, unrounded): they must round to the
+// same float except where the direct sum lies so close to the midpoint
+// between two floats that the other order of the additions can carry it
+// across, by at most terms * 2^-53 * size (size = the sum of |term|). Such
+// a tie leaves the two one ulp apart. Returns the number of ties seen.
+inline int expect_same_after_rounding(const float* rounded, const double* direct,
+                                      const double* size, std::size_t count, int terms,
+                                      const char* what) {
+  int ties = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const float mine = rounded[i];
+    const float theirs = static_cast<float>(direct[i]);
+    if (bits(&mine, 1) == bits(&theirs, 1) || (std::isnan(mine) && std::isnan(theirs))) {
+      continue;
+    }
+    ++ties;
+    const double midpoint = (double(mine) + double(theirs)) / 2.0;
+    const double slack = (terms + 1) * std::ldexp(size[i], -52);
+    EXPECT_EQ(std::nextafter(mine, theirs), theirs) << what << " " << i << ": not one ulp apart";
+    EXPECT_LE(std::fabs(direct[i] - midpoint), slack)
+        << what << " " << i << ": " << mine << " against " << direct[i]
+        << " is no rounding tie";
+  }
+  return ties;
 }
 
 }  // namespace coxpct::testing
