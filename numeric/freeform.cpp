@@ -408,6 +408,8 @@ FreeFormInput::FreeFormInput(std::istream& in, std::string source_name)
     : in_(in), source_name_(std::move(source_name)) {}
 
 void FreeFormInput::read(const std::vector<InputTarget>& targets) {
+  // A read of no values reads no line.
+  if (targets.empty()) return;
   struct Value {
     int integer = 0;
     float real = 0.0f;
@@ -420,42 +422,48 @@ void FreeFormInput::read(const std::vector<InputTarget>& targets) {
     write_record(" *** INPUT ERROR reading " + source_name_ + ": " + what);
     end_run_on_input_failure();
   };
+  auto item = [&] {
+    return "item " + std::to_string(values.size() + 1) + " of " + std::to_string(targets.size());
+  };
+  auto line_too_long = [&] {
+    fail("line " + std::to_string(line_number_) + " is longer than " +
+         std::to_string(kMaxLineLength) + " characters, before " + item() + ".");
+  };
 
-  // Each read starts on a fresh line: the rest of the previous one was
-  // discarded. A read of no values reads no line.
-  bool ended_by_slash = false;
-  std::string line;
-  while (values.size() < targets.size() && !ended_by_slash) {
-    if (!std::getline(in_, line)) {
-      fail("end of input before item " + std::to_string(values.size() + 1) + " of " +
-           std::to_string(targets.size()) + ".");
+  // Each read starts on a fresh line: the rest of the previous one is
+  // discarded.
+  if (!discard_rest_of_line()) {
+    line_too_long();
+    return;
+  }
+  std::string token;
+  while (values.size() < targets.size()) {
+    const Scan scan = next_token(token);
+    if (scan == Scan::kLineEnd) continue;
+    if (scan == Scan::kSlash) break;
+    if (scan == Scan::kInputEnd) {
+      fail("end of input before " + item() + ".");
       return;
     }
-    ++line_number_;
-    std::size_t pos = 0;
-    while (values.size() < targets.size()) {
-      while (pos < line.size() && is_separator(line[pos])) ++pos;
-      if (pos == line.size()) break;
-      if (line[pos] == '/') {
-        ended_by_slash = true;
-        break;
-      }
-      const std::size_t start = pos;
-      while (pos < line.size() && !is_separator(line[pos]) && line[pos] != '/') ++pos;
-      const std::string_view token(line.data() + start, pos - start);
-
-      const InputTarget& target = targets[values.size()];
-      Value value;
-      const ParseError error = target.integer != nullptr ? parse_integer(token, value.integer)
-                                                         : parse_real(token, value.real);
-      if (error != ParseError::kNone) {
-        fail("item " + std::to_string(values.size() + 1) + " of " +
-             std::to_string(targets.size()) + " (line " + std::to_string(line_number_) + "), " +
-             shown_token(token) + ", " + kind_of_error(error) + ".");
-        return;
-      }
-      values.push_back(value);
+    if (scan == Scan::kLineTooLong) {
+      line_too_long();
+      return;
     }
+    const std::string where = item() + " (line " + std::to_string(line_number_) + "), " +
+                              shown_token(token) + ", ";
+    if (scan == Scan::kTokenTooLong) {
+      fail(where + "is longer than " + std::to_string(kMaxTokenLength) + " characters.");
+      return;
+    }
+    const InputTarget& target = targets[values.size()];
+    Value value;
+    const ParseError error = target.integer != nullptr ? parse_integer(token, value.integer)
+                                                       : parse_real(token, value.real);
+    if (error != ParseError::kNone) {
+      fail(where + kind_of_error(error) + ".");
+      return;
+    }
+    values.push_back(value);
   }
 
   // Only a complete read is stored.
@@ -466,6 +474,50 @@ void FreeFormInput::read(const std::vector<InputTarget>& targets) {
       *targets[k].real = values[k].real;
     }
   }
+}
+
+// Characters are taken one at a time and only a token is kept, so that a
+// file without line ends costs no more memory than its values. The line end
+// or slash after a token stays in the stream for the next scan.
+FreeFormInput::Scan FreeFormInput::next_token(std::string& token) {
+  token.clear();
+  std::streambuf* in = in_.rdbuf();
+  if (!inside_line_) {
+    if (in == nullptr || in->sgetc() == std::char_traits<char>::eof()) return Scan::kInputEnd;
+    inside_line_ = true;
+    line_length_ = 0;
+    ++line_number_;
+  }
+  for (;;) {
+    const int c = in->sgetc();
+    if (c == std::char_traits<char>::eof() || c == '\n') {
+      if (!token.empty()) return Scan::kToken;
+      if (c == '\n') in->sbumpc();
+      inside_line_ = false;
+      return Scan::kLineEnd;
+    }
+    const char ch = std::char_traits<char>::to_char_type(c);
+    if (ch == '/') return token.empty() ? Scan::kSlash : Scan::kToken;
+    const bool separator = is_separator(ch);
+    if (separator && !token.empty()) return Scan::kToken;
+    if (!separator && token.size() == kMaxTokenLength) return Scan::kTokenTooLong;
+    in->sbumpc();
+    if (++line_length_ > kMaxLineLength) return Scan::kLineTooLong;
+    if (!separator) token += ch;
+  }
+}
+
+bool FreeFormInput::discard_rest_of_line() {
+  std::streambuf* in = in_.rdbuf();
+  while (inside_line_) {
+    const int c = in->sbumpc();
+    if (c == std::char_traits<char>::eof() || c == '\n') {
+      inside_line_ = false;
+    } else if (++line_length_ > kMaxLineLength) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void set_input_failure_handler(InputFailureHandler handler) {
