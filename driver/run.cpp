@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -170,7 +171,23 @@ class Session {
     std::vector<InputTarget> targets;
     for (float& z : zcov_) targets.emplace_back(z);
     console_.read(targets);
+    // A missing value would only surface later as a curve too far from the
+    // data; it is refused here, as p is, and the covariates asked again.
+    if (const int missing = first_missing_covariate(); missing > 0) {
+      write_line("Covariate " + std::to_string(missing) +
+                 " is missing (NaN); the covariates must be numbers");
+      write_empty_line();
+      return State::kAskCovariates;
+    }
     return State::kAskP;
+  }
+
+  // 1-based; 0 when every covariate is a number.
+  int first_missing_covariate() const {
+    for (std::size_t k = 0; k < zcov_.size(); ++k) {
+      if (std::isnan(zcov_[k])) return static_cast<int>(k) + 1;
+    }
+    return 0;
   }
 
   State ask_p() {
