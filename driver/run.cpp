@@ -1,6 +1,11 @@
 #include "driver/run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -49,12 +54,22 @@ bool names_a_directory(const std::string& path) {
   return std::filesystem::is_directory(path, ignored);
 }
 
+// Why the data file could not be opened, in the system's words.
+std::string open_failure(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return "cannot be opened";
+  }
+  if (errno == ENOENT) return "not found";
+  return std::string("cannot be opened: ") + std::strerror(errno);
+}
+
 std::string data_source_name(const std::string& path, bool opened) {
-  if (opened) return "the data file " + path;
-  if (names_a_directory(path)) return "the data file " + path + " (a directory)";
-  std::error_code ignored;
-  const bool exists = std::filesystem::exists(path, ignored);
-  return "the data file " + path + (exists ? " (cannot be opened)" : " (not found)");
+  const std::string named = "the data file " + console::escaped(path);
+  if (opened) return named;
+  if (names_a_directory(path)) return named + " (a directory)";
+  return named + " (" + open_failure(path) + ")";
 }
 
 // A pass as the session calls it: with the hook that saves the pass when
@@ -75,6 +90,8 @@ class Session {
     State state = State::kAskSizes;
     while (state != State::kEnd) state = step(state);
   }
+
+  bool all_files_written() const { return outputs_.all_written(); }
 
  private:
   State step(State state) {
@@ -254,7 +271,7 @@ int run_session(std::istream& console_in, const std::string& data_path,
   ConsoleRedirect redirect(console_out);
   Session session(console_in, data_path, pass, files);
   session.run();
-  return 0;
+  return session.all_files_written() ? 0 : kFileNotWrittenStatus;
 }
 
 }  // namespace

@@ -28,9 +28,13 @@ inline constexpr const char* kDefaultDataPath = "/tmp/data_in.txt";
 using PassRunner = std::function<PassOutcome(RunData&, GroupFits&,
                                              const std::vector<float>&, float)>;
 
+// Exit status of a run that went to its normal end but could not write an
+// output file it was asked for (each such file was named on the console).
+inline constexpr int kFileNotWrittenStatus = 4;
+
 // Runs one console session: answers come from console_in, the data from the
 // file at data_path, and every line goes to console_out. Returns the exit
-// status of a run that ends normally (0). Unreadable input and terminal or
+// status of a run that ends normally: 0, or kFileNotWrittenStatus. Unreadable input and terminal or
 // fatal errors end the run through the input layer and the error layer.
 // With output files asked for, each pass is followed by the lines that name
 // the files written (see output_files.h); without, the dialogue is the plain

@@ -343,14 +343,23 @@ std::string kind_of_error(ParseError error) {
   return "";
 }
 
-// The token as the report shows it: cut to a readable length, and with
-// control and non-ASCII bytes written as \xHH, so that a binary file cannot
-// send terminal control sequences to the console.
+// The token as the report shows it: cut to a readable length and escaped.
 std::string shown_token(std::string_view token) {
   constexpr std::size_t kShown = 40;
+  std::string shown = "\"" + escaped(token.substr(0, kShown));
+  if (token.size() > kShown) shown += "...";
+  return shown + "\"";
+}
+
+}  // namespace
+
+// ---- Output -----------------------------------------------------------------
+
+std::string escaped(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string shown = "\"";
-  for (const char c : token.substr(0, kShown)) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x20 && byte < 0x7F) {
       shown += c;
@@ -360,13 +369,9 @@ std::string shown_token(std::string_view token) {
     shown += kHex[byte >> 4];
     shown += kHex[byte & 0x0F];
   }
-  if (token.size() > kShown) shown += "...";
-  return shown + "\"";
+  return shown;
 }
 
-}  // namespace
-
-// ---- Output -----------------------------------------------------------------
 
 std::string real_field(float value) {
   const double v = value;

@@ -29,6 +29,11 @@ struct ListItem {
 // each starting with a blank.
 void write_list(const std::vector<ListItem>& items);
 
+// Text as a report shows it: control and non-ASCII bytes written as \xHH,
+// so that a file name or a value read from a file cannot send terminal
+// control sequences to the console or split a record.
+std::string escaped(std::string_view text);
+
 // The 15-character free-form field of a real number.
 std::string real_field(float value);
 

@@ -19,6 +19,7 @@
 
 #include "driver/report.h"
 #include "driver/run.h"
+#include "tests/driver/result_lines.h"
 #include "tests/support/console_capture.h"
 
 namespace coxpct::driver {
@@ -75,7 +76,7 @@ class OutputFilesRun : public ::testing::Test {
     return run(in, data, out_, files);
   }
 
-  json document() const { return json::parse(contents(dir_ / "run.json")); }
+  json document() const { return testing::document_of(contents(dir_ / "run.json")); }
 
   // Files left in the directory besides the ones asked for: a temporary
   // file would show here.
@@ -310,7 +311,8 @@ TEST_F(OutputFilesRun, ARunEndedByTheInputKeepsTheLastCompleteDocument) {
 TEST_F(OutputFilesRun, AFileThatCannotBeWrittenIsNamedAndTheRunGoesOn) {
   const fs::path missing = dir_ / "no-such-directory";
   const OutputFiles files{(missing / "curves.svg").string(), (missing / "run.json").string()};
-  ASSERT_EQ(run_with(kVeteranAnswers, kVeteranData, files), 0);
+  // The run goes on, and its status says that a file is missing.
+  ASSERT_EQ(run_with(kVeteranAnswers, kVeteranData, files), kFileNotWrittenStatus);
   const std::vector<std::string> console = lines_of(out_.str());
   const auto failures = matching(console, std::regex("not written"));
   ASSERT_EQ(failures.size(), 4u);
