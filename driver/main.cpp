@@ -86,8 +86,9 @@ void describe_options(CLI::App& app, Options& options) {
                  "pass k writes FILE with -k before the extension (curves-1.svg, ...)")
       ->option_text("FILE.svg");
   app.add_option("--json", options.files.json,
-                 "write the inputs and the figures of every pass to one JSON "
-                 "document, rewritten after every pass")
+                 "write the inputs and the figures of every pass to a JSON Lines "
+                 "file: the inputs on the first line, then one line added after "
+                 "every pass")
       ->option_text("FILE.json");
   app.set_version_flag("--version", std::string("coxpct ") + COXPCT_VERSION);
 }
