@@ -6,14 +6,8 @@
 # Usage: bounded_reading_test.sh <coxpct> <source-dir> <sanitized: 0|1>
 # (the sanitizers reserve far more address space than the limit allows, so
 # a sanitized build runs the same cases without it).
-set -uo pipefail
-program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-root=$(cd "$2" && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/process_support.sh"
 sanitized=${3:-0}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 2
-failed=0
 
 limited() {
   if [ "$sanitized" = 1 ]; then "$@"; else (ulimit -v 262144 && "$@"); fi

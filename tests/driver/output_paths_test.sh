@@ -3,16 +3,10 @@
 # each run as a whole program in a scratch folder: the exit status, what
 # standard error or the console says, and the data file byte for byte
 # afterwards. Usage: output_paths_test.sh <coxpct> <source-dir>
-set -uo pipefail
-program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-root=$(cd "$2" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 2
+source "$(dirname "${BASH_SOURCE[0]}")/process_support.sh"
 cp "$root/examples/veteran/data_in.txt" data.txt
 cp "$root/examples/veteran/answers.txt" answers.txt
 original=$(sha256sum < data.txt)
-failed=0
 
 fail() { echo "FAIL $1: $2"; failed=1; }
 

@@ -3,19 +3,13 @@
 # the run ends by the signal, no temporary file is left, every plot is a
 # whole document and the result file ends with a whole line.
 # Usage: signals_test.sh <coxpct> <source-dir>
-set -uo pipefail
-program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-root=$(cd "$2" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 2
+source "$(dirname "${BASH_SOURCE[0]}")/process_support.sh"
 cp "$root/examples/veteran/data_in.txt" data.txt
 {
   printf '69 68\n3\n'
   for ((k = 0; k < 400; ++k)); do printf '60 62 5\n0.5\n1\n'; done
   printf '60 62 5\n0.5\n0\n'
 } > answers.txt
-failed=0
 fail() { echo "FAIL round $1: $2"; failed=1; }
 
 for ((round = 0; round < 18; ++round)); do

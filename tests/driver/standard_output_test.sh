@@ -3,14 +3,10 @@
 # output on a full device or closed gives status 5 and a message on
 # standard error, however the run ends (normally, by bad input, by --help
 # or --version). Usage: standard_output_test.sh <coxpct> <source-dir>
-set -uo pipefail
-program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-root=$(cd "$2" && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/process_support.sh"
 data=$root/examples/veteran/data_in.txt
 answers=$root/examples/veteran/answers.txt
-errors=$(mktemp)
-trap 'rm -f "$errors"' EXIT
-failed=0
+errors=$work/errors.txt
 
 full="coxpct: cannot write standard output (No space left on device): the report is lost"
 earlier="coxpct: cannot write standard output (an earlier write failed): the report is lost"
