@@ -102,4 +102,13 @@ expect "a plot and a result file side by side" 0 " Plot written to c-2.svg" \
 expect "a folder that does not exist" 4 " Results not written: cannot write missing/r.json: cannot create a file in missing (No such file or directory)" \
   --data data.txt --json missing/r.json
 
+# A file size limit (8 KB: the first result line fits, a plot does not)
+# makes the write fail instead of ending the run.
+rm -f c-*.svg c.json
+(ulimit -f 8 && expect "a file size limit" 4 \
+  " Plot not written: cannot write c-1.svg: write failed (File too large)" \
+  --data data.txt --json c.json --plot c.svg; exit "$failed") || failed=1
+[ -z "$(ls c-*.svg 2>/dev/null)" ] || fail "a file size limit" "a plot was written"
+grep -q '^{"pass":1,' c.json || fail "a file size limit" "the result file lost pass 1"
+
 exit "$failed"
