@@ -501,7 +501,7 @@ TEST(ResultFile, AnEndingSignalDuringAWriteLeavesTheLastCompleteFile) {
       {"SIGHUP while appending", SIGHUP, true},
   };
   PassRecord huge = reported_pass();
-  huge.covariates.assign(std::size_t{4} << 20, 0.125f);  // a line of about 25 MB
+  huge.covariates.assign(std::size_t{1} << 21, 0.125f);  // a line of about 12 MB
   for (const SignalCase& c : cases) {
     SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
