@@ -231,14 +231,23 @@ std::string kind_of_error(ParseError error) {
   return "";
 }
 
-// The token as the report shows it: cut to a readable length, and with
-// control and non-ASCII bytes written as \xHH, so that a binary file cannot
-// send terminal control sequences to the console.
+// The token as the report shows it: cut to a readable length and escaped.
 std::string shown_token(std::string_view token) {
   constexpr std::size_t kShown = 40;
+  std::string shown = "\"" + escaped(token.substr(0, kShown));
+  if (token.size() > kShown) shown += "...";
+  return shown + "\"";
+}
+
+}  // namespace
+
+// ---- Output -----------------------------------------------------------------
+
+std::string escaped(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string shown = "\"";
-  for (const char c : token.substr(0, kShown)) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x20 && byte < 0x7F) {
       shown += c;
@@ -248,9 +257,10 @@ std::string shown_token(std::string_view token) {
     shown += kHex[byte >> 4];
     shown += kHex[byte & 0x0F];
   }
-  if (token.size() > kShown) shown += "...";
-  return shown + "\"";
+  return shown;
 }
+
+namespace {
 
 // The report of input that cannot be read, and the end of the run.
 [[noreturn]] void stop_on_bad_input(const std::string& source_name, const std::string& what) {
@@ -260,8 +270,6 @@ std::string shown_token(std::string_view token) {
 }
 
 }  // namespace
-
-// ---- Output -----------------------------------------------------------------
 
 std::string real_field(float value) {
   const double v = value;
@@ -288,6 +296,8 @@ FreeFormInput::FreeFormInput(std::istream& in, std::string source_name)
     : in_(in), source_name_(std::move(source_name)) {}
 
 void FreeFormInput::read(const std::vector<InputTarget>& targets) {
+  // A read of no values reads no line.
+  if (targets.empty()) return;
   struct Value {
     int integer = 0;
     float real = 0.0f;
@@ -295,42 +305,49 @@ void FreeFormInput::read(const std::vector<InputTarget>& targets) {
   std::vector<Value> values;
   values.reserve(targets.size());
 
-  // Each read starts on a fresh line: the rest of the previous one was
-  // discarded. A read of no values reads no line.
-  bool ended_by_slash = false;
-  std::string line;
-  while (values.size() < targets.size() && !ended_by_slash) {
-    if (!std::getline(in_, line)) {
-      stop_on_bad_input(source_name_, "end of input before item " +
-                                          std::to_string(values.size() + 1) + " of " +
-                                          std::to_string(targets.size()) + ".");
-    }
-    ++line_number_;
-    std::size_t pos = 0;
-    while (values.size() < targets.size()) {
-      while (pos < line.size() && is_separator(line[pos])) ++pos;
-      if (pos == line.size()) break;
-      if (line[pos] == '/') {
-        ended_by_slash = true;
-        break;
-      }
-      const std::size_t start = pos;
-      while (pos < line.size() && !is_separator(line[pos]) && line[pos] != '/') ++pos;
-      const std::string_view token(line.data() + start, pos - start);
+  auto fail = [&](const std::string& what) { stop_on_bad_input(source_name_, what); };
+  auto item = [&] {
+    return "item " + std::to_string(values.size() + 1) + " of " + std::to_string(targets.size());
+  };
+  auto line_too_long = [&] {
+    fail("line " + std::to_string(line_number_) + " is longer than " +
+         std::to_string(kMaxLineLength) + " characters, before " + item() + ".");
+  };
 
-      const InputTarget& target = targets[values.size()];
-      Value value;
-      const ParseError error = target.integer != nullptr ? parse_integer(token, value.integer)
-                                                         : parse_real(token, value.real);
-      if (error != ParseError::kNone) {
-        stop_on_bad_input(source_name_,
-                          "item " + std::to_string(values.size() + 1) + " of " +
-                              std::to_string(targets.size()) + " (line " +
-                              std::to_string(line_number_) + "), " + shown_token(token) + ", " +
-                              kind_of_error(error) + ".");
-      }
-      values.push_back(value);
+  // Each read starts on a fresh line: the rest of the previous one is
+  // discarded.
+  if (!discard_rest_of_line()) {
+    line_too_long();
+    return;
+  }
+  std::string token;
+  while (values.size() < targets.size()) {
+    const Scan scan = next_token(token);
+    if (scan == Scan::kLineEnd) continue;
+    if (scan == Scan::kSlash) break;
+    if (scan == Scan::kInputEnd) {
+      fail("end of input before " + item() + ".");
+      return;
     }
+    if (scan == Scan::kLineTooLong) {
+      line_too_long();
+      return;
+    }
+    const std::string where = item() + " (line " + std::to_string(line_number_) + "), " +
+                              shown_token(token) + ", ";
+    if (scan == Scan::kTokenTooLong) {
+      fail(where + "is longer than " + std::to_string(kMaxTokenLength) + " characters.");
+      return;
+    }
+    const InputTarget& target = targets[values.size()];
+    Value value;
+    const ParseError error = target.integer != nullptr ? parse_integer(token, value.integer)
+                                                       : parse_real(token, value.real);
+    if (error != ParseError::kNone) {
+      fail(where + kind_of_error(error) + ".");
+      return;
+    }
+    values.push_back(value);
   }
 
   // Only a complete read is stored.
@@ -341,6 +358,50 @@ void FreeFormInput::read(const std::vector<InputTarget>& targets) {
       *targets[k].real = values[k].real;
     }
   }
+}
+
+// Characters are taken one at a time and only a token is kept, so that a
+// file without line ends costs no more memory than its values. The line end
+// or slash after a token stays in the stream for the next scan.
+FreeFormInput::Scan FreeFormInput::next_token(std::string& token) {
+  token.clear();
+  std::streambuf* in = in_.rdbuf();
+  if (!inside_line_) {
+    if (in == nullptr || in->sgetc() == std::char_traits<char>::eof()) return Scan::kInputEnd;
+    inside_line_ = true;
+    line_length_ = 0;
+    ++line_number_;
+  }
+  for (;;) {
+    const int c = in->sgetc();
+    if (c == std::char_traits<char>::eof() || c == '\n') {
+      if (!token.empty()) return Scan::kToken;
+      if (c == '\n') in->sbumpc();
+      inside_line_ = false;
+      return Scan::kLineEnd;
+    }
+    const char ch = std::char_traits<char>::to_char_type(c);
+    if (ch == '/') return token.empty() ? Scan::kSlash : Scan::kToken;
+    const bool separator = is_separator(ch);
+    if (separator && !token.empty()) return Scan::kToken;
+    if (!separator && token.size() == kMaxTokenLength) return Scan::kTokenTooLong;
+    in->sbumpc();
+    if (++line_length_ > kMaxLineLength) return Scan::kLineTooLong;
+    if (!separator) token += ch;
+  }
+}
+
+bool FreeFormInput::discard_rest_of_line() {
+  std::streambuf* in = in_.rdbuf();
+  while (inside_line_) {
+    const int c = in->sbumpc();
+    if (c == std::char_traits<char>::eof() || c == '\n') {
+      inside_line_ = false;
+    } else if (++line_length_ > kMaxLineLength) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace coxpct::console

@@ -1,6 +1,7 @@
 // Free-form console and file input and free-form output lines.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -26,6 +27,11 @@ struct ListItem {
 // each starting with a blank.
 void write_list(const std::vector<ListItem>& items);
 
+// Text as a report shows it: control and non-ASCII bytes written as \xHH,
+// so that a file name or a value read from a file cannot send terminal
+// control sequences to the console or split a record.
+std::string escaped(std::string_view text);
+
 // The 15-character free-form field of a real number.
 std::string real_field(float value);
 
@@ -46,19 +52,33 @@ class FreeFormInput {
   FreeFormInput(std::istream& in, std::string source_name);
 
   // One free-form read of the listed values. Values are separated by blanks,
-  // commas or line ends; the rest of the last line read is discarded; a
-  // slash ends the list and leaves the remaining targets unchanged. Input
-  // that is not a number of the required kind, or an end of input, is
-  // reported and raises a Stop with kInputFailureStatus; nothing half-read
-  // is stored.
+  // commas or line ends; the rest of the last line read is discarded (when
+  // the next read starts); a slash ends the list and leaves the remaining
+  // targets unchanged. Input that is not a number of the required kind, a
+  // value longer than kMaxTokenLength characters, a line longer than
+  // kMaxLineLength, or an end of input, is reported and raises a Stop
+  // with kInputFailureStatus; nothing half-read is stored.
   void read(const std::vector<InputTarget>& targets);
 
   const std::string& source_name() const { return source_name_; }
 
+  // No number needs more characters than this; a longer one is refused
+  // before it is held whole.
+  static constexpr std::size_t kMaxTokenLength = 4096;
+  // Far more than the largest data file on one line; a stream without line
+  // ends (a device, a binary file) is refused after this many characters.
+  static constexpr std::size_t kMaxLineLength = std::size_t{1} << 26;
+
  private:
+  enum class Scan { kToken, kLineEnd, kSlash, kInputEnd, kTokenTooLong, kLineTooLong };
+  Scan next_token(std::string& token);
+  bool discard_rest_of_line();
+
   std::istream& in_;
   std::string source_name_;
-  int line_number_ = 0;  // lines read so far, for the reports
+  int line_number_ = 0;         // lines begun so far, for the reports
+  bool inside_line_ = false;    // the line end of line_number_ not yet taken
+  std::size_t line_length_ = 0;  // characters of that line taken so far
 };
 
 // Exit status of a run ended by unreadable input.

@@ -2,11 +2,20 @@
 // two groups, in one console session.
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "console/stop.h"
+#include "driver/output_paths.h"
 #include "driver/run.h"
+#include "driver/signal_cleanup.h"
 
 #ifndef COXPCT_VERSION
 #define COXPCT_VERSION "unknown"
@@ -14,8 +23,50 @@
 
 namespace {
 
-// Exit status of a command line that cannot be understood.
+// Exit status of a command line that cannot be understood, or that names
+// an output file that must not be written.
 constexpr int kUsageStatus = 3;
+// Exit status of a run whose standard output could not be written: the
+// report is lost, whatever else happened.
+constexpr int kOutputLostStatus = 5;
+
+bool standard_output_was_closed = false;
+
+// A closed standard descriptor would be handed to the next file opened: the
+// console's lines would then go into the result file. Each is held by
+// /dev/null instead, standard output read-only so that its writes still
+// fail and the lost report is still told.
+void hold_closed_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) standard_output_was_closed = true;
+    ::open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
+  }
+}
+
+// Runs when the process ends, by a return from main: the last buffered lines are written now,
+// and a failure to write any of them, early or late, is said on standard
+// error and changes the status.
+void check_standard_output() {
+  errno = 0;
+  std::cout.flush();
+  int error_number = errno;
+  const bool flushed = std::fflush(stdout) == 0;
+  if (!flushed) error_number = errno;
+  if (flushed && std::cout.good() && !std::ferror(stdout)) return;
+  // A write that failed earlier in the run has left no reason behind,
+  // except a descriptor that was never open.
+  std::string reason = "an earlier write failed";
+  if (standard_output_was_closed) {
+    reason = "it is closed";
+  } else if (error_number != 0) {
+    reason = std::strerror(error_number);
+  }
+  std::fprintf(stderr, "coxpct: cannot write standard output (%s): the report is lost\n",
+               reason.c_str());
+  std::fflush(stderr);
+  std::_Exit(kOutputLostStatus);
+}
 
 struct Options {
   std::string data_path = coxpct::driver::kDefaultDataPath;
@@ -58,8 +109,9 @@ void describe_options(CLI::App& app, Options& options) {
       ->option_text("FILE.svg");
   describe_plot_labels(app, options.files.plot_labels);
   app.add_option("--json", options.files.json,
-                 "write the inputs and the figures of every pass to one JSON "
-                 "document, rewritten after every pass")
+                 "write the inputs and the figures of every pass to a JSON Lines "
+                 "file: the inputs on the first line, then one line added after "
+                 "every pass")
       ->option_text("FILE.json");
   app.set_version_flag("--version", std::string("coxpct ") + COXPCT_VERSION);
 }
@@ -73,8 +125,10 @@ int main(int argc, char** argv) {
       "95% and 90% confidence intervals for their difference. The questions\n"
       "are answered on standard input; the data come from the data file.",
       "coxpct"};
+  hold_closed_standard_descriptors();
   Options options;
   describe_options(app, options);
+  std::atexit(check_standard_output);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
@@ -83,6 +137,13 @@ int main(int argc, char** argv) {
     app.exit(e);
     return kUsageStatus;
   }
+  const coxpct::driver::OutputPaths paths(options.files.plot, options.files.json,
+                                          options.data_path);
+  if (const auto refused = paths.refusal()) {
+    std::cerr << "coxpct: " << *refused << "\n";
+    return kUsageStatus;
+  }
+  coxpct::driver::install_signal_cleanup();
   try {
     return coxpct::driver::run(std::cin, options.data_path, std::cout, options.files);
   } catch (const coxpct::Stop& stop) {

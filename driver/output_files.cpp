@@ -4,6 +4,7 @@
 
 #include "driver/plot.h"
 #include "console/console.h"
+#include "console/freeform.h"
 #include "numeric/matrix_view.h"
 
 namespace coxpct::driver {
@@ -103,27 +104,37 @@ PassRecord pass_record(int number, const GroupFits& fits,
 bool pass_gets_plot(PassEnd end) { return group2_complete(end); }
 
 std::string file_line(std::string_view kind, const FileWrite& write) {
-  if (write.ok) return " " + std::string(kind) + " written to " + write.path;
-  return " " + std::string(kind) + " not written: " + write.error;
+  if (write.ok) return " " + std::string(kind) + " written to " + console::escaped(write.path);
+  return " " + std::string(kind) + " not written: " + console::escaped(write.error);
 }
 
 RunOutputs::RunOutputs(OutputFiles files, std::string data_file)
-    : files_(std::move(files)) {
-  record_.data_file = std::move(data_file);
+    : files_(std::move(files)),
+      paths_(files_.plot, files_.json, data_file),
+      result_(files_.json) {
+  inputs_.data_file = std::move(data_file);
 }
 
-void RunOutputs::finish_pass(const RunData& run, PassRecord pass) {
-  record_.nobs1 = run.nobs1;
-  record_.nobs2 = run.nobs2;
-  record_.nef = run.nef;
-  record_.passes.push_back(std::move(pass));
-  const PassRecord& last = record_.passes.back();
-  if (!files_.plot.empty() && pass_gets_plot(last.end)) {
-    console::write_record(file_line("Plot", write_plot_file(files_.plot, last, files_.plot_labels)));
+void RunOutputs::finish_pass(const RunData& run, const PassRecord& pass) {
+  inputs_.nobs1 = run.nobs1;
+  inputs_.nobs2 = run.nobs2;
+  inputs_.nef = run.nef;
+  if (!files_.plot.empty() && pass_gets_plot(pass.end)) {
+    const std::string path = plot_file_name(files_.plot, pass.number);
+    const std::optional<std::string> refused = paths_.refusal_to_write(path);
+    report("Plot", refused ? failed_write(path, *refused, 0) : write_plot_file(files_.plot, pass, files_.plot_labels));
   }
   if (!files_.json.empty()) {
-    console::write_record(file_line("Results", write_result_file(files_.json, record_)));
+    const std::optional<std::string> refused =
+        result_.created() ? std::nullopt : paths_.refusal_to_write(files_.json);
+    report("Results", refused ? failed_write(files_.json, *refused, 0)
+                              : result_.add_pass(inputs_, pass));
   }
+}
+
+void RunOutputs::report(std::string_view kind, const FileWrite& write) {
+  console::write_record(file_line(kind, write));
+  if (!write.ok) all_written_ = false;
 }
 
 }  // namespace coxpct::driver

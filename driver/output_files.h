@@ -1,15 +1,17 @@
 // The optional files of a run (--plot, --json): after every pass the run
 // copies the pass's figures into a record, writes the plot of a pass that
-// reached the percentile lines and rewrites the result file with all passes
-// so far, and names each file written on the console in a line of its own.
-// A file that cannot be written is reported the same way and the run goes
-// on.
+// reached the percentile lines and adds the pass to the result file, and
+// names each file written on the console in a line of its own. The record
+// is dropped once written: the run keeps no pass. A file that cannot be
+// written is reported the same way and the run goes on; it ends with
+// kFileNotWrittenStatus (run.h) instead of 0.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "driver/output_paths.h"
 #include "driver/pass.h"
 #include "driver/pass_record.h"
 #include "driver/plot.h"
@@ -21,7 +23,7 @@ namespace coxpct::driver {
 // An empty path asks for no file.
 struct OutputFiles {
   std::string plot;  // pass k writes this name with "-k" before its extension
-  std::string json;  // one document, rewritten after every pass
+  std::string json;  // one line of JSON per pass, appended (result_file.h)
   PlotLabels plot_labels;  // the names the plot gives groups, covariates and time
 
   bool any() const { return !plot.empty() || !json.empty(); }
@@ -42,7 +44,8 @@ PassRecord pass_record(int number, const GroupFits& fits,
 bool pass_gets_plot(PassEnd end);
 
 // The console line for one file: " Plot written to PATH" or " Plot not
-// written: cannot write PATH: REASON" (and the same with "Results").
+// written: cannot write PATH: REASON" (and the same with "Results"), with
+// control and non-ASCII bytes of the path shown as \xHH.
 std::string file_line(std::string_view kind, const FileWrite& write);
 
 class RunOutputs {
@@ -51,13 +54,22 @@ class RunOutputs {
 
   bool wanted() const { return files_.any(); }
 
-  // Adds the pass to the run's record and writes the files asked for: the
-  // plot first, then the result file, each named on the console.
-  void finish_pass(const RunData& run, PassRecord pass);
+  // Writes the files asked for: the plot first, then the pass's line of the
+  // result file, each named on the console. Each file is checked against
+  // the data file and the other output just before it is written.
+  void finish_pass(const RunData& run, const PassRecord& pass);
+
+  // False once a file could not be written.
+  bool all_written() const { return all_written_; }
 
  private:
+  void report(std::string_view kind, const FileWrite& write);
+
   OutputFiles files_;
-  RunRecord record_;
+  OutputPaths paths_;
+  RunRecord inputs_;  // the run's inputs; passes are not kept
+  ResultFile result_;
+  bool all_written_ = true;
 };
 
 }  // namespace coxpct::driver

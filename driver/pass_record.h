@@ -1,7 +1,6 @@
 // What the plot and the result file know of a run: plain copies of the
-// figures of every pass, taken by the run after the pass and kept for the
-// whole run (the result file is rewritten after every pass, with all the
-// passes so far).
+// figures of a pass, taken by the run after the pass and dropped once its
+// files are written.
 #pragma once
 
 #include <limits>
@@ -79,6 +78,8 @@ struct PassRecord {
   PassEnd end = PassEnd::kReported;
 };
 
+// The run's inputs, and passes when a whole file is formed at once (the
+// run itself keeps none: it writes each pass as it ends).
 struct RunRecord {
   int nobs1 = 0;
   int nobs2 = 0;

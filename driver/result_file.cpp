@@ -1,16 +1,12 @@
 #include "driver/result_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string>
-#include <system_error>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -114,114 +110,46 @@ Json pass_object(const PassRecord& pass) {
           {"ci90", interval_object(pass.ci90)}};
 }
 
-// ---- atomic write ---------------------------------------------------------
-
-std::string directory_of(std::string_view path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  if (slash == 0) return "/";
-  return std::string(path.substr(0, slash));
-}
-
-std::string base_name_of(std::string_view path) {
-  const auto slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-FileWrite failed(std::string_view path, std::string_view what, int error_number) {
-  FileWrite result;
-  result.path = std::string(path);
-  result.error = "cannot write " + std::string(path) + ": " + std::string(what);
-  if (error_number != 0) result.error += " (" + std::string(std::strerror(error_number)) + ")";
-  return result;
-}
-
-// A hidden name beside the target, unique among files already there: O_EXCL
-// refuses a name another writer holds, and the next suffix is tried.
-int create_temporary(std::string_view path, std::string& temporary) {
-  const std::string stem = directory_of(path) + "/." + base_name_of(path) + ".tmp-" +
-                           std::to_string(static_cast<long>(::getpid())) + "-";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = stem + std::to_string(attempt);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-bool write_all(int fd, std::string_view contents) {
-  const char* next = contents.data();
-  std::size_t left = contents.size();
-  while (left > 0) {
-    const ssize_t written = ::write(fd, next, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    next += written;
-    left -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-FileWrite abandon_temporary(std::string_view path, const std::string& temporary, int fd,
-                            std::string_view what) {
-  const int error_number = errno;
-  if (fd >= 0) ::close(fd);
-  ::unlink(temporary.c_str());
-  return failed(path, what, error_number);
+std::string json_line(const Json& record) {
+  return record.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace
 
-Json result_document(const RunRecord& run) {
-  Json passes = Json::array();
-  for (const PassRecord& pass : run.passes) passes.push_back(pass_object(pass));
-  return {{"program", "coxpct"},
-          {"format_version", 1},
-          {"inputs",
-           {{"nobs1", run.nobs1},
-            {"nobs2", run.nobs2},
-            {"nef", run.nef},
-            {"data_file", run.data_file}}},
-          {"passes", std::move(passes)}};
+std::string header_line(const RunRecord& run) {
+  return json_line({{"program", "coxpct"},
+                    {"format_version", 2},
+                    {"inputs",
+                     {{"nobs1", run.nobs1},
+                      {"nobs2", run.nobs2},
+                      {"nef", run.nef},
+                      {"data_file", run.data_file}}}});
 }
+
+std::string pass_line(const PassRecord& pass) { return json_line(pass_object(pass)); }
 
 std::string result_text(const RunRecord& run) {
-  return result_document(run).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  std::string text = header_line(run);
+  for (const PassRecord& pass : run.passes) text += pass_line(pass);
+  return text;
 }
 
-FileWrite write_result_file(std::string_view path, const RunRecord& run) {
-  std::string text;
-  try {
-    text = result_text(run);
-  } catch (const std::exception& e) {
-    return failed(path, std::string("the document could not be formed: ") + e.what(), 0);
-  }
-  return write_file_atomically(path, text);
+ResultFile::ResultFile(std::string path) : path_(std::move(path)) {}
+
+ResultFile::~ResultFile() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
-FileWrite write_file_atomically(std::string_view path, std::string_view contents) {
-  if (path.empty()) return failed(path, "no file name given", 0);
-  std::string temporary;
+FileWrite ResultFile::add_pass(const RunRecord& inputs, const PassRecord& pass) {
+  std::string line;
   try {
-    const int fd = create_temporary(path, temporary);
-    if (fd < 0) return failed(path, "cannot create a file in " + directory_of(path), errno);
-    if (!write_all(fd, contents)) return abandon_temporary(path, temporary, fd, "write failed");
-    // Without the flush to disk a crash after the rename could leave an
-    // empty file under the target's name.
-    if (::fsync(fd) != 0) return abandon_temporary(path, temporary, fd, "flush failed");
-    if (::close(fd) != 0) return abandon_temporary(path, temporary, -1, "close failed");
-    if (std::rename(temporary.c_str(), std::string(path).c_str()) != 0) {
-      return abandon_temporary(path, temporary, -1, "cannot replace the file");
-    }
+    line = pass_line(pass);
+    if (fd_ < 0) line = header_line(inputs) + line;
   } catch (const std::exception& e) {
-    if (!temporary.empty()) ::unlink(temporary.c_str());
-    return failed(path, e.what(), 0);
+    return failed_write(path_, std::string("the record could not be formed: ") + e.what(), 0);
   }
-  FileWrite result;
-  result.ok = true;
-  result.path = std::string(path);
-  return result;
+  if (fd_ >= 0) return append_record(fd_, path_, line);
+  return write_file_atomically(path_, line, &fd_);
 }
 
 }  // namespace coxpct::driver

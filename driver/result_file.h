@@ -1,12 +1,18 @@
-// The machine-readable result file: one JSON document with the run's inputs
-// and every pass so far, rewritten after each pass through a temporary file
-// and a rename, so that a stopped run leaves the last complete document.
+// The machine-readable result file, in JSON Lines: one JSON object a line,
+// each line complete in itself. The first line holds the run's inputs;
+// every pass then appends one line, so that the cost of a pass does not
+// grow with the passes before it. The file is created at the first pass
+// through a temporary file and a rename; later lines are appended and
+// flushed, and a line that cannot be written whole is cut off again, so the
+// file always ends with a complete line. A reader takes the lines in order
+// and may stop at the last line that ends with a line end.
 //
-// Layout of the document (keys in this order):
-//   { "program": "coxpct", "format_version": 1,
-//     "inputs": { "nobs1", "nobs2", "nef", "data_file" },
-//     "passes": [ { "pass", "outcome", "covariates", "p", "level",
-//                   "group1", "group2", "difference", "ci95", "ci90" } ] }
+// First line (keys in this order):
+//   { "program": "coxpct", "format_version": 2,
+//     "inputs": { "nobs1", "nobs2", "nef", "data_file" } }
+// Then one line per pass:
+//   { "pass", "outcome", "covariates", "p", "level",
+//     "group1", "group2", "difference", "ci95", "ci90" }
 // "outcome" is one of "reported", "group1_out_of_range",
 // "group2_out_of_range", "empty_interval", "grid_too_wide",
 // "group1_not_computable", "group2_not_computable". A group is null when
@@ -17,7 +23,8 @@
 //     before the first event time) or null when it could not be computed,
 //     "variance": SVAR(1..NE) or null when not computed, "percentile_time":
 //     TP or null }
-// and an interval is { "lower", "upper" } or null.
+// and an interval is { "lower", "upper" } or null. A pass whose line could
+// not be written is missing; the pass numbers show the gap.
 //
 // Numbers are the 32-bit values the run holds, written as the shortest
 // decimal that reads back to the same 32-bit value. JSON has no NaN or
@@ -27,33 +34,41 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json_fwd.hpp>
-
+#include "driver/file_write.h"
 #include "driver/pass_record.h"
 
 namespace coxpct::driver {
 
-// The outcome of writing one output file. The writers never throw: on
-// failure `error` holds a sentence naming the file and the reason, for the
-// caller to print; the run goes on.
-struct FileWrite {
-  bool ok = false;
-  std::string path;   // the file written (or attempted)
-  std::string error;  // empty when ok
-};
+// The first line: the run's inputs (run.passes is not read).
+std::string header_line(const RunRecord& run);
 
-nlohmann::ordered_json result_document(const RunRecord& run);
+// The line of one pass.
+std::string pass_line(const PassRecord& pass);
 
-// The document as text: two-space indentation, a final line end. Bytes of
-// the data file path that are not UTF-8 are replaced, not refused.
+// What the file holds after the passes of `run`: the header line and a
+// line per pass, each with its line end. Bytes of the data file path that
+// are not UTF-8 are replaced, not refused.
 std::string result_text(const RunRecord& run);
 
-// Writes the whole document for the passes so far.
-FileWrite write_result_file(std::string_view path, const RunRecord& run);
+// The result file of one run, open from its first pass to the end of the
+// run.
+class ResultFile {
+ public:
+  explicit ResultFile(std::string path);
+  ~ResultFile();
+  ResultFile(const ResultFile&) = delete;
+  ResultFile& operator=(const ResultFile&) = delete;
 
-// Writes `contents` to a new file in the directory of `path`, flushes it to
-// disk, closes it and renames it over `path`. On any failure the temporary
-// file is removed and `path` keeps what it held before.
-FileWrite write_file_atomically(std::string_view path, std::string_view contents);
+  // The first pass creates the file with the header line (replacing what
+  // the path held); later passes append their line. When the file could not
+  // be created, the next pass tries again.
+  FileWrite add_pass(const RunRecord& inputs, const PassRecord& pass);
+
+  bool created() const { return fd_ >= 0; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
 
 }  // namespace coxpct::driver

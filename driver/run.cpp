@@ -1,5 +1,11 @@
 #include "driver/run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -48,12 +54,22 @@ bool names_a_directory(const std::string& path) {
   return std::filesystem::is_directory(path, ignored);
 }
 
+// Why the data file could not be opened, in the system's words.
+std::string open_failure(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return "cannot be opened";
+  }
+  if (errno == ENOENT) return "not found";
+  return std::string("cannot be opened: ") + std::strerror(errno);
+}
+
 std::string data_source_name(const std::string& path, bool opened) {
-  if (opened) return "the data file " + path;
-  if (names_a_directory(path)) return "the data file " + path + " (a directory)";
-  std::error_code ignored;
-  const bool exists = std::filesystem::exists(path, ignored);
-  return "the data file " + path + (exists ? " (cannot be opened)" : " (not found)");
+  const std::string named = "the data file " + console::escaped(path);
+  if (opened) return named;
+  if (names_a_directory(path)) return named + " (a directory)";
+  return named + " (" + open_failure(path) + ")";
 }
 
 class Session {
@@ -69,6 +85,8 @@ class Session {
     State state = State::kAskSizes;
     while (state != State::kEnd) state = step(state);
   }
+
+  bool all_files_written() const { return outputs_.all_written(); }
 
  private:
   State step(State state) {
@@ -167,7 +185,23 @@ class Session {
     std::vector<InputTarget> targets;
     for (float& z : zcov_) targets.emplace_back(z);
     console_.read(targets);
+    // A missing value would only surface later as a curve too far from the
+    // data; it is refused here, as p is, and the covariates asked again.
+    if (const int missing = first_missing_covariate(); missing > 0) {
+      write_line("Covariate " + std::to_string(missing) +
+                 " is missing (NaN); the covariates must be numbers");
+      write_empty_line();
+      return State::kAskCovariates;
+    }
     return State::kAskP;
+  }
+
+  // 1-based; 0 when every covariate is a number.
+  int first_missing_covariate() const {
+    for (std::size_t k = 0; k < zcov_.size(); ++k) {
+      if (std::isnan(zcov_[k])) return static_cast<int>(k) + 1;
+    }
+    return 0;
   }
 
   State ask_p() {
@@ -229,7 +263,7 @@ int run_session(std::istream& console_in, const std::string& data_path,
   ConsoleRedirect redirect(console_out);
   Session session(console_in, data_path, pass, files);
   session.run();
-  return 0;
+  return session.all_files_written() ? 0 : kFileNotWrittenStatus;
 }
 
 }  // namespace

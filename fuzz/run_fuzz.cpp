@@ -6,10 +6,13 @@
 // its report, and no result is shown as a not-a-number or an infinity.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <cstdint>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -19,15 +22,42 @@
 namespace coxpct::fuzzing {
 namespace {
 
-const std::string& data_path() {
-  static const std::string path =
-      "/tmp/coxpct-run-fuzz-" + std::to_string(static_cast<long>(::getpid())) + ".txt";
-  return path;
-}
+// The data file lives in memory only: an anonymous file that the run opens
+// by its /proc name, so nothing is left on disk however the process ends.
+class MemoryDataFile {
+ public:
+  MemoryDataFile() : fd_(::memfd_create("coxpct-run-fuzz-data", MFD_CLOEXEC)) {
+    if (fd_ < 0) {
+      std::perror("memfd_create");
+      std::abort();
+    }
+    path_ = "/proc/self/fd/" + std::to_string(fd_);
+  }
+  ~MemoryDataFile() { ::close(fd_); }
+  MemoryDataFile(const MemoryDataFile&) = delete;
+  MemoryDataFile& operator=(const MemoryDataFile&) = delete;
 
-void write_data_file(const std::string& text) {
-  std::ofstream file(data_path(), std::ios::binary | std::ios::trunc);
-  file << text;
+  void hold(const std::string& text) {
+    require(::ftruncate(fd_, 0) == 0, "the data file in memory cannot be emptied");
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::pwrite(fd_, text.data() + done, text.size() - done,
+                                 static_cast<off_t>(done));
+      require(n > 0, "the data file in memory cannot be written");
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  const std::string& path() const { return path_; }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+MemoryDataFile& data_file() {
+  static MemoryDataFile file;
+  return file;
 }
 
 // The last record of what was shown.
@@ -90,14 +120,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider in(data, size);
   const std::string file_text = in.ConsumeRandomLengthString(3000);
   const std::string answers = in.ConsumeRemainingBytesAsString();
-  write_data_file(file_text);
+  data_file().hold(file_text);
 
   FuzzSession session;
   std::istringstream console_in(answers);
   std::ostringstream console_out;
   enum class End { kNormal, kInput, kStop } end = End::kNormal;
   try {
-    coxpct::driver::run(console_in, data_path(), console_out);
+    coxpct::driver::run(console_in, data_file().path(), console_out);
   } catch (const coxpct::Stop& stop) {
     // Unusable data end the run with the status of unreadable input.
     end = stop.exit_status() == coxpct::console::kInputFailureStatus ? End::kInput : End::kStop;

@@ -183,10 +183,14 @@ int trimmed_decimals(const TriangleScan& scan, int d) {
   return needed;
 }
 
-int shrunk_width(float m, int d) {
+// The width that d decimals of magnitudes up to m need, never more than
+// `width`. An infinite m has no digits to count: the field keeps its width.
+int shrunk_width(float m, int d, int width) {
   const double big = m;
-  if (big <= 1.0) return d + 3;
-  return static_cast<int>(d + std::log10(big + 0.51 * power_of_ten(-d)) + 3);
+  if (!std::isfinite(big)) return width;
+  if (big <= 1.0) return std::min(width, d + 3);
+  const double needed = d + std::log10(big + 0.51 * power_of_ten(-d)) + 3;
+  return needed >= width ? width : static_cast<int>(needed);
 }
 
 void fmtrr_body(std::string& fmt, int nra, int nca, const float* a, int lda, int itring,
@@ -226,7 +230,7 @@ void fmtrr_body(std::string& fmt, int nra, int nca, const float* a, int lda, int
     int width = f->width;
     int decimals = f->digits;
     if (nsig > 0 && decimals >= 2) decimals = trimmed_decimals(scan, decimals);
-    if (nwidth < 0) width = std::min(width, shrunk_width(m, decimals));
+    if (nwidth < 0) width = shrunk_width(m, decimals, width);
     chosen = fixed_form(width, decimals);
   }
   fmt = chosen;

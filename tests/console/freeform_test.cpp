@@ -7,6 +7,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "numeric/single.h"
@@ -392,6 +393,92 @@ TEST_F(FreeFormRead, ControlAndBinaryBytesAreEscapedInTheReport) {
   EXPECT_INPUT_STOP(input.read({x}));
   EXPECT_EQ(capture.text(), " \n *** INPUT ERROR reading the console: item 1 of 1 (line 1), "
                             "\"1\\x1B[2J\\x7F\\xFF\\x00\", is not a number.\n");
+}
+
+// A head, then one character without end, as a device gives it, held in
+// one small block: what the reader uses is its own memory, not the stream's.
+class EndlessStream : public std::streambuf {
+ public:
+  EndlessStream(std::string head, char fill) : head_(std::move(head)), block_(1 << 16, fill) {
+    setg(head_.data(), head_.data(), head_.data() + head_.size());
+  }
+
+ protected:
+  int_type underflow() override {
+    setg(block_.data(), block_.data(), block_.data() + block_.size());
+    return traits_type::to_int_type(block_[0]);
+  }
+
+ private:
+  std::string head_;
+  std::string block_;
+};
+
+struct EndlessCase {
+  const char* what;
+  std::string head;
+  char fill;
+  std::string report;
+};
+
+std::string repeated(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+TEST_F(FreeFormRead, StreamsWithoutLineEndsAreRefusedNamingTheLine) {
+  const std::string line_too_long = "line 2 is longer than " +
+                                    std::to_string(FreeFormInput::kMaxLineLength) +
+                                    " characters, before item 2 of 3.";
+  const std::vector<EndlessCase> cases{
+      {"zero bytes form one endless token", "", '\0',
+       "item 1 of 3 (line 1), \"" + repeated("\\x00", 40) +
+           "...\", is longer than 4096 characters."},
+      {"digits form one endless token", "1\n", '7',
+       "item 2 of 3 (line 2), \"" + std::string(40, '7') +
+           "...\", is longer than 4096 characters."},
+      {"blanks form one endless line", "1\n", ' ', line_too_long},
+      {"commas too", "1\n", ',', line_too_long},
+  };
+  for (const EndlessCase& c : cases) {
+    capture.clear();
+    EndlessStream endless(c.head, c.fill);
+    std::istream in(&endless);
+    FreeFormInput input(in, "the data file d.txt");
+    float a = -1.0f, b = -1.0f, x = -1.0f;
+    EXPECT_THROW(input.read({a, b, x}), Stop) << c.what;
+    EXPECT_EQ(capture.text(), " \n *** INPUT ERROR reading the data file d.txt: " + c.report + "\n")
+        << c.what;
+    EXPECT_EQ(a, -1.0f) << c.what;
+  }
+}
+
+// A number just under the limit is still a number.
+TEST_F(FreeFormRead, TheLongestTokenIsRead) {
+  std::istringstream in("1." + std::string(FreeFormInput::kMaxTokenLength - 2, '0') + "\n");
+  FreeFormInput input(in, "the console");
+  float x = 0.0f;
+  input.read({x});
+  EXPECT_EQ(x, 1.0f);
+  EXPECT_EQ(capture.text(), "");
+}
+
+// The rest of a line is discarded only when the next read starts, so a data
+// file whose last needed value is followed by an endless tail is read, and
+// the endless line is refused only if something more is asked.
+TEST_F(FreeFormRead, AnEndlessTailAfterTheLastValueIsNotRead) {
+  EndlessStream endless("2.5 ", ' ');
+  std::istream in(&endless);
+  FreeFormInput input(in, "the data file d.txt");
+  float x = -1.0f;
+  input.read({x});
+  EXPECT_EQ(x, 2.5f);
+  EXPECT_EQ(capture.text(), "");
+  EXPECT_THROW(input.read({x}), Stop);
+  EXPECT_EQ(capture.text(), " \n *** INPUT ERROR reading the data file d.txt: line 1 is longer "
+                            "than " + std::to_string(FreeFormInput::kMaxLineLength) +
+                                " characters, before item 1 of 1.\n");
 }
 
 // Library code never ends the process: bad input raises a Stop carrying the

@@ -336,7 +336,9 @@ TEST_F(BadInput, DataFilesThatCannotBeReadEndTheRunNamingTheFile) {
        kFileError + ": item 28 of 822 (line 5), \"sixty\", is not a number."},
       {"a line of a megabyte of text", answers, DataFile::kWritten, megabyte_of_text + "\n", 1,
        kFileError + ": item 1 of 822 (line 1), \"" + std::string(40, 'x') +
-           "...\", is not a number."},
+           "...\", is longer than 4096 characters."},
+      {"a line of a megabyte of blanks", answers, DataFile::kWritten,
+       std::string(1 << 20, ' ') + "\n", 1, kFileError + ": end of input before item 1 of 822."},
       {"an infinite time", answers, DataFile::kWritten, example_with({5}, 1, "Inf"), 1,
        kFileError + ": item 25 of 822 (line 5), \"Inf\", is not a number."},
       {"an infinite event indicator", answers, DataFile::kWritten, example_with({5}, 2, "inf"),

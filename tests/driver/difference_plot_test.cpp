@@ -151,9 +151,13 @@ TEST(DifferencePlot, OfTheVeteranExampleRendersToAPicture) {
   OutputFiles files;
   files.json = dir.path() + "/run.json";
   ASSERT_EQ(run_veteran_example(answers, files), 0);
-  const nlohmann::json result = nlohmann::json::parse(read_file(dir.path() + "/run.json"));
+  // The result file is JSON Lines: the inputs, then one line per pass.
+  std::istringstream lines(read_file(dir.path() + "/run.json"));
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
   std::vector<DifferencePoint> points;
-  for (const nlohmann::json& pass : result.at("passes")) {
+  while (std::getline(lines, line)) {
+    const nlohmann::json pass = nlohmann::json::parse(line);
     ASSERT_EQ(pass.at("outcome"), "reported");
     points.push_back({pass.at("p").get<float>(), pass.at("difference").get<float>(),
                       pass.at("ci95").at("lower").get<float>(),

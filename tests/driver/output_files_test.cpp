@@ -5,6 +5,9 @@
 // on; and without the options the dialogue is the plain one.
 #include "driver/output_files.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +22,7 @@
 
 #include "driver/report.h"
 #include "driver/run.h"
+#include "tests/driver/result_lines.h"
 #include "tests/support/console_capture.h"
 
 namespace coxpct::driver {
@@ -73,7 +77,7 @@ class OutputFilesRun : public ::testing::Test {
     return run(in, data, out_, files);
   }
 
-  json document() const { return json::parse(contents(dir_ / "run.json")); }
+  json document() const { return testing::document_of(contents(dir_ / "run.json")); }
 
   // Files left in the directory besides the ones asked for: a temporary
   // file would show here.
@@ -308,7 +312,8 @@ TEST_F(OutputFilesRun, ARunEndedByTheInputKeepsTheLastCompleteDocument) {
 TEST_F(OutputFilesRun, AFileThatCannotBeWrittenIsNamedAndTheRunGoesOn) {
   const fs::path missing = dir_ / "no-such-directory";
   const OutputFiles files{(missing / "curves.svg").string(), (missing / "run.json").string(), {}};
-  ASSERT_EQ(run_with(kVeteranAnswers, kVeteranData, files), 0);
+  // The run goes on, and its status says that a file is missing.
+  ASSERT_EQ(run_with(kVeteranAnswers, kVeteranData, files), kFileNotWrittenStatus);
   const std::vector<std::string> console = lines_of(out_.str());
   const auto failures = matching(console, std::regex("not written"));
   ASSERT_EQ(failures.size(), 4u);
@@ -321,6 +326,33 @@ TEST_F(OutputFilesRun, AFileThatCannotBeWrittenIsNamedAndTheRunGoesOn) {
   // Both passes ran to their end.
   EXPECT_EQ(matching(console, std::regex("^ Construct CIs")).size(), 2u);
   EXPECT_FALSE(fs::exists(missing));
+}
+
+// Each file is checked again just before it is written, for what the
+// start-up check cannot see or what appeared since: a FIFO in place of the
+// second plot, the data file under its name. Each is reported and left
+// alone, and the run goes on.
+TEST_F(OutputFilesRun, APathThatCannotBeWrittenOverIsReportedAtItsPass) {
+  ASSERT_EQ(::mkfifo((dir_ / "curves-2.svg").c_str(), 0600), 0);
+  ASSERT_EQ(run_with(kVeteranAnswers, kVeteranData, both()), kFileNotWrittenStatus);
+  const auto refused = matching(lines_of(out_.str()), std::regex("not written"));
+  EXPECT_EQ(refused, std::vector<std::string>{" Plot not written: cannot write " +
+                                              (dir_ / "curves-2.svg").string() +
+                                              ": it is a FIFO"});
+  EXPECT_TRUE(fs::is_fifo(dir_ / "curves-2.svg"));
+  EXPECT_EQ(document()["passes"].size(), 2u);
+
+  // The data file under the name of the second plot.
+  out_.str("");
+  fs::remove(dir_ / "curves-2.svg");
+  fs::copy_file(kVeteranData, dir_ / "curves-2.svg");
+  const OutputFiles plots_only{(dir_ / "curves.svg").string(), "", {}};
+  ASSERT_EQ(run_with(kVeteranAnswers, (dir_ / "curves-2.svg").string(), plots_only),
+            kFileNotWrittenStatus);
+  EXPECT_EQ(matching(lines_of(out_.str()), std::regex("not written")),
+            std::vector<std::string>{" Plot not written: cannot write " +
+                                     (dir_ / "curves-2.svg").string() + ": it is the data file"});
+  EXPECT_EQ(contents(dir_ / "curves-2.svg"), contents(kVeteranData));
 }
 
 TEST_F(OutputFilesRun, OneFileAloneIsWrittenAlone) {

@@ -7,16 +7,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "driver/signal_cleanup.h"
+#include "tests/driver/result_lines.h"
 
 namespace coxpct::driver {
 namespace {
@@ -106,12 +111,29 @@ std::set<std::string> names_in(const std::string& directory) {
   return names;
 }
 
+using testing::document_of;
+
 // ---- the document ---------------------------------------------------------------
 
+TEST(ResultDocument, IsOneCompleteObjectALine) {
+  const std::string text = result_text(hand_run());
+  std::istringstream lines(text);
+  std::string line;
+  std::vector<std::string> keys;
+  while (std::getline(lines, line)) {
+    ASSERT_TRUE(json::accept(line)) << line;
+    keys.push_back(nlohmann::ordered_json::parse(line).begin().key());
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"program", "pass", "pass"}));
+  EXPECT_EQ(header_line(hand_run()) + pass_line(reported_pass()) +
+                pass_line(group1_out_of_range_pass()),
+            text);
+}
+
 TEST(ResultDocument, ParsesBackWithTheInputsOfTheRun) {
-  const json doc = json::parse(result_text(hand_run()));
+  const json doc = document_of(result_text(hand_run()));
   EXPECT_EQ(doc["program"], "coxpct");
-  EXPECT_EQ(doc["format_version"], 1);
+  EXPECT_EQ(doc["format_version"], 2);
   EXPECT_EQ(doc["inputs"]["nobs1"], 6);
   EXPECT_EQ(doc["inputs"]["nobs2"], 4);
   EXPECT_EQ(doc["inputs"]["nef"], 2);
@@ -120,7 +142,7 @@ TEST(ResultDocument, ParsesBackWithTheInputsOfTheRun) {
 }
 
 TEST(ResultDocument, HoldsTheFiguresOfAReportedPass) {
-  const json pass = json::parse(result_text(hand_run()))["passes"][0];
+  const json pass = document_of(result_text(hand_run()))["passes"][0];
   EXPECT_EQ(pass["pass"], 1);
   EXPECT_EQ(pass["outcome"], "reported");
   EXPECT_EQ(pass["covariates"], json::parse("[1, 0.1]"));
@@ -152,7 +174,7 @@ TEST(ResultDocument, HoldsTheFiguresOfAReportedPass) {
 TEST(ResultDocument, ReadsBackToTheSame32BitValues) {
   RunRecord run = hand_run();
   run.passes[0].covariates = {0.1f, 1.0f / 3.0f, 3.4028235e38f, 1.17549435e-38f, -7.0e-45f};
-  const json doc = json::parse(result_text(run));
+  const json doc = document_of(result_text(run));
   const json& covariates = doc["passes"][0]["covariates"];
   ASSERT_EQ(covariates.size(), run.passes[0].covariates.size());
   for (std::size_t k = 0; k < covariates.size(); ++k) {
@@ -161,7 +183,7 @@ TEST(ResultDocument, ReadsBackToTheSame32BitValues) {
 }
 
 TEST(ResultDocument, MarksWhatAPassThatEndedEarlyDidNotCompute) {
-  const json pass = json::parse(result_text(hand_run()))["passes"][1];
+  const json pass = document_of(result_text(hand_run()))["passes"][1];
   EXPECT_EQ(pass["outcome"], "group1_out_of_range");
   EXPECT_EQ(pass["group1"]["survival"], json::parse("[0.9, 0.5, 0.3]"));
   EXPECT_TRUE(pass["group1"]["variance"].is_null());
@@ -179,7 +201,7 @@ TEST(ResultDocument, ACurveThatCouldNotBeComputedIsNull) {
   PassRecord& pass = run.passes[1];
   pass.end = PassEnd::kGroup1NotComputable;
   pass.group1.survival.clear();
-  const json written = json::parse(result_text(run))["passes"][1];
+  const json written = document_of(result_text(run))["passes"][1];
   EXPECT_EQ(written["outcome"], "group1_not_computable");
   EXPECT_EQ(written["group1"]["event_times"], json::parse("[1, 2, 4]"));
   EXPECT_TRUE(written["group1"]["survival"].is_null());
@@ -204,7 +226,7 @@ TEST(ResultDocument, NamesEveryOutcome) {
   for (const Case& c : cases) {
     RunRecord run = hand_run();
     run.passes[0].end = c.end;
-    EXPECT_EQ(json::parse(result_text(run))["passes"][0]["outcome"], c.name);
+    EXPECT_EQ(document_of(result_text(run))["passes"][0]["outcome"], c.name);
   }
 }
 
@@ -222,7 +244,7 @@ TEST(ResultDocument, WritesNullForValuesThatAreNotFinite) {
   EXPECT_EQ(text.find("nan"), std::string::npos);
   EXPECT_EQ(text.find("Infinity"), std::string::npos);
   EXPECT_EQ(text.find("inf"), std::string::npos);
-  const json doc = json::parse(text)["passes"][0];
+  const json doc = document_of(text)["passes"][0];
   EXPECT_TRUE(doc["p"].is_null());
   EXPECT_TRUE(doc["level"].is_null());
   EXPECT_TRUE(doc["group1"]["log_likelihood"].is_null());
@@ -235,7 +257,7 @@ TEST(ResultDocument, WritesNullForValuesThatAreNotFinite) {
 TEST(ResultDocument, KeepsARunWithoutPassesAndAPathThatIsNotUtf8) {
   RunRecord run;
   run.data_file = "data\xff.txt";
-  const json doc = json::parse(result_text(run));
+  const json doc = document_of(result_text(run));
   EXPECT_TRUE(doc["passes"].is_array());
   EXPECT_TRUE(doc["passes"].empty());
   EXPECT_EQ(doc["inputs"]["data_file"], "data\xef\xbf\xbd.txt");
@@ -260,30 +282,39 @@ TEST(PassRecord, ReadsTheCoefficientTableByRow) {
   EXPECT_EQ(rows[0].p_value, 0.04f);
 }
 
-// ---- the atomic write -----------------------------------------------------------
+// ---- the file -------------------------------------------------------------------
 
-TEST(ResultFile, WritesTheDocumentAndLeavesNoTemporaryFile) {
+RunRecord inputs_of(const RunRecord& run) {
+  RunRecord inputs = run;
+  inputs.passes.clear();
+  return inputs;
+}
+
+TEST(ResultFile, CreatesTheFileAtTheFirstPassAndLeavesNoTemporaryFile) {
   TemporaryDirectory dir;
   ASSERT_FALSE(dir.path().empty());
   const std::string path = dir.path() + "/result.json";
-  const FileWrite written = write_result_file(path, hand_run());
+  std::ofstream(path) << "what an earlier run left";
+  ResultFile file(path);
+  EXPECT_FALSE(file.created());
+  const FileWrite written = file.add_pass(inputs_of(hand_run()), reported_pass());
   ASSERT_TRUE(written.ok) << written.error;
+  EXPECT_TRUE(file.created());
   EXPECT_EQ(written.path, path);
   EXPECT_TRUE(written.error.empty());
-  EXPECT_EQ(read_file(path), result_text(hand_run()));
+  EXPECT_EQ(read_file(path), header_line(hand_run()) + pass_line(reported_pass()));
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"result.json"});
 }
 
-TEST(ResultFile, ReplacesTheDocumentOfTheEarlierPass) {
+TEST(ResultFile, AppendsOneLinePerPass) {
   TemporaryDirectory dir;
   ASSERT_FALSE(dir.path().empty());
   const std::string path = dir.path() + "/result.json";
-  RunRecord run = hand_run();
-  run.passes.resize(1);
-  ASSERT_TRUE(write_result_file(path, run).ok);
-  run.passes.push_back(group1_out_of_range_pass());
-  ASSERT_TRUE(write_result_file(path, run).ok);
-  EXPECT_EQ(json::parse(read_file(path))["passes"].size(), 2u);
+  const RunRecord run = hand_run();
+  ResultFile file(path);
+  for (const PassRecord& pass : run.passes) ASSERT_TRUE(file.add_pass(inputs_of(run), pass).ok);
+  EXPECT_EQ(read_file(path), result_text(run));
+  EXPECT_EQ(document_of(read_file(path))["passes"].size(), 2u);
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"result.json"});
 }
 
@@ -299,68 +330,114 @@ TEST(ResultFile, ReportsATargetItCannotWrite) {
   };
   for (const std::string& target : targets) {
     SCOPED_TRACE(target);
-    const FileWrite written = write_result_file(target, hand_run());
+    ResultFile file(target);
+    const FileWrite written = file.add_pass(inputs_of(hand_run()), reported_pass());
     EXPECT_FALSE(written.ok);
+    EXPECT_FALSE(file.created());
     EXPECT_EQ(written.path, target);
     EXPECT_EQ(written.error.rfind("cannot write " + target + ": ", 0), 0u) << written.error;
   }
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"plain-file"});
 }
 
-TEST(ResultFile, LeavesTheOldDocumentWhenTheDirectoryIsNotWritable) {
+TEST(ResultFile, LeavesTheOldFileWhenTheDirectoryIsNotWritable) {
   TemporaryDirectory dir;
   ASSERT_FALSE(dir.path().empty());
   const std::string path = dir.path() + "/result.json";
-  RunRecord run = hand_run();
-  run.passes.resize(1);
-  ASSERT_TRUE(write_result_file(path, run).ok);
-  const std::string old_document = read_file(path);
+  ASSERT_TRUE(write_file_atomically(path, "old").ok);
 
   ::chmod(dir.path().c_str(), 0555);
   if (::access(dir.path().c_str(), W_OK) == 0) {
     GTEST_SKIP() << "this user writes into read-only directories";
   }
-  const FileWrite written = write_result_file(path, hand_run());
+  ResultFile file(path);
+  const FileWrite written = file.add_pass(inputs_of(hand_run()), reported_pass());
   ::chmod(dir.path().c_str(), 0755);
   EXPECT_FALSE(written.ok);
   EXPECT_NE(written.error.find(path), std::string::npos);
-  EXPECT_EQ(read_file(path), old_document);
+  EXPECT_EQ(read_file(path), "old");
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"result.json"});
 }
 
-// A write that fails halfway (here: the file size limit) removes its
-// temporary file and leaves the document of the earlier pass in place.
-TEST(ResultFile, LeavesTheOldDocumentWhenTheWriteFailsHalfway) {
+// Sets a file size limit for its lifetime, with SIGXFSZ ignored as the
+// program ignores it.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : saved_handler_(::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit small = saved_;
+    small.rlim_cur = bytes;
+    set_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, saved_handler_);
+  }
+  bool set() const { return set_; }
+
+ private:
+  rlimit saved_{};
+  void (*saved_handler_)(int);
+  bool set_ = false;
+};
+
+// A write that fails halfway (here: at the file size limit) cuts the file
+// back to its last whole line, or removes the temporary file of a first
+// write, and says why.
+TEST(ResultFile, AWriteThatFailsHalfwayLeavesTheLastWholeLine) {
   TemporaryDirectory dir;
   ASSERT_FALSE(dir.path().empty());
   const std::string path = dir.path() + "/result.json";
-  RunRecord run = hand_run();
-  run.passes.resize(1);
-  ASSERT_TRUE(write_result_file(path, run).ok);
-  const std::string old_document = read_file(path);
-  run.passes.assign(20, reported_pass());
-  ASSERT_GT(result_text(run).size(), old_document.size() + 1000);
+  const RunRecord run = hand_run();
+  ResultFile file(path);
+  ASSERT_TRUE(file.add_pass(inputs_of(run), run.passes[0]).ok);
+  const std::string first = read_file(path);
+  PassRecord large = reported_pass();
+  large.covariates.assign(2000, 0.125f);
 
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = old_document.size() + 100;
-  auto* const saved_handler = ::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const FileWrite written = write_result_file(path, run);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, saved_handler);
+  FileWrite appended;
+  {
+    const FileSizeLimit limit(first.size() + 100);
+    ASSERT_TRUE(limit.set());
+    appended = file.add_pass(inputs_of(run), large);
+  }
+  EXPECT_FALSE(appended.ok);
+  EXPECT_NE(appended.error.find("write failed (File too large)"), std::string::npos)
+      << appended.error;
+  EXPECT_EQ(read_file(path), first);
+  // The next pass is appended where the whole lines end.
+  ASSERT_TRUE(file.add_pass(inputs_of(run), run.passes[1]).ok);
+  EXPECT_EQ(read_file(path), result_text(run));
 
-  EXPECT_FALSE(written.ok);
-  EXPECT_NE(written.error.find("write failed"), std::string::npos) << written.error;
-  EXPECT_EQ(read_file(path), old_document);
-  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"result.json"});
+  const std::string other = dir.path() + "/other.json";
+  ASSERT_TRUE(write_file_atomically(other, "old").ok);
+  {
+    const FileSizeLimit limit(100);
+    ASSERT_TRUE(limit.set());
+    ResultFile fresh(other);
+    EXPECT_FALSE(fresh.add_pass(inputs_of(run), large).ok);
+  }
+  EXPECT_EQ(read_file(other), "old");
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"other.json", "result.json"}));
 }
 
-// A run killed at any moment leaves one of the complete documents: the
-// child rewrites the file in a loop, spending nearly all its time in the
-// write itself, until the parent kills it.
-TEST(ResultFile, ARunKilledWhileWritingLeavesACompleteDocument) {
+// Every line of what is left is a whole JSON object, except perhaps a last
+// one without its line end, which a reader leaves out.
+bool whole_lines_parse(const std::string& text) {
+  const std::size_t end = text.rfind('\n');
+  if (end == std::string::npos) return true;
+  std::istringstream lines(text.substr(0, end + 1));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!json::accept(line)) return false;
+  }
+  return true;
+}
+
+// A run killed at any moment leaves one of the complete files: the child
+// rewrites the file in a loop, spending nearly all its time in the write
+// itself, until the parent kills it.
+TEST(ResultFile, ARunKilledWhileReplacingTheFileLeavesACompleteOne) {
   TemporaryDirectory dir;
   ASSERT_FALSE(dir.path().empty());
   const std::string path = dir.path() + "/result.json";
@@ -381,7 +458,95 @@ TEST(ResultFile, ARunKilledWhileWritingLeavesACompleteDocument) {
     ::waitpid(child, &status, 0);
     const std::string left = read_file(path);
     EXPECT_TRUE(left == texts[0] || left == texts[1]) << "round " << round;
-    EXPECT_TRUE(json::accept(left));
+  }
+}
+
+// Killed outright while appending, the file may end in part of a line; all
+// the lines before it are whole.
+TEST(ResultFile, ARunKilledWhileAppendingLeavesWholeLinesBeforeTheLast) {
+  TemporaryDirectory dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::string path = dir.path() + "/result.json";
+  for (int round = 0; round < 3; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ResultFile file(path);
+      for (;;) file.add_pass(inputs_of(hand_run()), reported_pass());
+    }
+    ::usleep(20000 + 10000 * round);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::string left = read_file(path);
+    EXPECT_TRUE(whole_lines_parse(left)) << "round " << round;
+    EXPECT_EQ(left.rfind(header_line(hand_run()), 0), 0u) << "round " << round;
+  }
+}
+
+// SIGTERM while a file is written: the run ends by the signal, the
+// temporary file is gone, and the result file holds its last whole line.
+// The parent waits until the write is seen under way.
+struct SignalCase {
+  const char* what;
+  int signal_number;
+  bool append;  // append a line (else replace the file)
+};
+
+TEST(ResultFile, AnEndingSignalDuringAWriteLeavesTheLastCompleteFile) {
+  const SignalCase cases[] = {
+      {"SIGTERM while replacing", SIGTERM, false},
+      {"SIGTERM while appending", SIGTERM, true},
+      {"SIGINT while replacing", SIGINT, false},
+      {"SIGHUP while appending", SIGHUP, true},
+  };
+  PassRecord huge = reported_pass();
+  huge.covariates.assign(std::size_t{1} << 21, 0.125f);  // a line of about 12 MB
+  for (const SignalCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TemporaryDirectory dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string path = dir.path() + "/result.json";
+    const std::string before = header_line(hand_run()) + pass_line(reported_pass());
+    ASSERT_TRUE(write_file_atomically(path, before).ok);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      install_signal_cleanup();
+      ResultFile file(path);
+      if (c.append) file.add_pass(inputs_of(hand_run()), reported_pass());
+      file.add_pass(inputs_of(hand_run()), huge);
+      for (;;) ::pause();  // the write was quicker than the parent
+    }
+    // Under way: a temporary file beside the target, or the target grown
+    // past the line of the first pass (the child's first pass writes the
+    // same file again).
+    const std::size_t appended_first = before.size();
+    bool under_way = false;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!under_way && std::chrono::steady_clock::now() < give_up) {
+      for (const std::string& name : names_in(dir.path())) {
+        std::error_code gone;
+        if (!c.append && name != "result.json" &&
+            std::filesystem::file_size(dir.path() + "/" + name, gone) > 0 && !gone) {
+          under_way = true;
+        }
+      }
+      if (c.append && std::filesystem::file_size(path) > appended_first) under_way = true;
+      if (!under_way) ::usleep(100);
+    }
+    ::kill(child, c.signal_number);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(under_way) << "the write was never seen";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), c.signal_number);
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"result.json"});
+    // Either the line was cut off or it had been written whole.
+    const std::string left = read_file(path);
+    const std::string whole = c.append ? before + pass_line(huge)
+                                       : header_line(hand_run()) + pass_line(huge);
+    EXPECT_TRUE(left == before || left == whole) << left.size();
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "errors/errors.h"
+#include "printer/descriptor_syntax.h"
 #include "printer/formats.h"
 #include "printer/printer.h"
 #include "tests/printer/printed_messages.h"
@@ -179,6 +180,56 @@ TEST_F(AutoFormatTest, FormatForAMatrix) {
     EXPECT_EQ(fmt, c.format) << c.what;
   }
   EXPECT_EQ(console.text(), "");
+}
+
+// A fuzzed call: an infinite largest magnitude under a negative width once
+// turned into the field width INT_MIN, "(0PF-2147483648. 0)".
+TEST_F(AutoFormatTest, NegativeWidthKeepsTheFieldOfAnInfiniteMagnitude) {
+  std::vector<float> a(5 * 4, 1.5f);
+  a[1] = -kInf;  // (2, 1): inside the strict lower triangle
+  std::string fmt = "unchanged";
+  FMTRR(fmt, 4, 4, a.data(), 5, -2, -6, -2);
+  EXPECT_EQ(fmt, "(0PF 6. 0)");
+  EXPECT_EQ(console.text(), "");
+}
+
+// Every option combination on matrices with extreme elements either
+// chooses a format the printer can read, no wider than 40 positions, or
+// reports an argument error and leaves the format alone.
+TEST_F(AutoFormatTest, EveryOptionCombinationGivesAFormatOrAnError) {
+  const float kMax = std::numeric_limits<float>::max();
+  const float kTiny = std::numeric_limits<float>::denorm_min();
+  const std::vector<std::vector<float>> matrices{
+      {1.5f, -kInf, 2.0f, 3.25f},  {kInf, kInf, kInf, kInf},   {kNaN, -kInf, kNaN, kNaN},
+      {kMax, -kMax, 1.0f, 0.5f},   {kTiny, -kTiny, 0.0f, 0.0f}, {2.0e9f, -3.0f, 7.0f, 1.0f},
+      {0.0f, 0.0f, 0.0f, 0.0f},    {kNaN, kNaN, kNaN, kNaN},
+  };
+  for (const std::vector<float>& a : matrices) {
+    for (int itring = -3; itring <= 3; ++itring) {
+      for (int nwidth = -42; nwidth <= 42; ++nwidth) {
+        for (int nsig = -42; nsig <= 42; ++nsig) {
+          console.clear();
+          std::string fmt = "unchanged";
+          FMTRR(fmt, 2, 2, a.data(), 2, itring, nwidth, nsig);
+          const std::string where = "a[0] = " + std::to_string(a[0]) + ", ITRING = " +
+                                    std::to_string(itring) + ", NWIDTH = " +
+                                    std::to_string(nwidth) + ", NSIG = " + std::to_string(nsig);
+          if (!console.text().empty()) {
+            EXPECT_EQ(fmt, "unchanged") << where;
+            continue;
+          }
+          const auto d = detail::read_descriptor(fmt);
+          ASSERT_TRUE(d.has_value()) << fmt << " for " << where;
+          EXPECT_GE(d->width, 1) << fmt << " for " << where;
+          EXPECT_LE(d->width, 40) << fmt << " for " << where;
+          if (d->letter != 'I') {
+            EXPECT_GE(d->digits, 0) << fmt << " for " << where;
+            EXPECT_LT(d->digits, d->width) << fmt << " for " << where;
+          }
+        }
+      }
+    }
+  }
 }
 
 struct FmtrrError {
