@@ -3,6 +3,7 @@
 // byte for byte with what the console shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -235,6 +236,40 @@ TEST(Triangle, TrimmingOfBlocks) {
     EXPECT_EQ(t.range.r2, c.printed.r2) << c.itring;
     EXPECT_EQ(t.range.c1, c.printed.c1) << c.itring;
     EXPECT_EQ(t.range.c2, c.printed.c2) << c.itring;
+  }
+}
+
+// Trimming follows from the triangle rule: over every block of a 5 x 5
+// matrix, a kept block is the bounding box of its printed elements, and a
+// block is skipped exactly when none of them is printed.
+TEST(Triangle, TrimmingIsTheBoundingBoxOfThePrintedElements) {
+  for (int itring = -2; itring <= 2; ++itring) {
+    for (int r1 = 1; r1 <= 5; ++r1) {
+      for (int r2 = r1; r2 <= 5; ++r2) {
+        for (int c1 = 1; c1 <= 5; ++c1) {
+          for (int c2 = c1; c2 <= 5; ++c2) {
+            BlockRange box{6, 0, 6, 0};
+            for (int i = r1; i <= r2; ++i) {
+              for (int j = c1; j <= c2; ++j) {
+                if (!in_triangle(i, j, itring)) continue;
+                box = {std::min(box.r1, i), std::max(box.r2, i), std::min(box.c1, j),
+                       std::max(box.c2, j)};
+              }
+            }
+            const TrimmedBlock t = trim_to_triangle({r1, r2, c1, c2}, itring);
+            const bool none = box.r2 == 0;
+            SCOPED_TRACE(::testing::Message() << "ITRING " << itring << " rows " << r1 << ".."
+                                            << r2 << " columns " << c1 << ".." << c2);
+            ASSERT_EQ(t.skipped, none);
+            if (none) continue;
+            EXPECT_EQ(t.range.r1, box.r1);
+            EXPECT_EQ(t.range.r2, box.r2);
+            EXPECT_EQ(t.range.c1, box.c1);
+            EXPECT_EQ(t.range.c2, box.c2);
+          }
+        }
+      }
+    }
   }
 }
 
