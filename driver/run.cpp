@@ -168,6 +168,9 @@ class Session {
     return State::kAskP;
   }
 
+  // Both prompts keep their spelling ("teh", "should between") on purpose:
+  // the console's lines are fixed to the character, and sessions and
+  // scripts that read them expect these words. Do not correct them.
   State ask_p() {
     write_line("Specify teh percentile of interest: p (0 < p < 1)");
     console_.read({p_});

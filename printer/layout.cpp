@@ -56,8 +56,8 @@ ColumnLabelKind column_label_kind(const Labels& collab, int ncol) {
 
 namespace {
 
-// Positions are counted from 1, as in the description of the rules, so the
-// scan below reads like them; `at` is the only place that converts.
+// Positions are counted from 1, as the line-breaking rules count them, so
+// the scan below reads like them; `at` is the only place that converts.
 class Text {
  public:
   explicit Text(std::string_view text)

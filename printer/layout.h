@@ -21,7 +21,7 @@ inline constexpr int kLineBufferLength = 255;
 
 enum class RowLabelKind { none, numbers, given };
 
-// The numbering follows the printer's documented column-label kinds 0 to 4.
+// The kinds are numbered 0 to 4, the numbers the printer's label rules use.
 enum class ColumnLabelKind {
   none = 0,
   numbers = 1,
