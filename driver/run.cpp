@@ -204,6 +204,9 @@ class Session {
     return 0;
   }
 
+  // Both prompts keep their spelling ("teh", "should between") on purpose:
+  // the console's lines are fixed to the character, and sessions and
+  // scripts that read them expect these words. Do not correct them.
   State ask_p() {
     write_line("Specify teh percentile of interest: p (0 < p < 1)");
     console_.read({p_});

@@ -248,27 +248,6 @@ bool automatic_arguments(std::string_view automatic, int& nwidth, int& nsig) {
 
 }  // namespace
 
-void triangle_rows(int itring, int j, int first, int last, int& lo, int& hi) {
-  lo = first;
-  hi = last;
-  switch (itring) {
-    case 1:
-      hi = std::min(j, last);
-      break;
-    case 2:
-      hi = std::min(j - 1, last);
-      break;
-    case -1:
-      lo = std::max(j, first);
-      break;
-    case -2:
-      lo = std::max(j + 1, first);
-      break;
-    default:
-      break;
-  }
-}
-
 void choose_blank_format(std::string& chosen, int nra, int nca, const float* a, int lda,
                          int itring) {
   switch (current_option(PrinterOption::kAutomaticFormat)) {

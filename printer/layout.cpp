@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "console/text.h"
+#include "printer/formats.h"
 
 namespace coxpct::printer {
 
@@ -22,6 +23,12 @@ bool matches_keyword(std::string_view label, std::string_view keyword) {
 std::string_view label_at(const Labels& labels, int index) {
   if (index < 0 || index >= static_cast<int>(labels.size())) return {};
   return labels[static_cast<std::size_t>(index)];
+}
+
+bool corner_heads_row_labels(ColumnLabelKind kind) {
+  return kind == ColumnLabelKind::given ||
+         kind == ColumnLabelKind::heading_only ||
+         kind == ColumnLabelKind::heading_and_numbers;
 }
 
 RowLabelKind row_label_kind(const Labels& rowlab) {
@@ -49,8 +56,8 @@ ColumnLabelKind column_label_kind(const Labels& collab, int ncol) {
 
 namespace {
 
-// Positions are counted from 1, as in the description of the rules, so the
-// scan below reads like them; `at` is the only place that converts.
+// Positions are counted from 1, as the line-breaking rules count them, so
+// the scan below reads like them; `at` is the only place that converts.
 class Text {
  public:
   explicit Text(std::string_view text)
@@ -154,33 +161,66 @@ int decimal_digits(int n) {
 
 // ---- Triangles and blocks -------------------------------------------------
 
-bool in_triangle(int i, int j, int itring) {
+// The triangle rule itself; every other question about triangles is
+// answered from it.
+void triangle_rows(int itring, int j, int first, int last, int& lo, int& hi) {
+  lo = first;
+  hi = last;
   switch (itring) {
-    case 1: return i <= j;
-    case 2: return i < j;
-    case -1: return i >= j;
-    case -2: return i > j;
-    default: return true;
+    case 1:
+      hi = std::min(j, last);
+      break;
+    case 2:
+      hi = std::min(j - 1, last);
+      break;
+    case -1:
+      lo = std::max(j, first);
+      break;
+    case -2:
+      lo = std::max(j + 1, first);
+      break;
+    default:
+      break;
   }
 }
 
+namespace {
+
+// The rule seen along a row: the columns of row i that itring prints are
+// the rows of column i under the mirrored option.
+int mirrored(int itring) { return itring >= -2 && itring <= 2 ? -itring : 0; }
+
+struct Element {
+  int i;
+  int j;
+};
+
+// The element of a block nearest its triangle: the top-right corner for the
+// upper triangles, the bottom-left one for the lower. Its row and column
+// print the most of the block, and the block prints nothing when it lies
+// outside the triangle.
+Element corner_nearest_triangle(const BlockRange& b, int itring) {
+  if (itring == 1 || itring == 2) return {b.r1, b.c2};
+  if (itring == -1 || itring == -2) return {b.r2, b.c1};
+  return {b.r1, b.c1};
+}
+
+}  // namespace
+
+bool in_triangle(int i, int j, int itring) {
+  int lo = 0;
+  int hi = 0;
+  triangle_rows(itring, j, i, i, lo, hi);
+  return lo <= hi;
+}
+
 TrimmedBlock trim_to_triangle(const BlockRange& b, int itring) {
-  switch (itring) {
-    case 1:
-      return {{b.r1, std::min(b.r2, b.c2), std::max(b.r1, b.c1), b.c2},
-              b.c2 < b.r1};
-    case 2:
-      return {{b.r1, std::min(b.r2, b.c2 - 1), std::max(b.r1 + 1, b.c1), b.c2},
-              b.c2 <= b.r1};
-    case -1:
-      return {{std::max(b.r1, b.c1), b.r2, b.c1, std::min(b.c2, b.r2)},
-              b.r2 < b.c1};
-    case -2:
-      return {{std::max(b.r1, b.c1 + 1), b.r2, b.c1, std::min(b.c2, b.r2 - 1)},
-              b.r2 <= b.c1};
-    default:
-      return {b, false};
-  }
+  const Element corner = corner_nearest_triangle(b, itring);
+  TrimmedBlock trimmed;
+  triangle_rows(itring, corner.j, b.r1, b.r2, trimmed.range.r1, trimmed.range.r2);
+  triangle_rows(mirrored(itring), corner.i, b.c1, b.c2, trimmed.range.c1, trimmed.range.c2);
+  trimmed.skipped = !in_triangle(corner.i, corner.j, itring);
+  return trimmed;
 }
 
 ColumnBlock fit_column_block(const std::vector<int>& column_widths, int c1,
@@ -275,12 +315,6 @@ bool numbers_head_columns(const Table& t) {
          t.column_kind == ColumnLabelKind::heading_and_numbers;
 }
 
-bool corner_in_use(const Table& t) {
-  return t.column_kind == ColumnLabelKind::given ||
-         t.column_kind == ColumnLabelKind::heading_only ||
-         t.column_kind == ColumnLabelKind::heading_and_numbers;
-}
-
 const TextLines& label_lines_of_column(const Table& t, int j) {
   return t.column_labels[static_cast<std::size_t>(j - 1)];
 }
@@ -336,7 +370,7 @@ std::vector<std::string> compose_heading_lines(const Table& t,
   std::vector<std::string> lines;
   if (!wants_heading_lines(t, layout)) return lines;
   const TextLines none;
-  const TextLines& corner = corner_in_use(t) ? t.corner : none;
+  const TextLines& corner = corner_heads_row_labels(t.column_kind) ? t.corner : none;
   std::size_t corner_line = 0;
   auto start_line = [&]() {
     LineBuffer buf(width);

@@ -21,7 +21,7 @@ inline constexpr int kLineBufferLength = 255;
 
 enum class RowLabelKind { none, numbers, given };
 
-// The numbering follows the printer's documented column-label kinds 0 to 4.
+// The kinds are numbered 0 to 4, the numbers the printer's label rules use.
 enum class ColumnLabelKind {
   none = 0,
   numbers = 1,
@@ -40,6 +40,11 @@ bool matches_keyword(std::string_view label, std::string_view keyword);
 std::string_view label_at(const Labels& labels, int index);
 
 RowLabelKind row_label_kind(const Labels& rowlab);
+
+// Whether COLLAB[0] heads the row labels (the corner above them): for given
+// column labels and for the heading forms.
+bool corner_heads_row_labels(ColumnLabelKind kind);
+
 ColumnLabelKind column_label_kind(const Labels& collab, int ncol);
 
 // ---- Breaking a title or label into lines ---------------------------------

@@ -102,12 +102,6 @@ int column_bound(const PrintOptions& opt, ColumnLabelKind kind, int ncol,
   return std::max(opt[PrinterOption::kColumnLabelWidth], fw_max);
 }
 
-bool corner_heads_row_labels(ColumnLabelKind kind) {
-  return kind == ColumnLabelKind::given ||
-         kind == ColumnLabelKind::heading_only ||
-         kind == ColumnLabelKind::heading_and_numbers;
-}
-
 void lay_out_row_labels(const MatrixRequest& req, const PrintOptions& opt,
                         int page_width, Table& t) {
   const LabelLimits limits = row_label_limits(opt, page_width, req.ncol);

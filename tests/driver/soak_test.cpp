@@ -113,7 +113,7 @@ TEST(Soak, ThousandsOfPassesPrintTheSameAndHoldTheirMemory) {
     std::ifstream example(std::string(COXPCT_SOURCE_DIR) + "/examples/veteran/data_in.txt");
     std::ofstream(data_path) << example.rdbuf();
   }
-  coxpct::testing::ConsoleCapture capture;  // a stop or an input failure throws
+  coxpct::testing::ConsoleCapture capture;  // a stop would end the test with a Stop
   RecentOutput recent;
   std::ostream console_out(&recent);
   std::istringstream console_in(answers());

@@ -8,6 +8,7 @@
 
 #include "errors/error_state.h"
 #include "errors/errors.h"
+#include "tests/support/records.h"
 
 namespace coxpct::testing {
 
@@ -28,12 +29,7 @@ inline int current_level() { return errors::detail::state().level; }
 inline void set_attributes(int type, int print, int stop) { E1ATTR(type, print, stop); }
 
 inline std::string lines(std::initializer_list<std::string_view> records) {
-  std::string out;
-  for (std::string_view record : records) {
-    out.append(record);
-    out.push_back('\n');
-  }
-  return out;
+  return records_of(records);
 }
 
 }  // namespace coxpct::testing

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "errors/errors.h"
 #include "error_test_support.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/records.h"
 
 namespace coxpct {
 namespace {
@@ -81,48 +83,40 @@ TEST_F(Layout, TextWithoutBlanksIsCutHard) {
                    " ***          " + digits.substr(128)}));
 }
 
-TEST_F(Layout, TwoBlanksAtTheFirstWrapPoint) {
-  E1MES(ErrorType::kTerminal, 1,
-        "Rows with equal times keep their order and  so do the censored rows.");
-  EXPECT_EQ(capture_.text(),
-            lines({" ",
-                   " *** TERMINAL ERROR 1 from PHGLM.  Rows with equal times keep their order and",
-                   " ***          so do the censored rows."}));
-}
-
-TEST_F(Layout, TwoBlanksAtAContinuationWrapPoint) {
-  E1MES(ErrorType::kTerminal, 1,
-        "Rows with equal times keep their order and "
-        "censored rows leave the risk set before the failures at a given  time.");
-  EXPECT_EQ(capture_.text(),
-            lines({" ",
-                   " *** TERMINAL ERROR 1 from PHGLM.  Rows with equal times keep their order and",
-                   " ***          censored rows leave the risk set before the failures at a given ",
-                   " ***          time."}));
-}
-
-TEST_F(Layout, LineBreakCodeStartsANewLine) {
-  E1MES(ErrorType::kTerminal, 1, "First part.%/Second part.");
-  EXPECT_EQ(capture_.text(),
-            lines({" ", " *** TERMINAL ERROR 1 from PHGLM.  First part.",
-                   " ***          Second part."}));
-}
-
-TEST_F(Layout, NoBlankIsSkippedAfterALineBreakCode) {
-  E1MES(ErrorType::kTerminal, 1, "One.%/ two.%/  three.");
-  EXPECT_EQ(capture_.text(),
-            lines({" ", " *** TERMINAL ERROR 1 from PHGLM.  One.", " ***           two.",
-                   " ***            three."}));
-}
-
-TEST_F(Layout, LineBreakCodeBeyondTheFirstLine) {
-  E1MES(ErrorType::kTerminal, 1,
-        "Rows with equal times keep their order and the%/censored rows leave "
-        "first.");
-  EXPECT_EQ(capture_.text(),
-            lines({" ",
-                   " *** TERMINAL ERROR 1 from PHGLM.  Rows with equal times keep their order and",
-                   " ***          the", " ***          censored rows leave first."}));
+// One row a text: where its lines break at blanks and at line-break codes.
+TEST_F(Layout, WrapPointsAndLineBreakCodes) {
+  struct Case {
+    const char* what;
+    const char* text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"two blanks at the first wrap point",
+       "Rows with equal times keep their order and  so do the censored rows.",
+       {" ", " *** TERMINAL ERROR 1 from PHGLM.  Rows with equal times keep their order and",
+        " ***          so do the censored rows."}},
+      {"two blanks at a continuation wrap point",
+       "Rows with equal times keep their order and "
+       "censored rows leave the risk set before the failures at a given  time.",
+       {" ", " *** TERMINAL ERROR 1 from PHGLM.  Rows with equal times keep their order and",
+        " ***          censored rows leave the risk set before the failures at a given ",
+        " ***          time."}},
+      {"a line-break code starts a new line", "First part.%/Second part.",
+       {" ", " *** TERMINAL ERROR 1 from PHGLM.  First part.", " ***          Second part."}},
+      {"no blank is skipped after a line-break code", "One.%/ two.%/  three.",
+       {" ", " *** TERMINAL ERROR 1 from PHGLM.  One.", " ***           two.",
+        " ***            three."}},
+      {"a line-break code beyond the first line",
+       "Rows with equal times keep their order and the%/censored rows leave first.",
+       {" ", " *** TERMINAL ERROR 1 from PHGLM.  Rows with equal times keep their order and",
+        " ***          the", " ***          censored rows leave first."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    capture_.clear();
+    E1MES(ErrorType::kTerminal, 1, c.text);
+    EXPECT_EQ(capture_.text(), testing::records(c.lines));
+  }
 }
 
 TEST_F(Layout, MessageIsPrintedOnceWhenShownTwice) {

@@ -1,8 +1,10 @@
 // When messages are printed and when the program stops.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "errors/argument_checks.h"
 #include "errors/errors.h"
@@ -36,16 +38,69 @@ TEST(StopRules, TerminalErrorStopsWhenTheIssuingRoutineReturns) {
   EXPECT_EQ(capture.text(), printed);
 }
 
-TEST(StopRules, TerminalErrorWithItsStopSwitchedOffGoesUp) {
-  ConsoleCapture capture;
-  set_attributes(5, -1, 0);
-  E1PSH("PHGLM ");
-  E1PSH("CHFAC ");
-  E1MES(ErrorType::kTerminal, 2, "Bad argument.");
-  E1POP("CHFAC ");
-  E1POP("PHGLM ");
-  EXPECT_EQ(N1RTY(1), 5);
-  EXPECT_EQ(N1RCD(1), 2);
+// One row a type: what the routine at the bottom of the stack records, the
+// attribute the row changes first, what is printed when it is issued, and
+// whether the run stops when the routine the program called returns; if it
+// goes on, the type and code that routine passes to the program.
+TEST(StopRules, WhatEachTypeDoesOnTheWayUp) {
+  struct Attribute {
+    int type;
+    int print;
+    int stop;
+  };
+  struct Case {
+    const char* what;
+    std::optional<Attribute> attribute;
+    std::vector<const char*> below;  // the routines PHGLM called, outermost first
+    ErrorType type;
+    int code;
+    const char* text;
+    const char* printed_at_once;  // nullptr: nothing is printed when issued
+    bool stops;
+    int type_after;
+    int code_after;
+  };
+  const Case cases[] = {
+      {"a terminal error with its stop switched off goes up", Attribute{5, -1, 0}, {"CHFAC "},
+       ErrorType::kTerminal, 2, "Bad argument.",
+       " *** TERMINAL ERROR 2 from CHFAC.  Bad argument.", false, 5, 2},
+      {"type six is printed at once and never stops by default", std::nullopt, {"P3GLM "},
+       ErrorType::kImmediateWarning, 3, "Additional strata have been formed.",
+       " *** WARNING  ERROR 3 from P3GLM.  Additional strata", false, 6, 3},
+      {"type six stops at the user-called return when its stop is on", Attribute{6, -1, 1},
+       {"P3GLM "}, ErrorType::kImmediateWarning, 3, "Additional strata have been formed.",
+       " *** WARNING  ERROR 3 from P3GLM.  Additional strata", true, 0, 0},
+      {"type seven stops at the user-called return", std::nullopt, {"P2GLM ", "P3GLM "},
+       ErrorType::kImmediateFatal, 4, "Fatal at once.",
+       " *** FATAL    ERROR 4 from P3GLM.  Fatal at once.\n", true, 0, 0},
+      {"an alert is neither printed nor stopping by default", std::nullopt, {},
+       ErrorType::kAlert, 1, "An alert.", nullptr, false, 2, 1},
+      {"a warning without a code is passed up but prints nothing", std::nullopt, {"P3GLM "},
+       ErrorType::kWarning, 0, "No code, no text.", nullptr, false, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConsoleCapture capture;
+    if (c.attribute) set_attributes(c.attribute->type, c.attribute->print, c.attribute->stop);
+    E1PSH("PHGLM ");
+    for (const char* name : c.below) E1PSH(name);
+    E1MES(c.type, c.code, c.text);
+    if (c.printed_at_once == nullptr) {
+      EXPECT_EQ(capture.text(), "");
+    } else {
+      EXPECT_NE(capture.text().find(c.printed_at_once), std::string::npos) << capture.text();
+    }
+    const std::string printed = capture.text();
+    for (auto name = c.below.rbegin(); name != c.below.rend(); ++name) E1POP(*name);
+    if (c.stops) {
+      EXPECT_PROGRAM_STOP(E1POP("PHGLM "));
+      continue;
+    }
+    E1POP("PHGLM ");
+    EXPECT_EQ(capture.text(), printed);  // nothing more on the way up
+    EXPECT_EQ(N1RTY(1), c.type_after);
+    EXPECT_EQ(N1RCD(1), c.code_after);
+  }
 }
 
 TEST(StopRules, FatalErrorStopsWhenTheLevelTwoRoutineReturns) {
@@ -89,44 +144,6 @@ TEST(StopRules, LastMessageBeforePrintingIsTheOneShown) {
   E1POP("P3GLM ");
   E1POP("PHGLM ");
   EXPECT_EQ(capture.text(), lines({" ", " *** WARNING  ERROR 2 from PHGLM.  Second warning."}));
-}
-
-TEST(StopRules, TypeSixIsPrintedAtOnceAndNeverStopsByDefault) {
-  ConsoleCapture capture;
-  E1PSH("PHGLM ");
-  E1PSH("P3GLM ");
-  E1MES(ErrorType::kImmediateWarning, 3, "Additional strata have been formed.");
-  EXPECT_NE(capture.text().find(" *** WARNING  ERROR 3 from P3GLM.  Additional strata"),
-            std::string::npos);
-  const std::string printed = capture.text();
-  E1POP("P3GLM ");
-  E1POP("PHGLM ");
-  EXPECT_EQ(capture.text(), printed);
-  EXPECT_EQ(N1RTY(1), 6);
-  EXPECT_EQ(N1RCD(1), 3);
-}
-
-TEST(StopRules, TypeSixStopsAtTheUserCalledReturnWhenItsStopIsOn) {
-  ConsoleCapture capture;
-  set_attributes(6, -1, 1);
-  E1PSH("PHGLM ");
-  E1PSH("P3GLM ");
-  E1MES(ErrorType::kImmediateWarning, 3, "Additional strata have been formed.");
-  E1POP("P3GLM ");
-  EXPECT_PROGRAM_STOP(E1POP("PHGLM "));
-}
-
-TEST(StopRules, TypeSevenStopsAtTheUserCalledReturn) {
-  ConsoleCapture capture;
-  E1PSH("PHGLM ");
-  E1PSH("P2GLM ");
-  E1PSH("P3GLM ");
-  E1MES(ErrorType::kImmediateFatal, 4, "Fatal at once.");
-  EXPECT_NE(capture.text().find(" *** FATAL    ERROR 4 from P3GLM.  Fatal at once.\n"),
-            std::string::npos);
-  E1POP("P3GLM ");
-  E1POP("P2GLM ");
-  EXPECT_PROGRAM_STOP(E1POP("PHGLM "));
 }
 
 // The type-7 flag raised deep down stops the run even when a later
@@ -181,15 +198,6 @@ TEST(StopRules, NoteIsPrintedOnlyWhenTheUserCalledRoutineIssuedIt) {
   EXPECT_EQ(capture.text(), lines({" ", " *** NOTE     ERROR 3 from PHGLM.  A note of its own."}));
 }
 
-TEST(StopRules, AlertIsNeitherPrintedNorStoppingByDefault) {
-  ConsoleCapture capture;
-  E1PSH("PHGLM ");
-  E1MES(ErrorType::kAlert, 1, "An alert.");
-  E1POP("PHGLM ");
-  EXPECT_EQ(capture.text(), "");
-  EXPECT_EQ(N1RTY(1), 2);
-}
-
 TEST(StopRules, NothingIsPrintedWithAllPrintingSwitchedOff) {
   ConsoleCapture capture;
   set_attributes(0, 0, -1);
@@ -204,18 +212,6 @@ TEST(StopRules, NothingIsPrintedWithAllPrintingSwitchedOff) {
   E1MES(ErrorType::kTerminal, 1, "Still stops.");
   EXPECT_PROGRAM_STOP(E1POP("PHGLM "));
   EXPECT_EQ(capture.text(), "");
-}
-
-TEST(StopRules, WarningWithoutTextIsPassedUpButPrintsNothing) {
-  ConsoleCapture capture;
-  E1PSH("PHGLM ");
-  E1PSH("P3GLM ");
-  E1MES(ErrorType::kWarning, 0, "No code, no text.");
-  E1POP("P3GLM ");
-  E1POP("PHGLM ");
-  EXPECT_EQ(capture.text(), "");
-  EXPECT_EQ(N1RTY(1), 3);
-  EXPECT_EQ(N1RCD(1), 0);
 }
 
 // A routine that must survive a called routine's fatal error switches the

@@ -3,6 +3,7 @@
 // byte for byte with what the console shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -14,19 +15,13 @@
 #include "printer/layout.h"
 #include "printer/printer.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/records.h"
 
 namespace coxpct::printer {
 namespace {
 
 // Console text of the given records, each followed by a line end.
-std::string records(std::initializer_list<std::string_view> lines) {
-  std::string text;
-  for (std::string_view line : lines) {
-    text.append(line);
-    text.push_back('\n');
-  }
-  return text;
-}
+using coxpct::testing::records;
 
 std::vector<std::string> texts_of(const TextLines& lines) {
   std::vector<std::string> texts;
@@ -238,6 +233,40 @@ TEST(Triangle, TrimmingOfBlocks) {
   }
 }
 
+// Trimming follows from the triangle rule: over every block of a 5 x 5
+// matrix, a kept block is the bounding box of its printed elements, and a
+// block is skipped exactly when none of them is printed.
+TEST(Triangle, TrimmingIsTheBoundingBoxOfThePrintedElements) {
+  for (int itring = -2; itring <= 2; ++itring) {
+    for (int r1 = 1; r1 <= 5; ++r1) {
+      for (int r2 = r1; r2 <= 5; ++r2) {
+        for (int c1 = 1; c1 <= 5; ++c1) {
+          for (int c2 = c1; c2 <= 5; ++c2) {
+            BlockRange box{6, 0, 6, 0};
+            for (int i = r1; i <= r2; ++i) {
+              for (int j = c1; j <= c2; ++j) {
+                if (!in_triangle(i, j, itring)) continue;
+                box = {std::min(box.r1, i), std::max(box.r2, i), std::min(box.c1, j),
+                       std::max(box.c2, j)};
+              }
+            }
+            const TrimmedBlock t = trim_to_triangle({r1, r2, c1, c2}, itring);
+            const bool none = box.r2 == 0;
+            SCOPED_TRACE(::testing::Message() << "ITRING " << itring << " rows " << r1 << ".."
+                                            << r2 << " columns " << c1 << ".." << c2);
+            ASSERT_EQ(t.skipped, none);
+            if (none) continue;
+            EXPECT_EQ(t.range.r1, box.r1);
+            EXPECT_EQ(t.range.r2, box.r2);
+            EXPECT_EQ(t.range.c1, box.c1);
+            EXPECT_EQ(t.range.c2, box.c2);
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(ColumnBlocks, ColumnsAreTakenWhileTheyFitThePage) {
   const std::vector<int> cw(8, 10);
   // Row labels of width 1: 1 + 6 * 12 = 73 fits 78, a seventh would not.
@@ -430,97 +459,44 @@ void triangle_print(int itring) {
         cwork);
 }
 
-TEST_F(PrinterConsole, WholeMatrixInFourBlocks) {
-  triangle_print(0);
-  EXPECT_EQ(console.text(), records({
-                                "        Tri",
-                                "         1       2",
-                                " 1    11.0    12.0",
-                                " 2    21.0    22.0",
-                                "  ",
-                                "         3       4",
-                                " 1    13.0    14.0",
-                                " 2    23.0    24.0",
-                                "  ",
-                                "         1       2",
-                                " 3    31.0    32.0",
-                                " 4    41.0    42.0",
-                                "  ",
-                                "         3       4",
-                                " 3    33.0    34.0",
-                                " 4    43.0    44.0",
-                            }));
-}
-
-TEST_F(PrinterConsole, UpperTriangleSkipsTheBlockBelowIt) {
-  // Rows 3-4 of columns 1-2 lie below the diagonal: that block is left out
-  // and one blank line separates the blocks that are printed.
-  triangle_print(1);
-  EXPECT_EQ(console.text(), records({
-                                "        Tri",
-                                "         1       2",
-                                " 1    11.0    12.0",
-                                " 2            22.0",
-                                "  ",
-                                "         3       4",
-                                " 1    13.0    14.0",
-                                " 2    23.0    24.0",
-                                "  ",
-                                "         3       4",
-                                " 3    33.0    34.0",
-                                " 4            44.0",
-                            }));
-}
-
-TEST_F(PrinterConsole, StrictUpperTriangleTrimsRowsAndColumns) {
-  // Trimmed blocks keep the width of the block they came from.
-  triangle_print(2);
-  EXPECT_EQ(console.text(), records({
-                                "        Tri",
-                                "         2        ",
-                                " 1    12.0        ",
-                                "  ",
-                                "         3       4",
-                                " 1    13.0    14.0",
-                                " 2    23.0    24.0",
-                                "  ",
-                                "         4        ",
-                                " 3    34.0        ",
-                            }));
-}
-
-TEST_F(PrinterConsole, LowerTriangleSkipsTheBlockAboveIt) {
-  triangle_print(-1);
-  EXPECT_EQ(console.text(), records({
-                                "        Tri",
-                                "         1       2",
-                                " 1    11.0        ",
-                                " 2    21.0    22.0",
-                                "  ",
-                                "         1       2",
-                                " 3    31.0    32.0",
-                                " 4    41.0    42.0",
-                                "  ",
-                                "         3       4",
-                                " 3    33.0        ",
-                                " 4    43.0    44.0",
-                            }));
-}
-
-TEST_F(PrinterConsole, StrictLowerTriangleTrimsRowsAndColumns) {
-  triangle_print(-2);
-  EXPECT_EQ(console.text(), records({
-                                "        Tri",
-                                "         1        ",
-                                " 2    21.0        ",
-                                "  ",
-                                "         1       2",
-                                " 3    31.0    32.0",
-                                " 4    41.0    42.0",
-                                "  ",
-                                "         3        ",
-                                " 4    43.0        ",
-                            }));
+// One row a triangle option: the blocks it prints. Trimmed blocks keep the
+// width of the block they came from; a block wholly outside the triangle is
+// left out, and one blank line separates the blocks that are printed.
+TEST_F(PrinterConsole, TriangleOptionsInBlocks) {
+  struct Case {
+    int itring;
+    const char* what;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {0, "the whole matrix in four blocks",
+       {"        Tri", "         1       2", " 1    11.0    12.0", " 2    21.0    22.0", "  ",
+        "         3       4", " 1    13.0    14.0", " 2    23.0    24.0", "  ",
+        "         1       2", " 3    31.0    32.0", " 4    41.0    42.0", "  ",
+        "         3       4", " 3    33.0    34.0", " 4    43.0    44.0"}},
+      {1, "the upper triangle skips the block below it",
+       {"        Tri", "         1       2", " 1    11.0    12.0", " 2            22.0", "  ",
+        "         3       4", " 1    13.0    14.0", " 2    23.0    24.0", "  ",
+        "         3       4", " 3    33.0    34.0", " 4            44.0"}},
+      {2, "the strict upper triangle trims rows and columns",
+       {"        Tri", "         2        ", " 1    12.0        ", "  ",
+        "         3       4", " 1    13.0    14.0", " 2    23.0    24.0", "  ",
+        "         4        ", " 3    34.0        "}},
+      {-1, "the lower triangle skips the block above it",
+       {"        Tri", "         1       2", " 1    11.0        ", " 2    21.0    22.0", "  ",
+        "         1       2", " 3    31.0    32.0", " 4    41.0    42.0", "  ",
+        "         3       4", " 3    33.0        ", " 4    43.0    44.0"}},
+      {-2, "the strict lower triangle trims rows and columns",
+       {"        Tri", "         1        ", " 2    21.0        ", "  ",
+        "         1       2", " 3    31.0    32.0", " 4    41.0    42.0", "  ",
+        "         3        ", " 4    43.0        "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    console.clear();
+    triangle_print(c.itring);
+    EXPECT_EQ(console.text(), records(c.lines));
+  }
 }
 
 void print_with_long_row_label() {

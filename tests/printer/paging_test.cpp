@@ -13,18 +13,12 @@
 #include "printer/formats.h"
 #include "printer/printer.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/records.h"
 
 namespace coxpct::printer {
 namespace {
 
-std::string records(std::initializer_list<std::string_view> lines) {
-  std::string text;
-  for (std::string_view line : lines) {
-    text.append(line);
-    text.push_back('\n');
-  }
-  return text;
-}
+using coxpct::testing::records;
 
 // A column-major n x m matrix whose element (i, j) is i + j/10.
 std::vector<float> tenths(int n, int m) {
@@ -71,123 +65,134 @@ class Paging : public ::testing::Test {
   std::vector<int> counts;
 };
 
-TEST_F(Paging, PageLengthTwentyContinuesTheTableAndTheCountBetweenCalls) {
-  set_page_length(20);
-  set_permanently(3, 0);
-  print_three_tables();
-  EXPECT_EQ(counts, (std::vector<int>{8, 12, 6}));
-  EXPECT_EQ(console.text(), records({
-                                "1",
-                                "     Paged Table",
-                                "          1       2",
-                                "  1     1.1     1.2",
-                                "  2     2.1     2.2",
-                                "  3     3.1     3.2",
-                                "  4     4.1     4.2",
-                                "  5     5.1     5.2",
-                                "  6     6.1     6.2",
-                                "  7     7.1     7.2",
-                                "  8     8.1     8.2",
-                                "  9     9.1     9.2",
-                                " 10    10.1    10.2",
-                                " 11    11.1    11.2",
-                                " 12    12.1    12.2",
-                                " 13    13.1    13.2",
-                                " 14    14.1    14.2",
-                                " 15    15.1    15.2",
-                                " 16    16.1    16.2",
-                                " 17    17.1    17.2",
-                                " 18    18.1    18.2",
-                                "1",
-                                "          1       2",
-                                " 19    19.1    19.2",
-                                " 20    20.1    20.2",
-                                " 21    21.1    21.2",
-                                " 22    22.1    22.2",
-                                " 23    23.1    23.2",
-                                " 24    24.1    24.2",
-                                " 25    25.1    25.2",
-                                "  ",
-                                "          Next",
-                                "      1       2       3",
-                                "  1.100   1.200   1.300",
-                                "  ",
-                                "    Third",
-                                "  1    1.10",
-                                "  2    2.10",
-                                "  3    3.10",
-                                "  4    4.10",
-                                "  5    5.10",
-                                "  6    6.10",
-                                "1",
-                                "  7    7.10",
-                                "  8    8.10",
-                                "  9    9.10",
-                                " 10   10.10",
-                                " 11   11.10",
-                                " 12   12.10",
-                            }));
-}
-
-TEST_F(Paging, OptionFiveRepeatsTheTitleOnContinuationPages) {
-  set_page_length(20);
-  set_permanently(3, 0);
-  set_permanently(5, 1);
-  print_three_tables();
-  EXPECT_EQ(counts, (std::vector<int>{9, 13, 8}));
-  EXPECT_EQ(console.text(), records({
-                                "1",
-                                "     Paged Table",
-                                "          1       2",
-                                "  1     1.1     1.2",
-                                "  2     2.1     2.2",
-                                "  3     3.1     3.2",
-                                "  4     4.1     4.2",
-                                "  5     5.1     5.2",
-                                "  6     6.1     6.2",
-                                "  7     7.1     7.2",
-                                "  8     8.1     8.2",
-                                "  9     9.1     9.2",
-                                " 10    10.1    10.2",
-                                " 11    11.1    11.2",
-                                " 12    12.1    12.2",
-                                " 13    13.1    13.2",
-                                " 14    14.1    14.2",
-                                " 15    15.1    15.2",
-                                " 16    16.1    16.2",
-                                " 17    17.1    17.2",
-                                " 18    18.1    18.2",
-                                "1",
-                                "     Paged Table",
-                                "          1       2",
-                                " 19    19.1    19.2",
-                                " 20    20.1    20.2",
-                                " 21    21.1    21.2",
-                                " 22    22.1    22.2",
-                                " 23    23.1    23.2",
-                                " 24    24.1    24.2",
-                                " 25    25.1    25.2",
-                                "  ",
-                                "          Next",
-                                "      1       2       3",
-                                "  1.100   1.200   1.300",
-                                "  ",
-                                "    Third",
-                                "  1    1.10",
-                                "  2    2.10",
-                                "  3    3.10",
-                                "  4    4.10",
-                                "  5    5.10",
-                                "1",
-                                "    Third",
-                                "  6    6.10",
-                                "  7    7.10",
-                                "  8    8.10",
-                                "  9    9.10",
-                                " 10   10.10",
-                                " 11   11.10",
-                                " 12   12.10",
-                            }));
+// Option 3 keeps the count of lines on the page from one call to the next,
+// so a page break falls inside the third table; option 5 repeats a table's
+// title on its continuation pages, which takes a line of each.
+TEST_F(Paging, PageLengthTwentyCarriesTheCountBetweenCallsWithAndWithoutTitlesRepeated) {
+  struct Case {
+    const char* what;
+    int repeat_title;  // option 5
+    std::vector<int> counts;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"the table and the count continue between calls", 0, {8, 12, 6}, {
+        "1",
+        "     Paged Table",
+        "          1       2",
+        "  1     1.1     1.2",
+        "  2     2.1     2.2",
+        "  3     3.1     3.2",
+        "  4     4.1     4.2",
+        "  5     5.1     5.2",
+        "  6     6.1     6.2",
+        "  7     7.1     7.2",
+        "  8     8.1     8.2",
+        "  9     9.1     9.2",
+        " 10    10.1    10.2",
+        " 11    11.1    11.2",
+        " 12    12.1    12.2",
+        " 13    13.1    13.2",
+        " 14    14.1    14.2",
+        " 15    15.1    15.2",
+        " 16    16.1    16.2",
+        " 17    17.1    17.2",
+        " 18    18.1    18.2",
+        "1",
+        "          1       2",
+        " 19    19.1    19.2",
+        " 20    20.1    20.2",
+        " 21    21.1    21.2",
+        " 22    22.1    22.2",
+        " 23    23.1    23.2",
+        " 24    24.1    24.2",
+        " 25    25.1    25.2",
+        "  ",
+        "          Next",
+        "      1       2       3",
+        "  1.100   1.200   1.300",
+        "  ",
+        "    Third",
+        "  1    1.10",
+        "  2    2.10",
+        "  3    3.10",
+        "  4    4.10",
+        "  5    5.10",
+        "  6    6.10",
+        "1",
+        "  7    7.10",
+        "  8    8.10",
+        "  9    9.10",
+        " 10   10.10",
+        " 11   11.10",
+        " 12   12.10",
+      }},
+      {"option five repeats the title on continuation pages", 1, {9, 13, 8}, {
+        "1",
+        "     Paged Table",
+        "          1       2",
+        "  1     1.1     1.2",
+        "  2     2.1     2.2",
+        "  3     3.1     3.2",
+        "  4     4.1     4.2",
+        "  5     5.1     5.2",
+        "  6     6.1     6.2",
+        "  7     7.1     7.2",
+        "  8     8.1     8.2",
+        "  9     9.1     9.2",
+        " 10    10.1    10.2",
+        " 11    11.1    11.2",
+        " 12    12.1    12.2",
+        " 13    13.1    13.2",
+        " 14    14.1    14.2",
+        " 15    15.1    15.2",
+        " 16    16.1    16.2",
+        " 17    17.1    17.2",
+        " 18    18.1    18.2",
+        "1",
+        "     Paged Table",
+        "          1       2",
+        " 19    19.1    19.2",
+        " 20    20.1    20.2",
+        " 21    21.1    21.2",
+        " 22    22.1    22.2",
+        " 23    23.1    23.2",
+        " 24    24.1    24.2",
+        " 25    25.1    25.2",
+        "  ",
+        "          Next",
+        "      1       2       3",
+        "  1.100   1.200   1.300",
+        "  ",
+        "    Third",
+        "  1    1.10",
+        "  2    2.10",
+        "  3    3.10",
+        "  4    4.10",
+        "  5    5.10",
+        "1",
+        "    Third",
+        "  6    6.10",
+        "  7    7.10",
+        "  8    8.10",
+        "  9    9.10",
+        " 10   10.10",
+        " 11   11.10",
+        " 12   12.10",
+      }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restore_default_options();
+    console.clear();
+    counts.clear();
+    set_page_length(20);
+    set_permanently(3, 0);
+    set_permanently(5, c.repeat_title);
+    print_three_tables();
+    EXPECT_EQ(counts, c.counts);
+    EXPECT_EQ(console.text(), records(c.lines));
+  }
 }
 
 TEST_F(Paging, MinusOneStartsEveryCallOnANewPage) {
