@@ -19,6 +19,7 @@ constexpr int kUsageStatus = 3;
 struct Options {
   std::string data_path = coxpct::driver::kDefaultDataPath;
   coxpct::driver::OutputFiles files;  // off unless asked for
+  coxpct::driver::PassOptions pass;
 };
 
 void describe_options(CLI::App& app, Options& options) {
@@ -37,6 +38,13 @@ void describe_options(CLI::App& app, Options& options) {
                  "write the inputs and the figures of every pass to one JSON "
                  "document, rewritten after every pass")
       ->option_text("FILE.json");
+  app.add_flag("--exact-limits", options.pass.exact_limits,
+               "show the exact limits of the confidence intervals for the "
+               "difference, the smallest and largest differences accepted, found "
+               "from the event times themselves, instead of the first and last "
+               "accepted points of the grid of 0.1 time units; the range of the "
+               "differences is then never refused as too wide (the result file "
+               "holds both kinds of limits either way)");
   app.set_version_flag("--version", std::string("coxpct ") + COXPCT_VERSION);
 }
 
@@ -59,5 +67,6 @@ int main(int argc, char** argv) {
     app.exit(e);
     return kUsageStatus;
   }
-  return coxpct::driver::run(std::cin, options.data_path, std::cout, options.files);
+  return coxpct::driver::run(std::cin, options.data_path, std::cout, options.files,
+                             options.pass);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/groupfit.h"
+#include "driver/qualifying_pairs.h"
 #include "driver/run_data.h"
 
 namespace coxpct::driver {
@@ -39,14 +40,34 @@ struct IntervalLimits {
   float upper = 0.0f;
 };
 
+// Limits at the two levels; unset where nothing was accepted or the pass
+// did not get so far.
+template <class Limits>
+struct LevelLimits {
+  std::optional<Limits> ci95;
+  std::optional<Limits> ci90;
+};
+
 struct GroupFits {
   GROUPFIT group1;
   GROUPFIT group2;
   // Figures of the interval report of the last pass that reached it; reset
   // at the start of every pass.
   std::optional<float> difference;  // TP1 - TP2, once both times are known
-  std::optional<IntervalLimits> ci95;
+  std::optional<IntervalLimits> ci95;  // the grid's limits
   std::optional<IntervalLimits> ci90;
+  LevelLimits<ExactLimits> exact;       // the exact limits of the difference
+  LevelLimits<TimeLimits> percentile1;  // the interval of each group's time
+  LevelLimits<TimeLimits> percentile2;
+};
+
+// What a pass computes beyond the console's default.
+struct PassOptions {
+  // Print the exact limits in the interval report instead of the grid's.
+  bool exact_limits = false;
+  // Search the grid as well (with exact limits only; the default pass
+  // always does). Without it the grid's limits stay unset.
+  bool grid = true;
 };
 
 // Called when the run is about to end at an empty accepted list: after the
@@ -66,5 +87,11 @@ PassOutcome run_pass(RunData& run, GroupFits& fits,
 PassOutcome run_pass(RunData& run, GroupFits& fits,
                      const std::vector<float>& zcov, float p,
                      const BeforeStop& before_stop);
+// With exact limits the range of the differences is never refused: a grid
+// too wide to search is left out. An empty exact set at a level ends the
+// run as an empty accepted list does.
+PassOutcome run_pass(RunData& run, GroupFits& fits,
+                     const std::vector<float>& zcov, float p,
+                     const BeforeStop& before_stop, const PassOptions& options);
 
 }  // namespace coxpct::driver

@@ -48,8 +48,8 @@ std::string difference_record(float difference) {
          fixed_field(difference, 12, 6);
 }
 
-std::string limits_record(float lower95, float upper95, float lower90,
-                          float upper90) {
+std::string limits_record(double lower95, double upper95, double lower90,
+                          double upper90) {
   return " (" + fixed_field(lower95, 10, 6) + "," + fixed_field(upper95, 10, 6) +
          ")" + "," + "(" + fixed_field(lower90, 10, 6) + "," +
          fixed_field(upper90, 10, 6) + ")";
@@ -66,8 +66,8 @@ void write_percentile_lines(float p, float tp1, float tp2) {
   write_blank_line();
 }
 
-void write_interval_report(float difference, float lower95, float upper95,
-                           float lower90, float upper90) {
+void write_interval_report(float difference, double lower95, double upper95,
+                           double lower90, double upper90) {
   console::write_record(difference_record(difference));
   write_blank_line();
   console::write_list({ListItem::Text("      95% (LCI, UCI)"),
@@ -144,6 +144,11 @@ void write_risk_set_means_overflow_message(int group) {
 void write_nothing_accepted_line(std::string_view level_name) {
   console::write_record(" No difference on the grid was accepted at the " +
                         std::string(level_name) + " level.");
+}
+
+void write_nothing_accepted_exactly_line(std::string_view level_name) {
+  console::write_record(" No difference was accepted at the " + std::string(level_name) +
+                        " level.");
 }
 
 }  // namespace coxpct::driver

@@ -250,9 +250,15 @@ int run(std::istream& console_in, const std::string& data_path, std::ostream& co
 
 int run(std::istream& console_in, const std::string& data_path, std::ostream& console_out,
         const OutputFiles& files) {
-  const HookedPass pass = [](RunData& run, GroupFits& fits, const std::vector<float>& zcov,
-                             float p, const BeforeStop& before_stop) {
-    return run_pass(run, fits, zcov, p, before_stop);
+  return run(console_in, data_path, console_out, files, PassOptions());
+}
+
+int run(std::istream& console_in, const std::string& data_path, std::ostream& console_out,
+        const OutputFiles& files, const PassOptions& options) {
+  const HookedPass pass = [&options](RunData& run, GroupFits& fits,
+                                     const std::vector<float>& zcov, float p,
+                                     const BeforeStop& before_stop) {
+    return run_pass(run, fits, zcov, p, before_stop, options);
   };
   return run_session(console_in, data_path, console_out, pass, files);
 }
