@@ -107,8 +107,9 @@ struct Workspace {
   std::vector<int> order_and_flags;   // processing order, then the
                                       // coefficient flags (NROW + NCOEF)
   std::vector<int> tie_counts;        // (NROW)
-  std::vector<int> ordering;          // merge buffer of the sort
-                                      // (3 max(NROW, NCOL))
+  std::vector<int> ordering;          // merge buffer of the sort, then the
+                                      // detection of separated failures
+                                      // (max(7 NROW, 3 NCOL))
   std::vector<float> reference;       // first regressors of a stratum
   std::vector<double> gradient;       // (NCOEF)
   std::vector<double> information;    // (NCOEF^2)
@@ -124,7 +125,9 @@ struct Workspace {
   std::vector<float> x_rows;          // regressors of every row, row by
                                       // row (NROW NCOEF), formed once
   std::vector<double> z_rows;         // the same less CMEAN
-  std::vector<bool> transpose_marks;  // cells already moved (LDX NCOL)
+  std::vector<double> linear_predictors;  // of every row, at one beta (NROW)
+  std::vector<float> transpose_copy;  // X while it is transposed (LDX NCOL)
+  std::vector<char> censoring_codes;  // 0 failure, 1 censored (NROW)
   std::vector<MarkedCell> marked;     // at most three cells per row
 };
 
@@ -231,8 +234,9 @@ void S2OLR(int nobs, const ColMajor<const float>& xt, int nkeys,
            const int* keys, int* order, int* buffer);
 
 // In-place transposition of the nra x nca column-major array a (leading
-// dimension nra) into its nca x nra transpose; marks holds nra nca flags.
-void M1RAN(int nra, int nca, float* a, std::vector<bool>& marks);
+// dimension nra) into its nca x nra transpose; scratch receives a copy of
+// the nra nca values on the way.
+void M1RAN(int nra, int nca, float* a, std::vector<float>& scratch);
 
 // One fit seen through the transposed data: what was asked, the rows,
 // their regressors, and views of the outputs. The views are like spans:
@@ -259,8 +263,9 @@ class FitData {
   double fixed_term(int i) const {
     return model_.ifix > 0 ? xt_(model_.ifix, i) : 0.0;
   }
-  // 0 = failure, 1 = censored (the nearest integer of the code).
-  int censoring(int i) const;
+  // 0 = failure, 1 = censored (the nearest integer of the code, found
+  // once when the fit's data are set up).
+  int censoring(int i) const { return one_based(w_.censoring_codes)(i); }
   bool same_stratum_value(int i, int k) const {
     return model_.istrat <= 0 ||
            xt_(model_.istrat, i) == xt_(model_.istrat, k);

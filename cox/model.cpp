@@ -9,6 +9,7 @@
 #include <new>
 
 #include "cox/engine.h"
+#include "cox/separated_failures.h"
 #include "errors/errors.h"
 
 namespace coxpct {
@@ -137,7 +138,7 @@ void obtain_workspace(Workspace& w, int nrow, int ncol, int ldx, int ncoef) {
   allocate(w.risk_square, std::max<std::int64_t>(p * p, 2));
   allocate(w.order_and_flags, n + p);
   allocate(w.tie_counts, n);
-  allocate(w.ordering, 3 * std::max<std::int64_t>(n, ncol));
+  allocate(w.ordering, std::max<std::int64_t>(SplitWork::kIntsPerRow * n, 3 * ncol));
   allocate(w.reference, p);
   allocate(w.gradient, p);
   allocate(w.information, p * p);
@@ -146,7 +147,9 @@ void obtain_workspace(Workspace& w, int nrow, int ncol, int ldx, int ncoef) {
   allocate(w.information_seen, p);
   allocate(w.x_rows, n * p);
   allocate(w.z_rows, n * p);
-  allocate(w.transpose_marks, static_cast<std::int64_t>(ldx) * ncol);
+  allocate(w.linear_predictors, n);
+  allocate(w.transpose_copy, static_cast<std::int64_t>(ldx) * ncol);
+  allocate(w.censoring_codes, n);
   w.marked.clear();
   w.marked.reserve(static_cast<std::size_t>(3 * n));
 }
@@ -158,13 +161,12 @@ FitData::FitData(const ModelDescription& model, DataView data,
       w_(w),
       xt_(data.transposed(model)),
       x_rows_(w.x_rows.data(), out.ncoef, model.nrow, out.ncoef),
-      z_rows_(w.z_rows.data(), out.ncoef, model.nrow, out.ncoef) {}
-
-int FitData::censoring(int i) const {
-  if (model_.icen <= 0) {
-    return 0;
+      z_rows_(w.z_rows.data(), out.ncoef, model.nrow, out.ncoef) {
+  const Vec1<char> codes = one_based(w.censoring_codes);
+  for (int i = 1; i <= model.nrow; ++i) {
+    codes(i) = model.icen > 0 &&
+               std::round(static_cast<double>(xt_(model.icen, i))) != 0.0;
   }
-  return std::round(static_cast<double>(xt_(model_.icen, i))) == 0.0 ? 0 : 1;
 }
 
 bool FitData::generate_regressors(int i) const {

@@ -251,9 +251,9 @@ void p2glm_body(const ModelDescription& a, DataView data, FitOutputs& out,
     restore_marked_cells(a, data, w);
     return;
   }
-  M1RAN(a.ldx, a.ncol, data.x, w.transpose_marks);
+  M1RAN(a.ldx, a.ncol, data.x, w.transpose_copy);
   const int fit_type = fit_transposed(a, data, out, w);
-  M1RAN(a.ncol, a.ldx, data.x, w.transpose_marks);
+  M1RAN(a.ncol, a.ldx, data.x, w.transpose_copy);
   if (report_is_due(a, fit_type)) {
     print_fit_report(a, out);
   }

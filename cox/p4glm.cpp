@@ -9,6 +9,7 @@
 
 #include "cox/engine.h"
 #include "cox/linalg/linalg.h"
+#include "cox/separated_failures.h"
 #include "errors/errors.h"
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
@@ -70,6 +71,7 @@ class Evaluator {
     std::fill(w_.information.begin(), w_.information.end(), 0.0);
     std::fill(w_.information_size.begin(), w_.information_size.end(), 0.0);
     RiskSet risk(w_, p_);
+    form_linear_predictors();
     const Vec1<int> order = fit_.order();
     const Vec1<int> stratum = fit_.stratum();
     int current = INT_MIN;
@@ -97,12 +99,47 @@ class Evaluator {
     std::fill(risk.s2.data(), risk.s2.data() + p_ * p_, 0.0);
   }
 
-  double linear_predictor(int i, Vec1<const double> z) const {
+  double linear_predictor(int i) const {
+    const Vec1<const double> z = fit_.z(i);
     double eta = fit_.fixed_term(i);
     for (int j = 1; j <= p_; ++j) {
       eta += static_cast<double>(beta_(j)) * z(j);
     }
     return eta;
+  }
+
+  // The linear predictor of every row, each summed over its coefficients
+  // in order. Four rows at a time, so that their sums proceed side by side
+  // instead of each addition waiting on the one before it. (Rows not used
+  // get a value too; it is never read.)
+  void form_linear_predictors() const {
+    const Vec1<double> eta = one_based(w_.linear_predictors);
+    const int n = fit_.nrow();
+    int i = 1;
+    for (; i + 3 <= n; i += 4) {
+      const Vec1<const double> z0 = fit_.z(i);
+      const Vec1<const double> z1 = fit_.z(i + 1);
+      const Vec1<const double> z2 = fit_.z(i + 2);
+      const Vec1<const double> z3 = fit_.z(i + 3);
+      double e0 = fit_.fixed_term(i);
+      double e1 = fit_.fixed_term(i + 1);
+      double e2 = fit_.fixed_term(i + 2);
+      double e3 = fit_.fixed_term(i + 3);
+      for (int j = 1; j <= p_; ++j) {
+        const double b = beta_(j);
+        e0 += b * z0(j);
+        e1 += b * z1(j);
+        e2 += b * z2(j);
+        e3 += b * z3(j);
+      }
+      eta(i) = e0;
+      eta(i + 1) = e1;
+      eta(i + 2) = e2;
+      eta(i + 3) = e3;
+    }
+    for (; i <= n; ++i) {
+      eta(i) = linear_predictor(i);
+    }
   }
 
   // The row enters the risk set (false when it cannot).
@@ -113,7 +150,7 @@ class Evaluator {
     }
     const int c = fit_.censoring(i);
     const Vec1<const double> z = fit_.z(i);
-    const double eta = linear_predictor(i, z);
+    const double eta = one_based(w_.linear_predictors)(i);
     const double clamped = std::max(-kEtaClamp, std::min(kEtaClamp, eta));
     const double e = std::exp(clamped);
     if (c == 0) {
@@ -215,27 +252,9 @@ class GroupDetector {
   bool split_separated_failures() {
     record_running_maximum();
     record_running_minimum();
-    bool formed = false;
-    int pos = next_failure(0);
-    while (pos != 0) {
-      const int next = next_failure(pos);
-      if (next == 0) {
-        break;
-      }
-      const int i = fit_.order()(pos);
-      const int j = fit_.order()(next);
-      const double threshold =
-          static_cast<double>(fit_.model().ratio) * cases()(i, 2);
-      // A split falls only between tie groups: tied failures share one
-      // risk set and cannot be separated from each other.
-      if (stratum()(i) == stratum()(j) && fit_.ties()(i) > 0 &&
-          cases()(j, 3) > threshold) {
-        split_after(pos, threshold);
-        formed = true;
-      }
-      pos = next_failure(pos);
-    }
-    return formed;
+    SplitWork work(w_.ordering.data(), fit_.nrow());
+    return cox::split_separated_failures(cases(), fit_.ties(), fit_.model().ratio,
+                                         fit_.order(), stratum(), work);
   }
 
  private:
@@ -278,50 +297,6 @@ class GroupDetector {
       }
       smallest = std::min(smallest, static_cast<double>(cases()(i, 5)));
       cases()(i, 3) = f32(smallest);
-    }
-  }
-
-  // Position of the first used failure after pos; 0 if none.
-  int next_failure(int pos) const {
-    for (int q = pos + 1; q <= fit_.nrow(); ++q) {
-      const int i = fit_.order()(q);
-      if (used(i) && is_failure(i)) {
-        return q;
-      }
-    }
-    return 0;
-  }
-
-  // The rows after pos of the failure's stratum go to a new stratum,
-  // except censored rows with small scores: they stay, placed right after
-  // pos, where they are in no failure's risk set.
-  void split_after(int pos, double threshold) {
-    const Vec1<int> order = fit_.order();
-    const int old_stratum = stratum()(order(pos));
-    const Vec1<int> numbers = stratum();
-    const int new_stratum =
-        *std::max_element(numbers.data(), numbers.data() + numbers.size()) + 1;
-    int* staying = w_.ordering.data();
-    int* others = staying + fit_.nrow();
-    int nstaying = 0;
-    int nothers = 0;
-    for (int q = pos + 1; q <= fit_.nrow(); ++q) {
-      const int i = order(q);
-      if (stratum()(i) != old_stratum) {
-        others[nothers++] = i;
-      } else if (is_failure(i) || cases()(i, 5) >= threshold) {
-        stratum()(i) = new_stratum;
-        others[nothers++] = i;
-      } else {
-        staying[nstaying++] = i;
-      }
-    }
-    int q = pos + 1;
-    for (int k = 0; k < nstaying; ++k) {
-      order(q++) = staying[k];
-    }
-    for (int k = 0; k < nothers; ++k) {
-      order(q++) = others[k];
     }
   }
 
