@@ -1,5 +1,6 @@
-// One proportional-hazards fit at the program's limits: 2000 rows and 12
-// covariates, with the driver's settings and no printing.
+// Proportional-hazards fits with the driver's settings and no printing:
+// 12 covariates, at the program's limits (2000 rows), one group's size
+// (1000 rows), and the growth of the cost at 2e4, 2e5 and 2e6 rows.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,21 +13,20 @@
 
 namespace {
 
-constexpr int kRows = 2000;
 constexpr int kCovariates = 12;
 constexpr int kCols = kCovariates + 3;
 
 // Exponential survival times whose hazard depends on the covariates, a
 // third of them censored, in ascending order of time as the driver sorts
 // them. Times are rounded to two decimals so that some are tied.
-std::vector<float> make_data() {
+std::vector<float> make_data(int nrows) {
   std::mt19937 rng(20240611);
   std::normal_distribution<double> normal(0.0, 1.0);
   std::uniform_real_distribution<double> uniform(0.0, 1.0);
   struct Row {
     float v[kCols];
   };
-  std::vector<Row> rows(kRows);
+  std::vector<Row> rows(static_cast<std::size_t>(nrows));
   for (Row& r : rows) {
     double eta = 0.0;
     for (int k = 0; k < kCovariates; ++k) {
@@ -41,16 +41,20 @@ std::vector<float> make_data() {
   }
   std::stable_sort(rows.begin(), rows.end(),
                    [](const Row& a, const Row& b) { return a.v[0] < b.v[0]; });
-  std::vector<float> x(static_cast<std::size_t>(kRows) * kCols);
-  const coxpct::ColMajor<float> view{x.data(), kRows, kCols, kRows};
-  for (int i = 1; i <= kRows; ++i) {
-    for (int j = 1; j <= kCols; ++j) view(i, j) = rows[i - 1].v[j - 1];
+  std::vector<float> x(static_cast<std::size_t>(nrows) * kCols);
+  const coxpct::ColMajor<float> view{x.data(), nrows, kCols, nrows};
+  for (int i = 1; i <= nrows; ++i) {
+    for (int j = 1; j <= kCols; ++j) {
+      view(i, j) = rows[static_cast<std::size_t>(i - 1)].v[j - 1];
+    }
   }
   return x;
 }
 
-void BM_PhglmFit2000x12(benchmark::State& state) {
-  std::vector<float> x = make_data();
+// One whole fit of the first state.range(0) rows.
+void BM_PhglmFit(benchmark::State& state) {
+  const int nrows = static_cast<int>(state.range(0));
+  std::vector<float> x = make_data(nrows);
   std::vector<int> nvef(kCovariates, 1);
   std::vector<int> indef(kCovariates);
   for (int k = 1; k <= kCovariates; ++k) indef[k - 1] = k + 3;
@@ -58,21 +62,29 @@ void BM_PhglmFit2000x12(benchmark::State& state) {
   int nclval[1] = {0};
   float clval[1] = {0};
   std::vector<float> coef(kCovariates * 4), cov(kCovariates * kCovariates),
-      cmean(kCovariates), step(kCovariates), cases(kRows * 5);
-  std::vector<int> istnum(kRows);
+      cmean(kCovariates), step(kCovariates),
+      cases(static_cast<std::size_t>(nrows) * 5);
+  std::vector<int> istnum(static_cast<std::size_t>(nrows));
   int ncoef = 0;
   int nmiss = 0;
   float aloglk = 0.0f;
   for (auto _ : state) {
-    coxpct::PHGLM(kRows, kCols, x.data(), kRows, 1, 0, 0, 2, 0, 30, 1.0e-6f,
+    coxpct::PHGLM(nrows, kCols, x.data(), nrows, 1, 0, 0, 2, 0, 30, 1.0e-6f,
                   10000.0f, 0, indcl, kCovariates, nvef.data(), indef.data(),
                   0, 0, 0, 10, nclval, clval, ncoef, coef.data(), kCovariates,
                   aloglk, cov.data(), kCovariates, cmean.data(), cases.data(),
-                  kRows, step.data(), istnum.data(), nmiss);
+                  nrows, step.data(), istnum.data(), nmiss);
     benchmark::DoNotOptimize(aloglk);
   }
   state.counters["loglik"] = aloglk;
+  state.counters["rows"] = nrows;
 }
-BENCHMARK(BM_PhglmFit2000x12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhglmFit)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Arg(2000000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -53,15 +53,20 @@ class CaseStatistics {
   }
 
  private:
-  double* s1() const { return w_.risk_sum.data(); }
-  double* leaving() const { return w_.gradient.data(); }
+  Vec1<double> s1() const { return {w_.risk_sum.data(), p_}; }
+  Vec1<double> leaving() const { return {w_.gradient.data(), p_}; }
 
-  // Adds f exp(eta) z of row i (its z is in the workspace) to sums.
-  void add_weighted(int i, double sign, double* sums) const {
+  // Adds f exp(eta) z of row i to sums.
+  void add_weighted(int i, double sign, Vec1<double> sums) const {
     const double weight = fit_.frequency(i) * cases_(i, 5);
-    for (int j = 0; j < p_; ++j) {
-      sums[j] += sign * weight * fit_.z()[j];
+    const Vec1<const double> z = fit_.z(i);
+    for (int j = 1; j <= p_; ++j) {
+      sums(j) += sign * weight * z(j);
     }
+  }
+
+  static void clear(Vec1<double> sums) {
+    std::fill(sums.data(), sums.data() + sums.size(), 0.0);
   }
 
   // The risk set of the stratum's earliest time: all its rows.
@@ -69,7 +74,7 @@ class CaseStatistics {
     const int number = fit_.stratum()(fit_.order()(last_pos));
     hazard_ = 0.0;
     s0_ = 0.0;
-    std::fill(s1(), s1() + p_, 0.0);
+    clear(s1());
     for (int pos = last_pos; pos >= 1; --pos) {
       const int k = fit_.order()(pos);
       const int s = fit_.stratum()(k);
@@ -79,7 +84,6 @@ class CaseStatistics {
       if (s != number) {
         break;
       }
-      fit_.centred_regressors(k);
       s0_ += fit_.frequency(k) * cases_(k, 5);
       add_weighted(k, 1.0, s1());
     }
@@ -94,7 +98,6 @@ class CaseStatistics {
   // A censored row leaves the risk set after the failures at its time,
   // which the hazard already contains.
   void leave_censored(int i) {
-    fit_.centred_regressors(i);
     s0_ -= fit_.frequency(i) * cases_(i, 5);
     add_weighted(i, -1.0, s1());
     record_hazard(i);
@@ -113,35 +116,35 @@ class CaseStatistics {
       weight += fit_.frequency(k) * cases_(k, 5);
     }
     hazard_ += frequency / s0_;
-    std::fill(leaving(), leaving() + p_, 0.0);
+    clear(leaving());
     q = pos;
     for (int t = 1; t <= ties; ++t) {
       const int k = t == 1 ? fit_.order()(q) : fit_.previous_used(q);
       record_hazard(k);
-      fit_.centred_regressors(k);
-      cases_(k, 2) = influence();
+      cases_(k, 2) = influence(k);
       add_weighted(k, 1.0, leaving());
     }
     s0_ -= weight;
-    for (int j = 0; j < p_; ++j) {
-      s1()[j] -= leaving()[j];
+    for (int j = 1; j <= p_; ++j) {
+      s1()(j) -= leaving()(j);
     }
   }
 
-  // r^T I^-1 r for the residual r = z - S1/S0 of the failure whose z is
-  // in the workspace, as y^T y with R^T y = r.
-  float influence() const {
+  // r^T I^-1 r for the residual r = z - S1/S0 of failure k, as y^T y
+  // with R^T y = r.
+  float influence(int k) const {
     const ColMajor<float> r = fit_.cov();
-    float* y = w_.regressors.data();  // the regressors are used up
+    const Vec1<const double> z = fit_.z(k);
+    const Vec1<float> y{w_.regressors.data(), p_};  // the regressors are used up
     for (int j = 1; j <= p_; ++j) {
-      y[j - 1] = r(j, j) == 0.0f ? 0.0f : f32(fit_.z()[j - 1] - s1()[j - 1] / s0_);
+      y(j) = r(j, j) == 0.0f ? 0.0f : f32(z(j) - s1()(j) / s0_);
     }
     int rank = 0;
-    GIRTS(p_, r.data(), r.ld(), 1, y, p_, 2, rank, y, p_);
+    GIRTS(p_, r.data(), r.ld(), 1, y.data(), p_, 2, rank, y.data(), p_);
     clear_kernel_error();
     double sum = 0.0;
-    for (int j = 0; j < p_; ++j) {
-      sum += static_cast<double>(y[j]) * y[j];
+    for (int j = 1; j <= p_; ++j) {
+      sum += static_cast<double>(y(j)) * y(j);
     }
     return f32(sum);
   }

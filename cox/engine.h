@@ -18,43 +18,75 @@ namespace cox {
 // value while the fit runs, so that they sort and compare like numbers.
 inline constexpr float kMissingMarker = 1.2344e30f;
 
-// The arguments PHGLM received, passed down the stages unchanged.
-struct FitArguments {
-  int nrow;
-  int ncol;
-  float* x;
-  int ldx;
-  int irt;
-  int ifrq;
-  int ifix;
-  int icen;
-  int istrat;
-  int maxit;
-  float eps;
-  float ratio;
-  int nclvar;
-  const int* indcl;
-  int nef;
-  const int* nvef;
-  const int* indef;
-  int init;
-  int itie;
-  int iprint;
-  int maxcl;
-  int* nclval;
-  float* clval;
-  int& ncoef;
-  float* coef;
-  int ldcoef;
-  float& aloglk;
-  float* cov;
-  int ldcov;
-  float* cmean;
-  float* case_stats;
-  int ldcase;
-  float* step;
-  int* istnum;
-  int& nmiss;
+// What the caller asked for, read only for the whole fit: the shape of X
+// and the roles of its columns, the model's effects, the settings of the
+// iteration and the leading dimensions of the caller's output arrays.
+struct ModelDescription {
+  int nrow = 0;
+  int ncol = 0;
+  int ldx = 0;
+  int irt = 0;
+  int ifrq = 0;
+  int ifix = 0;
+  int icen = 0;
+  int istrat = 0;
+  int maxit = 0;
+  float eps = 0.0f;
+  float ratio = 0.0f;
+  int nclvar = 0;
+  const int* indcl = nullptr;
+  int nef = 0;
+  const int* nvef = nullptr;
+  const int* indef = nullptr;
+  int init = 0;
+  int itie = 0;
+  int iprint = 0;
+  int maxcl = 0;
+  int ldcoef = 0;
+  int ldcov = 0;
+  int ldcase = 0;
+
+  // The columns of the classification variables (NCLVAR).
+  Vec1<const int> class_columns() const { return {indcl, nclvar}; }
+  // The number of variables of each effect (NEF).
+  Vec1<const int> effect_sizes() const { return {nvef, nef}; }
+};
+
+// The caller's X, borrowed: screened, transposed and sorted on while the
+// fit runs, and given back bit for bit before PHGLM returns.
+struct DataView {
+  float* x = nullptr;
+
+  // X as the caller gave it: observation i is row i.
+  ColMajor<float> as_given(const ModelDescription& m) const {
+    return {x, m.nrow, m.ncol, m.ldx};
+  }
+  // X transposed in place: observation i is column i, its values
+  // contiguous.
+  ColMajor<float> transposed(const ModelDescription& m) const {
+    return {x, m.ncol, m.ldx, m.ncol};
+  }
+};
+
+// Everything the fit writes. The arrays are the caller's; the three
+// scalars are the fit's own and go back to the caller when PHGLM returns.
+struct FitOutputs {
+  int* nclval = nullptr;
+  float* clval = nullptr;
+  int ncoef = 0;
+  float* coef = nullptr;
+  float aloglk = 0.0f;
+  float* cov = nullptr;
+  float* cmean = nullptr;
+  float* case_stats = nullptr;
+  float* step = nullptr;
+  int* istnum = nullptr;
+  int nmiss = 0;
+
+  // The number of distinct values of each classification variable.
+  Vec1<int> class_counts(const ModelDescription& m) const {
+    return {nclval, m.nclvar};
+  }
 };
 
 // A cell of X that the screening replaced by the marker, with its
@@ -76,8 +108,9 @@ struct Workspace {
   std::vector<int> order_and_flags;   // processing order, then the
                                       // coefficient flags (NROW + NCOEF)
   std::vector<int> tie_counts;        // (NROW)
-  std::vector<int> ordering;          // merge buffer of the sort
-                                      // (3 max(NROW, NCOL))
+  std::vector<int> ordering;          // merge buffer of the sort, then the
+                                      // detection of separated failures
+                                      // (max(7 NROW, 3 NCOL))
   std::vector<float> reference;       // first regressors of a stratum
   std::vector<double> gradient;       // (NCOEF)
   std::vector<double> information;    // (NCOEF^2)
@@ -93,7 +126,9 @@ struct Workspace {
   std::vector<float> x_rows;          // regressors of every row, row by
                                       // row (NROW NCOEF), formed once
   std::vector<double> z_rows;         // the same less CMEAN
-  std::vector<bool> transpose_marks;  // cells already moved (LDX NCOL)
+  std::vector<double> linear_predictors;  // of every row, at one beta (NROW)
+  std::vector<float> transpose_copy;  // X while it is transposed (LDX NCOL)
+  std::vector<char> censoring_codes;  // 0 failure, 1 censored (NROW)
   std::vector<MarkedCell> marked;     // at most three cells per row
 };
 
@@ -118,20 +153,23 @@ inline void clear_kernel_error() {
 // The leading-dimension checks of X and CASE (codes 2 and 3), shared by
 // PHGLM and P2GLM; each stage decides when they are made, and when they are
 // not the codes are skipped.
-void check_leading_dimensions(const FitArguments& a, ArgumentChecks& checks,
+void check_leading_dimensions(const ModelDescription& a, ArgumentChecks& checks,
                               bool made);
 
 // The structural checks shared by PHGLM and P2GLM: the effects and their
 // variables. Codes are the caller's; returns false when a check failed.
-bool effects_are_valid(const FitArguments& a, ArgumentChecks& checks);
-bool class_columns_are_valid(const FitArguments& a, ArgumentChecks& checks);
+bool effects_are_valid(const ModelDescription& a, ArgumentChecks& checks);
+bool class_columns_are_valid(const ModelDescription& a, ArgumentChecks& checks);
 // NCOEF from the effects; fatal errors 5 and 9 when the model has no
 // regressors or COV and COEF cannot hold them.
-bool coefficient_count_is_valid(const FitArguments& a);
+bool coefficient_count_is_valid(const ModelDescription& a, FitOutputs& out);
+
+class FitData;
 
 // Stages and supporting routines. Each pushes its name while it runs.
-void P2GLM(const FitArguments& a, Workspace& w);
-void P3GLM(const FitArguments& a, Workspace& w);
+void P2GLM(const ModelDescription& model, DataView data, FitOutputs& out,
+           Workspace& w);
+void P3GLM(FitData& fit, Workspace& w);
 
 enum class Method { kNewtonRaphson, kOuterProduct };
 
@@ -143,7 +181,7 @@ struct Evaluation {
   float loglik = 0.0f;
   bool strata_formed = false;
 };
-Evaluation P4GLM(const FitArguments& a, Workspace& w, const float* beta,
+Evaluation P4GLM(const FitData& fit, Workspace& w, Vec1<const float> beta,
                  Method method, bool zero_restricted);
 
 // Distinct non-missing values of column icol over nrow rows of x, in
@@ -152,10 +190,12 @@ Evaluation P4GLM(const FitArguments& a, Workspace& w, const float* beta,
 void GCLAS(int nrow, const float* x, int ldx, int icol, int capacity,
            int& nvalues, float* clval);
 
-// The regressor vector of one observation (row: the observation's values,
-// row[c - 1] for column c). idummy = -2 counts the regressors only.
-void GRGLM(int idummy, const float* row, const FitArguments& a, int& nreg,
-           float* regressors, bool& missing);
+// The regressor vector of one observation (row(c): its value in column
+// c), from the model and the class values found for it. idummy = -2
+// counts the regressors only (row and regressors are then not read).
+void GRGLM(int idummy, Vec1<const float> row, const ModelDescription& a,
+           const FitOutputs& classes, int& nreg, Vec1<float> regressors,
+           bool& missing);
 
 // Detached ascending sort of the nobs observations of the transposed data
 // xt (xt(c, i) = column c of observation i) by nkeys columns; a negative
@@ -166,28 +206,41 @@ void S2OLR(int nobs, const ColMajor<const float>& xt, int nkeys,
            const int* keys, int* order, int* buffer);
 
 // In-place transposition of the nra x nca column-major array a (leading
-// dimension nra) into its nca x nra transpose; marks holds nra nca flags.
-void M1RAN(int nra, int nca, float* a, std::vector<bool>& marks);
+// dimension nra) into its nca x nra transpose; scratch receives a copy of
+// the nra nca values on the way.
+void M1RAN(int nra, int nca, float* a, std::vector<float>& scratch);
 
-// Part of a fit seen through the transposed data: row i's values are
-// contiguous, NCOL apart.
+// One fit seen through the transposed data: what was asked, the rows,
+// their regressors, and views of the outputs. The views are like spans:
+// a const FitData still reaches the arrays they show; the fit's scalar
+// outputs are written through a non-const one only.
 class FitData {
  public:
-  FitData(const FitArguments& a, Workspace& w);
+  FitData(const ModelDescription& model, DataView data, FitOutputs& out,
+          Workspace& w);
 
-  const FitArguments& args() const { return a_; }
-  int nrow() const { return a_.nrow; }
-  int ncoef() const { return a_.ncoef; }
+  const ModelDescription& model() const { return model_; }
+  const FitOutputs& outputs() const { return out_; }
+  FitOutputs& outputs() { return out_; }
+  int nrow() const { return model_.nrow; }
+  int ncoef() const { return out_.ncoef; }
 
-  const float* row(int i) const { return &xt_(1, i); }
+  // Observation i's values, column c at row(i)(c).
+  Vec1<const float> row(int i) const { return {xt_.column(i), model_.ncol}; }
   float value(int col, int i) const { return xt_(col, i); }
-  float time(int i) const { return xt_(a_.irt, i); }
-  double frequency(int i) const { return a_.ifrq > 0 ? xt_(a_.ifrq, i) : 1.0; }
-  double fixed_term(int i) const { return a_.ifix > 0 ? xt_(a_.ifix, i) : 0.0; }
-  // 0 = failure, 1 = censored (the nearest integer of the code).
-  int censoring(int i) const;
+  float time(int i) const { return xt_(model_.irt, i); }
+  double frequency(int i) const {
+    return model_.ifrq > 0 ? xt_(model_.ifrq, i) : 1.0;
+  }
+  double fixed_term(int i) const {
+    return model_.ifix > 0 ? xt_(model_.ifix, i) : 0.0;
+  }
+  // 0 = failure, 1 = censored (the nearest integer of the code, found
+  // once when the fit's data are set up).
+  int censoring(int i) const { return vec1(w_.censoring_codes)(i); }
   bool same_stratum_value(int i, int k) const {
-    return a_.istrat <= 0 || xt_(a_.istrat, i) == xt_(a_.istrat, k);
+    return model_.istrat <= 0 ||
+           xt_(model_.istrat, i) == xt_(model_.istrat, k);
   }
 
   // The regressors of every row depend on X and the class values only,
@@ -196,43 +249,40 @@ class FitData {
   bool generate_regressors(int i) const;
   // z = x - CMEAN of every used row, once the means are known.
   void centre_regressors() const;
-  // Selects row i, whose regressors x() and centred regressors z() are
-  // then read.
-  void regressors(int i) const { current_ = i; }
-  void centred_regressors(int i) const { current_ = i; }
-  const float* x() const { return x_row(current_); }
-  const double* z() const { return z_row(current_); }
+  // Row i's regressors x(i)(j) and centred regressors z(i)(j).
+  Vec1<const float> x(int i) const { return {x_rows_.column(i), ncoef()}; }
+  Vec1<const double> z(int i) const { return {z_rows_.column(i), ncoef()}; }
 
-  Vec1<int> order() const { return {w_.order_and_flags.data(), a_.nrow}; }
+  Vec1<int> order() const { return {w_.order_and_flags.data(), nrow()}; }
   Vec1<int> varies() const {
-    return {w_.order_and_flags.data() + a_.nrow, a_.ncoef};
+    return {w_.order_and_flags.data() + nrow(), ncoef()};
   }
-  Vec1<int> ties() const { return {w_.tie_counts.data(), a_.nrow}; }
-  Vec1<int> stratum() const { return {a_.istnum, a_.nrow}; }
-  Vec1<float> mean() const { return {a_.cmean, a_.ncoef}; }
-  ColMajor<float> coef() const { return {a_.coef, a_.ncoef, 4, a_.ldcoef}; }
-  ColMajor<float> cov() const { return {a_.cov, a_.ncoef, a_.ncoef, a_.ldcov}; }
+  Vec1<int> ties() const { return {w_.tie_counts.data(), nrow()}; }
+  Vec1<int> stratum() const { return {out_.istnum, nrow()}; }
+  Vec1<float> mean() const { return {out_.cmean, ncoef()}; }
+  ColMajor<float> coef() const {
+    return {out_.coef, ncoef(), 4, model_.ldcoef};
+  }
+  ColMajor<float> cov() const {
+    return {out_.cov, ncoef(), ncoef(), model_.ldcov};
+  }
   ColMajor<float> cases() const {
-    return {a_.case_stats, a_.nrow, 5, a_.ldcase};
+    return {out_.case_stats, nrow(), 5, model_.ldcase};
   }
-  Vec1<float> step() const { return {a_.step, a_.ncoef}; }
+  Vec1<float> step() const { return {out_.step, ncoef()}; }
 
   // The used row before position p of the processing order (0 if none),
   // and its position in pos.
   int previous_used(int& pos) const;
 
  private:
-  const FitArguments& a_;
+  const ModelDescription& model_;
+  FitOutputs& out_;
   Workspace& w_;
   ColMajor<float> xt_;
-  mutable int current_ = 1;
-
-  float* x_row(int i) const {
-    return w_.x_rows.data() + static_cast<std::size_t>(i - 1) * a_.ncoef;
-  }
-  double* z_row(int i) const {
-    return w_.z_rows.data() + static_cast<std::size_t>(i - 1) * a_.ncoef;
-  }
+  // The regressors of row i are column i (NCOEF x NROW).
+  ColMajor<float> x_rows_;
+  ColMajor<double> z_rows_;
 };
 
 // Case statistics, covariance and the coefficient table, from
@@ -240,13 +290,13 @@ class FitData {
 void finish_fit_outputs(const FitData& fit, Workspace& w);
 
 // The printed report of the fit.
-void print_initial_estimates(const FitArguments& a);
+void print_initial_estimates(const FitData& fit);
 void print_iteration_header();
 // Iteration 0 shows only the log-likelihood at the initial estimates.
 void print_iteration_zero(float loglik);
 void print_iteration_line(int iteration, Method method, float step_length,
                           float scaled_step, float loglik);
-void print_fit_report(const FitArguments& a);
+void print_fit_report(const ModelDescription& a, const FitOutputs& out);
 
 }  // namespace cox
 }  // namespace coxpct

@@ -51,36 +51,39 @@ void print_line_as_title(const std::string& line) {
   WRIRL(line, 0, 0, &none, 1, 0, "(I1)", kNone, kNone);
 }
 
-void print_summary(const FitArguments& a, std::vector<std::string>& cwork) {
-  W2RRL("%/", 1, 1, &a.aloglk, 1, 0, "(g18.7)",
+void print_summary(const ModelDescription& a, const FitOutputs& out,
+                   std::vector<std::string>& cwork) {
+  W2RRL("%/", 1, 1, &out.aloglk, 1, 0, "(g18.7)",
         single_label("Log-likelihood"), kNone, cwork);
-  W2RRL("%/Coefficient Statistics%/", a.ncoef, 4, a.coef, a.ldcoef, 0,
+  W2RRL("%/Coefficient Statistics%/", out.ncoef, 4, out.coef, a.ldcoef, 0,
         "(w12.4)", kNumber,
         headings({" ", "%/Coefficient", "Standard%/error",
                   "Asymptotic%/z-statistic", "Asymptotic%/p-value"}),
         cwork);
 }
 
-void print_class_values(const FitArguments& a,
+void print_class_values(const ModelDescription& a, const FitOutputs& out,
                         std::vector<std::string>& cwork) {
   const int none = 0;
   WRIRL("%/Distinct Values For Each Class Variable", 0, 0, &none, 1, 0,
         "(i1)", kNone, kNone);
+  const Vec1<int> counts = out.class_counts(a);
   int first = 0;
   for (int i = 1; i <= a.nclvar; ++i) {
     char label[32];
     std::snprintf(label, sizeof label, "Variable %2d:", i);
-    W2RRL(" ", 1, a.nclval[i - 1], a.clval + first, 1, 0, "(g10.2)",
+    W2RRL(" ", 1, counts(i), out.clval + first, 1, 0, "(g10.2)",
           single_label(label), kNone, cwork);
-    first += a.nclval[i - 1];
+    first += counts(i);
   }
 }
 
-void print_details(const FitArguments& a, std::vector<std::string>& cwork) {
-  W2RRL("%/Asymptotic Coefficient Covariance", a.ncoef, a.ncoef, a.cov,
+void print_details(const ModelDescription& a, const FitOutputs& out,
+                   std::vector<std::string>& cwork) {
+  W2RRL("%/Asymptotic Coefficient Covariance", out.ncoef, out.ncoef, out.cov,
         a.ldcov, 1, "(g12.4)", kNumber, kNumber, cwork);
   if (a.maxit > 0) {
-    W2RRL("%/Case Analysis%/", a.nrow, 5, a.case_stats, a.ldcase, 0,
+    W2RRL("%/Case Analysis%/", a.nrow, 5, out.case_stats, a.ldcase, 0,
           "(w12.4)", kNumber,
           headings({" ", "Survival%/Probability", "%/Influence",
                     "%/Residual", "Cumulative%/hazard",
@@ -89,28 +92,28 @@ void print_details(const FitArguments& a, std::vector<std::string>& cwork) {
   }
   WRRRN(padded(a.maxit > 0 ? "Last Coefficient Update" : "Newton-Raphson Step",
                kLabelWidth),
-        1, a.ncoef, a.step, 1, 0);
-  WRRRN("Covariate Means", 1, a.ncoef, a.cmean, 1, 0);
+        1, out.ncoef, out.step, 1, 0);
+  WRRRN("Covariate Means", 1, out.ncoef, out.cmean, 1, 0);
   if (a.nclvar > 0 && a.nclvar < 100) {
-    print_class_values(a, cwork);
+    print_class_values(a, out, cwork);
   }
-  WRIRN("Stratum Numbers For Each Observation", 1, a.nrow, a.istnum, 1, 0);
-  WRIRL("%/", 1, 1, &a.nmiss, 1, 0, "(i10)",
+  WRIRN("Stratum Numbers For Each Observation", 1, a.nrow, out.istnum, 1, 0);
+  WRIRL("%/", 1, 1, &out.nmiss, 1, 0, "(i10)",
         single_label("Number of Missing Values"), kNone);
 }
 
 }  // namespace
 
-void print_fit_report(const FitArguments& a) {
+void print_fit_report(const ModelDescription& a, const FitOutputs& out) {
   std::vector<std::string> cwork;
-  print_summary(a, cwork);
+  print_summary(a, out, cwork);
   if (a.iprint == 2) {
-    print_details(a, cwork);
+    print_details(a, out, cwork);
   }
 }
 
-void print_initial_estimates(const FitArguments& a) {
-  WRRRN("Initial Estimates", 1, a.ncoef, a.coef, 1, 0);
+void print_initial_estimates(const FitData& fit) {
+  WRRRN("Initial Estimates", 1, fit.ncoef(), fit.coef().data(), 1, 0);
 }
 
 void print_iteration_header() {

@@ -18,32 +18,41 @@ struct ClassValues {
   int count = 0;
 };
 
-// The class values of column col, or none when col is continuous.
-ClassValues class_values_of(const FitArguments& a, int col) {
-  int first = 0;
-  for (int i = 1; i <= a.nclvar; ++i) {
-    if (a.indcl[i - 1] == col) {
-      return {a.clval + first, a.nclval[i - 1]};
+// The class values found for the classification variables, each
+// variable's values after the earlier ones' in CLVAL.
+struct ClassTable {
+  const ModelDescription& model;
+  const FitOutputs& classes;
+
+  // The class values of column col, or none when col is continuous.
+  ClassValues of(int col) const {
+    const Vec1<int> counts = classes.class_counts(model);
+    int first = 0;
+    for (int i = 1; i <= model.nclvar; ++i) {
+      if (model.class_columns()(i) == col) {
+        return {classes.clval + first, counts(i)};
+      }
+      first += counts(i);
     }
-    first += a.nclval[i - 1];
+    return {};
   }
-  return {};
-}
+};
 
 // 1-based position of value among the class values; 0 when absent.
 int level_of(float value, const ClassValues& c) {
+  const Vec1<const float> values{c.values, c.count};
   for (int k = 1; k <= c.count; ++k) {
-    if (c.values[k - 1] == value) {
+    if (values(k) == value) {
       return k;
     }
   }
   return 0;
 }
 
-int block_size(const FitArguments& a, const int* columns, int nvariables) {
+int block_size(const ClassTable& table, Vec1<const int> columns) {
   int size = 1;
-  for (int v = 0; v < nvariables; ++v) {
-    const ClassValues c = class_values_of(a, columns[v]);
+  for (int v = 1; v <= columns.size(); ++v) {
+    const ClassValues c = table.of(columns(v));
     if (c.values != nullptr) {
       size *= c.count - 1;
     }
@@ -53,20 +62,20 @@ int block_size(const FitArguments& a, const int* columns, int nvariables) {
 
 // Fills the block of one effect (already zero); false when a value is
 // missing or a class value is unknown.
-bool fill_block(const FitArguments& a, const float* row, const int* columns,
-                int nvariables, float* block) {
+bool fill_block(const ClassTable& table, Vec1<const float> row,
+                Vec1<const int> columns, Vec1<float> block) {
   double product = 1.0;
   int position = 1;
   int stride = 1;
   bool at_reference = false;
   bool missing = false;
-  for (int v = 0; v < nvariables; ++v) {
-    const float value = row[columns[v] - 1];
+  for (int v = 1; v <= columns.size(); ++v) {
+    const float value = row(columns(v));
     if (std::isnan(value)) {
       missing = true;
       continue;
     }
-    const ClassValues c = class_values_of(a, columns[v]);
+    const ClassValues c = table.of(columns(v));
     if (c.values == nullptr) {
       product *= value;
       continue;
@@ -83,39 +92,41 @@ bool fill_block(const FitArguments& a, const float* row, const int* columns,
     stride *= c.count - 1;
   }
   if (!missing && !at_reference) {
-    block[position - 1] = f32(product);
+    block(position) = f32(product);
   }
   return !missing;
 }
 
-void grglm_body(int idummy, const float* row, const FitArguments& a,
-                int& nreg, float* regressors, bool& missing) {
+void grglm_body(int idummy, Vec1<const float> row, const ClassTable& table,
+                int& nreg, Vec1<float> regressors, bool& missing) {
   nreg = 0;
   missing = false;
-  const int* columns = a.indef;
-  for (int k = 0; k < a.nef; ++k) {
-    const int nvariables = a.nvef[k];
-    const int size = block_size(a, columns, nvariables);
+  const ModelDescription& a = table.model;
+  const int* first = a.indef;  // the effect's first variable in INDEF
+  for (int k = 1; k <= a.nef; ++k) {
+    const Vec1<const int> columns{first, a.effect_sizes()(k)};
+    const int size = block_size(table, columns);
     if (idummy != -2) {
-      float* block = regressors + nreg;
-      for (int j = 0; j < size; ++j) {
-        block[j] = 0.0f;
+      const Vec1<float> block = regressors.segment(nreg + 1, size);
+      for (int j = 1; j <= size; ++j) {
+        block(j) = 0.0f;
       }
-      if (!fill_block(a, row, columns, nvariables, block)) {
+      if (!fill_block(table, row, columns, block)) {
         missing = true;
       }
     }
     nreg += size;
-    columns += nvariables;
+    first += columns.size();
   }
 }
 
 }  // namespace
 
-void GRGLM(int idummy, const float* row, const FitArguments& a, int& nreg,
-           float* regressors, bool& missing) {
+void GRGLM(int idummy, Vec1<const float> row, const ModelDescription& a,
+           const FitOutputs& classes, int& nreg, Vec1<float> regressors,
+           bool& missing) {
   const ErrorScope scope("GRGLM ");
-  grglm_body(idummy, row, a, nreg, regressors, missing);
+  grglm_body(idummy, row, ClassTable{a, classes}, nreg, regressors, missing);
 }
 
 }  // namespace cox

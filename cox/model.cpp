@@ -9,17 +9,18 @@
 #include <new>
 
 #include "cox/engine.h"
+#include "cox/separated_failures.h"
 #include "errors/errors.h"
 
 namespace coxpct {
 namespace cox {
 
-bool class_columns_are_valid(const FitArguments& a, ArgumentChecks& checks) {
+bool class_columns_are_valid(const ModelDescription& a, ArgumentChecks& checks) {
   checks.at_least("NCLVAR", a.nclvar, 0);
   // Every bad entry gets its own message, all under the one code.
   const int code = checks.code();
   for (int i = 1; i <= a.nclvar; ++i) {
-    const int column = a.indcl[i - 1];
+    const int column = a.class_columns()(i);
     if (column < 1 || column > a.ncol) {
       E1PRMI(1, i);
       E1PRMI(2, column);
@@ -33,7 +34,7 @@ bool class_columns_are_valid(const FitArguments& a, ArgumentChecks& checks) {
   return !any_error_so_far();
 }
 
-void check_leading_dimensions(const FitArguments& a, ArgumentChecks& checks,
+void check_leading_dimensions(const ModelDescription& a, ArgumentChecks& checks,
                               bool made) {
   if (!made) {
     checks.skip(2);
@@ -49,13 +50,13 @@ void check_leading_dimensions(const FitArguments& a, ArgumentChecks& checks,
                  [&] { E1PRMI(1, a.ldcase); E1PRMI(2, a.nrow); });
 }
 
-bool effects_are_valid(const FitArguments& a, ArgumentChecks& checks) {
+bool effects_are_valid(const ModelDescription& a, ArgumentChecks& checks) {
   const int nvef_code = checks.code();
   const int indef_code = nvef_code + 1;
   checks.skip(2);
-  int first = 0;  // position in INDEF of the effect's first variable
+  const int* columns = a.indef;  // the effect's first variable in INDEF
   for (int k = 1; k <= a.nef; ++k) {
-    const int nvariables = a.nvef[k - 1];
+    const int nvariables = a.effect_sizes()(k);
     if (nvariables < 1) {
       E1PRMI(1, k);
       E1PRMI(2, nvariables);
@@ -64,8 +65,9 @@ bool effects_are_valid(const FitArguments& a, ArgumentChecks& checks) {
             "variable.");
       return false;
     }
+    const Vec1<const int> variables{columns, nvariables};
     for (int v = 1; v <= nvariables; ++v) {
-      const int column = a.indef[first + v - 1];
+      const int column = variables(v);
       if (column < 1 || column > a.ncol) {
         E1PRMI(1, k);
         E1PRMI(2, v);
@@ -78,15 +80,15 @@ bool effects_are_valid(const FitArguments& a, ArgumentChecks& checks) {
         return false;
       }
     }
-    first += nvariables;
+    columns += nvariables;
   }
   return true;
 }
 
-bool coefficient_count_is_valid(const FitArguments& a) {
+bool coefficient_count_is_valid(const ModelDescription& a, FitOutputs& out) {
   bool missing = false;
-  GRGLM(-2, nullptr, a, a.ncoef, nullptr, missing);
-  if (a.ncoef <= 0) {
+  GRGLM(-2, {nullptr, 0}, a, out, out.ncoef, {nullptr, 0}, missing);
+  if (out.ncoef <= 0) {
     E1PRMI(1, a.nclvar);
     E1PRMI(2, a.nef);
     E1MES(ErrorType::kFatal, 5,
@@ -95,17 +97,17 @@ bool coefficient_count_is_valid(const FitArguments& a) {
     return false;
   }
   bool valid = true;
-  if (a.ldcov < a.ncoef) {
+  if (a.ldcov < out.ncoef) {
     E1PRMI(1, a.ldcov);
-    E1PRMI(2, a.ncoef);
+    E1PRMI(2, out.ncoef);
     E1MES(ErrorType::kFatal, 9,
           "LDCOV = %(I1).  LDCOV must be greater than or equal to NCOEF = "
           "%(I2).");
     valid = false;
   }
-  if (a.ldcoef < a.ncoef) {
+  if (a.ldcoef < out.ncoef) {
     E1PRMI(1, a.ldcoef);
-    E1PRMI(2, a.ncoef);
+    E1PRMI(2, out.ncoef);
     E1MES(ErrorType::kFatal, 9,
           "LDCOEF = %(I1).  LDCOEF must be greater than or equal to NCOEF = "
           "%(I2).");
@@ -136,7 +138,7 @@ void obtain_workspace(Workspace& w, int nrow, int ncol, int ldx, int ncoef) {
   allocate(w.risk_square, std::max<std::int64_t>(p * p, 2));
   allocate(w.order_and_flags, n + p);
   allocate(w.tie_counts, n);
-  allocate(w.ordering, 3 * std::max<std::int64_t>(n, ncol));
+  allocate(w.ordering, std::max<std::int64_t>(SplitWork::kIntsPerRow * n, 3 * ncol));
   allocate(w.reference, p);
   allocate(w.gradient, p);
   allocate(w.information, p * p);
@@ -145,38 +147,44 @@ void obtain_workspace(Workspace& w, int nrow, int ncol, int ldx, int ncoef) {
   allocate(w.information_seen, p);
   allocate(w.x_rows, n * p);
   allocate(w.z_rows, n * p);
-  allocate(w.transpose_marks, static_cast<std::int64_t>(ldx) * ncol);
+  allocate(w.linear_predictors, n);
+  allocate(w.transpose_copy, static_cast<std::int64_t>(ldx) * ncol);
+  allocate(w.censoring_codes, n);
   w.marked.clear();
   w.marked.reserve(static_cast<std::size_t>(3 * n));
 }
 
-FitData::FitData(const FitArguments& a, Workspace& w)
-    : a_(a), w_(w), xt_(a.x, a.ncol, a.ldx, a.ncol) {}
-
-int FitData::censoring(int i) const {
-  if (a_.icen <= 0) {
-    return 0;
+FitData::FitData(const ModelDescription& model, DataView data,
+                 FitOutputs& out, Workspace& w)
+    : model_(model),
+      out_(out),
+      w_(w),
+      xt_(data.transposed(model)),
+      x_rows_(w.x_rows.data(), out.ncoef, model.nrow, out.ncoef),
+      z_rows_(w.z_rows.data(), out.ncoef, model.nrow, out.ncoef) {
+  const Vec1<char> codes = vec1(w.censoring_codes);
+  for (int i = 1; i <= model.nrow; ++i) {
+    codes(i) = model.icen > 0 &&
+               std::round(static_cast<double>(xt_(model.icen, i))) != 0.0;
   }
-  return std::round(static_cast<double>(xt_(a_.icen, i))) == 0.0 ? 0 : 1;
 }
 
 bool FitData::generate_regressors(int i) const {
-  current_ = i;
   int nreg = 0;
   bool missing = false;
-  GRGLM(2, row(i), a_, nreg, x_row(i), missing);
+  GRGLM(2, row(i), model_, out_, nreg, {x_rows_.column(i), ncoef()}, missing);
   return !missing;
 }
 
 void FitData::centre_regressors() const {
-  for (int i = 1; i <= a_.nrow; ++i) {
-    if (a_.istnum[i - 1] < 0) {
+  for (int i = 1; i <= nrow(); ++i) {
+    if (stratum()(i) < 0) {
       continue;
     }
-    const float* x = x_row(i);
-    double* z = z_row(i);
-    for (int j = 0; j < a_.ncoef; ++j) {
-      z[j] = static_cast<double>(x[j]) - a_.cmean[j];
+    const Vec1<const float> xi = x(i);
+    const Vec1<double> zi{z_rows_.column(i), ncoef()};
+    for (int j = 1; j <= ncoef(); ++j) {
+      zi(j) = static_cast<double>(xi(j)) - mean()(j);
     }
   }
 }
@@ -185,7 +193,7 @@ int FitData::previous_used(int& pos) const {
   const Vec1<int> ord = order();
   for (--pos; pos >= 1; --pos) {
     const int row = ord(pos);
-    if (a_.istnum[row - 1] >= 0) {
+    if (stratum()(row) >= 0) {
       return row;
     }
   }

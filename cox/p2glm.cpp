@@ -12,7 +12,7 @@ namespace coxpct {
 namespace cox {
 namespace {
 
-bool data_columns_are_valid(const FitArguments& a, ArgumentChecks& checks) {
+bool data_columns_are_valid(const ModelDescription& a, ArgumentChecks& checks) {
   checks.at_least("NROW", a.nrow, 1);
   check_leading_dimensions(a, checks, a.nrow > 0);
   checks.at_least("NCOL", a.ncol, 2);
@@ -37,7 +37,7 @@ bool data_columns_are_valid(const FitArguments& a, ArgumentChecks& checks) {
   return !any_error_so_far();
 }
 
-bool model_settings_are_valid(const FitArguments& a, ArgumentChecks& checks) {
+bool model_settings_are_valid(const ModelDescription& a, ArgumentChecks& checks) {
   if (!class_columns_are_valid(a, checks)) {
     return false;
   }
@@ -73,8 +73,9 @@ void mark_missing(const ColMajor<float>& x, int i, int col, Workspace& w) {
   x(i, col) = kMissingMarker;
 }
 
-void restore_marked_cells(const FitArguments& a, Workspace& w) {
-  const ColMajor<float> x{a.x, a.nrow, a.ncol, a.ldx};
+void restore_marked_cells(const ModelDescription& a, DataView data,
+                          Workspace& w) {
+  const ColMajor<float> x = data.as_given(a);
   for (const MarkedCell& cell : w.marked) {
     std::memcpy(&x(cell.row, cell.col), &cell.bits, sizeof cell.bits);
   }
@@ -86,7 +87,7 @@ struct RowScreen {
   int errors = 0;
 };
 
-void screen_frequency(const FitArguments& a, const ColMajor<float>& x, int i,
+void screen_frequency(const ModelDescription& a, const ColMajor<float>& x, int i,
                       RowScreen& s) {
   const float f = x(i, a.ifrq);
   if (std::isnan(f) || f == 0.0f) {
@@ -102,7 +103,7 @@ void screen_frequency(const FitArguments& a, const ColMajor<float>& x, int i,
   }
 }
 
-void screen_censoring(const FitArguments& a, const ColMajor<float>& x, int i,
+void screen_censoring(const ModelDescription& a, const ColMajor<float>& x, int i,
                       Workspace& w, RowScreen& s) {
   const float value = x(i, a.icen);
   if (std::isnan(value)) {
@@ -126,9 +127,11 @@ void screen_censoring(const FitArguments& a, const ColMajor<float>& x, int i,
 
 // Decides which rows take part (ISTNUM 0) and which do not (-1); false
 // when a frequency or a censoring code is wrong.
-bool screen_observations(const FitArguments& a, Workspace& w) {
-  const ColMajor<float> x{a.x, a.nrow, a.ncol, a.ldx};
-  a.nmiss = 0;
+bool screen_observations(const ModelDescription& a, DataView data,
+                         FitOutputs& out, Workspace& w) {
+  const ColMajor<float> x = data.as_given(a);
+  const Vec1<int> istnum{out.istnum, a.nrow};
+  out.nmiss = 0;
   int errors = 0;
   for (int i = 1; i <= a.nrow; ++i) {
     RowScreen s;
@@ -150,7 +153,7 @@ bool screen_observations(const FitArguments& a, Workspace& w) {
     if (a.istrat > 0 && std::isnan(x(i, a.istrat))) {
       mark_missing(x, i, a.istrat, w);
     }
-    a.istnum[i - 1] = s.dropped ? -1 : 0;
+    istnum(i) = s.dropped ? -1 : 0;
     errors += s.errors;
     if (errors > kMaxScreeningErrors) {
       break;
@@ -162,8 +165,9 @@ bool screen_observations(const FitArguments& a, Workspace& w) {
 // ITIE = 0: stratum ascending, time descending, and at equal times
 // censored rows before failures, so that a censored row is still in the
 // risk set of failures at its own time.
-void sort_into_risk_set_order(const FitData& fit, Workspace& w) {
-  const FitArguments& a = fit.args();
+void sort_into_risk_set_order(const FitData& fit, DataView data,
+                              Workspace& w) {
+  const ModelDescription& a = fit.model();
   int keys[3];
   int nkeys = 0;
   if (a.istrat > 0) {
@@ -173,21 +177,21 @@ void sort_into_risk_set_order(const FitData& fit, Workspace& w) {
   if (a.icen > 0) {
     keys[nkeys++] = -a.icen;
   }
-  const ColMajor<const float> xt{a.x, a.ncol, a.ldx, a.ncol};
-  S2OLR(a.nrow, xt, nkeys, keys, fit.order().data(), w.ordering.data());
+  S2OLR(a.nrow, data.transposed(a), nkeys, keys, fit.order().data(),
+        w.ordering.data());
 }
 
 // ITIE = 1: the caller's order is the processing order; it must already
 // run from late to early times within each stratum.
 bool caller_order_is_usable(const FitData& fit) {
-  const FitArguments& a = fit.args();
+  const ModelDescription& a = fit.model();
   const Vec1<int> order = fit.order();
   for (int i = 1; i <= a.nrow; ++i) {
     order(i) = i;
   }
   int previous = 0;
   for (int i = 1; i <= a.nrow; ++i) {
-    if (a.istnum[i - 1] < 0) {
+    if (fit.stratum()(i) < 0) {
       continue;
     }
     const bool new_run =
@@ -204,9 +208,9 @@ bool caller_order_is_usable(const FitData& fit) {
   return true;
 }
 
-void zero_initial_estimates(const FitArguments& a) {
-  const ColMajor<float> coef{a.coef, a.ncoef, 4, a.ldcoef};
-  for (int j = 1; j <= a.ncoef; ++j) {
+void zero_initial_estimates(const FitData& fit) {
+  const ColMajor<float> coef = fit.coef();
+  for (int j = 1; j <= fit.ncoef(); ++j) {
     coef(j, 1) = 0.0f;
   }
 }
@@ -214,51 +218,54 @@ void zero_initial_estimates(const FitArguments& a) {
 // Everything between the transposition and its undoing; returns the
 // outcome of the fit (the type P3GLM reported), or -1 when the data were
 // out of order.
-int fit_transposed(const FitArguments& a, Workspace& w) {
-  const FitData fit(a, w);
+int fit_transposed(const ModelDescription& a, DataView data, FitOutputs& out,
+                   Workspace& w) {
+  FitData fit(a, data, out, w);
   if (a.itie == 0) {
-    sort_into_risk_set_order(fit, w);
+    sort_into_risk_set_order(fit, data, w);
   } else if (!caller_order_is_usable(fit)) {
     return -1;
   }
-  if (a.maxit > 0 && a.init != 1 && a.ncoef > 0) {
-    zero_initial_estimates(a);
+  if (a.maxit > 0 && a.init != 1 && fit.ncoef() > 0) {
+    zero_initial_estimates(fit);
   }
-  P3GLM(a, w);
+  P3GLM(fit, w);
   return N1RTY(1);
 }
 
-bool report_is_due(const FitArguments& a, int fit_type) {
+bool report_is_due(const ModelDescription& a, int fit_type) {
   return a.iprint != 0 && fit_type >= 0 && (fit_type <= 3 || fit_type == 6);
 }
 
-void p2glm_body(const FitArguments& a, Workspace& w) {
+void p2glm_body(const ModelDescription& a, DataView data, FitOutputs& out,
+                Workspace& w) {
   ArgumentChecks checks;
   if (!data_columns_are_valid(a, checks) ||
       !model_settings_are_valid(a, checks)) {
     return;
   }
-  const bool screened = screen_observations(a, w);
+  const bool screened = screen_observations(a, data, out, w);
   // The class values found by PHGLM stand; they are not looked for again
   // here, where the markers would count as values.
-  if (!screened || !coefficient_count_is_valid(a)) {
-    restore_marked_cells(a, w);
+  if (!screened || !coefficient_count_is_valid(a, out)) {
+    restore_marked_cells(a, data, w);
     return;
   }
-  M1RAN(a.ldx, a.ncol, a.x, w.transpose_marks);
-  const int fit_type = fit_transposed(a, w);
-  M1RAN(a.ncol, a.ldx, a.x, w.transpose_marks);
+  M1RAN(a.ldx, a.ncol, data.x, w.transpose_copy);
+  const int fit_type = fit_transposed(a, data, out, w);
+  M1RAN(a.ncol, a.ldx, data.x, w.transpose_copy);
   if (report_is_due(a, fit_type)) {
-    print_fit_report(a);
+    print_fit_report(a, out);
   }
-  restore_marked_cells(a, w);
+  restore_marked_cells(a, data, w);
 }
 
 }  // namespace
 
-void P2GLM(const FitArguments& a, Workspace& w) {
+void P2GLM(const ModelDescription& model, DataView data, FitOutputs& out,
+           Workspace& w) {
   const ErrorScope scope("P2GLM ");
-  p2glm_body(a, w);
+  p2glm_body(model, data, out, w);
 }
 
 }  // namespace cox

@@ -34,12 +34,14 @@ constexpr int kMayBeInfinite = 9;
 
 // Strata numbers, rows with missing regressors, and the
 // frequency-weighted means. False after a fatal error.
-bool form_means_and_strata(const FitData& fit, Workspace& w) {
-  const FitArguments& a = fit.args();
+bool form_means_and_strata(FitData& fit, Workspace& w) {
+  const ModelDescription& a = fit.model();
+  FitOutputs& out = fit.outputs();
   const Vec1<int> order = fit.order();
   const Vec1<int> stratum = fit.stratum();
-  double* sums = w.risk_sum.data();  // free until the iteration starts
-  std::fill(sums, sums + a.ncoef, 0.0);
+  // The risk sums are free until the iteration starts.
+  const Vec1<double> sums{w.risk_sum.data(), fit.ncoef()};
+  std::fill(sums.data(), sums.data() + sums.size(), 0.0);
   int number = a.istrat > 0 ? 0 : 1;
   int previous = 0;
   int counted = 0;
@@ -57,12 +59,13 @@ bool form_means_and_strata(const FitData& fit, Workspace& w) {
     previous = i;
     if (!fit.generate_regressors(i)) {
       stratum(i) = -1;
-      ++a.nmiss;
+      ++out.nmiss;
       continue;
     }
     const double f = fit.frequency(i);
-    for (int j = 0; j < a.ncoef; ++j) {
-      sums[j] += f * fit.x()[j];
+    const Vec1<const float> x = fit.x(i);
+    for (int j = 1; j <= fit.ncoef(); ++j) {
+      sums(j) += f * x(j);
     }
     stratum(i) = number;
     ++counted;
@@ -80,8 +83,8 @@ bool form_means_and_strata(const FitData& fit, Workspace& w) {
           "covariate vector remains.");
     return false;
   }
-  for (int j = 0; j < a.ncoef; ++j) {
-    a.cmean[j] = f32(sums[j] / total);
+  for (int j = 1; j <= fit.ncoef(); ++j) {
+    fit.mean()(j) = f32(sums(j) / total);
   }
   fit.centre_regressors();
   return true;
@@ -90,7 +93,7 @@ bool form_means_and_strata(const FitData& fit, Workspace& w) {
 // Tie counts. With ITIE = 0 a run of failures at one time shares one risk
 // set; the run's length sits at its last row in processing order.
 void count_ties(const FitData& fit) {
-  const FitArguments& a = fit.args();
+  const ModelDescription& a = fit.model();
   const Vec1<int> order = fit.order();
   const Vec1<int> stratum = fit.stratum();
   const Vec1<int> ties = fit.ties();
@@ -134,28 +137,28 @@ void count_ties(const FitData& fit) {
 // A regressor can be estimated only when it takes more than one
 // value within at least one stratum. Returns true when all of them do.
 bool flag_varying_regressors(const FitData& fit, Workspace& w) {
-  const FitArguments& a = fit.args();
+  const int p = fit.ncoef();
   const Vec1<int> varies = fit.varies();
   const Vec1<int> stratum = fit.stratum();
-  for (int j = 1; j <= a.ncoef; ++j) {
+  const Vec1<float> reference{w.reference.data(), p};
+  for (int j = 1; j <= p; ++j) {
     varies(j) = 0;
   }
-  int unflagged = a.ncoef;
+  int unflagged = p;
   int current = INT_MIN;
-  for (int pos = 1; pos <= a.nrow && unflagged > 0; ++pos) {
+  for (int pos = 1; pos <= fit.nrow() && unflagged > 0; ++pos) {
     const int i = fit.order()(pos);
     if (stratum(i) < 0) {
       continue;
     }
-    fit.regressors(i);
-    const float* x = fit.x();
+    const Vec1<const float> x = fit.x(i);
     if (stratum(i) != current) {
       current = stratum(i);
-      std::copy(x, x + a.ncoef, w.reference.begin());
+      std::copy(x.data(), x.data() + p, reference.data());
       continue;
     }
-    for (int j = 1; j <= a.ncoef; ++j) {
-      if (varies(j) == 0 && x[j - 1] != w.reference[j - 1]) {
+    for (int j = 1; j <= p; ++j) {
+      if (varies(j) == 0 && x(j) != reference(j)) {
         varies(j) = 1;
         --unflagged;
       }
@@ -197,16 +200,21 @@ float relative_change(float loglik, float previous) {
 // kernels.
 enum class IterationEnd { kConverged, kStepHalvings, kIterations };
 
+// Column col of COEF: the coefficients, the trial vector or the step.
+Vec1<const float> coefficients(const FitData& fit, int col) {
+  return {fit.coef().column(col), fit.ncoef()};
+}
+
 class Iteration {
  public:
-  Iteration(const FitData& fit, Workspace& w) : fit_(fit), w_(w) {}
+  Iteration(FitData& fit, Workspace& w) : fit_(fit), w_(w) {}
 
   // The whole iteration; returns whether any evaluation formed strata.
   bool run() {
     stop_ = IterationEnd::kConverged;
-    const FitArguments& a = fit_.args();
+    const ModelDescription& a = fit_.model();
     if (a.iprint == 2) {
-      print_initial_estimates(a);
+      print_initial_estimates(fit_);
     }
     method_ = a.maxit == 0 ? Method::kNewtonRaphson : Method::kOuterProduct;
     loglik_ = evaluate(1);
@@ -237,17 +245,16 @@ class Iteration {
  private:
   // Evaluates at column col of COEF with the current method.
   float evaluate(int col) {
-    const Evaluation e =
-        P4GLM(fit_.args(), w_, &fit_.coef()(1, col), method_, false);
+    const Evaluation e = P4GLM(fit_, w_, coefficients(fit_, col), method_, false);
     strata_formed_ = strata_formed_ || e.strata_formed;
-    fit_.args().aloglk = e.loglik;
+    fit_.outputs().aloglk = e.loglik;
     return e.loglik;
   }
 
   // One iteration with step halving; false when the halving
   // gave up (the coefficients then stay as they were).
   bool take_step(int k) {
-    const FitArguments& a = fit_.args();
+    const ModelDescription& a = fit_.model();
     const ColMajor<float> coef = fit_.coef();
     const int p = fit_.ncoef();
     for (int j = 1; j <= p; ++j) {
@@ -285,7 +292,7 @@ class Iteration {
     return true;
   }
 
-  const FitData& fit_;
+  FitData& fit_;
   Workspace& w_;
   Method method_ = Method::kOuterProduct;
   float loglik_ = 0.0f;
@@ -294,12 +301,12 @@ class Iteration {
   IterationEnd stop_ = IterationEnd::kConverged;
 };
 
-// The linear predictor without fixed term, from the raw regressors.
-double raw_predictor(const FitData& fit) {
+// The linear predictor without fixed term, from a row's raw regressors.
+double raw_predictor(const FitData& fit, Vec1<const float> x) {
   const ColMajor<float> coef = fit.coef();
   double eta = 0.0;
   for (int j = 1; j <= fit.ncoef(); ++j) {
-    eta += static_cast<double>(coef(j, 1)) * fit.x()[j - 1];
+    eta += static_cast<double>(coef(j, 1)) * x(j);
   }
   return eta;
 }
@@ -307,13 +314,20 @@ double raw_predictor(const FitData& fit) {
 // Sums of the raw regressors and their squares over the used rows, and
 // the within-stratum regression of the predictor on the regressors.
 struct Reexpression {
-  explicit Reexpression(int p) : fit(p), sum(p), sum_sq(p), mean(p), row(p) {}
+  explicit Reexpression(int p)
+      : fit(p), sum_store(p), sum_sq_store(p), mean_store(p), row_store(p) {}
   R2IVN fit;
-  std::vector<double> sum;
-  std::vector<double> sum_sq;
-  std::vector<double> mean;
-  std::vector<float> row;
+  std::vector<double> sum_store;
+  std::vector<double> sum_sq_store;
+  std::vector<double> mean_store;
+  std::vector<float> row_store;
   int nused = 0;
+
+  int size() const { return fit.nvar(); }
+  Vec1<double> sum() { return {sum_store.data(), size()}; }
+  Vec1<double> sum_sq() { return {sum_sq_store.data(), size()}; }
+  Vec1<double> mean() { return {mean_store.data(), size()}; }
+  Vec1<float> row() { return {row_store.data(), size()}; }
 };
 
 // Adds the rows of the stratum starting at position first; returns the
@@ -323,10 +337,11 @@ int add_stratum(const FitData& fit, int first, Reexpression& re) {
   const Vec1<int> stratum = fit.stratum();
   const int p = fit.ncoef();
   const int number = stratum(order(first));
+  const Vec1<double> mean = re.mean();
   int end = first;
   int n = 0;
   double eta_mean = 0.0;
-  std::fill(re.mean.begin(), re.mean.end(), 0.0);
+  std::fill(mean.data(), mean.data() + p, 0.0);
   for (; end <= fit.nrow(); ++end) {
     const int i = order(end);
     if (stratum(i) < 0) {
@@ -335,15 +350,15 @@ int add_stratum(const FitData& fit, int first, Reexpression& re) {
     if (stratum(i) != number) {
       break;
     }
-    fit.regressors(i);
-    for (int j = 0; j < p; ++j) {
-      re.mean[j] += fit.x()[j];
+    const Vec1<const float> x = fit.x(i);
+    for (int j = 1; j <= p; ++j) {
+      mean(j) += x(j);
     }
-    eta_mean += raw_predictor(fit);
+    eta_mean += raw_predictor(fit, x);
     ++n;
   }
-  for (int j = 0; j < p; ++j) {
-    re.mean[j] /= n;
+  for (int j = 1; j <= p; ++j) {
+    mean(j) /= n;
   }
   eta_mean /= n;
   for (int pos = first; pos < end; ++pos) {
@@ -351,14 +366,14 @@ int add_stratum(const FitData& fit, int first, Reexpression& re) {
     if (stratum(i) < 0) {
       continue;
     }
-    fit.regressors(i);
-    for (int j = 0; j < p; ++j) {
-      const double x = fit.x()[j];
-      re.sum[j] += x;
-      re.sum_sq[j] += x * x;
-      re.row[j] = f32(x - re.mean[j]);
+    const Vec1<const float> x = fit.x(i);
+    for (int j = 1; j <= p; ++j) {
+      const double value = x(j);
+      re.sum()(j) += value;
+      re.sum_sq()(j) += value * value;
+      re.row()(j) = f32(value - mean(j));
     }
-    re.fit.add(re.row.data(), f32(raw_predictor(fit) - eta_mean));
+    re.fit.add(re.row().data(), f32(raw_predictor(fit, x) - eta_mean));
   }
   re.nused += n;
   return end;
@@ -385,12 +400,12 @@ bool reexpress_within_strata(const FitData& fit) {
   const ColMajor<float> r = fit.cov();
   std::vector<int> dependent(static_cast<std::size_t>(p));
   int rank = 0;
-  re.fit.finish(kWithinStrataTolerance, &coef(1, 2), r.data(), r.ld(), rank,
+  re.fit.finish(kWithinStrataTolerance, coef.column(2), r.data(), r.ld(), rank,
                 dependent.data());
   bool zero_restricted = false;
   for (int j = 1; j <= p; ++j) {
-    const double s = re.sum[j - 1];
-    const double v = (re.sum_sq[j - 1] - s * s / n) / (n - 1);
+    const double s = re.sum()(j);
+    const double v = (re.sum_sq()(j) - s * s / n) / (n - 1);
     const double rho = v > 0.0 ? std::fabs(static_cast<double>(r(j, j))) / std::sqrt(v) : 0.0;
     if (rho < kWithinStrataTolerance) {
       for (int k = 1; k <= p; ++k) {
@@ -400,7 +415,7 @@ bool reexpress_within_strata(const FitData& fit) {
       zero_restricted = true;
     }
   }
-  re.fit.solve(r.data(), r.ld(), &coef(1, 2));
+  re.fit.solve(r.data(), r.ld(), coef.column(2));
   for (int j = 1; j <= p; ++j) {
     coef(j, 1) = coef(j, 2);
   }
@@ -432,12 +447,13 @@ CoefficientTrouble find_coefficient_trouble(const FitData& fit,
                                             const Workspace& w) {
   CoefficientTrouble trouble;
   const ColMajor<float> coef = fit.coef();
+  const Vec1<const char> vanished{w.information_vanished.data(), fit.ncoef()};
+  const Vec1<const char> seen{w.information_seen.data(), fit.ncoef()};
   for (int j = 1; j <= fit.ncoef(); ++j) {
     if (coef(j, 2) != 0.0f || coef(j, 1) == 0.0f) {
       continue;
     }
-    const bool driven_off = w.information_vanished[j - 1] != 0 &&
-                            w.information_seen[j - 1] != 0;
+    const bool driven_off = vanished(j) != 0 && seen(j) != 0;
     (driven_off ? trouble.infinite : trouble.not_estimated).push_back(j);
   }
   return trouble;
@@ -498,8 +514,7 @@ void warn_about_the_fit(const FitData& fit, const Workspace& w, IterationEnd sto
   warning.issue();
 }
 
-void p3glm_body(const FitArguments& a, Workspace& w) {
-  const FitData fit(a, w);
+void p3glm_body(FitData& fit, Workspace& w) {
   if (!form_means_and_strata(fit, w)) {
     return;
   }
@@ -509,7 +524,7 @@ void p3glm_body(const FitArguments& a, Workspace& w) {
   IterationEnd stop = IterationEnd::kConverged;
   // With nothing to iterate and a regressor that cannot be estimated,
   // the fit is the evaluation at the caller's coefficients.
-  if (all_vary || a.maxit != 0) {
+  if (all_vary || fit.model().maxit != 0) {
     Iteration iteration(fit, w);
     if (iteration.run()) {
       E1MES(ErrorType::kImmediateWarning, 3,
@@ -520,17 +535,17 @@ void p3glm_body(const FitArguments& a, Workspace& w) {
     stop = iteration.stop();
   }
   const Evaluation final_evaluation = P4GLM(
-      a, w, &fit.coef()(1, 1), Method::kNewtonRaphson, zero_restricted);
-  a.aloglk = final_evaluation.loglik;
+      fit, w, coefficients(fit, 1), Method::kNewtonRaphson, zero_restricted);
+  fit.outputs().aloglk = final_evaluation.loglik;
   finish_fit_outputs(fit, w);
   warn_about_the_fit(fit, w, stop);
 }
 
 }  // namespace
 
-void P3GLM(const FitArguments& a, Workspace& w) {
+void P3GLM(FitData& fit, Workspace& w) {
   const ErrorScope scope("P3GLM ");
-  p3glm_body(a, w);
+  p3glm_body(fit, w);
 }
 
 }  // namespace cox

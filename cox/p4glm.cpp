@@ -9,6 +9,7 @@
 
 #include "cox/engine.h"
 #include "cox/linalg/linalg.h"
+#include "cox/separated_failures.h"
 #include "errors/errors.h"
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
@@ -36,32 +37,41 @@ constexpr double kNoMinimum = 1.0e30;
 
 // The sums of one stratum's risk set, kept in the workspace.
 struct RiskSet {
+  RiskSet(Workspace& w, int p)
+      : s1{w.risk_sum.data(), p}, s2{w.risk_square.data(), p, p, p} {}
   double s0 = 0.0;
-  double* s1;  // NCOEF
-  double* s2;  // NCOEF x NCOEF, upper triangle, column by column
+  Vec1<double> s1;
+  ColMajor<double> s2;  // upper triangle, column by column
 };
 
-// Gradient, information (upper triangle) and log-likelihood.
+// Gradient, information (upper triangle), the size of the sums behind
+// each diagonal element of the information, and the log-likelihood.
 struct Score {
-  double* g;
-  double* info;
+  Score(Workspace& w, int p)
+      : g{w.gradient.data(), p},
+        info{w.information.data(), p, p, p},
+        info_size{w.information_size.data(), p} {}
+  Vec1<double> g;
+  ColMajor<double> info;
+  Vec1<double> info_size;
   double loglik = 0.0;
 };
 
 class Evaluator {
  public:
-  Evaluator(const FitData& fit, Workspace& w, const float* beta,
+  Evaluator(const FitData& fit, Workspace& w, Vec1<const float> beta,
             Method method)
       : fit_(fit), w_(w), beta_(beta), method_(method), p_(fit.ncoef()) {}
 
   // One walk over the processing order: log-likelihood, gradient and
   // information.
   double accumulate() {
-    Score score{w_.gradient.data(), w_.information.data()};
+    Score score(w_, p_);
     std::fill(w_.gradient.begin(), w_.gradient.end(), 0.0);
     std::fill(w_.information.begin(), w_.information.end(), 0.0);
     std::fill(w_.information_size.begin(), w_.information_size.end(), 0.0);
-    RiskSet risk{0.0, w_.risk_sum.data(), w_.risk_square.data()};
+    RiskSet risk(w_, p_);
+    form_linear_predictors();
     const Vec1<int> order = fit_.order();
     const Vec1<int> stratum = fit_.stratum();
     int current = INT_MIN;
@@ -85,17 +95,51 @@ class Evaluator {
  private:
   void start_risk_set(RiskSet& risk) const {
     risk.s0 = 0.0;
-    std::fill(risk.s1, risk.s1 + p_, 0.0);
-    std::fill(risk.s2, risk.s2 + p_ * p_, 0.0);
+    std::fill(risk.s1.data(), risk.s1.data() + p_, 0.0);
+    std::fill(risk.s2.data(), risk.s2.data() + p_ * p_, 0.0);
   }
 
   double linear_predictor(int i) const {
+    const Vec1<const double> z = fit_.z(i);
     double eta = fit_.fixed_term(i);
-    const double* z = fit_.z();
-    for (int j = 0; j < p_; ++j) {
-      eta += static_cast<double>(beta_[j]) * z[j];
+    for (int j = 1; j <= p_; ++j) {
+      eta += static_cast<double>(beta_(j)) * z(j);
     }
     return eta;
+  }
+
+  // The linear predictor of every row, each summed over its coefficients
+  // in order. Four rows at a time, so that their sums proceed side by side
+  // instead of each addition waiting on the one before it. (Rows not used
+  // get a value too; it is never read.)
+  void form_linear_predictors() const {
+    const Vec1<double> eta = vec1(w_.linear_predictors);
+    const int n = fit_.nrow();
+    int i = 1;
+    for (; i + 3 <= n; i += 4) {
+      const Vec1<const double> z0 = fit_.z(i);
+      const Vec1<const double> z1 = fit_.z(i + 1);
+      const Vec1<const double> z2 = fit_.z(i + 2);
+      const Vec1<const double> z3 = fit_.z(i + 3);
+      double e0 = fit_.fixed_term(i);
+      double e1 = fit_.fixed_term(i + 1);
+      double e2 = fit_.fixed_term(i + 2);
+      double e3 = fit_.fixed_term(i + 3);
+      for (int j = 1; j <= p_; ++j) {
+        const double b = beta_(j);
+        e0 += b * z0(j);
+        e1 += b * z1(j);
+        e2 += b * z2(j);
+        e3 += b * z3(j);
+      }
+      eta(i) = e0;
+      eta(i + 1) = e1;
+      eta(i + 2) = e2;
+      eta(i + 3) = e3;
+    }
+    for (; i <= n; ++i) {
+      eta(i) = linear_predictor(i);
+    }
   }
 
   // The row enters the risk set (false when it cannot).
@@ -105,33 +149,31 @@ class Evaluator {
       return false;
     }
     const int c = fit_.censoring(i);
-    fit_.centred_regressors(i);
-    const double* z = fit_.z();
-    const double eta = linear_predictor(i);
+    const Vec1<const double> z = fit_.z(i);
+    const double eta = vec1(w_.linear_predictors)(i);
     const double clamped = std::max(-kEtaClamp, std::min(kEtaClamp, eta));
     const double e = std::exp(clamped);
     if (c == 0) {
-      for (int j = 0; j < p_; ++j) {
-        score.g[j] += f * z[j];
+      for (int j = 1; j <= p_; ++j) {
+        score.g(j) += f * z(j);
       }
       score.loglik += f * std::min(eta, kEtaClamp);
     }
     const ColMajor<float> cases = fit_.cases();
     cases(i, 1) = f32(e);
     cases(i, 4) = f32(c);
-    cases(i, 5) = fit_.args().ifix > 0 ? f32(e / std::exp(fit_.fixed_term(i)))
-                                       : f32(e);
+    cases(i, 5) = fit_.model().ifix > 0 ? f32(e / std::exp(fit_.fixed_term(i)))
+                                        : f32(e);
     const double w = f * e;
     risk.s0 += w;
-    for (int j = 0; j < p_; ++j) {
-      risk.s1[j] += w * z[j];
+    for (int j = 1; j <= p_; ++j) {
+      risk.s1(j) += w * z(j);
     }
     if (method_ == Method::kNewtonRaphson) {
-      const ColMajor<double> s2{risk.s2, p_, p_, p_};
       for (int k = 1; k <= p_; ++k) {
-        const double wz = w * z[k - 1];
+        const double wz = w * z(k);
         for (int j = 1; j <= k; ++j) {
-          s2(j, k) += wz * z[j - 1];
+          risk.s2(j, k) += wz * z(j);
         }
       }
     }
@@ -146,60 +188,55 @@ class Evaluator {
     for (int t = 1; t <= ties; ++t) {
       if (t > 1) {
         row = fit_.previous_used(pos);
-        if (method_ == Method::kOuterProduct) {
-          fit_.centred_regressors(row);
-        }
       }
       const double f = fit_.frequency(row);
       score.loglik -= f * log_s0;
       const double share = f / risk.s0;
-      for (int j = 0; j < p_; ++j) {
-        score.g[j] -= share * risk.s1[j];
+      for (int j = 1; j <= p_; ++j) {
+        score.g(j) -= share * risk.s1(j);
       }
       if (method_ == Method::kNewtonRaphson) {
         add_exact_information(share, f / (risk.s0 * risk.s0), risk, score);
       } else {
-        add_outer_product(f, risk, score);
+        add_outer_product(f, fit_.z(row), risk, score);
       }
     }
   }
 
   void add_exact_information(double share, double share2,
                              const RiskSet& risk, Score& score) const {
-    const ColMajor<double> info{score.info, p_, p_, p_};
-    const ColMajor<const double> s2{risk.s2, p_, p_, p_};
     for (int k = 1; k <= p_; ++k) {
       for (int j = 1; j <= k; ++j) {
-        info(j, k) += share * s2(j, k) - share2 * risk.s1[j - 1] * risk.s1[k - 1];
+        score.info(j, k) +=
+            share * risk.s2(j, k) - share2 * risk.s1(j) * risk.s1(k);
       }
-      w_.information_size[k - 1] +=
-          share * s2(k, k) + share2 * risk.s1[k - 1] * risk.s1[k - 1];
+      score.info_size(k) +=
+          share * risk.s2(k, k) + share2 * risk.s1(k) * risk.s1(k);
     }
   }
 
-  // The residual z - S1/S0 of the failure whose regressors are in z.
-  void add_outer_product(double f, const RiskSet& risk, Score& score) const {
-    const ColMajor<double> info{score.info, p_, p_, p_};
-    const double* z = fit_.z();
-    double* r = scratch();
-    for (int j = 0; j < p_; ++j) {
-      r[j] = z[j] - risk.s1[j] / risk.s0;
+  // The residual z - S1/S0 of a failure with centred regressors z.
+  void add_outer_product(double f, Vec1<const double> z, const RiskSet& risk,
+                         Score& score) const {
+    const Vec1<double> r = scratch();
+    for (int j = 1; j <= p_; ++j) {
+      r(j) = z(j) - risk.s1(j) / risk.s0;
     }
     for (int k = 1; k <= p_; ++k) {
       for (int j = 1; j <= k; ++j) {
-        info(j, k) += f * r[j - 1] * r[k - 1];
+        score.info(j, k) += f * r(j) * r(k);
       }
-      const double mean = risk.s1[k - 1] / risk.s0;
-      w_.information_size[k - 1] += f * (z[k - 1] * z[k - 1] + mean * mean);
+      const double mean = risk.s1(k) / risk.s0;
+      score.info_size(k) += f * (z(k) * z(k) + mean * mean);
     }
   }
 
   // The outer-product method keeps no S2, so its space holds the residual.
-  double* scratch() const { return w_.risk_square.data(); }
+  Vec1<double> scratch() const { return {w_.risk_square.data(), p_}; }
 
   const FitData& fit_;
   Workspace& w_;
-  const float* beta_;
+  Vec1<const float> beta_;
   Method method_;
   int p_;
 };
@@ -215,27 +252,9 @@ class GroupDetector {
   bool split_separated_failures() {
     record_running_maximum();
     record_running_minimum();
-    bool formed = false;
-    int pos = next_failure(0);
-    while (pos != 0) {
-      const int next = next_failure(pos);
-      if (next == 0) {
-        break;
-      }
-      const int i = fit_.order()(pos);
-      const int j = fit_.order()(next);
-      const double threshold =
-          static_cast<double>(fit_.args().ratio) * cases()(i, 2);
-      // A split falls only between tie groups: tied failures share one
-      // risk set and cannot be separated from each other.
-      if (stratum()(i) == stratum()(j) && fit_.ties()(i) > 0 &&
-          cases()(j, 3) > threshold) {
-        split_after(pos, threshold);
-        formed = true;
-      }
-      pos = next_failure(pos);
-    }
-    return formed;
+    SplitWork work(w_.ordering.data(), fit_.nrow());
+    return cox::split_separated_failures(cases(), fit_.ties(), fit_.model().ratio,
+                                         fit_.order(), stratum(), work);
   }
 
  private:
@@ -281,68 +300,24 @@ class GroupDetector {
     }
   }
 
-  // Position of the first used failure after pos; 0 if none.
-  int next_failure(int pos) const {
-    for (int q = pos + 1; q <= fit_.nrow(); ++q) {
-      const int i = fit_.order()(q);
-      if (used(i) && is_failure(i)) {
-        return q;
-      }
-    }
-    return 0;
-  }
-
-  // The rows after pos of the failure's stratum go to a new stratum,
-  // except censored rows with small scores: they stay, placed right after
-  // pos, where they are in no failure's risk set.
-  void split_after(int pos, double threshold) {
-    const Vec1<int> order = fit_.order();
-    const int old_stratum = stratum()(order(pos));
-    const int new_stratum =
-        *std::max_element(fit_.args().istnum,
-                          fit_.args().istnum + fit_.nrow()) + 1;
-    int* staying = w_.ordering.data();
-    int* others = staying + fit_.nrow();
-    int nstaying = 0;
-    int nothers = 0;
-    for (int q = pos + 1; q <= fit_.nrow(); ++q) {
-      const int i = order(q);
-      if (stratum()(i) != old_stratum) {
-        others[nothers++] = i;
-      } else if (is_failure(i) || cases()(i, 5) >= threshold) {
-        stratum()(i) = new_stratum;
-        others[nothers++] = i;
-      } else {
-        staying[nstaying++] = i;
-      }
-    }
-    int q = pos + 1;
-    for (int k = 0; k < nstaying; ++k) {
-      order(q++) = staying[k];
-    }
-    for (int k = 0; k < nothers; ++k) {
-      order(q++) = others[k];
-    }
-  }
-
   const FitData& fit_;
   Workspace& w_;
 };
 
 // A regressor that varies within no stratum, or one held at zero
 // after the regression of the coefficients, takes no part in the step.
-void restrict_coefficients(const FitData& fit, const float* beta,
+void restrict_coefficients(const FitData& fit, Vec1<const float> beta,
                            bool zero_restricted, Workspace& w) {
   const int p = fit.ncoef();
-  const ColMajor<double> info{w.information.data(), p, p, p};
+  Score score(w, p);
   for (int j = 1; j <= p; ++j) {
-    if (fit.varies()(j) != 0 && !(zero_restricted && beta[j - 1] == 0.0f)) {
+    if (fit.varies()(j) != 0 && !(zero_restricted && beta(j) == 0.0f)) {
       continue;
     }
-    w.gradient[j - 1] = 0.0;
+    score.g(j) = 0.0;
     for (int k = 1; k <= p; ++k) {
-      info(j, k) = 0.0;
-      info(k, j) = 0.0;
+      score.info(j, k) = 0.0;
+      score.info(k, j) = 0.0;
     }
   }
 }
@@ -351,13 +326,17 @@ void restrict_coefficients(const FitData& fit, const float* beta,
 // have shown real information at some evaluation of the fit.
 void record_vanished_information(const FitData& fit, const ColMajor<float>& r,
                                  Workspace& w) {
-  for (int j = 1; j <= fit.ncoef(); ++j) {
+  const int p = fit.ncoef();
+  const Vec1<const double> size{w.information_size.data(), p};
+  const Vec1<char> vanished_now{w.information_vanished.data(), p};
+  const Vec1<char> seen{w.information_seen.data(), p};
+  for (int j = 1; j <= p; ++j) {
     const bool vanished =
-        fit.varies()(j) != 0 && std::fabs(static_cast<double>(r(j, j))) <=
-                                    kCancellation * w.information_size[j - 1];
-    w.information_vanished[j - 1] = vanished;
+        fit.varies()(j) != 0 &&
+        std::fabs(static_cast<double>(r(j, j))) <= kCancellation * size(j);
+    vanished_now(j) = vanished;
     if (fit.varies()(j) != 0 && !vanished) {
-      w.information_seen[j - 1] = true;
+      seen(j) = true;
     }
   }
 }
@@ -365,24 +344,24 @@ void record_vanished_information(const FitData& fit, const ColMajor<float>& r,
 // R^T R = I in COV; a zero pivot drops its coefficient.
 void factor_information(const FitData& fit, Workspace& w) {
   const int p = fit.ncoef();
-  const ColMajor<const double> info{w.information.data(), p, p, p};
+  Score score(w, p);
   const ColMajor<float> r = fit.cov();
   for (int k = 1; k <= p; ++k) {
     for (int j = 1; j <= k; ++j) {
-      r(j, k) = f32(info(j, k));
+      r(j, k) = f32(score.info(j, k));
     }
   }
   record_vanished_information(fit, r, w);
   const float tol = 100.0f * AMACH(4);
   int rank = 0;
-  CHFAC(p, r.data(), r.ld(), tol, w.information_size.data(), kCancellation,
+  CHFAC(p, r.data(), r.ld(), tol, score.info_size.data(), kCancellation,
         rank, r.data(), r.ld());
   clear_kernel_error();
   for (int j = 1; j <= p; ++j) {
     if (fit.varies()(j) == 0 || r(j, j) != 0.0f) {
       continue;
     }
-    w.gradient[j - 1] = 0.0;
+    score.g(j) = 0.0;
     for (int k = 1; k <= p; ++k) {
       r(j, k) = 0.0f;
       r(k, j) = 0.0f;
@@ -391,11 +370,12 @@ void factor_information(const FitData& fit, Workspace& w) {
 }
 
 // R^T y = g, then R d = y, into STEP.
-void solve_newton_step(const FitData& fit, const Workspace& w) {
+void solve_newton_step(const FitData& fit, Workspace& w) {
   const int p = fit.ncoef();
+  const Vec1<const double> g{w.gradient.data(), p};
   const Vec1<float> d = fit.step();
   for (int j = 1; j <= p; ++j) {
-    d(j) = f32(w.gradient[j - 1]);
+    d(j) = f32(g(j));
   }
   const ColMajor<float> r = fit.cov();
   int rank = 0;
@@ -405,11 +385,10 @@ void solve_newton_step(const FitData& fit, const Workspace& w) {
   clear_kernel_error();
 }
 
-Evaluation p4glm_body(const FitArguments& a, Workspace& w, const float* beta,
+Evaluation p4glm_body(const FitData& fit, Workspace& w, Vec1<const float> beta,
                       Method method, bool zero_restricted) {
-  const FitData fit(a, w);
   Evaluation result;
-  const bool detect_groups = a.ratio != -1.0f;
+  const bool detect_groups = fit.model().ratio != -1.0f;
   double loglik = 0.0;
   for (;;) {
     loglik = Evaluator(fit, w, beta, method).accumulate();
@@ -427,13 +406,13 @@ Evaluation p4glm_body(const FitArguments& a, Workspace& w, const float* beta,
 
 }  // namespace
 
-Evaluation P4GLM(const FitArguments& a, Workspace& w, const float* beta,
+Evaluation P4GLM(const FitData& fit, Workspace& w, Vec1<const float> beta,
                  Method method, bool zero_restricted) {
   const ErrorScope scope("P4GLM ");
   // A singular information matrix is an answer here, not an error: fatal
   // errors neither print nor stop while the evaluation runs.
   const ErrorAttributesScope quiet_fatal_errors(ErrorType::kFatal, 0, 0);
-  return p4glm_body(a, w, beta, method, zero_restricted);
+  return p4glm_body(fit, w, beta, method, zero_restricted);
 }
 
 }  // namespace cox

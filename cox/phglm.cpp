@@ -14,7 +14,7 @@ namespace coxpct {
 namespace cox {
 namespace {
 
-bool dimensions_are_valid(const FitArguments& a, ArgumentChecks& checks) {
+bool dimensions_are_valid(const ModelDescription& a, ArgumentChecks& checks) {
   checks.at_least("NROW", a.nrow, 1);
   // With a single row the leading dimensions cannot matter here; P2GLM
   // still insists on them.
@@ -26,14 +26,15 @@ bool dimensions_are_valid(const FitArguments& a, ArgumentChecks& checks) {
 
 // The class values of every classification variable, each variable in
 // the capacity the earlier ones left.
-bool class_values_are_found(const FitArguments& a) {
+bool class_values_are_found(const ModelDescription& a, DataView data,
+                            FitOutputs& out) {
   int stored = 0;
   for (int i = 1; i <= a.nclvar; ++i) {
-    int& nvalues = a.nclval[i - 1];
+    int& nvalues = out.class_counts(a)(i);
     nvalues = 0;
-    GCLAS(a.nrow, a.x, a.ldx, a.indcl[i - 1], a.maxcl - stored, nvalues,
-          a.clval + stored);
-    if (N1RTY(1) == type_number(ErrorType::kFatal)) {
+    GCLAS(a.nrow, data.x, a.ldx, a.class_columns()(i), a.maxcl - stored,
+          nvalues, out.clval + stored);
+    if (N1RTY(1) == 4) {
       E1PRMI(1, a.maxcl);
       E1MES(ErrorType::kFatal, 4,
             "The number of distinct values of the classification variables "
@@ -53,7 +54,7 @@ bool class_values_are_found(const FitArguments& a) {
   return true;
 }
 
-void phglm_body(const FitArguments& a) {
+void phglm_body(const ModelDescription& a, DataView data, FitOutputs& out) {
   ArgumentChecks checks;
   if (!dimensions_are_valid(a, checks)) {
     return;
@@ -61,18 +62,18 @@ void phglm_body(const FitArguments& a) {
   if (!class_columns_are_valid(a, checks) || !effects_are_valid(a, checks)) {
     return;
   }
-  if (!class_values_are_found(a)) {
+  if (!class_values_are_found(a, data, out)) {
     return;
   }
-  if (!coefficient_count_is_valid(a)) {
+  if (!coefficient_count_is_valid(a, out)) {
     return;
   }
   Workspace w;
   try {
-    obtain_workspace(w, a.nrow, a.ncol, a.ldx, a.ncoef);
+    obtain_workspace(w, a.nrow, a.ncol, a.ldx, out.ncoef);
   } catch (const std::bad_alloc&) {
     E1PRMI(1, a.nrow);
-    E1PRMI(2, a.ncoef);
+    E1PRMI(2, out.ncoef);
     E1PRMI(3, a.ncol);
     E1PRMI(4, a.nclvar);
     E1MES(ErrorType::kTerminal, 11,
@@ -82,8 +83,34 @@ void phglm_body(const FitArguments& a) {
           "X.");
     return;
   }
-  P2GLM(a, w);
+  P2GLM(a, data, out, w);
 }
+
+// The fit keeps its scalar outputs itself and hands them to the caller's
+// variables however PHGLM is left, a stop included; the caller's values
+// stand where the fit did not get as far as writing them.
+class ScalarOutputs {
+ public:
+  ScalarOutputs(FitOutputs& out, int& ncoef, float& aloglk, int& nmiss)
+      : out_(out), ncoef_(ncoef), aloglk_(aloglk), nmiss_(nmiss) {
+    out_.ncoef = ncoef;
+    out_.aloglk = aloglk;
+    out_.nmiss = nmiss;
+  }
+  ~ScalarOutputs() {
+    ncoef_ = out_.ncoef;
+    aloglk_ = out_.aloglk;
+    nmiss_ = out_.nmiss;
+  }
+  ScalarOutputs(const ScalarOutputs&) = delete;
+  ScalarOutputs& operator=(const ScalarOutputs&) = delete;
+
+ private:
+  FitOutputs& out_;
+  int& ncoef_;
+  float& aloglk_;
+  int& nmiss_;
+};
 
 }  // namespace
 }  // namespace cox
@@ -97,13 +124,45 @@ void PHGLM(int nrow, int ncol, float* x, int ldx, int irt, int ifrq,
            float* case_stats, int ldcase, float* step, int* istnum,
            int& nmiss) {
   const ErrorScope scope("PHGLM ");
-  const cox::FitArguments a{nrow,   ncol,   x,      ldx,    irt,        ifrq,
-                            ifix,   icen,   istrat, maxit,  eps,        ratio,
-                            nclvar, indcl,  nef,    nvef,   indef,      init,
-                            itie,   iprint, maxcl,  nclval, clval,      ncoef,
-                            coef,   ldcoef, aloglk, cov,    ldcov,      cmean,
-                            case_stats, ldcase, step, istnum, nmiss};
-  cox::phglm_body(a);
+  cox::ModelDescription model;
+  model.nrow = nrow;
+  model.ncol = ncol;
+  model.ldx = ldx;
+  model.irt = irt;
+  model.ifrq = ifrq;
+  model.ifix = ifix;
+  model.icen = icen;
+  model.istrat = istrat;
+  model.maxit = maxit;
+  model.eps = eps;
+  model.ratio = ratio;
+  model.nclvar = nclvar;
+  model.indcl = indcl;
+  model.nef = nef;
+  model.nvef = nvef;
+  model.indef = indef;
+  model.init = init;
+  model.itie = itie;
+  model.iprint = iprint;
+  model.maxcl = maxcl;
+  model.ldcoef = ldcoef;
+  model.ldcov = ldcov;
+  model.ldcase = ldcase;
+  cox::DataView data;
+  data.x = x;
+  cox::FitOutputs out;
+  out.nclval = nclval;
+  out.clval = clval;
+  out.coef = coef;
+  out.cov = cov;
+  out.cmean = cmean;
+  out.case_stats = case_stats;
+  out.step = step;
+  out.istnum = istnum;
+  {
+    const cox::ScalarOutputs scalars(out, ncoef, aloglk, nmiss);
+    cox::phglm_body(model, data, out);
+  }
 }
 
 }  // namespace coxpct

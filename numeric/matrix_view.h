@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cstddef>
 #include <type_traits>
+#include <vector>
 
 namespace coxpct {
 
@@ -73,6 +74,11 @@ class Vec1 {
   // begin() + (i - 1), so a position found there is a count of elements.
   T* begin() const { return data_; }
   T* end() const { return data_ + n_; }
+  // The n elements from element first on, numbered from 1 again.
+  Vec1 segment(int first, int n) const {
+    assert(first >= 1 && n >= 0 && first - 1 + n <= n_);
+    return {data_ + (first - 1), n};
+  }
 
  private:
   T* data_;
@@ -129,5 +135,24 @@ auto vec1(C& values) {
   return Vec1<std::remove_pointer_t<decltype(values.data())>>{
       values.data(), static_cast<int>(values.size())};
 }
+
+// A vector whose elements lie inc apart, indexed from 1: a row of a
+// column-major matrix (inc = its leading dimension), or any strided
+// vector of the level-1 operations.
+template <class T>
+class Strided {
+ public:
+  Strided(T* data, int n, int inc) : data_(data), n_(n), inc_(inc) {}
+  T& operator()(int i) const {
+    assert(i >= 1 && i <= n_);
+    return data_[static_cast<std::ptrdiff_t>(i - 1) * inc_];
+  }
+  int size() const { return n_; }
+
+ private:
+  T* data_;
+  int n_;
+  int inc_;
+};
 
 }  // namespace coxpct

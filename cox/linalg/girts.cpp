@@ -31,24 +31,45 @@ bool is_inconsistent(double residual, double eliminated, double bi) {
          kInconsistencyFactor * eps * (eliminated + std::fabs(bi));
 }
 
+// Equation i of column col with its known terms moved to the right: what
+// is left of b(i), and the size of what was taken from it.
+struct Equation {
+  double bi;
+  double residual;
+  double eliminated;
+};
+
+// Subtracts the term of one known component from the equation.
+void eliminate(Equation& e, double term) {
+  e.residual -= term;
+  e.eliminated += std::fabs(term);
+}
+
+// x(i) = residual / R(i,i); a zero pivot gives 0. True when x(i) is 0 and
+// the equation is left unsatisfied, and no equation has been reported yet:
+// the caller then reports it, and no later one is.
+bool solve_for_component(Solve& s, int i, int col, const Equation& e) {
+  if (s.r(i, i) != 0.0f) {
+    s.x(i, col) = f32(e.residual / s.r(i, i));
+    return false;
+  }
+  s.x(i, col) = 0.0f;
+  if (s.warned || !is_inconsistent(e.residual, e.eliminated, e.bi)) {
+    return false;
+  }
+  s.warned = true;
+  return true;
+}
+
 // R X = B, from the last equation up.
 void back_substitute(Solve& s, int col) {
   for (int i = s.n; i >= 1; --i) {
     const double bi = s.b(i, col);
-    double residual = bi;
-    double eliminated = 0.0;
+    Equation e{bi, bi, 0.0};
     for (int k = i + 1; k <= s.n; ++k) {
-      const double term = static_cast<double>(s.r(i, k)) * s.x(k, col);
-      residual -= term;
-      eliminated += std::fabs(term);
+      eliminate(e, static_cast<double>(s.r(i, k)) * s.x(k, col));
     }
-    if (s.r(i, i) != 0.0f) {
-      s.x(i, col) = f32(residual / s.r(i, i));
-      continue;
-    }
-    s.x(i, col) = 0.0f;
-    if (!s.warned && is_inconsistent(residual, eliminated, bi)) {
-      s.warned = true;
+    if (solve_for_component(s, i, col, e)) {
       E1PRMI(1, i);
       E1PRMI(2, col);
       E1PRMR(1, f32(bi));
@@ -64,20 +85,11 @@ void back_substitute(Solve& s, int col) {
 void forward_substitute(Solve& s, int col) {
   for (int i = 1; i <= s.n; ++i) {
     const double bi = s.b(i, col);
-    double residual = bi;
-    double eliminated = 0.0;
+    Equation e{bi, bi, 0.0};
     for (int k = 1; k < i; ++k) {
-      const double term = static_cast<double>(s.r(k, i)) * s.x(k, col);
-      residual -= term;
-      eliminated += std::fabs(term);
+      eliminate(e, static_cast<double>(s.r(k, i)) * s.x(k, col));
     }
-    if (s.r(i, i) != 0.0f) {
-      s.x(i, col) = f32(residual / s.r(i, i));
-      continue;
-    }
-    s.x(i, col) = 0.0f;
-    if (!s.warned && is_inconsistent(residual, eliminated, bi)) {
-      s.warned = true;
+    if (solve_for_component(s, i, col, e)) {
       E1PRMI(1, i);
       E1PRMI(2, col);
       E1MES(ErrorType::kWarning, s.first_warning_code + 1,

@@ -18,10 +18,10 @@ constexpr std::string_view kName = "R2IVN ";
 // Rotates the row (x(first..n), y) into rows first..n of the factor and
 // the rotated responses; on return x(first..n) and y hold what is left
 // over (zeros and the residual of y).
-void rotate_into(const ColMajor<double>& factor, double* rhs, double* x,
-                 double& y, int first, int n) {
+void rotate_into(const ColMajor<double>& factor, Vec1<double> rhs,
+                 Vec1<double> x, double& y, int first, int n) {
   for (int j = first; j <= n; ++j) {
-    const double xj = x[j - 1];
+    const double xj = x(j);
     if (xj == 0.0) {
       continue;
     }
@@ -30,14 +30,14 @@ void rotate_into(const ColMajor<double>& factor, double* rhs, double* x,
     const double c = rjj / h;
     const double s = xj / h;
     factor(j, j) = h;
-    x[j - 1] = 0.0;
+    x(j) = 0.0;
     for (int k = j + 1; k <= n; ++k) {
       const double rjk = factor(j, k);
-      factor(j, k) = c * rjk + s * x[k - 1];
-      x[k - 1] = c * x[k - 1] - s * rjk;
+      factor(j, k) = c * rjk + s * x(k);
+      x(k) = c * x(k) - s * rjk;
     }
-    const double zj = rhs[j - 1];
-    rhs[j - 1] = c * zj + s * y;
+    const double zj = rhs(j);
+    rhs(j) = c * zj + s * y;
     y = c * y - s * zj;
   }
 }
@@ -62,37 +62,43 @@ R2IVN::R2IVN(int nvar) : nvar_(nvar) {
   }
 }
 
-void R2IVN::add(const float* x, float y) {
+void R2IVN::add(const float* x_ptr, float y) {
   if (nvar_ == 0) {
     return;
   }
+  const Vec1<const float> x{x_ptr, nvar_};
+  const Vec1<double> row = vec1(row_);
+  const Vec1<double> sumsq = vec1(sumsq_);
+  const Vec1<double> xmin = vec1(xmin_);
+  const Vec1<double> xmax = vec1(xmax_);
   for (int j = 1; j <= nvar_; ++j) {
-    const double v = x[j - 1];
-    row_[j - 1] = v;
-    sumsq_[j - 1] += v * v;
+    const double v = x(j);
+    row(j) = v;
+    sumsq(j) += v * v;
     if (nobs_ == 0) {
-      xmin_[j - 1] = v;
-      xmax_[j - 1] = v;
+      xmin(j) = v;
+      xmax(j) = v;
     } else {
-      xmin_[j - 1] = std::min(xmin_[j - 1], v);
-      xmax_[j - 1] = std::max(xmax_[j - 1], v);
+      xmin(j) = std::min(xmin(j), v);
+      xmax(j) = std::max(xmax(j), v);
     }
   }
   ++nobs_;
   double response = y;
   const ColMajor<double> factor{factor_.data(), nvar_, nvar_, nvar_};
-  rotate_into(factor, rhs_.data(), row_.data(), response, 1, nvar_);
+  rotate_into(factor, vec1(rhs_), row, response, 1, nvar_);
 }
 
 // Rule 1: a constant regressor is dependent when it is zero or when an
 // earlier regressor already was a non-zero constant (that one plays the
 // part of the intercept).
 bool R2IVN::constant_is_dependent(int j, bool& seen_nonzero_constant) const {
-  const bool constant = nobs_ == 0 || xmin_[j - 1] == xmax_[j - 1];
+  const double smallest = vec1(xmin_)(j);
+  const bool constant = nobs_ == 0 || smallest == vec1(xmax_)(j);
   if (!constant) {
     return false;
   }
-  if (nobs_ == 0 || xmin_[j - 1] == 0.0) {
+  if (nobs_ == 0 || smallest == 0.0) {
     return true;
   }
   const bool dependent = seen_nonzero_constant;
@@ -126,7 +132,7 @@ void R2IVN::finish_body(float tol, float* coef, float* r_ptr, int ldr,
     // the rotations, so sumsq_ is its uncentred sum of squares.
     const double residual = factor(j, j) * factor(j, j);
     const bool by_constant = constant_is_dependent(j, seen_nonzero_constant);
-    if (!by_constant && residual > tol2 * sumsq_[j - 1]) {
+    if (!by_constant && residual > tol2 * vec1(sumsq_)(j)) {
       dependent(j) = 0;
       ++irank;
       continue;
@@ -152,15 +158,17 @@ void R2IVN::remove_regressor(const ColMajor<double>& factor, int j) {
   for (int i = 1; i <= j; ++i) {
     factor(i, j) = 0.0;
   }
+  const Vec1<double> row = vec1(row_);
+  const Vec1<double> reduced = vec1(reduced_rhs_);
   for (int k = 1; k <= n; ++k) {
-    row_[k - 1] = k > j ? factor(j, k) : 0.0;
+    row(k) = k > j ? factor(j, k) : 0.0;
   }
   for (int k = j + 1; k <= n; ++k) {
     factor(j, k) = 0.0;
   }
-  double response = reduced_rhs_[j - 1];
-  reduced_rhs_[j - 1] = 0.0;
-  rotate_into(factor, reduced_rhs_.data(), row_.data(), response, j + 1, n);
+  double response = reduced(j);
+  reduced(j) = 0.0;
+  rotate_into(factor, reduced, row, response, j + 1, n);
 }
 
 void R2IVN::solve(const float* r_ptr, int ldr, float* coef_ptr) const {
@@ -175,7 +183,7 @@ void R2IVN::solve(const float* r_ptr, int ldr, float* coef_ptr) const {
       coef(i) = 0.0f;
       continue;
     }
-    double s = reduced_rhs_[i - 1];
+    double s = vec1(reduced_rhs_)(i);
     for (int k = i + 1; k <= n; ++k) {
       s -= static_cast<double>(r(i, k)) * coef(k);
     }

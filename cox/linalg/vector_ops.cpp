@@ -2,27 +2,26 @@
 
 #include <cstddef>
 
+#include "numeric/matrix_view.h"
 #include "numeric/single.h"
 
 namespace coxpct::linalg {
 namespace {
 
-// Position of element i (1-based) of a vector with stride inc.
-inline std::ptrdiff_t at(int i, int inc) {
-  return static_cast<std::ptrdiff_t>(i - 1) * inc;
-}
-
 template <class T>
-void copy_elements(int n, const T* x, int incx, T* y, int incy) {
+void copy_elements(int n, const T* x_ptr, int incx, T* y_ptr, int incy) {
+  const Strided<const T> x{x_ptr, n, incx};
+  const Strided<T> y{y_ptr, n, incy};
   for (int i = 1; i <= n; ++i) {
-    y[at(i, incy)] = x[at(i, incx)];
+    y(i) = x(i);
   }
 }
 
 template <class T>
-void fill_elements(int n, T a, T* x, int incx) {
+void fill_elements(int n, T a, T* x_ptr, int incx) {
+  const Strided<T> x{x_ptr, n, incx};
   for (int i = 1; i <= n; ++i) {
-    x[at(i, incx)] = a;
+    x(i) = a;
   }
 }
 
@@ -36,9 +35,10 @@ void copy(int n, const int* x, int incx, int* y, int incy) {
   copy_elements(n, x, incx, y, incy);
 }
 
-void scale(int n, float a, float* x, int incx) {
+void scale(int n, float a, float* x_ptr, int incx) {
+  const Strided<float> x{x_ptr, n, incx};
   for (int i = 1; i <= n; ++i) {
-    x[at(i, incx)] = f32(static_cast<double>(a) * x[at(i, incx)]);
+    x(i) = f32(static_cast<double>(a) * x(i));
   }
 }
 
@@ -46,22 +46,25 @@ void fill(int n, float a, float* x, int incx) { fill_elements(n, a, x, incx); }
 
 void fill(int n, int a, int* x, int incx) { fill_elements(n, a, x, incx); }
 
-void add_scaled(int n, float a, const float* x, int incx, float* y,
+void add_scaled(int n, float a, const float* x_ptr, int incx, float* y_ptr,
                 int incy) {
   if (a == 0.0f) {
     return;
   }
+  const Strided<const float> x{x_ptr, n, incx};
+  const Strided<float> y{y_ptr, n, incy};
   for (int i = 1; i <= n; ++i) {
-    float& yi = y[at(i, incy)];
-    yi = f32(yi + static_cast<double>(a) * x[at(i, incx)]);
+    y(i) = f32(y(i) + static_cast<double>(a) * x(i));
   }
 }
 
-double dot_double(int n, const float* x, int incx, const float* y,
+double dot_double(int n, const float* x_ptr, int incx, const float* y_ptr,
                   int incy) {
+  const Strided<const float> x{x_ptr, n, incx};
+  const Strided<const float> y{y_ptr, n, incy};
   double sum = 0.0;
   for (int i = 1; i <= n; ++i) {
-    sum += static_cast<double>(x[at(i, incx)]) * y[at(i, incy)];
+    sum += static_cast<double>(x(i)) * y(i);
   }
   return sum;
 }
@@ -70,13 +73,14 @@ float dot(int n, const float* x, int incx, const float* y, int incy) {
   return f32(dot_double(n, x, incx, y, incy));
 }
 
-int index_of_max(int n, const int* x, int incx) {
+int index_of_max(int n, const int* x_ptr, int incx) {
   if (n < 1) {
     return 0;
   }
+  const Strided<const int> x{x_ptr, n, incx};
   int best = 1;
   for (int i = 2; i <= n; ++i) {
-    if (x[at(i, incx)] > x[at(best, incx)]) {
+    if (x(i) > x(best)) {
       best = i;
     }
   }
