@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-process cost of the output files over many passes at the limits of
 # the program (2000 observations in two groups of 1000, 12 covariates):
-# wall time and peak resident size of PASSES passes without output files,
+# wall time (with the user and system time) and peak resident size of
+# PASSES passes without output files,
 # with --json and --plot, and of the first 50 passes alone, so that the
 # growth of memory after pass 50 shows. Also the peak resident size of
 # reading the same data file in three layouts (one value a line, one row a
@@ -49,9 +50,10 @@ answers 50 > answers-50.txt
 measure() {
   local label=$1 input=$2
   shift 2
-  /usr/bin/time -f "%e %M" -o time.txt "$program" "$@" < "$input" > console.txt || true
-  read -r seconds kilobytes < <(tail -n 1 time.txt)
-  printf '%-44s %8s s %8s kB\n' "$label" "$seconds" "$kilobytes"
+  /usr/bin/time -f "%e %U %S %M" -o time.txt "$program" "$@" < "$input" > console.txt || true
+  read -r seconds user system kilobytes < <(tail -n 1 time.txt)
+  printf '%-40s %7s s (user %6s, system %5s) %7s kB\n' "$label" "$seconds" "$user" "$system" \
+    "$kilobytes"
 }
 
 echo "passes at the limits (whole process, /usr/bin/time):"
