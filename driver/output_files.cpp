@@ -87,6 +87,7 @@ PassRecord pass_record(int number, const GroupFits& fits, int nef,
   if (group2_complete(end)) pass.difference = fits.difference;
   pass.ci95 = interval_record(fits.ci95);
   pass.ci90 = interval_record(fits.ci90);
+  pass.warnings = fits.warnings;
   return pass;
 }
 

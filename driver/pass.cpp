@@ -1,6 +1,6 @@
 #include "driver/pass.h"
 
-#include <string_view>
+#include <functional>
 
 #include "driver/group_pipeline.h"
 #include "driver/interval_search.h"
@@ -21,6 +21,7 @@ void attach_groups(RunData& run, GroupFits& fits) {
   fits.difference.reset();
   fits.ci95.reset();
   fits.ci90.reset();
+  fits.warnings.clear();
 }
 
 // Where one step of a group leaves the pass. When it stops, its message
@@ -91,12 +92,14 @@ GroupStep finish_group_variance(GROUPFIT& g, int group, const RunData& run,
 }
 
 // The accepted list in ascending order, through the library sort. An empty
-// list is the end of the run: a plain line first says so, then the sort's
-// terminal error is reported and the error layer stops the program.
-bool sort_accepted(std::vector<float>& list, std::string_view level_name,
+// list is the end of the run: a plain line first says so (the caller's
+// say_nothing_accepted), then the sort's terminal error is reported and the
+// error layer stops the program.
+bool sort_accepted(std::vector<float>& list,
+                   const std::function<void()>& say_nothing_accepted,
                    const BeforeStop& before_stop) {
   if (list.empty()) {
-    write_nothing_accepted_line(level_name);
+    say_nothing_accepted();
     if (before_stop) before_stop();
     float none = 0.0f;
     SVRGN(0, &none, &none);
@@ -108,6 +111,10 @@ bool sort_accepted(std::vector<float>& list, std::string_view level_name,
   return true;
 }
 
+void add_warnings(GroupFits& fits, const std::vector<IntervalWarning>& warnings) {
+  fits.warnings.insert(fits.warnings.end(), warnings.begin(), warnings.end());
+}
+
 PassOutcome search_and_report(const RunData& run, GroupFits& fits,
                               float level, const BeforeStop& before_stop) {
   const GridPlan plan = plan_grid(fits.group1, fits.group2);
@@ -115,16 +122,21 @@ PassOutcome search_and_report(const RunData& run, GroupFits& fits,
     write_grid_too_wide_message(plan.candidates, kMaxCandidates);
     return PassOutcome::kGridTooWide;
   }
+  add_warnings(fits, tail_warnings(fits.group1, fits.group2));
   AcceptedDifferences accepted = search_grid(
       fits.group1, fits.group2, plan, level, run.chi95, run.chi90);
-  if (!sort_accepted(accepted.CI95, "95%", before_stop)) {
+  if (!sort_accepted(accepted.CI95, [] { write_nothing_accepted_line("95%"); },
+                     before_stop)) {
     return PassOutcome::kNothingAccepted;
   }
   fits.ci95 = IntervalLimits{accepted.CI95.front(), accepted.CI95.back()};
-  if (!sort_accepted(accepted.CI90, "90%", before_stop)) {
+  add_warnings(fits, interval_warnings(95, *fits.difference, plan, accepted.CI95));
+  if (!sort_accepted(accepted.CI90, [] { write_nothing_accepted_line("90%"); },
+                     before_stop)) {
     return PassOutcome::kNothingAccepted;
   }
   fits.ci90 = IntervalLimits{accepted.CI90.front(), accepted.CI90.back()};
+  add_warnings(fits, interval_warnings(90, *fits.difference, plan, accepted.CI90));
   write_interval_report(*fits.difference, fits.ci95->lower, fits.ci95->upper,
                         fits.ci90->lower, fits.ci90->upper);
   return PassOutcome::kReported;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/groupfit.h"
+#include "driver/interval_warnings.h"
 #include "driver/run_data.h"
 
 namespace coxpct::driver {
@@ -47,6 +48,9 @@ struct GroupFits {
   std::optional<float> difference;  // TP1 - TP2, once both times are known
   std::optional<IntervalLimits> ci95;
   std::optional<IntervalLimits> ci90;
+  // Where the interval may be weak: both groups' tails once the search
+  // starts, then each level's interval once its list is sorted.
+  std::vector<IntervalWarning> warnings;
 };
 
 // Called when the run is about to end at an empty accepted list: after the

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/interval_warnings.h"
 #include "numeric/matrix_view.h"
 
 namespace coxpct::driver {
@@ -70,6 +71,7 @@ struct PassRecord {
   std::optional<float> difference;  // TP1 - TP2
   std::optional<IntervalRecord> ci95;
   std::optional<IntervalRecord> ci90;
+  std::vector<IntervalWarning> warnings;  // where the interval may be weak
   PassEnd end = PassEnd::kReported;
 };
 

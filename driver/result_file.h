@@ -6,7 +6,8 @@
 //   { "program": "coxpct", "format_version": 1,
 //     "inputs": { "nobs1", "nobs2", "nef", "data_file" },
 //     "passes": [ { "pass", "outcome", "covariates", "p", "level",
-//                   "group1", "group2", "difference", "ci95", "ci90" } ] }
+//                   "group1", "group2", "difference", "ci95", "ci90",
+//                   "warnings" } ] }
 // "outcome" is one of "reported", "group1_out_of_range",
 // "group2_out_of_range", "empty_interval", "grid_too_wide",
 // "group1_not_computable", "group2_not_computable". A group is null when
@@ -17,7 +18,13 @@
 //     before the first event time) or null when it could not be computed,
 //     "variance": SVAR(1..NE) or null when not computed, "percentile_time":
 //     TP or null }
-// and an interval is { "lower", "upper" } or null.
+// an interval is { "lower", "upper" } or null, and "warnings" lists where
+// the interval may be weak (interval_warnings.h), each as
+//   { "kind", "level" (95 or 90, interval warnings) or "group" (1 or 2,
+//     "sparse_tail"), the figures of its kind: "candidates_between",
+//     "rejected_between", "rejected_share" ("gaps_in_accepted_set"), "side"
+//     ("lower" or "upper", "limit_at_end_of_grid"), "events_after",
+//     "step_drop" ("sparse_tail"); "text": the warning in words }.
 //
 // Numbers are the 32-bit values the run holds, written as the shortest
 // decimal that reads back to the same 32-bit value. JSON has no NaN or
