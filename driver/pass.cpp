@@ -131,7 +131,10 @@ PassOutcome search_and_report(const RunData& run, GroupFits& fits,
   }
   fits.ci95 = IntervalLimits{accepted.CI95.front(), accepted.CI95.back()};
   add_warnings(fits, interval_warnings(95, *fits.difference, plan, accepted.CI95));
-  if (!sort_accepted(accepted.CI90, [] { write_nothing_accepted_line("90%"); },
+  // An interval that exists is shown even when the run ends here.
+  const IntervalLimits ci95 = *fits.ci95;
+  if (!sort_accepted(accepted.CI90,
+                     [ci95] { write_nothing_accepted_at_90_line(ci95.lower, ci95.upper); },
                      before_stop)) {
     return PassOutcome::kNothingAccepted;
   }

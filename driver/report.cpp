@@ -21,6 +21,13 @@ std::string right_aligned(std::string_view text, std::size_t width) {
   return field;
 }
 
+// A limit with the six decimals of the limits line, without its padding;
+// wide enough for every single-precision value.
+std::string limit_text(float limit) {
+  const std::string field = fixed_field(limit, 48, 6);
+  return field.substr(field.find_first_not_of(' '));
+}
+
 }  // namespace
 
 void write_blank_line() { console::write_list({ListItem::Text(" ")}); }
@@ -143,6 +150,15 @@ void write_risk_set_means_overflow_message(int group) {
 void write_nothing_accepted_line(std::string_view level_name) {
   console::write_record(" No difference on the grid was accepted at the " +
                         std::string(level_name) + " level.");
+}
+
+std::string nothing_accepted_at_90_record(float lower95, float upper95) {
+  return " No difference on the grid was accepted at the 90% level; at the 95% level"
+         " the limits are (" + limit_text(lower95) + ", " + limit_text(upper95) + ").";
+}
+
+void write_nothing_accepted_at_90_line(float lower95, float upper95) {
+  console::write_record(nothing_accepted_at_90_record(lower95, upper95));
 }
 
 }  // namespace coxpct::driver
