@@ -7,6 +7,8 @@ packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
           libboost-math-dev libcli11-dev nlohmann-json3-dev)
 # The plot tests check the SVG with xmllint.
 packages+=(libxml2-utils)
+# The coverage study and its quick run in the tests.
+packages+=(python3)
 # The fuzz targets of `make check` and `make fuzz`: clang with libFuzzer and
 # its sanitizer runtimes (the default clang version's).
 packages+=(clang libclang-rt-dev)
