@@ -51,8 +51,9 @@ struct IntervalWarning {
 
 // The sparse-tail rule, chosen from the coverage study: the level is crossed
 // at one of the last kTailEventTimes event times, or over one step that
-// drops the curve by more than kTailStepDrop. Passes so flagged covered
-// far less often than the rest, while the rule flags few passes elsewhere.
+// drops the curve by more than kTailStepDrop. In the study it flagged 2% of
+// the passes, whose 95% intervals covered 0.82 of the time against 0.95 for
+// the rest; looser rules flag more passes that cover nearly as stated.
 inline constexpr int kTailEventTimes = 2;
 inline constexpr float kTailStepDrop = 0.2f;
 
