@@ -25,6 +25,7 @@ void reset_interval_figures(GroupFits& fits) {
   fits.exact = {};
   fits.percentile1 = {};
   fits.percentile2 = {};
+  fits.warnings.clear();
 }
 
 // Where one step of a group leaves the pass. When it stops, its message
@@ -89,11 +90,13 @@ GroupStep finish_group_variance(GROUPFIT& g, int group,
 }
 
 // The accepted list in ascending order, through the library sort. An empty
-// list ends the pass with a plain line that says so; the run then ends at
-// the empty-interval stop once the pass has been saved.
-bool sort_accepted(std::vector<float>& list, std::string_view level_name) {
+// list ends the pass with a plain line that says so (the caller's
+// say_nothing_accepted); the run then ends at the empty-interval stop once
+// the pass has been saved.
+template <class SayNothingAccepted>
+bool sort_accepted(std::vector<float>& list, SayNothingAccepted&& say_nothing_accepted) {
   if (list.empty()) {
-    write_nothing_accepted_line(level_name);
+    say_nothing_accepted();
     return false;
   }
   std::vector<float> ascending(list.size());
@@ -128,6 +131,10 @@ std::optional<IntervalLimits> first_and_last(const std::vector<float>& accepted)
   return IntervalLimits{accepted.front(), accepted.back()};
 }
 
+void add_warnings(GroupFits& fits, const std::vector<IntervalWarning>& warnings) {
+  fits.warnings.insert(fits.warnings.end(), warnings.begin(), warnings.end());
+}
+
 // The console's report: the grid's limits, the run ending at an empty list.
 PassOutcome report_grid_limits(const RunData& run, GroupFits& fits, const Distances& d) {
   const GridPlan plan = plan_grid(fits.group1, fits.group2);
@@ -137,14 +144,19 @@ PassOutcome report_grid_limits(const RunData& run, GroupFits& fits, const Distan
   }
   AcceptedDifferences accepted =
       search_grid(fits.group1, fits.group2, plan, d.a, d.b, run.chi95, run.chi90);
-  if (!sort_accepted(accepted.CI95, "95%")) {
+  if (!sort_accepted(accepted.CI95, [] { write_nothing_accepted_line("95%"); })) {
     return PassOutcome::kNothingAccepted;
   }
   fits.ci95 = first_and_last(accepted.CI95);
-  if (!sort_accepted(accepted.CI90, "90%")) {
+  add_warnings(fits, interval_warnings(95, *fits.difference, plan, accepted.CI95));
+  // An interval that exists is shown even when the run ends here.
+  const IntervalLimits ci95 = *fits.ci95;
+  if (!sort_accepted(accepted.CI90,
+                     [ci95] { write_nothing_accepted_at_90_line(ci95.lower, ci95.upper); })) {
     return PassOutcome::kNothingAccepted;
   }
   fits.ci90 = first_and_last(accepted.CI90);
+  add_warnings(fits, interval_warnings(90, *fits.difference, plan, accepted.CI90));
   write_interval_report(*fits.difference, fits.ci95->lower, fits.ci95->upper,
                         fits.ci90->lower, fits.ci90->upper);
   return PassOutcome::kReported;
@@ -186,6 +198,7 @@ PassOutcome search_and_report(const RunData& run, GroupFits& fits, float level,
   const Distances d{standardised_distances(fits.group1, level),
                     standardised_distances(fits.group2, level)};
   find_limits_without_grid(run, fits, d);
+  add_warnings(fits, tail_warnings(fits.group1, fits.group2));
   if (options.exact_limits) return report_exact_limits(run, fits, d, options);
   return report_grid_limits(run, fits, d);
 }

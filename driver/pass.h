@@ -8,6 +8,7 @@
 #include "console/freeform.h"
 #include "driver/groupfit.h"
 #include "driver/qualifying_pairs.h"
+#include "driver/interval_warnings.h"
 #include "driver/run_data.h"
 
 namespace coxpct::driver {
@@ -53,6 +54,9 @@ struct GroupFits {
   LevelLimits<ExactLimits> exact;       // the exact limits of the difference
   LevelLimits<TimeLimits> percentile1;  // the interval of each group's time
   LevelLimits<TimeLimits> percentile2;
+  // Where the interval may be weak: both groups' tails once the search
+  // starts, then each level's interval once its list is sorted.
+  std::vector<IntervalWarning> warnings;
 };
 
 // What a pass computes beyond the console's default.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/interval_warnings.h"
 #include "numeric/matrix_view.h"
 
 namespace coxpct::driver {
@@ -86,6 +87,7 @@ struct PassRecord {
   std::optional<IntervalRecord> ci90;
   std::optional<ExactIntervalRecord> exact95;  // the exact limits
   std::optional<ExactIntervalRecord> exact90;
+  std::vector<IntervalWarning> warnings;  // where the interval may be weak
   PassEnd end = PassEnd::kReported;
 };
 

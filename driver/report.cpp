@@ -34,6 +34,13 @@ void write_fixed_line(const std::string& record, const std::string& in_full) {
   if (has_overflowed_field(record)) console::write_record(in_full);
 }
 
+// A limit with the six decimals of the limits line, without its padding;
+// wide enough for every single-precision value.
+std::string limit_text(float limit) {
+  const std::string field = fixed_field(limit, 48, 6);
+  return field.substr(field.find_first_not_of(' '));
+}
+
 }  // namespace
 
 std::string fixed_field(double value, int w, int d) {
@@ -202,6 +209,15 @@ void write_nothing_accepted_line(std::string_view level_name) {
 void write_nothing_accepted_exactly_line(std::string_view level_name) {
   console::write_record(" No difference was accepted at the " + std::string(level_name) +
                         " level.");
+}
+
+std::string nothing_accepted_at_90_record(float lower95, float upper95) {
+  return " No difference on the grid was accepted at the 90% level; at the 95% level"
+         " the limits are (" + limit_text(lower95) + ", " + limit_text(upper95) + ").";
+}
+
+void write_nothing_accepted_at_90_line(float lower95, float upper95) {
+  console::write_record(nothing_accepted_at_90_record(lower95, upper95));
 }
 
 }  // namespace coxpct::driver

@@ -88,5 +88,10 @@ void write_nothing_accepted_line(std::string_view level_name);
 // The same for the exact limits: no pair of curve points was within the
 // level's quantile.
 void write_nothing_accepted_exactly_line(std::string_view level_name);
+// The plain line said before the run ends at an empty 90% list when the 95%
+// list was not empty: it gives the 95% limits, which exist, and the record
+// it writes.
+void write_nothing_accepted_at_90_line(float lower95, float upper95);
+std::string nothing_accepted_at_90_record(float lower95, float upper95);
 
 }  // namespace coxpct::driver

@@ -110,6 +110,37 @@ Json exact_interval_object(const std::optional<ExactIntervalRecord>& interval) {
   return {{"lower", json_double(interval->lower)}, {"upper", json_double(interval->upper)}};
 }
 
+// Each warning with what it concerns: the level of an interval warning, the
+// group of a tail warning, and the figures that set it off.
+Json warning_object(const IntervalWarning& warning) {
+  Json object = {{"kind", warning_key(warning.kind)}};
+  if (warning.level != 0) object["level"] = warning.level;
+  if (warning.group != 0) object["group"] = warning.group;
+  switch (warning.kind) {
+    case WarningKind::kGapsInAcceptedSet:
+      object["candidates_between"] = warning.candidates_between;
+      object["rejected_between"] = warning.rejected_between;
+      object["rejected_share"] = warning.rejected_share();
+      break;
+    case WarningKind::kLimitAtEndOfGrid:
+      object["side"] = warning.side == LimitSide::kLower ? "lower" : "upper";
+      break;
+    case WarningKind::kSparseTail:
+      object["events_after"] = warning.events_after;
+      object["step_drop"] = json_number(warning.step_drop);
+      break;
+    case WarningKind::kEstimateOutsideInterval: break;
+  }
+  object["text"] = warning_text(warning);
+  return object;
+}
+
+Json warning_list(const std::vector<IntervalWarning>& warnings) {
+  Json list = Json::array();
+  for (const IntervalWarning& warning : warnings) list.push_back(warning_object(warning));
+  return list;
+}
+
 Json pass_object(const PassRecord& pass) {
   return {{"pass", pass.number},
           {"outcome", outcome_name(pass.end)},
@@ -122,7 +153,8 @@ Json pass_object(const PassRecord& pass) {
           {"ci95", interval_object(pass.ci95)},
           {"ci90", interval_object(pass.ci90)},
           {"exact_ci95", exact_interval_object(pass.exact95)},
-          {"exact_ci90", exact_interval_object(pass.exact90)}};
+          {"exact_ci90", exact_interval_object(pass.exact90)},
+          {"warnings", warning_list(pass.warnings)}};
 }
 
 std::string json_line(const Json& record) {

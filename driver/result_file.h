@@ -13,7 +13,7 @@
 // Then one line per pass:
 //   { "pass", "outcome", "covariates", "p", "level",
 //     "group1", "group2", "difference", "ci95", "ci90",
-//     "exact_ci95", "exact_ci90" }
+//     "exact_ci95", "exact_ci90", "warnings" }
 // "outcome" is one of "reported", "group1_out_of_range",
 // "group2_out_of_range", "empty_interval", "grid_too_wide",
 // "group1_not_computable", "group2_not_computable". A group is null when
@@ -28,7 +28,13 @@
 // and an interval is { "lower", "upper" } or null. "ci95" and "ci90" hold
 // the first and last accepted candidates of the grid (null when the grid
 // was not searched), "exact_ci95" and "exact_ci90" the exact limits of the
-// accepted set, whichever the console showed. A pass whose line could not
+// accepted set, whichever the console showed; "warnings" lists where the
+// interval may be weak (interval_warnings.h), each as
+//   { "kind", "level" (95 or 90, interval warnings) or "group" (1 or 2,
+//     "sparse_tail"), the figures of its kind: "candidates_between",
+//     "rejected_between", "rejected_share" ("gaps_in_accepted_set"), "side"
+//     ("lower" or "upper", "limit_at_end_of_grid"), "events_after",
+//     "step_drop" ("sparse_tail"); "text": the warning in words }. A pass whose line could not
 // be written is missing; the pass numbers show the gap.
 //
 // Numbers are the 32-bit values the run holds, written as the shortest

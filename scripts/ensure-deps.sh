@@ -25,9 +25,10 @@ package_set=(dpkg-dev file)
 # The test and benchmark libraries; xmllint checks the plots, rsvg-convert
 # renders them and libpng reads the pictures back; clang with libFuzzer and
 # its sanitizer runtimes (the default clang version's) builds the fuzz
-# targets; man formats the manual page in the package test.
+# targets; man formats the manual page in the package test; python3 runs the
+# quick coverage study.
 check_set=(libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils librsvg2-bin libpng-dev
-           clang libclang-rt-dev man-db)
+           clang libclang-rt-dev man-db python3)
 
 case "$set_name" in
   build) packages=("${build_set[@]}") ;;

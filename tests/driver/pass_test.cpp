@@ -478,5 +478,40 @@ TEST(EmptyAcceptedList, TheEmptyIntervalStopEndsAtTheSortsTerminalError) {
             " ***          be greater than or equal to one.\n");
 }
 
+// Ten subjects a group, one binary covariate, p = 0.75: some candidates are
+// accepted at 95% but none at 90% (the case of the transcript
+// pass-empty-90-list-gives-95-limits).
+std::vector<std::vector<float>> empty_90_rows() {
+  return {{6.75f, 1, 0, 1}, {6.5f, 0, 0, 1}, {7.75f, 1, 0, 0}, {8.25f, 1, 0, 0}, {1.75f, 1, 0, 1},
+          {8.75f, 0, 0, 0}, {5.0f, 1, 0, 0},  {5.5f, 1, 0, 0},  {5.75f, 1, 0, 0}, {9.0f, 1, 0, 1},
+          {1.0f, 0, 0, 0},  {1.5f, 1, 0, 1},  {0.25f, 1, 0, 1}, {4.0f, 1, 0, 0},  {3.25f, 0, 0, 0},
+          {4.0f, 0, 0, 0},  {8.75f, 1, 0, 0}, {5.25f, 0, 0, 1}, {1.75f, 1, 0, 1}, {2.0f, 1, 0, 0}};
+}
+
+// The 95% limits exist, so the line that ends the pass gives them, and the
+// pass keeps them with the warnings found so far for the record.
+TEST(EmptyAcceptedList, AnEmpty90ListGivesThe95LimitsAndKeepsTheWarnings) {
+  RunData run = run_from_rows(empty_90_rows(), 10, 1);
+  auto fits = std::make_unique<GroupFits>();
+  ConsoleCapture console;
+  EXPECT_EQ(run_pass(run, *fits, {0.0f}, 0.75f), PassOutcome::kNothingAccepted);
+  ASSERT_TRUE(fits->ci95.has_value());
+  EXPECT_FALSE(fits->ci90.has_value());
+  const std::string said =
+      nothing_accepted_at_90_record(fits->ci95->lower, fits->ci95->upper) + "\n";
+  EXPECT_NE(console.text().find(said), std::string::npos) << console.text();
+  EXPECT_NE(said.find("(3.800000, 4.900000)"), std::string::npos) << said;
+
+  // Both curves cross their level near their last event times, and the
+  // difference (1.26) lies below the 95% interval.
+  ASSERT_EQ(fits->warnings.size(), 3u);
+  EXPECT_EQ(fits->warnings[0].kind, WarningKind::kSparseTail);
+  EXPECT_EQ(fits->warnings[0].group, 1);
+  EXPECT_EQ(fits->warnings[1].kind, WarningKind::kSparseTail);
+  EXPECT_EQ(fits->warnings[1].group, 2);
+  EXPECT_EQ(fits->warnings[2].kind, WarningKind::kEstimateOutsideInterval);
+  EXPECT_EQ(fits->warnings[2].level, 95);
+}
+
 }  // namespace
 }  // namespace coxpct::driver

@@ -242,6 +242,35 @@ TEST(Messages, NothingAcceptedNamesTheLevel) {
             " No difference on the grid was accepted at the 90% level.\n");
 }
 
+// When only the 90% list is empty the 95% limits exist and are given, with
+// the six decimals of the limits line and without its padding.
+TEST(Messages, NothingAcceptedAt90GivesThe95Limits) {
+  struct Case {
+    float lower;
+    float upper;
+    const char* limits;
+  };
+  const Case cases[] = {
+      {-0.622801f, 2.377199f, "(-0.622801, 2.377199)"},
+      {1.5f, 1.5f, "(1.500000, 1.500000)"},
+      {-12345.6f, 98765.4f, "(-12345.599609, 98765.398438)"},
+      {-3.4028235e38f, 3.4028235e38f,
+       "(-340282346638528859811704183484516925440.000000, "
+       "340282346638528859811704183484516925440.000000)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(nothing_accepted_at_90_record(c.lower, c.upper),
+              std::string(" No difference on the grid was accepted at the 90% level; at the "
+                          "95% level the limits are ") +
+                  c.limits + ".");
+  }
+  coxpct::testing::ConsoleCapture console;
+  write_nothing_accepted_at_90_line(-0.5f, 0.25f);
+  EXPECT_EQ(console.text(),
+            " No difference on the grid was accepted at the 90% level; at the 95% level the "
+            "limits are (-0.500000, 0.250000).\n");
+}
+
 TEST(Messages, GridTooWideSuggestsACoarserUnit) {
   coxpct::testing::ConsoleCapture console;
   write_grid_too_wide_message(1234567, 1000000);

@@ -170,6 +170,37 @@ TEST(ResultDocument, HoldsTheFiguresOfAReportedPass) {
   EXPECT_EQ(g2["percentile_time"].get<double>(), 0.5);
 }
 
+TEST(ResultDocument, ListsTheWarningsOfAPassWithTheirFigures) {
+  RunRecord run = hand_run();
+  // Kind, level, group, candidates between, rejected between, side, event
+  // times after the crossing, step drop.
+  const IntervalWarning gaps{WarningKind::kGapsInAcceptedSet, 95, 0, 8, 2};
+  const IntervalWarning end{WarningKind::kLimitAtEndOfGrid, 90, 0, 0, 0, LimitSide::kUpper};
+  const IntervalWarning tail{WarningKind::kSparseTail, 0, 2, 0, 0, LimitSide::kLower, 1, 0.40625f};
+  const IntervalWarning outside{WarningKind::kEstimateOutsideInterval, 95};
+  run.passes[0].warnings = {tail, outside, gaps, end};
+  const json doc = testing::document_of(result_text(run));
+  const json& warnings = doc["passes"][0]["warnings"];
+  ASSERT_EQ(warnings.size(), 4u);
+  const auto without_text = [](json w) {
+    EXPECT_TRUE(w["text"].is_string());
+    w.erase("text");
+    return w;
+  };
+  EXPECT_EQ(without_text(warnings[0]), json::parse(
+      R"({"kind": "sparse_tail", "group": 2, "events_after": 1, "step_drop": 0.40625})"));
+  EXPECT_EQ(without_text(warnings[1]),
+            json::parse(R"({"kind": "estimate_outside_interval", "level": 95})"));
+  EXPECT_EQ(without_text(warnings[2]), json::parse(
+      R"({"kind": "gaps_in_accepted_set", "level": 95, "candidates_between": 8,
+          "rejected_between": 2, "rejected_share": 0.25})"));
+  EXPECT_EQ(without_text(warnings[3]),
+            json::parse(R"({"kind": "limit_at_end_of_grid", "level": 90, "side": "upper"})"));
+  EXPECT_EQ(warnings[1]["text"], warning_text(outside));
+  // A pass without warnings has an empty list.
+  EXPECT_EQ(doc["passes"][1]["warnings"], json::array());
+}
+
 // Every number reads back as the very 32-bit value the run held.
 TEST(ResultDocument, ReadsBackToTheSame32BitValues) {
   RunRecord run = hand_run();

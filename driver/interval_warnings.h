@@ -1,0 +1,109 @@
+// Signs that a pass's interval for the difference is weak, read from what the
+// pass already holds: its accepted lists, its grid and both curves. The
+// console dialogue does not show them; the result file records them, and
+// the named-column output and the plot caption show them beside the result.
+//
+// Why these four: in the coverage study (docs/VALIDATION.md) the interval
+// covers as it should near the centre of the data, and under-covers where a
+// percentile time sits in a sparsely observed tail of its curve. There the
+// output looks as confident as anywhere else, and these are the marks such
+// passes leave.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/interval_search.h"
+#include "numeric/matrix_view.h"
+
+namespace coxpct::driver {
+
+enum class WarningKind {
+  kEstimateOutsideInterval,  // the difference lies outside its own interval
+  kGapsInAcceptedSet,        // candidates between the limits were rejected
+  kLimitAtEndOfGrid,         // a limit is the first or last candidate
+  kSparseTail,               // a percentile time lies in its curve's sparse tail
+};
+
+enum class LimitSide { kLower, kUpper };
+
+struct IntervalWarning {
+  WarningKind kind = WarningKind::kEstimateOutsideInterval;
+  int level = 0;  // 95 or 90 for the interval warnings, 0 for the tail
+  int group = 0;  // 1 or 2 for the tail, 0 for the interval warnings
+
+  // kGapsInAcceptedSet: the candidates from the lower to the upper limit,
+  // and how many of them were rejected.
+  std::int64_t candidates_between = 0;
+  std::int64_t rejected_between = 0;
+
+  LimitSide side = LimitSide::kLower;  // kLimitAtEndOfGrid
+
+  // kSparseTail: the number of event times after the one at which the curve
+  // falls below the level (0: the last event time), and the drop of the
+  // curve over that step.
+  int events_after = 0;
+  float step_drop = 0.0f;
+
+  double rejected_share() const;
+};
+
+// The sparse-tail rule, chosen from the coverage study: the level is crossed
+// at one of the last kTailEventTimes event times, or over one step that
+// drops the curve by more than kTailStepDrop. In the study it flagged 2% of
+// the passes, whose 95% intervals covered 0.82 of the time against 0.95 for
+// the rest; looser rules flag more passes that cover nearly as stated.
+inline constexpr int kTailEventTimes = 2;
+inline constexpr float kTailStepDrop = 0.2f;
+
+// ---- the single checks ------------------------------------------------------
+
+// Set when `difference` lies below `lower` or above `upper`.
+std::optional<IntervalWarning> estimate_outside_interval(int level, float difference,
+                                                        float lower, float upper);
+
+// The number of grid candidates from `lower` to `upper`, both included: the
+// candidates of one grid ascend, so it is found by bisection over their
+// numbers.
+std::int64_t candidates_between(const GridPlan& plan, float lower, float upper);
+
+// Set when fewer candidates were accepted than lie between the first and
+// the last accepted one; `ascending` is one level's accepted list, sorted.
+std::optional<IntervalWarning> gaps_in_accepted_set(int level, const GridPlan& plan,
+                                                   const std::vector<float>& ascending);
+
+// One per limit that is the first or the last candidate of the grid: the
+// search could not look beyond it, so the interval may be cut there.
+std::vector<IntervalWarning> limits_at_end_of_grid(int level, const GridPlan& plan,
+                                                   float lower, float upper);
+
+// Set when the curve SURV(0..NE) (SURV(0) = 1) crosses the level in its
+// sparse tail; msel is the last event time at which the curve is still at
+// the level or above, as the percentile time was found from it.
+std::optional<IntervalWarning> sparse_tail(int group, OffsetVec<const float> surv, int msel);
+
+// ---- a pass ---------------------------------------------------------------
+
+// The interval warnings of one level: the estimate outside, the gaps, the
+// limits at the ends of the grid, in that order. `ascending` must not be
+// empty.
+std::vector<IntervalWarning> interval_warnings(int level, float difference,
+                                               const GridPlan& plan,
+                                               const std::vector<float>& ascending);
+
+// The tail warnings of both groups, group 1 first.
+std::vector<IntervalWarning> tail_warnings(const GROUPFIT& g1, const GROUPFIT& g2);
+
+// ---- how they are named and said ------------------------------------------
+
+// The key of a kind in the result file: "estimate_outside_interval",
+// "gaps_in_accepted_set", "limit_at_end_of_grid", "sparse_tail".
+const char* warning_key(WarningKind kind);
+
+// One sentence for a reader of the results, without a final full stop, e.g.
+// "95% interval: 62% of the candidates between its limits were rejected".
+std::string warning_text(const IntervalWarning& warning);
+
+}  // namespace coxpct::driver

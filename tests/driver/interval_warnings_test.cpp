@@ -1,0 +1,266 @@
+// The warnings of a weak interval on small constructed grids and curves:
+// each check alone, the order a pass gives them, and their words.
+#include "driver/interval_warnings.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace coxpct::driver {
+namespace {
+
+// Candidates -1.0, -0.9, ..., 1.0 (as the single-precision grid has them).
+GridPlan plan_from(float dlo, double candidates) {
+  GridPlan plan;
+  plan.DLO = dlo;
+  plan.candidates = candidates;
+  plan.DHI = grid_candidate(plan, static_cast<std::int64_t>(candidates));
+  return plan;
+}
+
+const GridPlan kPlan = plan_from(-1.0f, 21);
+
+// The candidates numbered `numbers` of kPlan, ascending as a sorted list is.
+std::vector<float> candidates_numbered(const std::vector<int>& numbers) {
+  std::vector<float> list;
+  for (int l : numbers) list.push_back(grid_candidate(kPlan, l));
+  return list;
+}
+
+float candidate(int l) { return grid_candidate(kPlan, l); }
+
+// ---- the estimate outside its interval ---------------------------------------
+
+TEST(EstimateOutsideInterval, OnlyBelowTheLowerOrAboveTheUpperLimit) {
+  struct Case {
+    float difference;
+    bool outside;
+  };
+  const Case cases[] = {{0.5f, false}, {-1.0f, false}, {2.0f, false},
+                        {-1.0625f, true}, {2.0625f, true}, {-71.125f, true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(estimate_outside_interval(95, c.difference, -1.0f, 2.0f).has_value(), c.outside)
+        << c.difference;
+  }
+  const auto warning = estimate_outside_interval(90, 3.0f, -1.0f, 2.0f);
+  ASSERT_TRUE(warning);
+  EXPECT_EQ(warning->kind, WarningKind::kEstimateOutsideInterval);
+  EXPECT_EQ(warning->level, 90);
+  EXPECT_EQ(warning->group, 0);
+}
+
+// ---- gaps in the accepted set -------------------------------------------------
+
+TEST(CandidatesBetween, CountsTheGridPointsFromOneLimitToTheOther) {
+  struct Case {
+    float lower;
+    float upper;
+    std::int64_t expected;
+  };
+  const Case cases[] = {
+      {candidate(6), candidate(16), 11},
+      {candidate(6), candidate(6), 1},
+      {candidate(1), candidate(21), 21},
+      // Limits between the grid points count the points inside them.
+      {-0.55f, 0.55f, 11},
+      // Limits beyond the grid count the whole grid.
+      {-5.0f, 5.0f, 21},
+      {candidate(16), candidate(6), 0},
+      {3.0f, 4.0f, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(candidates_between(kPlan, c.lower, c.upper), c.expected)
+        << c.lower << " " << c.upper;
+  }
+}
+
+TEST(GapsInAcceptedSet, GiveTheShareOfTheCandidatesBetweenTheLimitsRejected) {
+  struct Case {
+    std::vector<int> accepted;
+    std::int64_t between;   // 0: no warning
+    std::int64_t rejected;
+  };
+  const Case cases[] = {
+      {{3, 4, 5, 6}, 0, 0},
+      {{7}, 0, 0},
+      {{3, 4, 5, 9, 10}, 8, 3},
+      // Three isolated candidates between wide limits.
+      {{1, 11, 21}, 21, 18},
+  };
+  for (const Case& c : cases) {
+    const auto warning = gaps_in_accepted_set(95, kPlan, candidates_numbered(c.accepted));
+    ASSERT_EQ(warning.has_value(), c.between > 0) << c.accepted.size();
+    if (!warning) continue;
+    EXPECT_EQ(warning->kind, WarningKind::kGapsInAcceptedSet);
+    EXPECT_EQ(warning->candidates_between, c.between);
+    EXPECT_EQ(warning->rejected_between, c.rejected);
+    EXPECT_DOUBLE_EQ(warning->rejected_share(),
+                     static_cast<double>(c.rejected) / static_cast<double>(c.between));
+  }
+  EXPECT_FALSE(gaps_in_accepted_set(95, kPlan, {}));
+}
+
+// A grid so far from zero that neighbouring candidates round to the same
+// single-precision value: the counts stay consistent and find no gap.
+TEST(GapsInAcceptedSet, AGridOfRepeatedValuesHasNoGap) {
+  const GridPlan plan = plan_from(1.0e7f, 40);
+  std::vector<float> all;
+  for (int l = 1; l <= 40; ++l) all.push_back(grid_candidate(plan, l));
+  EXPECT_EQ(candidates_between(plan, all.front(), all.back()), 40);
+  EXPECT_FALSE(gaps_in_accepted_set(90, plan, all));
+}
+
+// ---- limits at the end of the grid --------------------------------------------
+
+TEST(LimitsAtEndOfGrid, NameEachLimitThatIsAnEndOfTheGrid) {
+  struct Case {
+    float lower;
+    float upper;
+    std::vector<LimitSide> sides;
+  };
+  const Case cases[] = {
+      {candidate(2), candidate(20), {}},
+      {candidate(1), candidate(20), {LimitSide::kLower}},
+      {candidate(2), candidate(21), {LimitSide::kUpper}},
+      {candidate(1), candidate(21), {LimitSide::kLower, LimitSide::kUpper}},
+  };
+  for (const Case& c : cases) {
+    const auto warnings = limits_at_end_of_grid(95, kPlan, c.lower, c.upper);
+    ASSERT_EQ(warnings.size(), c.sides.size()) << c.lower << " " << c.upper;
+    for (std::size_t k = 0; k < warnings.size(); ++k) {
+      EXPECT_EQ(warnings[k].kind, WarningKind::kLimitAtEndOfGrid);
+      EXPECT_EQ(warnings[k].side, c.sides[k]);
+      EXPECT_EQ(warnings[k].level, 95);
+    }
+  }
+  // A grid of one candidate: both limits are both ends.
+  EXPECT_EQ(limits_at_end_of_grid(90, plan_from(2.0f, 1), 2.0f, 2.0f).size(), 2u);
+}
+
+// ---- the sparse tail ------------------------------------------------------------
+
+TEST(SparseTail, FlagsALateCrossingOrOneSteepStep) {
+  // SURV(0..NE), SURV(0) = 1; the values are exact in single precision.
+  const std::vector<float> even = {1, 0.875f, 0.75f, 0.625f, 0.5f, 0.375f, 0.25f, 0.125f, 0.0625f};
+  const std::vector<float> steep = {1, 0.9375f, 0.875f, 0.5f, 0.4375f, 0.375f, 0.3125f};
+  // Falls from 0.4375 to 0.03125 at its last event time.
+  const std::vector<float> cliff = {1, 0.875f, 0.75f, 0.625f, 0.4375f, 0.03125f};
+  struct Case {
+    const char* name;
+    const std::vector<float>& surv;
+    int msel;
+    bool flagged;
+    int events_after;
+    float step_drop;
+  };
+  const Case cases[] = {
+      {"crossed in the middle, small steps", even, 4, false, 0, 0.0f},
+      {"crossed with two event times after it", even, 5, false, 0, 0.0f},
+      {"crossed at the last event time but one", even, 6, true, 1, 0.125f},
+      {"crossed at the last event time", even, 7, true, 0, 0.0625f},
+      {"reached only at the last event time", even, 8, true, 0, 0.0f},
+      {"one step of 0.375 early in the curve", steep, 2, true, 3, 0.375f},
+      {"a small step after the steep one", steep, 3, false, 0, 0.0f},
+      {"a cliff at the last event time", cliff, 4, true, 0, 0.40625f},
+  };
+  for (const Case& c : cases) {
+    const int ne = static_cast<int>(c.surv.size()) - 1;
+    const auto warning = sparse_tail(2, OffsetVec<const float>{c.surv.data(), 0, ne}, c.msel);
+    ASSERT_EQ(warning.has_value(), c.flagged) << c.name;
+    if (!warning) continue;
+    EXPECT_EQ(warning->kind, WarningKind::kSparseTail) << c.name;
+    EXPECT_EQ(warning->group, 2) << c.name;
+    EXPECT_EQ(warning->level, 0) << c.name;
+    EXPECT_EQ(warning->events_after, c.events_after) << c.name;
+    EXPECT_EQ(warning->step_drop, c.step_drop) << c.name;
+  }
+}
+
+TEST(SparseTail, ACurveWithoutEventsGivesNoWarning) {
+  const float surv[] = {1.0f};
+  EXPECT_FALSE(sparse_tail(1, OffsetVec<const float>{surv, 0, 0}, 0));
+}
+
+TEST(TailWarnings, ReadBothGroupsCurvesGroupOneFirst) {
+  auto g1 = std::make_unique<GROUPFIT>();
+  auto g2 = std::make_unique<GROUPFIT>();
+  const float surv[] = {1, 0.875f, 0.75f, 0.625f, 0.5f, 0.375f};
+  for (GROUPFIT* g : {g1.get(), g2.get()}) g->curve.SURV.assign(surv, surv + 6);
+  g1->curve.MSEL = 4;  // the last event time
+  g2->curve.MSEL = 1;  // three event times after the crossing
+  EXPECT_EQ(tail_warnings(*g1, *g2).size(), 1u);
+  g2->curve.MSEL = 5;
+  const auto both = tail_warnings(*g1, *g2);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[0].group, 1);
+  EXPECT_EQ(both[1].group, 2);
+}
+
+// ---- a pass's interval ----------------------------------------------------------
+
+TEST(IntervalWarnings, ComeInTheOrderOutsideGapsEnds) {
+  // The accepted set {1, 3}: a gap, the lower limit the first candidate,
+  // and the estimate above the upper limit.
+  const auto warnings = interval_warnings(95, 0.5f, kPlan, candidates_numbered({1, 3}));
+  ASSERT_EQ(warnings.size(), 3u);
+  EXPECT_EQ(warnings[0].kind, WarningKind::kEstimateOutsideInterval);
+  EXPECT_EQ(warnings[1].kind, WarningKind::kGapsInAcceptedSet);
+  EXPECT_EQ(warnings[2].kind, WarningKind::kLimitAtEndOfGrid);
+  for (const IntervalWarning& w : warnings) EXPECT_EQ(w.level, 95);
+  EXPECT_TRUE(interval_warnings(90, 0.0f, kPlan, candidates_numbered({8, 9, 10, 11})).empty());
+  EXPECT_TRUE(interval_warnings(90, 0.0f, kPlan, {}).empty());
+}
+
+// ---- words ----------------------------------------------------------------------
+
+// Kind, level, group, candidates between, rejected between, side, event
+// times after the crossing, step drop.
+IntervalWarning gaps(std::int64_t between, std::int64_t rejected) {
+  return {WarningKind::kGapsInAcceptedSet, 95, 0, between, rejected};
+}
+
+IntervalWarning limit(LimitSide side) {
+  return {WarningKind::kLimitAtEndOfGrid, 90, 0, 0, 0, side};
+}
+
+IntervalWarning tail(int events_after, float drop) {
+  return {WarningKind::kSparseTail, 0, 1, 0, 0, LimitSide::kLower, events_after, drop};
+}
+
+TEST(WarningText, SaysWhatWasSeenAndWhere) {
+  const IntervalWarning outside{WarningKind::kEstimateOutsideInterval, 95};
+  struct Case {
+    IntervalWarning warning;
+    const char* key;
+    const char* text;
+  };
+  const Case cases[] = {
+      {outside, "estimate_outside_interval",
+       "the difference lies outside its own 95% interval"},
+      {gaps(252, 249), "gaps_in_accepted_set",
+       "95% interval: 249 of the 252 candidates between its limits (99%) were rejected"},
+      {limit(LimitSide::kLower), "limit_at_end_of_grid",
+       "the lower 90% limit is the first candidate of the grid: the interval may be cut there"},
+      {limit(LimitSide::kUpper), "limit_at_end_of_grid",
+       "the upper 90% limit is the last candidate of the grid: the interval may be cut there"},
+      {tail(0, 0.0625f), "sparse_tail",
+       "group 1's percentile time lies in the sparse tail of its curve (the level is "
+       "crossed at the last event time)"},
+      {tail(1, 0.125f), "sparse_tail",
+       "group 1's percentile time lies in the sparse tail of its curve (the level is "
+       "crossed at the last event time but one)"},
+      {tail(7, 0.40625f), "sparse_tail",
+       "group 1's percentile time lies in the sparse tail of its curve (the level is "
+       "crossed with 7 event times after it, in one step dropping the curve by 0.41)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(warning_key(c.warning.kind), c.key);
+    EXPECT_EQ(warning_text(c.warning), c.text);
+  }
+}
+
+}  // namespace
+}  // namespace coxpct::driver
