@@ -10,6 +10,7 @@
 
 #include "errors/argument_checks.h"
 #include "errors/errors.h"
+#include "numeric/matrix_view.h"
 #include "printer/formats.h"
 #include "printer/printer.h"
 
@@ -60,8 +61,9 @@ class PrinterSettings {
     page_length_ = 60;
   }
 
-  int& current(int option) { return current_[option - 1]; }
-  int& permanent(int option) { return permanent_[option - 1]; }
+  // Options are numbered from 1, as the callers name them.
+  int& current(int option) { return vec1(current_)(option); }
+  int& permanent(int option) { return vec1(permanent_)(option); }
   int& page_width() { return page_width_; }
   int& page_length() { return page_length_; }
 
