@@ -11,18 +11,12 @@ using svg::attribute;
 using svg::coordinate;
 using svg::line_element;
 using svg::text_element;
+namespace page = svg::page;
 
 namespace {
 
-constexpr double kPageWidth = 900.0;
 constexpr PlotArea kArea{84.0, 84.0, 870.0, 460.0};
-constexpr double kTitleBaseline = 32.0;
-constexpr double kLegendBaseline = 62.0;
-constexpr double kTickLabelDrop = 22.0;
-constexpr double kAxisLabelDrop = 50.0;
 constexpr double kCaptionDrop = 84.0;
-constexpr double kCaptionLeading = 19.0;
-constexpr double kBottomMargin = 18.0;
 constexpr int kDifferenceTickTarget = 6;
 constexpr const char* kColour = "#009E73";
 
@@ -109,7 +103,7 @@ void draw_grid_and_axes(svg::Document& doc, const Frame& frame, const PlotLabels
     const double x = frame.x(k * p.step);
     if (k > p.first_tick() && k < p.last_tick()) grid += line_element(x, a.top, x, a.bottom, "");
     ticks += line_element(x, a.bottom, x, a.bottom + 5, "");
-    tick_labels += text_element(x, a.bottom + kTickLabelDrop, svg::tick_label(k * p.step, p.step),
+    tick_labels += text_element(x, a.bottom + page::kTickLabelDrop, svg::tick_label(k * p.step, p.step),
                                 " text-anchor=\"middle\"");
   }
   const svg::Axis& d = frame.y.axis;
@@ -128,7 +122,7 @@ void draw_grid_and_axes(svg::Document& doc, const Frame& frame, const PlotLabels
                         attribute("id", "zero") +
                             " stroke=\"#444444\" stroke-width=\"1.2\" stroke-dasharray=\"7 5\""));
   const double middle_x = (a.left + a.right) / 2, middle_y = (a.top + a.bottom) / 2;
-  doc.line(text_element(middle_x, a.bottom + kAxisLabelDrop,
+  doc.line(text_element(middle_x, a.bottom + page::kAxisLabelDrop,
                         "p (each group's curve falls to 1 \u2212 p at its percentile time)",
                         " id=\"x-label\" text-anchor=\"middle\" font-size=\"15\""));
   const std::string unit = labels.time_unit.empty() ? "" : " (" + labels.time_unit + ")";
@@ -139,7 +133,7 @@ void draw_grid_and_axes(svg::Document& doc, const Frame& frame, const PlotLabels
 }
 
 void draw_legend(svg::Document& doc, const PlotLabels& labels) {
-  const double x = kArea.left, y = kLegendBaseline, mid = y - 4.5;
+  const double x = kArea.left, y = page::kLegendBaseline, mid = y - 4.5;
   const std::string what = labels.groups[0] + " \u2212 " + labels.groups[1];
   std::string items;
   items += "<rect" + attribute("x", coordinate(x)) + attribute("y", coordinate(mid - 7)) +
@@ -166,12 +160,12 @@ std::string render_difference_svg(const std::vector<DifferencePoint>& points,
                     svg::Scale{difference_axis(ordered), kArea.bottom, kArea.top}};
   const std::size_t caption_lines = std::size(kCaption);
   const double height = kArea.bottom + kCaptionDrop +
-                        kCaptionLeading * static_cast<double>(caption_lines - 1) + kBottomMargin;
+                        page::kCaptionLeading * static_cast<double>(caption_lines - 1) + page::kBottomMargin;
   const std::string title = "Difference of percentile times against p: " + labels.groups[0] +
                             " \u2212 " + labels.groups[1];
   svg::Document doc;
-  doc.text = svg::document_head(kPageWidth, height, title);
-  doc.line(text_element(kArea.left, kTitleBaseline, title,
+  doc.text = svg::document_head(page::kWidth, height, title);
+  doc.line(text_element(kArea.left, page::kTitleBaseline, title,
                         " id=\"title\" font-size=\"18\" font-weight=\"bold\" fill=\"#111111\""));
   draw_legend(doc, labels);
   draw_grid_and_axes(doc, frame, labels);
@@ -190,7 +184,7 @@ std::string render_difference_svg(const std::vector<DifferencePoint>& points,
   double y = kArea.bottom + kCaptionDrop;
   for (const char* line : kCaption) {
     texts += text_element(kArea.left, y, line, "");
-    y += kCaptionLeading;
+    y += page::kCaptionLeading;
   }
   doc.line("<g id=\"caption\" font-size=\"13\" fill=\"#222222\">" + texts + "</g>");
   doc.line("</svg>");

@@ -19,22 +19,16 @@ using svg::fixed;
 using svg::line_element;
 using svg::shortest;
 using svg::text_element;
+namespace page = svg::page;
 
 namespace {
 
 // ---- page layout (SVG user units = pixels at 100%) -----------------------
 
-constexpr double kPageWidth = 900.0;
 constexpr PlotArea kArea{84.0, 84.0, 870.0, 500.0};
-constexpr double kTitleBaseline = 32.0;
-constexpr double kLegendBaseline = 62.0;
-constexpr double kTickLabelDrop = 22.0;    // below the plot area
-constexpr double kAxisLabelDrop = 50.0;
 constexpr double kAtRiskHeadingDrop = 80.0;
 constexpr double kAtRiskLeading = 18.0;
 constexpr double kCaptionDrop = 150.0;     // first caption line
-constexpr double kCaptionLeading = 19.0;
-constexpr double kBottomMargin = 18.0;
 constexpr std::size_t kCaptionColumns = 104;  // characters per caption line
 constexpr double kCaptionIndent = 86.0;       // the width of "Covariates: "
 constexpr double kLegendCharWidth = 7.6;      // average advance at 13 px
@@ -356,13 +350,13 @@ void draw_axes(svg::Document& doc, const Frame& frame, const PlotLabels& labels)
   for (long k = t.first_tick(); k <= t.last_tick(); ++k) {
     const double x = frame.x(k * t.step);
     ticks += line_element(x, a.bottom, x, a.bottom + 5, "");
-    tick_labels += text_element(x, a.bottom + kTickLabelDrop, svg::tick_label(k * t.step, t.step),
+    tick_labels += text_element(x, a.bottom + page::kTickLabelDrop, svg::tick_label(k * t.step, t.step),
                                 " text-anchor=\"middle\"");
   }
   doc.line("<g id=\"ticks\" stroke=\"#333333\" stroke-width=\"1\">" + ticks + "</g>");
   doc.line("<g id=\"tick-labels\" font-size=\"13\" fill=\"#222222\">" + tick_labels + "</g>");
   const double middle_x = (a.left + a.right) / 2, middle_y = (a.top + a.bottom) / 2;
-  doc.line(text_element(middle_x, a.bottom + kAxisLabelDrop, labels.time_axis(),
+  doc.line(text_element(middle_x, a.bottom + page::kAxisLabelDrop, labels.time_axis(),
                         " id=\"x-label\" text-anchor=\"middle\" font-size=\"15\""));
   const double label_x = a.left - 52;
   doc.line(text_element(label_x, middle_y, "Survival probability",
@@ -409,7 +403,7 @@ void draw_at_risk_table(svg::Document& doc, const PassRecord& pass, const PlotLa
 void draw_legend(svg::Document& doc, const PassRecord& pass, const PlotLabels& labels) {
   std::string items;
   double x = kArea.left;
-  const double y = kLegendBaseline;
+  const double y = page::kLegendBaseline;
   const double mid = y - 4.5;
   const auto advance = [&x](std::string_view label) {
     x += 26 + 7 + static_cast<double>(label.size()) * kLegendCharWidth + 22;
@@ -525,7 +519,7 @@ void draw_caption(svg::Document& doc, const std::vector<CaptionLine>& lines) {
   for (const CaptionLine& line : lines) {
     const double x = kArea.left + (line.continued ? kCaptionIndent : 0.0);
     texts += text_element(x, y, line.text, "");
-    y += kCaptionLeading;
+    y += page::kCaptionLeading;
   }
   doc.line("<g id=\"caption\" font-size=\"13\" fill=\"#222222\">" + texts + "</g>");
 }
@@ -560,12 +554,12 @@ std::string render_svg(const PassRecord& pass, const PlotLabels& labels) {
   const Frame frame{kArea, choose_time_axis(pass)};
   const std::vector<CaptionLine> caption = caption_lines(pass, labels);
   const double height = kArea.bottom + kCaptionDrop +
-                        kCaptionLeading * static_cast<double>(caption.size() - 1) +
-                        kBottomMargin;
+                        page::kCaptionLeading * static_cast<double>(caption.size() - 1) +
+                        page::kBottomMargin;
   const std::string title = title_of(pass, labels);
   svg::Document doc;
-  doc.text = svg::document_head(kPageWidth, height, title);
-  doc.line(text_element(kArea.left, kTitleBaseline, title,
+  doc.text = svg::document_head(page::kWidth, height, title);
+  doc.line(text_element(kArea.left, page::kTitleBaseline, title,
                         " id=\"title\" font-size=\"18\" font-weight=\"bold\" fill=\"#111111\""));
   const std::array<Drawn, 2> groups = drawn_groups(pass, labels);
   draw_legend(doc, pass, labels);

@@ -90,4 +90,18 @@ std::string line_element(double x1, double y1, double x2, double y2,
 // white page.
 std::string document_head(double width, double height, std::string_view title);
 
+// The page both pictures share (SVG user units = pixels at 100%): its width,
+// the baselines of the title and the legend above the plot area, the drops
+// of the tick labels and the axis label below it, the caption's leading and
+// the margin under the last line.
+namespace page {
+constexpr double kWidth = 900.0;
+constexpr double kTitleBaseline = 32.0;
+constexpr double kLegendBaseline = 62.0;
+constexpr double kTickLabelDrop = 22.0;
+constexpr double kAxisLabelDrop = 50.0;
+constexpr double kCaptionLeading = 19.0;
+constexpr double kBottomMargin = 18.0;
+}  // namespace page
+
 }  // namespace coxpct::driver::svg
