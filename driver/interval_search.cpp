@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
+#include "driver/qualifying_pairs.h"
 #include "numeric/matrix_view.h"
 #include "numeric/single.h"
 
@@ -200,6 +202,109 @@ class CandidateBlock {
   std::vector<int> run_starts_;
 };
 
+// The first candidate of 1..candidates whose shifted time UE2(i) + DELTA
+// satisfies `holds`, a condition that stays true once it holds (the shifted
+// times of one event time ascend with the candidates); candidates + 1 when
+// none does. Each shifted time is formed exactly as the blocks form it.
+template <class Condition>
+std::int64_t first_candidate(const GridPlan& plan, std::int64_t candidates, float u,
+                             Condition holds) {
+  std::int64_t low = 1;
+  std::int64_t high = candidates + 1;
+  while (low < high) {
+    const std::int64_t middle = low + (high - low) / 2;
+    if (holds(shifted_time(u, grid_candidate(plan, middle)))) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return low;
+}
+
+// A pair costs a few bisections where a block costs one comparison per
+// candidate and event time; the pairs are used while they are this many
+// times fewer than candidates times event times.
+constexpr std::int64_t kPairCost = 32;
+
+// The candidates accepted at one level, found from the pairs within its
+// quantile instead of every candidate: a candidate is accepted exactly when
+// its shifted time for some i lies on a step j whose pair is within, so
+// for each i the runs of consecutive such steps mark runs of candidates.
+// Returns, for candidates 1..L, whether each is accepted; nothing when the
+// pairs are too many for this to pay, or when a candidate that forms no
+// statistic at all (STATFILL) would itself be within the quantile.
+std::optional<std::vector<char>> accepted_from_pairs(const GridPlan& plan,
+                                                     std::int64_t candidates,
+                                                     const SearchCurves& c,
+                                                     const StepsByDistance& steps,
+                                                     float quantile, GridWalk walk) {
+  if (walk == GridWalk::kBlocks || is_accepted(STATFILL, quantile)) return std::nullopt;
+  std::int64_t pairs = 0;
+  for (int i = 1; i <= c.ue2.size(); ++i) pairs += steps.count_within(c.b(i), quantile);
+  if (walk == GridWalk::kCheaper && pairs * kPairCost > candidates * c.ue2.size()) {
+    return std::nullopt;
+  }
+
+  // +1 at the first candidate of a run, -1 after its last.
+  std::vector<int> changes(static_cast<std::size_t>(candidates) + 1, 0);
+  const Vec1<int> change = vec1(changes);
+  const int ne1 = c.ue1.size();
+  std::vector<int> within;
+  for (int i = 1; i <= c.ue2.size(); ++i) {
+    const int count = steps.count_within(c.b(i), quantile);
+    within.clear();
+    for (int rank = 1; rank <= count; ++rank) within.push_back(steps.step(rank));
+    std::sort(within.begin(), within.end());
+    const float u = c.ue2(i);
+    for (std::size_t first = 0; first < within.size();) {
+      std::size_t last = first;
+      while (last + 1 < within.size() && within[last + 1] == within[last] + 1) ++last;
+      const int j_first = within[first];
+      const int j_last = within[last];
+      const float from = c.ue1(j_first);
+      const std::int64_t begin =
+          first_candidate(plan, candidates, u, [from](float t) { return !(t < from); });
+      const std::int64_t end =
+          j_last < ne1
+              ? first_candidate(plan, candidates, u,
+                                [to = c.ue1(j_last + 1)](float t) { return !(t < to); })
+              : first_candidate(plan, candidates, u,
+                                [to = c.ue1(ne1)](float t) { return !(t <= to); });
+      if (begin < end) {
+        ++change(static_cast<int>(begin));
+        --change(static_cast<int>(end));
+      }
+      first = last + 1;
+    }
+  }
+  std::vector<char> accepted(static_cast<std::size_t>(candidates));
+  const Vec1<char> is = vec1(accepted);
+  int open = 0;
+  for (int l = 1; l <= is.size(); ++l) {
+    open += change(l);
+    is(l) = open > 0;
+  }
+  return accepted;
+}
+
+AcceptedDifferences search_blocks(const GridPlan& plan, const SearchCurves& curves,
+                                  float chi95, float chi90) {
+  AcceptedDifferences accepted;
+  CandidateBlock block(curves.ue1.size());
+  const auto candidates = static_cast<std::int64_t>(plan.candidates);
+  for (std::int64_t l = 1; l <= candidates; l += kBlockCandidates) {
+    block.start(plan, candidates, l);
+    for (int i = 1; i <= curves.ue2.size(); ++i) block.lower_for_event_time(curves, i);
+    for (int k = 0; k < block.count(); ++k) {
+      const float statmin = block.statmin(k);
+      if (is_accepted(statmin, chi95)) accepted.CI95.push_back(block.delta(k));
+      if (is_accepted(statmin, chi90)) accepted.CI90.push_back(block.delta(k));
+    }
+  }
+  return accepted;
+}
+
 }  // namespace
 
 GridPlan plan_grid(const GROUPFIT& g1, const GROUPFIT& g2) {
@@ -285,18 +390,29 @@ AcceptedDifferences search_grid(const GROUPFIT& g1, const GROUPFIT& g2,
                                 float chi95, float chi90) {
   const std::vector<float> a = standardised_distances(g1, level);
   const std::vector<float> b = standardised_distances(g2, level);
+  return search_grid(g1, g2, plan, a, b, chi95, chi90);
+}
+
+AcceptedDifferences search_grid(const GROUPFIT& g1, const GROUPFIT& g2,
+                                const GridPlan& plan, const std::vector<float>& a,
+                                const std::vector<float>& b, float chi95,
+                                float chi90, GridWalk walk) {
   const SearchCurves curves{g1.risk.ue(), g2.risk.ue(), vec1(a), vec1(b)};
-  AcceptedDifferences accepted;
-  CandidateBlock block(g1.risk.NE);
   const auto candidates = static_cast<std::int64_t>(plan.candidates);
-  for (std::int64_t l = 1; l <= candidates; l += kBlockCandidates) {
-    block.start(plan, candidates, l);
-    for (int i = 1; i <= curves.ue2.size(); ++i) block.lower_for_event_time(curves, i);
-    for (int k = 0; k < block.count(); ++k) {
-      const float statmin = block.statmin(k);
-      if (is_accepted(statmin, chi95)) accepted.CI95.push_back(block.delta(k));
-      if (is_accepted(statmin, chi90)) accepted.CI90.push_back(block.delta(k));
-    }
+  const StepsByDistance steps(curves.a);
+  const auto accepted95 = accepted_from_pairs(plan, candidates, curves, steps, chi95, walk);
+  const auto accepted90 = accepted95
+                              ? accepted_from_pairs(plan, candidates, curves, steps, chi90, walk)
+                              : std::nullopt;
+  if (!accepted95 || !accepted90) return search_blocks(plan, curves, chi95, chi90);
+  AcceptedDifferences accepted;
+  const Vec1<const char> at95 = vec1(*accepted95);
+  const Vec1<const char> at90 = vec1(*accepted90);
+  for (int l = 1; l <= at95.size(); ++l) {
+    if (!at95(l) && !at90(l)) continue;
+    const float delta = grid_candidate(plan, l);
+    if (at95(l)) accepted.CI95.push_back(delta);
+    if (at90(l)) accepted.CI90.push_back(delta);
   }
   return accepted;
 }

@@ -65,11 +65,29 @@ struct AcceptedDifferences {
 };
 
 // Runs the whole grid; the plan must hold at most kMaxCandidates. Accepts
-// exactly the candidates whose smallest_statistic is within a quantile, but
-// walks each group-2 time's runs of candidates on one group-1 step instead
-// of every pair, so a pass at the limits takes milliseconds.
+// exactly the candidates whose smallest_statistic is within a quantile.
+// Only the pairs of curve points within a quantile can accept a candidate,
+// and they are few: the candidates are marked from them, a run of them per
+// group-2 time and run of group-1 steps, each run's ends found from the
+// shifted times exactly as the plain loops form them. When the pairs are
+// many, each group-2 time's runs of candidates on one group-1 step are
+// walked instead, block by block; either way a pass at the limits takes
+// well under a millisecond.
 AcceptedDifferences search_grid(const GROUPFIT& g1, const GROUPFIT& g2,
                                 const GridPlan& plan, float level,
                                 float chi95, float chi90);
+
+// How the grid is walked: the cheaper way for the curves at hand, or one
+// of the two ways always (for tests that hold them against each other).
+enum class GridWalk { kCheaper, kFromPairs, kBlocks };
+
+// The same with the standardised distances a and b already formed. From
+// the pairs is not possible when the fill value STATFILL is itself within a
+// quantile (a candidate without any statistic would be accepted); the
+// blocks are walked then.
+AcceptedDifferences search_grid(const GROUPFIT& g1, const GROUPFIT& g2,
+                                const GridPlan& plan, const std::vector<float>& a,
+                                const std::vector<float>& b, float chi95,
+                                float chi90, GridWalk walk = GridWalk::kCheaper);
 
 }  // namespace coxpct::driver

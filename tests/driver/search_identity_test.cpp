@@ -122,22 +122,35 @@ void expect_same_lists(const GROUPFIT& g1, const GROUPFIT& g2, float level,
                        float chi95, float chi90, const std::string& where) {
   const GridPlan plan = plan_grid(g1, g2);
   ASSERT_LE(plan.candidates, kMaxCandidates) << where;
-  const AcceptedDifferences fast = search_grid(g1, g2, plan, level, chi95, chi90);
   const AcceptedDifferences plain = plain_search(g1, g2, plan, level, chi95, chi90);
-  EXPECT_EQ(bits(fast.CI95), bits(plain.CI95)) << where;
-  EXPECT_EQ(bits(fast.CI90), bits(plain.CI90)) << where;
+  const std::vector<float> a = standardised_distances(g1, level);
+  const std::vector<float> b = standardised_distances(g2, level);
+  const struct {
+    GridWalk walk;
+    const char* name;
+  } walks[] = {{GridWalk::kCheaper, "the cheaper walk"},
+               {GridWalk::kFromPairs, "from the pairs"},
+               {GridWalk::kBlocks, "by blocks"}};
+  for (const auto& w : walks) {
+    const AcceptedDifferences fast = search_grid(g1, g2, plan, a, b, chi95, chi90, w.walk);
+    EXPECT_EQ(bits(fast.CI95), bits(plain.CI95)) << where << ", " << w.name;
+    EXPECT_EQ(bits(fast.CI90), bits(plain.CI90)) << where << ", " << w.name;
+  }
 }
 
 void compare_on_random_curves(const Shape& shape, int trials, unsigned seed) {
   std::mt19937 random(seed);
   const float levels[] = {0.5f, 0.75f, 0.25f, 0.9f};
   // Wide thresholds as well, so that long and gapped accepted lists occur.
-  const float thresholds[][2] = {{kChi95, kChi90}, {40.0f, 12.0f}, {400.0f, 90.0f}};
+  // And one beyond STATFILL, where a candidate without a statistic is
+  // accepted too.
+  const float thresholds[][2] = {
+      {kChi95, kChi90}, {40.0f, 12.0f}, {400.0f, 90.0f}, {6000.0f, 2.0f}};
   for (int trial = 0; trial < trials; ++trial) {
     const float level = levels[trial % 4];
     const GROUPFIT g1 = random_group(random, shape, level);
     const GROUPFIT g2 = random_group(random, shape, level);
-    const auto& chi = thresholds[trial % 3];
+    const auto& chi = thresholds[(trial / 4 + trial) % 4];
     expect_same_lists(g1, g2, level, chi[0], chi[1],
                       "seed " + std::to_string(seed) + ", trial " + std::to_string(trial));
     if (::testing::Test::HasFailure()) return;
