@@ -12,6 +12,7 @@
 #include <streambuf>
 #include <vector>
 
+#include "bench/simulated_groups.h"
 #include "driver/interval_search.h"
 #include "driver/pass.h"
 #include "console/console.h"
@@ -27,51 +28,10 @@ using coxpct::driver::RunData;
 
 constexpr int kGroupSize = 1000;
 constexpr int kCovariates = 12;
-constexpr int kColumns = kCovariates + 3;
-constexpr double kLastTime = 499.9;
+using coxpct::bench::NullBuffer;
 
-// Discards the fit reports and report lines of the timed passes.
-class NullBuffer : public std::streambuf {
- protected:
-  int overflow(int c) override { return c; }
-};
-
-// Exponential survival times with a modest effect of every covariate,
-// censored at random (about one in five) and at the end of follow-up.
-std::vector<float> simulated_group(std::mt19937& random) {
-  std::normal_distribution<double> covariate(0.0, 1.0);
-  std::uniform_real_distribution<double> uniform(0.0, 1.0);
-  std::vector<float> data(static_cast<std::size_t>(kGroupSize) * kColumns);
-  const ColMajor<float> x{data.data(), kGroupSize, kColumns, kGroupSize};
-  for (int i = 1; i <= kGroupSize; ++i) {
-    double eta = 0.0;
-    for (int k = 1; k <= kCovariates; ++k) {
-      const double value = covariate(random);
-      x(i, k + 3) = static_cast<float>(value);
-      eta += 0.1 * value;
-    }
-    const double time = -std::log(1.0 - uniform(random)) * 150.0 / std::exp(eta);
-    const bool censored = uniform(random) < 0.2 || time > kLastTime;
-    x(i, 1) = static_cast<float>(std::round(std::min(time, kLastTime) * 100.0) / 100.0);
-    x(i, 2) = censored ? 1.0f : 0.0f;
-    x(i, 3) = 0.0f;
-  }
-  return data;
-}
-
-RunData limits_run() {
-  std::mt19937 random(20240601);
-  RunData run;
-  run.nobs1 = kGroupSize;
-  run.nobs2 = kGroupSize;
-  run.nef = kCovariates;
-  run.ncol = kColumns;
-  run.chi95 = coxpct::CHIIN(0.95f, 1.0f);
-  run.chi90 = coxpct::CHIIN(0.90f, 1.0f);
-  run.x1 = simulated_group(random);
-  run.x2 = simulated_group(random);
-  return run;
-}
+// Times in hundredths of a unit, so that ties occur as in real data.
+RunData limits_run() { return coxpct::bench::simulated_run(20240601, kGroupSize, kCovariates, 100.0); }
 
 void BM_WholePassAtTheLimits(benchmark::State& state) {
   NullBuffer nothing;

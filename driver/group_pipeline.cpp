@@ -80,6 +80,13 @@ bool enters_risk_sets(float time, float w) {
   return !std::isnan(time) && !std::isnan(w);
 }
 
+// Times that ascend and are all numbers.
+bool rows_in_time_order(const ColMajor<const float>& x) {
+  const Vec1<const float> time{x.column(1), x.rows()};
+  return std::is_sorted(time.begin(), time.end()) &&
+         std::none_of(time.begin(), time.end(), [](float t) { return std::isnan(t); });
+}
+
 }  // namespace
 
 void form_linear_predictors(GROUPFIT& g, const ColMajor<const float>& x,
@@ -99,11 +106,16 @@ void form_linear_predictors(GROUPFIT& g, const ColMajor<const float>& x,
   const Vec1<const float> z{zcov, nef};
   g.fit.XB = centred_predictor(z);
 
+  // The same partial sums for every row, formed a covariate at a time so
+  // that the columns are read in storage order.
   g.fit.W.assign(static_cast<std::size_t>(x.rows()), 0.0f);
   const Vec1<float> w = g.fit.w();
-  for (int i = 1; i <= x.rows(); ++i) {
-    const Row<const float> row = row_of(x, i);
-    w(i) = centred_predictor([&](int k) { return row(k + 3); });
+  for (int k = 1; k <= nef; ++k) {
+    const Vec1<const float> covariate{x.column(k + 3), x.rows()};
+    for (int i = 1; i <= x.rows(); ++i) {
+      w(i) = f32(w(i) + static_cast<double>(beta(k)) *
+                            (static_cast<double>(covariate(i)) - mean(k)));
+    }
   }
 }
 
@@ -116,30 +128,34 @@ void collect_risk_set_rows(GROUPFIT& g, const ColMajor<const float>& x) {
   }
   g.risk.size_to(usable, ncol, g.fit.NEF);
   if (usable == 0) return;
+  const ColMajor<float> xr = g.risk.xr();
+  if (usable == x.rows() && rows_in_time_order(x)) {
+    // Every row enters, in the order any sort would leave them.
+    for (int j = 1; j <= ncol; ++j) std::copy_n(x.column(j), usable, xr.column(j));
+    g.risk.WR = g.fit.W;
+    return;
+  }
 
   // The rows with their W as one last column, so that ordering them keeps
-  // each W with its row.
+  // each W with its row; copied a column at a time, in storage order.
   const int width = ncol + 1;
   std::vector<float> rows(static_cast<std::size_t>(usable) * width);
   const ColMajor<float> kept{rows.data(), usable, width, usable};
-  int row = 0;
-  for (int i = 1; i <= x.rows(); ++i) {
-    if (!enters_risk_sets(x(i, 1), w(i))) continue;
-    ++row;
-    for (int j = 1; j <= ncol; ++j) kept(row, j) = x(i, j);
-    kept(row, width) = w(i);
-  }
+  const auto keep_column = [&](int j, const Vec1<const float>& column) {
+    int row = 0;
+    for (int i = 1; i <= x.rows(); ++i) {
+      if (enters_risk_sets(x(i, 1), w(i))) kept(++row, j) = column(i);
+    }
+  };
+  for (int j = 1; j <= ncol; ++j) keep_column(j, Vec1<const float>{x.column(j), x.rows()});
+  keep_column(width, w);
   // A missing time stops the exchanges of the sort of X, so the rows around
   // it may be out of order there; without it they are ordered now. Rows
   // that were in order already stay as they are.
   SORT(usable, width, rows.data());
 
-  const ColMajor<float> xr = g.risk.xr();
-  const Vec1<float> wr = g.risk.wr();
-  for (int r = 1; r <= usable; ++r) {
-    for (int j = 1; j <= ncol; ++j) xr(r, j) = kept(r, j);
-    wr(r) = kept(r, width);
-  }
+  for (int j = 1; j <= ncol; ++j) std::copy_n(kept.column(j), usable, xr.column(j));
+  std::copy_n(kept.column(width), usable, g.risk.WR.begin());
 }
 
 void tabulate_event_times(GROUPFIT& g) {

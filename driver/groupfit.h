@@ -78,8 +78,9 @@ struct RiskSets {
   std::vector<float> S0;      // at the event times
   std::vector<float> S1, ZB;  // NE x NEF, leading dimension NR
 
-  // Room for nr rows of ncol columns and nef covariates, every value 0 and
-  // no times listed.
+  // Room for nr rows of ncol columns and nef covariates, no times listed.
+  // What an earlier pass left in them is overwritten before it is read
+  // (each routine writes or clears what it returns); new room is 0.
   void size_to(int nr, int ncol, int nef) {
     NR = nr > 0 ? nr : 0;
     NCOL = ncol;
@@ -87,12 +88,12 @@ struct RiskSets {
     NU = 0;
     NE = 0;
     const auto rows = static_cast<std::size_t>(NR);
-    XR.assign(rows * static_cast<std::size_t>(ncol > 0 ? ncol : 0), 0.0f);
+    XR.resize(rows * static_cast<std::size_t>(ncol > 0 ? ncol : 0));
     for (std::vector<float>* v : {&WR, &U, &R, &D, &S, &UE, &RE, &DE, &SE, &S0}) {
-      v->assign(rows, 0.0f);
+      v->resize(rows);
     }
-    S1.assign(rows * static_cast<std::size_t>(NEF), 0.0f);
-    ZB.assign(rows * static_cast<std::size_t>(NEF), 0.0f);
+    S1.resize(rows * static_cast<std::size_t>(NEF));
+    ZB.resize(rows * static_cast<std::size_t>(NEF));
   }
 
   int ld() const { return NR > 0 ? NR : 1; }

@@ -71,6 +71,7 @@ void check_standard_output() {
 struct Options {
   std::string data_path = coxpct::driver::kDefaultDataPath;
   coxpct::driver::OutputFiles files;  // off unless asked for
+  coxpct::driver::PassOptions pass;
 };
 
 // What the plot calls the groups, the covariates and the unit of time.
@@ -113,6 +114,13 @@ void describe_options(CLI::App& app, Options& options) {
                  "file: the inputs on the first line, then one line added after "
                  "every pass")
       ->option_text("FILE.json");
+  app.add_flag("--exact-limits", options.pass.exact_limits,
+               "show the exact limits of the confidence intervals for the "
+               "difference, the smallest and largest differences accepted, found "
+               "from the event times themselves, instead of the first and last "
+               "accepted points of the grid of 0.1 time units; the range of the "
+               "differences is then never refused as too wide (the result file "
+               "holds both kinds of limits either way)");
   app.set_version_flag("--version", std::string("coxpct ") + COXPCT_VERSION);
 }
 
@@ -145,7 +153,8 @@ int main(int argc, char** argv) {
   }
   coxpct::driver::install_signal_cleanup();
   try {
-    return coxpct::driver::run(std::cin, options.data_path, std::cout, options.files);
+    return coxpct::driver::run(std::cin, options.data_path, std::cout, options.files,
+                               options.pass);
   } catch (const coxpct::Stop& stop) {
     // What made the run stop has been printed; the console was flushed as
     // the run let go of it.

@@ -28,7 +28,18 @@ void copy_follow_up(const GROUPFIT& g, GroupRecord& group) {
   }
 }
 
-GroupRecord group_record(const GROUPFIT& g, GroupStage stage) {
+std::optional<IntervalRecord> time_record(const std::optional<TimeLimits>& limits) {
+  if (!limits) return std::nullopt;
+  return IntervalRecord{limits->lower, limits->upper};
+}
+
+std::optional<ExactIntervalRecord> exact_record(const std::optional<ExactLimits>& limits) {
+  if (!limits) return std::nullopt;
+  return ExactIntervalRecord{limits->lower, limits->upper};
+}
+
+GroupRecord group_record(const GROUPFIT& g, GroupStage stage,
+                         const LevelLimits<TimeLimits>& percentile) {
   GroupRecord group;
   group.fitted = true;
   group.coefficients = coefficient_rows(g.fit.coef());
@@ -41,6 +52,8 @@ GroupRecord group_record(const GROUPFIT& g, GroupStage stage) {
   if (stage == GroupStage::kComplete) {
     group.variance = g.variance.SVAR;
     group.percentile_time = g.curve.TP;
+    group.percentile_ci95 = time_record(percentile.ci95);
+    group.percentile_ci90 = time_record(percentile.ci90);
   }
   return group;
 }
@@ -93,11 +106,15 @@ PassRecord pass_record(int number, const GroupFits& fits,
   pass.covariates = zcov;
   pass.p = p;
   pass.end = end;
-  pass.group1 = group_record(fits.group1, group1_stage(end));
-  if (group2_fitted(end)) pass.group2 = group_record(fits.group2, group2_stage(end));
+  pass.group1 = group_record(fits.group1, group1_stage(end), fits.percentile1);
+  if (group2_fitted(end)) {
+    pass.group2 = group_record(fits.group2, group2_stage(end), fits.percentile2);
+  }
   if (group2_complete(end)) pass.difference = fits.difference;
   pass.ci95 = interval_record(fits.ci95);
   pass.ci90 = interval_record(fits.ci90);
+  pass.exact95 = exact_record(fits.exact.ci95);
+  pass.exact90 = exact_record(fits.exact.ci90);
   return pass;
 }
 

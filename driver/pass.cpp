@@ -1,9 +1,12 @@
 #include "driver/pass.h"
 
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "driver/group_pipeline.h"
 #include "driver/interval_search.h"
+#include "driver/qualifying_pairs.h"
 #include "driver/report.h"
 #include "driver/survival.h"
 #include "console/freeform.h"
@@ -19,6 +22,9 @@ void reset_interval_figures(GroupFits& fits) {
   fits.difference.reset();
   fits.ci95.reset();
   fits.ci90.reset();
+  fits.exact = {};
+  fits.percentile1 = {};
+  fits.percentile2 = {};
 }
 
 // Where one step of a group leaves the pass. When it stops, its message
@@ -96,25 +102,92 @@ bool sort_accepted(std::vector<float>& list, std::string_view level_name) {
   return true;
 }
 
-PassOutcome search_and_report(const RunData& run, GroupFits& fits, float level) {
+// The standardised distances of both curves from the level.
+struct Distances {
+  std::vector<float> a;  // group 1
+  std::vector<float> b;  // group 2
+};
+
+// The limits that need no grid: the exact limits of the difference and the
+// interval of each group's percentile time, at both levels.
+void find_limits_without_grid(const RunData& run, GroupFits& fits, const Distances& d) {
+  const Vec1<const float> ue1 = fits.group1.risk.ue();
+  const Vec1<const float> ue2 = fits.group2.risk.ue();
+  const Vec1<const float> a = vec1(d.a);
+  const Vec1<const float> b = vec1(d.b);
+  fits.exact.ci95 = exact_limits(ue1, ue2, a, b, run.chi95);
+  fits.exact.ci90 = exact_limits(ue1, ue2, a, b, run.chi90);
+  fits.percentile1.ci95 = percentile_time_limits(ue1, a, run.chi95);
+  fits.percentile1.ci90 = percentile_time_limits(ue1, a, run.chi90);
+  fits.percentile2.ci95 = percentile_time_limits(ue2, b, run.chi95);
+  fits.percentile2.ci90 = percentile_time_limits(ue2, b, run.chi90);
+}
+
+std::optional<IntervalLimits> first_and_last(const std::vector<float>& accepted) {
+  if (accepted.empty()) return std::nullopt;
+  return IntervalLimits{accepted.front(), accepted.back()};
+}
+
+// The console's report: the grid's limits, the pass ending at an empty list.
+PassOutcome report_grid_limits(const RunData& run, GroupFits& fits, const Distances& d) {
   const GridPlan plan = plan_grid(fits.group1, fits.group2);
   if (!grid_is_searchable(plan)) {
     write_grid_too_wide_message(plan.candidates, kMaxCandidates);
     return PassOutcome::kGridTooWide;
   }
-  AcceptedDifferences accepted = search_grid(
-      fits.group1, fits.group2, plan, level, run.chi95, run.chi90);
+  AcceptedDifferences accepted =
+      search_grid(fits.group1, fits.group2, plan, d.a, d.b, run.chi95, run.chi90);
   if (!sort_accepted(accepted.CI95, "95%")) {
     return PassOutcome::kNothingAccepted;
   }
-  fits.ci95 = IntervalLimits{accepted.CI95.front(), accepted.CI95.back()};
+  fits.ci95 = first_and_last(accepted.CI95);
   if (!sort_accepted(accepted.CI90, "90%")) {
     return PassOutcome::kNothingAccepted;
   }
-  fits.ci90 = IntervalLimits{accepted.CI90.front(), accepted.CI90.back()};
+  fits.ci90 = first_and_last(accepted.CI90);
   write_interval_report(*fits.difference, fits.ci95->lower, fits.ci95->upper,
                         fits.ci90->lower, fits.ci90->upper);
   return PassOutcome::kReported;
+}
+
+// An empty exact set ends the pass as an empty accepted list does; the
+// line that says so names no grid.
+bool exact_set_is_there(const std::optional<ExactLimits>& limits,
+                        std::string_view level_name) {
+  if (limits) return true;
+  write_nothing_accepted_exactly_line(level_name);
+  return false;
+}
+
+// The exact limits in the report; the grid, when asked for and searchable,
+// only for the record.
+PassOutcome report_exact_limits(const RunData& run, GroupFits& fits, const Distances& d,
+                                const PassOptions& options) {
+  if (options.grid) {
+    const GridPlan plan = plan_grid(fits.group1, fits.group2);
+    if (grid_is_searchable(plan)) {
+      const AcceptedDifferences accepted =
+          search_grid(fits.group1, fits.group2, plan, d.a, d.b, run.chi95, run.chi90);
+      fits.ci95 = first_and_last(accepted.CI95);
+      fits.ci90 = first_and_last(accepted.CI90);
+    }
+  }
+  if (!exact_set_is_there(fits.exact.ci95, "95%") ||
+      !exact_set_is_there(fits.exact.ci90, "90%")) {
+    return PassOutcome::kNothingAccepted;
+  }
+  write_interval_report(*fits.difference, fits.exact.ci95->lower, fits.exact.ci95->upper,
+                        fits.exact.ci90->lower, fits.exact.ci90->upper);
+  return PassOutcome::kReported;
+}
+
+PassOutcome search_and_report(const RunData& run, GroupFits& fits, float level,
+                              const PassOptions& options) {
+  const Distances d{standardised_distances(fits.group1, level),
+                    standardised_distances(fits.group2, level)};
+  find_limits_without_grid(run, fits, d);
+  if (options.exact_limits) return report_exact_limits(run, fits, d, options);
+  return report_grid_limits(run, fits, d);
 }
 
 }  // namespace
@@ -128,6 +201,12 @@ void stop_at_empty_interval() {
 
 PassOutcome run_pass(RunData& run, GroupFits& fits,
                      const std::vector<float>& zcov, float p) {
+  return run_pass(run, fits, zcov, p, PassOptions());
+}
+
+PassOutcome run_pass(RunData& run, GroupFits& fits,
+                     const std::vector<float>& zcov, float p,
+                     const PassOptions& options) {
   reset_interval_figures(fits);
   GROUPFIT& g1 = fits.group1;
   GROUPFIT& g2 = fits.group2;
@@ -153,7 +232,7 @@ PassOutcome run_pass(RunData& run, GroupFits& fits,
   step = finish_group_variance(g2, 2, zcov);
   if (step != GroupStep::kGoesOn) return stopped_at(step, 2);
 
-  return search_and_report(run, fits, level);
+  return search_and_report(run, fits, level, options);
 }
 
 }  // namespace coxpct::driver

@@ -7,6 +7,7 @@
 
 #include "console/freeform.h"
 #include "driver/groupfit.h"
+#include "driver/qualifying_pairs.h"
 #include "driver/run_data.h"
 
 namespace coxpct::driver {
@@ -33,14 +34,34 @@ struct IntervalLimits {
   float upper = 0.0f;
 };
 
+// Limits at the two levels; unset where nothing was accepted or the pass
+// did not get so far.
+template <class Limits>
+struct LevelLimits {
+  std::optional<Limits> ci95;
+  std::optional<Limits> ci90;
+};
+
 struct GroupFits {
   GROUPFIT group1;
   GROUPFIT group2;
   // Figures of the interval report of the last pass that reached it; reset
   // at the start of every pass.
   std::optional<float> difference;  // TP1 - TP2, once both times are known
-  std::optional<IntervalLimits> ci95;
+  std::optional<IntervalLimits> ci95;  // the grid's limits
   std::optional<IntervalLimits> ci90;
+  LevelLimits<ExactLimits> exact;       // the exact limits of the difference
+  LevelLimits<TimeLimits> percentile1;  // the interval of each group's time
+  LevelLimits<TimeLimits> percentile2;
+};
+
+// What a pass computes beyond the console's default.
+struct PassOptions {
+  // Print the exact limits in the interval report instead of the grid's.
+  bool exact_limits = false;
+  // Search the grid as well (with exact limits only; the default pass
+  // always does). Without it the grid's limits stay unset.
+  bool grid = true;
 };
 
 // Exit status of a run ended by data that were read but cannot be used:
@@ -57,6 +78,12 @@ inline constexpr int kUnusableDataStatus = console::kInputFailureStatus;
 // The groups' matrices are run's, reordered by time in place.
 PassOutcome run_pass(RunData& run, GroupFits& fits,
                      const std::vector<float>& zcov, float p);
+// With exact limits the range of the differences is never refused: a grid
+// too wide to search is left out. An empty exact set at a level ends the
+// pass as an empty accepted list does (kNothingAccepted).
+PassOutcome run_pass(RunData& run, GroupFits& fits,
+                     const std::vector<float>& zcov, float p,
+                     const PassOptions& options);
 
 // The end of a run whose pass accepted no difference: no interval exists.
 // Reported as the terminal error of sorting an empty list, which is how the

@@ -44,8 +44,14 @@ struct CoefficientRow {
 };
 
 struct IntervalRecord {
-  float lower = 0.0f;  // first accepted candidate
-  float upper = 0.0f;  // last accepted candidate
+  float lower = 0.0f;  // first accepted candidate (or time)
+  float upper = 0.0f;  // last accepted candidate (or time)
+};
+
+// The exact limits of the difference, formed in double.
+struct ExactIntervalRecord {
+  double lower = 0.0;
+  double upper = 0.0;
 };
 
 struct GroupRecord {
@@ -56,7 +62,10 @@ struct GroupRecord {
   std::vector<float> survival;     // SURV(0..NE): NE + 1 values, SURV(0) = 1
   std::vector<float> variance;     // SVAR(1..NE); empty when not computed
   std::optional<float> percentile_time;  // TP; unset when not computed
-  std::optional<IntervalRecord> percentile_ci95;  // of TP; unset when not computed
+  // The interval of TP at each level: unset when not computed or when no
+  // time was accepted.
+  std::optional<IntervalRecord> percentile_ci95;
+  std::optional<IntervalRecord> percentile_ci90;
   // The time of every row that entered the risk sets, ascending, and the
   // times of those of them that were censored: the plot's numbers at risk
   // and censoring marks. Empty when the curve was not reached.
@@ -73,8 +82,10 @@ struct PassRecord {
   GroupRecord group1;
   GroupRecord group2;
   std::optional<float> difference;  // TP1 - TP2
-  std::optional<IntervalRecord> ci95;
+  std::optional<IntervalRecord> ci95;  // the grid's limits
   std::optional<IntervalRecord> ci90;
+  std::optional<ExactIntervalRecord> exact95;  // the exact limits
+  std::optional<ExactIntervalRecord> exact90;
   PassEnd end = PassEnd::kReported;
 };
 

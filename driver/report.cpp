@@ -67,8 +67,11 @@ std::string difference_in_full(float difference) {
   return " In full: difference " + value_in_full(difference);
 }
 
-std::string limits_in_full(float lower95, float upper95, float lower90,
-                           float upper90) {
+// Exact limits, formed in double, are shown as the free-form output shows
+// the single-precision value nearest to them, as the grid's limits are.
+std::string limits_in_full(double lower95, double upper95, double lower90,
+                           double upper90) {
+  const auto value_in_full = [](double value) { return driver::value_in_full(f32(value)); };
   return " In full: 95% (" + value_in_full(lower95) + ", " + value_in_full(upper95) +
          "), 90% (" + value_in_full(lower90) + ", " + value_in_full(upper90) + ")";
 }
@@ -97,8 +100,8 @@ std::string difference_record(float difference) {
          fixed_field(difference, 12, 6);
 }
 
-std::string limits_record(float lower95, float upper95, float lower90,
-                          float upper90) {
+std::string limits_record(double lower95, double upper95, double lower90,
+                          double upper90) {
   return " (" + fixed_field(lower95, 10, 6) + "," + fixed_field(upper95, 10, 6) +
          ")" + "," + "(" + fixed_field(lower90, 10, 6) + "," +
          fixed_field(upper90, 10, 6) + ")";
@@ -116,8 +119,8 @@ void write_percentile_lines(float p, float tp1, float tp2) {
   write_blank_line();
 }
 
-void write_interval_report(float difference, float lower95, float upper95,
-                           float lower90, float upper90) {
+void write_interval_report(float difference, double lower95, double upper95,
+                           double lower90, double upper90) {
   write_fixed_line(difference_record(difference), difference_in_full(difference));
   write_blank_line();
   console::write_list({ListItem::Text("      95% (LCI, UCI)"),
@@ -195,6 +198,11 @@ void write_risk_set_means_overflow_message(int group) {
 void write_nothing_accepted_line(std::string_view level_name) {
   console::write_record(" No difference on the grid was accepted at the " +
                         std::string(level_name) + " level.");
+}
+
+void write_nothing_accepted_exactly_line(std::string_view level_name) {
+  console::write_record(" No difference was accepted at the " + std::string(level_name) +
+                        " level.");
 }
 
 }  // namespace coxpct::driver

@@ -34,8 +34,10 @@ void write_percentile_lines(float p, float tp1, float tp2);
 // L3, L5 and L8 as records.
 std::string percentile_times_record(float tp1, float tp2);
 std::string difference_record(float difference);
-std::string limits_record(float lower95, float upper95, float lower90,
-                          float upper90);
+// The limits are the grid's candidates or the exact limits, formed in
+// double; either is shown in the same fields.
+std::string limits_record(double lower95, double upper95, double lower90,
+                          double upper90);
 
 // The values of L3, L5 and L8 in full, for a line whose field overflowed:
 // " In full: group1 123456.8, group2 1.979400", " In full: difference
@@ -44,14 +46,14 @@ std::string limits_record(float lower95, float upper95, float lower90,
 // significant digits), without the field's padding.
 std::string percentile_times_in_full(float tp1, float tp2);
 std::string difference_in_full(float difference);
-std::string limits_in_full(float lower95, float upper95, float lower90,
-                           float upper90);
+std::string limits_in_full(double lower95, double upper95, double lower90,
+                           double upper90);
 std::string value_in_full(float value);
 
 // L5 to L9; L5 and L8 each followed by their "In full" line when one of
-// their fields overflowed.
-void write_interval_report(float difference, float lower95, float upper95,
-                           float lower90, float upper90);
+// their fields overflowed. The limits are the grid's or the exact ones.
+void write_interval_report(float difference, double lower95, double upper95,
+                           double lower90, double upper90);
 
 // Why a pass whose grid would be too large is refused, and an empty line.
 // candidates is the count the range needs, counted in double (infinite when
@@ -82,5 +84,9 @@ void write_risk_set_means_overflow_message(int group);
 // The plain line said before the run ends at an empty accepted list;
 // level_name is "95%" or "90%".
 void write_nothing_accepted_line(std::string_view level_name);
+
+// The same for the exact limits: no pair of curve points was within the
+// level's quantile.
+void write_nothing_accepted_exactly_line(std::string_view level_name);
 
 }  // namespace coxpct::driver

@@ -30,6 +30,12 @@ Json json_number(float value) {
   return widened;
 }
 
+// A figure formed in double (the exact limits) keeps all its digits.
+Json json_double(double value) {
+  if (!std::isfinite(value)) return nullptr;
+  return value;
+}
+
 Json json_number(const std::optional<float>& value) {
   if (!value) return nullptr;
   return json_number(*value);
@@ -78,6 +84,12 @@ Json survival_after_events(const std::vector<float>& surv) {
   return json_numbers(surv.data() + 1, surv.data() + surv.size());
 }
 
+Json interval_object(const std::optional<IntervalRecord>& interval) {
+  if (!interval) return nullptr;
+  return {{"lower", json_number(interval->lower)},
+          {"upper", json_number(interval->upper)}};
+}
+
 Json group_object(const GroupRecord& group) {
   if (!group.fitted) return nullptr;
   Json variance = group.variance.empty() && group.event_count() > 0
@@ -88,13 +100,14 @@ Json group_object(const GroupRecord& group) {
           {"event_times", json_numbers(group.event_times)},
           {"survival", survival_after_events(group.survival)},
           {"variance", std::move(variance)},
-          {"percentile_time", json_number(group.percentile_time)}};
+          {"percentile_time", json_number(group.percentile_time)},
+          {"percentile_time_ci95", interval_object(group.percentile_ci95)},
+          {"percentile_time_ci90", interval_object(group.percentile_ci90)}};
 }
 
-Json interval_object(const std::optional<IntervalRecord>& interval) {
+Json exact_interval_object(const std::optional<ExactIntervalRecord>& interval) {
   if (!interval) return nullptr;
-  return {{"lower", json_number(interval->lower)},
-          {"upper", json_number(interval->upper)}};
+  return {{"lower", json_double(interval->lower)}, {"upper", json_double(interval->upper)}};
 }
 
 Json pass_object(const PassRecord& pass) {
@@ -107,7 +120,9 @@ Json pass_object(const PassRecord& pass) {
           {"group2", group_object(pass.group2)},
           {"difference", json_number(pass.difference)},
           {"ci95", interval_object(pass.ci95)},
-          {"ci90", interval_object(pass.ci90)}};
+          {"ci90", interval_object(pass.ci90)},
+          {"exact_ci95", exact_interval_object(pass.exact95)},
+          {"exact_ci90", exact_interval_object(pass.exact90)}};
 }
 
 std::string json_line(const Json& record) {

@@ -12,7 +12,8 @@
 //     "inputs": { "nobs1", "nobs2", "nef", "data_file" } }
 // Then one line per pass:
 //   { "pass", "outcome", "covariates", "p", "level",
-//     "group1", "group2", "difference", "ci95", "ci90" }
+//     "group1", "group2", "difference", "ci95", "ci90",
+//     "exact_ci95", "exact_ci90" }
 // "outcome" is one of "reported", "group1_out_of_range",
 // "group2_out_of_range", "empty_interval", "grid_too_wide",
 // "group1_not_computable", "group2_not_computable". A group is null when
@@ -22,12 +23,17 @@
 //     "event_times": UE(1..NE), "survival": SURV(1..NE) (the curve is 1
 //     before the first event time) or null when it could not be computed,
 //     "variance": SVAR(1..NE) or null when not computed, "percentile_time":
-//     TP or null }
-// and an interval is { "lower", "upper" } or null. A pass whose line could
-// not be written is missing; the pass numbers show the gap.
+//     TP or null, "percentile_time_ci95", "percentile_time_ci90": the
+//     interval of TP at each level }
+// and an interval is { "lower", "upper" } or null. "ci95" and "ci90" hold
+// the first and last accepted candidates of the grid (null when the grid
+// was not searched), "exact_ci95" and "exact_ci90" the exact limits of the
+// accepted set, whichever the console showed. A pass whose line could not
+// be written is missing; the pass numbers show the gap.
 //
 // Numbers are the 32-bit values the run holds, written as the shortest
-// decimal that reads back to the same 32-bit value. JSON has no NaN or
+// decimal that reads back to the same 32-bit value; the exact limits are
+// formed in double and written as the shortest decimal of that double. JSON has no NaN or
 // infinity: a non-finite value is written as null.
 #pragma once
 

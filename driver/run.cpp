@@ -274,8 +274,15 @@ int run(std::istream& console_in, const std::string& data_path, std::ostream& co
 
 int run(std::istream& console_in, const std::string& data_path, std::ostream& console_out,
         const OutputFiles& files) {
-  const PassRunner pass = [](RunData& run, GroupFits& fits, const std::vector<float>& zcov,
-                             float p) { return run_pass(run, fits, zcov, p); };
+  return run(console_in, data_path, console_out, files, PassOptions());
+}
+
+int run(std::istream& console_in, const std::string& data_path, std::ostream& console_out,
+        const OutputFiles& files, const PassOptions& options) {
+  const PassRunner pass = [&options](RunData& run, GroupFits& fits,
+                                     const std::vector<float>& zcov, float p) {
+    return run_pass(run, fits, zcov, p, options);
+  };
   return run_session(console_in, data_path, console_out, pass, files);
 }
 

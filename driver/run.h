@@ -45,6 +45,10 @@ int run(std::istream& console_in, const std::string& data_path,
         std::ostream& console_out);
 int run(std::istream& console_in, const std::string& data_path,
         std::ostream& console_out, const OutputFiles& files);
+// With pass options: --exact-limits shows the exact limits in the report.
+int run(std::istream& console_in, const std::string& data_path,
+        std::ostream& console_out, const OutputFiles& files,
+        const PassOptions& options);
 int run(std::istream& console_in, const std::string& data_path,
         std::ostream& console_out, const PassRunner& pass);
 

@@ -125,15 +125,28 @@ void compute_quadratic_forms(GROUPFIT& g) {
   if (hgrad.rows() < 1 || nef < 1) return;
   const ColMajor<const float> cov = g.fit.cov();
   const Vec1<float> qform = g.variance.qform();
-  for (int i = 1; i <= hgrad.rows(); ++i) {
-    const Row<const float> gradient = row_of(hgrad, i);
-    double sum = 0.0;
+  // Each row's terms are added in the order of k (outer) and l (inner);
+  // the rows are taken a block at a time, each term for the whole block,
+  // so that the gradient's columns are read in storage order.
+  constexpr int kBlockRows = 512;
+  std::vector<double> sums(kBlockRows);
+  const Vec1<double> sum = vec1(sums);
+  for (int first = 1; first <= hgrad.rows(); first += kBlockRows) {
+    const int rows = std::min(kBlockRows, hgrad.rows() - first + 1);
+    const ColMajor<const float> block = hgrad.rows_from(first, rows);
+    std::fill(sums.begin(), sums.end(), 0.0);
     for (int k = 1; k <= nef; ++k) {
+      const Vec1<const float> gk{block.column(k), rows};
       for (int l = 1; l <= nef; ++l) {
-        sum += static_cast<double>(gradient(l)) * cov(l, k) * gradient(k);
+        const Vec1<const float> gl{block.column(l), rows};
+        const double c = cov(l, k);
+        for (int r = 1; r <= rows; ++r) {
+          sum(r) += static_cast<double>(gl(r)) * c * gk(r);
+        }
       }
     }
-    qform(i) = f32(sum);
+    const Vec1<float> out{&qform(first), rows};
+    for (int r = 1; r <= rows; ++r) out(r) = f32(sum(r));
   }
 }
 

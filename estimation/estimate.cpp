@@ -15,42 +15,6 @@
 namespace coxpct {
 namespace {
 
-// S0 and S1(., 1..nc) of one risk set. exp(W) is formed once per row.
-class WeightedSums {
- public:
-  WeightedSums(const ColMajor<const float>& a, const Vec1<const float>& w,
-               const Vec1<float>& s0, const ColMajor<float>& s1)
-      : a_(a), s0_(s0), s1_(s1), risk_(static_cast<std::size_t>(a.rows())),
-        covariate_sums_(static_cast<std::size_t>(s1.cols())) {
-    const Vec1<double> risk = vec1(risk_);
-    for (int j = 1; j <= a.rows(); ++j) risk(j) = std::exp(static_cast<double>(w(j)));
-  }
-  void clear() {
-    weight_sum_ = 0.0;
-    std::fill(covariate_sums_.begin(), covariate_sums_.end(), 0.0);
-  }
-  void add(int row) {
-    const double risk = vec1(risk_)(row);
-    weight_sum_ += risk;
-    const Vec1<double> sums = vec1(covariate_sums_);
-    const Row<const float> x = row_of(a_, row);
-    for (int k = 1; k <= sums.size(); ++k) sums(k) += risk * x(k + 3);
-  }
-  void store(int i) const {
-    s0_(i) = f32(weight_sum_);
-    const Vec1<const double> sums = vec1(covariate_sums_);
-    for (int k = 1; k <= sums.size(); ++k) s1_(i, k) = f32(sums(k));
-  }
-
- private:
-  ColMajor<const float> a_;
-  Vec1<float> s0_;
-  ColMajor<float> s1_;
-  std::vector<double> risk_;
-  std::vector<double> covariate_sums_;
-  double weight_sum_ = 0.0;
-};
-
 // An event time with no row at risk keeps its means at zero; any other
 // gets S1/S0, even when the weights underflowed to 0/0.
 void form_means(const ColMajor<const float>& a, const Vec1<const float>& ue,
@@ -91,9 +55,20 @@ void ESTIMATE(int ne, int n, int nc, int m, const float* a_ptr,
   const Vec1<float> s0{s0_ptr, ne};
   const ColMajor<float> s1{s1_ptr, ne, std::max(nc, 0), n};
   const ColMajor<float> zb{zb_ptr, ne, std::max(nc, 0), n};
-  const Vec1<const float> time{a.column(1), n};
-  WeightedSums sums{a, Vec1<const float>{w_ptr, n}, s0, s1};
-  estimation::sweep_risk_sets(ue, time, estimation::rows_latest_first(time), sums);
+  const estimation::RiskSetPlan plan(ue, Vec1<const float>{a.column(1), n});
+  // exp(W) once per row.
+  const Vec1<const float> w{w_ptr, n};
+  std::vector<double> risks(static_cast<std::size_t>(n));
+  const Vec1<double> risk = vec1(risks);
+  for (int row : plan.rows()) risk(row) = std::exp(static_cast<double>(w(row)));
+  plan.sums([&](int row) { return risk(row); },
+            [&](int i, double sum) { s0(i) = f32(sum); });
+  for (int k = 1; k <= s1.cols(); ++k) {
+    const Vec1<const float> covariate{a.column(k + 3), n};
+    const Vec1<float> sums{s1.column(k), ne};
+    plan.sums([&](int row) { return risk(row) * covariate(row); },
+              [&](int i, double sum) { sums(i) = f32(sum); });
+  }
   form_means(a, ue, s0, s1, zb);
 }
 

@@ -1,15 +1,15 @@
 // The risk set of a distinct time t(i) is every row whose time is at or
-// after t(i). Swept, its sums are accumulated in double in one sweep: the rows in
-// descending order of time are added to running sums, and each time's sums
-// are stored, rounded once to single precision, as soon as every row at
-// risk there has been added. The sweep costs one pass over the rows and one
-// over the times, O(n p) for p sums.
+// after t(i). Swept, a risk-set sum is accumulated in double over the rows
+// in descending order of time, and each time's sum is stored, rounded once
+// to single precision, as soon as every row at risk there has been added:
+// one pass over the rows and one over the times, O(n) a sum. Each sum is
+// swept on its own, so that a covariate's column is read in storage order.
 //
 // The order of the additions is fixed: rows in descending order of time,
 // rows with equal times in descending order of row. When the list of times
-// does not ascend (or holds a NaN) the sweep cannot share its running sums
-// between times; each time then gets sums of its own over the same rows in
-// the same order, so it stores the same bits as the sweep would.
+// does not ascend (or holds a NaN) the sweep cannot carry a sum from one
+// time to the next; each time then gets a sum of its own over the same
+// rows in the same order, so it stores the same bits as the sweep would.
 #pragma once
 
 #include <algorithm>
@@ -71,34 +71,57 @@ inline std::vector<int> rows_latest_first(const Vec1<const float>& time) {
   return rows;
 }
 
-// Running sums over the risk sets of the times t(1..count). `sums` has
-// clear() (to start over), add(row) and store(i) (the sums so far belong
-// to time i).
-template <class Sums>
-void sweep_risk_sets(const Vec1<const float>& t, const Vec1<const float>& time,
-                     const std::vector<int>& rows, Sums& sums) {
-  if (ascends(t, t.size())) {
-    // The risk sets grow as the times decrease: each adds the rows that
-    // reach back to its time.
+// Which rows each time's risk set holds, for forming its sums one at a
+// time: when the times ascend, the risk set of t(i) is the first
+// at_risk(i) of the rows latest first, and a sum grows from one time to the
+// next (the sweep); otherwise each time takes the rows at risk from the
+// whole list.
+class RiskSetPlan {
+ public:
+  RiskSetPlan(const Vec1<const float>& t, const Vec1<const float>& time)
+      : t_(t), time_(time), rows_(rows_latest_first(time)), ascending_(ascends(t, t.size())) {
+    if (!ascending_) return;
+    at_risk_.resize(static_cast<std::size_t>(t.size()));
+    const Vec1<int> at_risk = vec1(at_risk_);
     std::size_t next = 0;
-    sums.clear();
     for (int i = t.size(); i >= 1; --i) {
-      while (next < rows.size() && time(rows[next]) >= t(i)) {
-        sums.add(rows[next]);
-        ++next;
+      while (next < rows_.size() && time(rows_[next]) >= t(i)) ++next;
+      at_risk(i) = static_cast<int>(next);
+    }
+  }
+
+  const std::vector<int>& rows() const { return rows_; }
+
+  // For each time i, the sum of term(row) over its risk set, added in
+  // double in the order of rows(), handed to store(i, sum).
+  template <class Term, class Store>
+  void sums(Term term, Store store) const {
+    if (ascending_) {
+      const Vec1<const int> at_risk = vec1(at_risk_);
+      std::size_t next = 0;
+      double sum = 0.0;
+      for (int i = t_.size(); i >= 1; --i) {
+        for (; next < static_cast<std::size_t>(at_risk(i)); ++next) sum += term(rows_[next]);
+        store(i, sum);
       }
-      sums.store(i);
+      return;
     }
-    return;
-  }
-  for (int i = 1; i <= t.size(); ++i) {
-    sums.clear();
-    // A comparison with a NaN time is false, so such a time gets nothing.
-    for (int row : rows) {
-      if (time(row) >= t(i)) sums.add(row);
+    for (int i = 1; i <= t_.size(); ++i) {
+      double sum = 0.0;
+      // A comparison with a NaN time is false, so such a time gets nothing.
+      for (int row : rows_) {
+        if (time_(row) >= t_(i)) sum += term(row);
+      }
+      store(i, sum);
     }
-    sums.store(i);
   }
-}
+
+ private:
+  Vec1<const float> t_;
+  Vec1<const float> time_;
+  std::vector<int> rows_;
+  bool ascending_;
+  std::vector<int> at_risk_;
+};
 
 }  // namespace coxpct::estimation

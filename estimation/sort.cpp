@@ -25,10 +25,16 @@ bool has_nan_time(const ColMajor<float>& a) {
 // comparison is a total order, and any stable sort puts the rows where the
 // exchange sort would.
 std::vector<int> stable_order(const ColMajor<float>& a) {
+  // The times travel with their rows, so that the sort reads them in
+  // storage order rather than through the rows.
+  std::vector<std::pair<float, int>> keys(a.rows());
+  const Vec1<std::pair<float, int>> key = vec1(keys);
+  for (int i = 1; i <= a.rows(); ++i) key(i) = {a(i, 1), i};
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const auto& p, const auto& q) { return p.first < q.first; });
   std::vector<int> order(a.rows());
-  std::iota(order.begin(), order.end(), 1);
-  std::stable_sort(order.begin(), order.end(),
-                   [&a](int p, int q) { return a(p, 1) < a(q, 1); });
+  const Vec1<int> row_at = vec1(order);
+  for (int k = 1; k <= a.rows(); ++k) row_at(k) = key(k).second;
   return order;
 }
 
@@ -76,6 +82,18 @@ void apply_order(const ColMajor<float>& a, const std::vector<int>& order) {
   }
 }
 
+// Rows already in ascending order of time, none of them NaN, are where any
+// of the sorts would leave them; a second pass over the same group finds
+// them so, and checking costs one look at each time.
+bool in_time_order(const ColMajor<float>& a) {
+  const Vec1<const float> time{a.column(1), a.rows()};
+  if (std::isnan(time(1))) return false;
+  for (int i = 2; i <= time.size(); ++i) {
+    if (!(time(i - 1) <= time(i))) return false;  // a descent or a NaN
+  }
+  return true;
+}
+
 }  // namespace
 
 void SORT(int n, int m, float* a_ptr) {
@@ -83,6 +101,9 @@ void SORT(int n, int m, float* a_ptr) {
     return;
   }
   const ColMajor<float> a{a_ptr, n, m, n};
+  if (in_time_order(a)) {
+    return;
+  }
   const std::vector<int> order =
       has_nan_time(a) ? exchange_order(a) : stable_order(a);
   apply_order(a, order);

@@ -73,50 +73,27 @@ void add_row_any_order(const Vec1<const float>& u, const RiskSums& sums,
   }
 }
 
-// The size of the risk set and its sum of exp(W).
-class SizeAndRisk {
- public:
-  SizeAndRisk(const Vec1<const float>& w, const Vec1<float>& r, const Vec1<float>& s)
-      : w_(w), r_(r), s_(s) {}
-  void clear() {
-    size_ = 0.0;
-    risk_ = 0.0;
-  }
-  void add(int row) {
-    size_ += 1.0;
-    risk_ += std::exp(static_cast<double>(w_(row)));
-  }
-  void store(int i) const {
-    r_(i) = f32(size_);
-    s_(i) = f32(risk_);
-  }
-
- private:
-  Vec1<const float> w_;
-  Vec1<float> r_;
-  Vec1<float> s_;
-  double size_ = 0.0;
-  double risk_ = 0.0;
-};
-
 // d(i) counts the event rows whose time equals u(i); a NaN time equals no
-// time. For ascending times the equal ones are found by bisection.
+// time. Ascending times are met by the rows in ascending order of time
+// (`rows` holds them latest first), one merge of the two lists.
 void count_events(const Vec1<const float>& u, const ColMajor<const float>& a,
-                  const Vec1<float>& d) {
-  const bool ascending = estimation::ascends(u, u.size());
-  for (int j = 1; j <= a.rows(); ++j) {
-    const float time = a(j, 1);
-    if (std::isnan(time) || a(j, 2) != 0.0f) continue;  // -0.0 is an event too
-    if (ascending) {
-      const int through = estimation::times_at_or_before(u, time);
-      for (int i = estimation::times_before(u, time) + 1; i <= through; ++i) {
-        d(i) = f32(d(i) + 1.0);
+                  const std::vector<int>& rows, const Vec1<float>& d) {
+  const auto event = [&a](int row) { return a(row, 2) == 0.0f; };  // -0.0 too
+  if (!estimation::ascends(u, u.size())) {
+    for (int row : rows) {
+      if (!event(row)) continue;
+      for (int i = 1; i <= u.size(); ++i) {
+        if (a(row, 1) == u(i)) d(i) = f32(d(i) + 1.0);
       }
-      continue;
     }
-    for (int i = 1; i <= u.size(); ++i) {
-      if (time == u(i)) d(i) = f32(d(i) + 1.0);
-    }
+    return;
+  }
+  int next = 1;
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+    if (!event(*row)) continue;
+    const float time = a(*row, 1);
+    while (next <= u.size() && u(next) < time) ++next;
+    for (int i = next; i <= u.size() && u(i) == time; ++i) d(i) = f32(d(i) + 1.0);
   }
 }
 
@@ -137,10 +114,13 @@ void YDCOM(int n, int m, int nu, const float* u_ptr, const float* a_ptr,
   const Vec1<const float> u{u_ptr, nu};
   const Vec1<const float> w{w_ptr, n};
   if (static_cast<std::int64_t>(n) * nu > kRowOrderPairs) {
-    const Vec1<const float> time{a.column(1), n};
-    SizeAndRisk sums{w, Vec1<float>{r_ptr, nu}, Vec1<float>{s_ptr, nu}};
-    estimation::sweep_risk_sets(u, time, estimation::rows_latest_first(time), sums);
-    count_events(u, a, Vec1<float>{d_ptr, nu});
+    const estimation::RiskSetPlan plan(u, Vec1<const float>{a.column(1), n});
+    const Vec1<float> r{r_ptr, nu};
+    const Vec1<float> s{s_ptr, nu};
+    plan.sums([](int) { return 1.0; }, [&](int i, double size) { r(i) = f32(size); });
+    plan.sums([&](int row) { return std::exp(static_cast<double>(w(row))); },
+              [&](int i, double sum) { s(i) = f32(sum); });
+    count_events(u, a, plan.rows(), Vec1<float>{d_ptr, nu});
     return;
   }
   const RiskSums sums{Vec1<float>{r_ptr, nu}, Vec1<float>{d_ptr, nu},

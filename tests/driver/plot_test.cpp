@@ -198,7 +198,11 @@ TEST(PlotDocument, OfARealRunHasEverythingInsideThePlotArea) {
     EXPECT_TRUE(p.x >= area.left && p.x <= area.right) << p.x;
     EXPECT_TRUE(p.y >= area.top && p.y <= area.bottom) << p.y;
   }
-  EXPECT_NE(svg.find("percentile times: Group 1 = 3.2693, Group 2 = 1.9794"), std::string::npos);
+  // Each time with its own 95% interval; the caption breaks its line after
+  // the second time.
+  EXPECT_NE(svg.find("percentile times: Group 1 = 3.2693 (1.8398, 4.3368), Group 2 = 1.9794"),
+            std::string::npos);
+  EXPECT_NE(svg.find(">(1.6756, 2.9569)"), std::string::npos);
   // Every subject is at risk at time 0, and the veteran data have censored
   // subjects in both groups (9 in all).
   EXPECT_EQ(texts_in_group(svg, "at-risk-1").at(1), "69");
