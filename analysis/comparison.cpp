@@ -152,6 +152,7 @@ std::vector<Comparison> NamedAnalysis::compare(std::size_t set_index, const Cova
 void NamedAnalysis::compare_at(Comparison& c, const std::optional<std::string> (&unusable)[2]) {
   const float level = driver::survival_level(c.p);
   std::vector<std::string> reasons;
+  std::vector<float> distances[2];
   for (int group = 1; group <= 2; ++group) {
     GROUPFIT& g = fit(group);
     if (unusable[group - 1]) {
@@ -166,26 +167,27 @@ void NamedAnalysis::compare_at(Comparison& c, const std::optional<std::string> (
     }
     driver::find_percentile_time(g, level);
     c.time[group - 1] = g.curve.TP;
+    // Each group's interval needs only its own curve.
+    distances[group - 1] = driver::standardised_distances(g, level);
+    const Vec1<const float> ue = g.risk.ue();
+    const Vec1<const float> d = vec1(distances[group - 1]);
+    c.time_limits[group - 1] = {driver::percentile_time_limits(ue, d, chi95_),
+                                driver::percentile_time_limits(ue, d, chi90_)};
   }
   for (const std::string& reason : reasons) c.reason += (c.reason.empty() ? "" : "; ") + reason;
   if (!reasons.empty()) return;
   c.difference = f32(static_cast<double>(*c.time[0]) - *c.time[1]);
-  find_limits(c, level);
+  find_limits(c, distances[0], distances[1]);
 }
 
-void NamedAnalysis::find_limits(Comparison& c, float level) {
+void NamedAnalysis::find_limits(Comparison& c, const std::vector<float>& a,
+                                const std::vector<float>& b) {
   const GROUPFIT& g1 = fit(1);
   const GROUPFIT& g2 = fit(2);
-  const std::vector<float> a = driver::standardised_distances(g1, level);
-  const std::vector<float> b = driver::standardised_distances(g2, level);
   const Vec1<const float> ue1 = g1.risk.ue();
   const Vec1<const float> ue2 = g2.risk.ue();
   c.exact.ci95 = driver::exact_limits(ue1, ue2, vec1(a), vec1(b), chi95_);
   c.exact.ci90 = driver::exact_limits(ue1, ue2, vec1(a), vec1(b), chi90_);
-  c.time_limits[0] = {driver::percentile_time_limits(ue1, vec1(a), chi95_),
-                      driver::percentile_time_limits(ue1, vec1(a), chi90_)};
-  c.time_limits[1] = {driver::percentile_time_limits(ue2, vec1(b), chi95_),
-                      driver::percentile_time_limits(ue2, vec1(b), chi90_)};
   // The grid is searched whenever it can be, for the result file; with
   // --limits grid its limits are the ones shown.
   const driver::GridPlan plan = driver::plan_grid(g1, g2);

@@ -78,7 +78,7 @@ class NamedAnalysis {
   void fit_group(dataset::GroupData& data, int group);
   std::optional<std::string> prepare_curve(int group, const std::vector<float>& zcov);
   void compare_at(Comparison& c, const std::optional<std::string> (&unusable)[2]);
-  void find_limits(Comparison& c, float level);
+  void find_limits(Comparison& c, const std::vector<float>& a, const std::vector<float>& b);
   void keep_record(Comparison& c, const std::vector<float>& zcov, int number);
 
   int nef_ = 0;

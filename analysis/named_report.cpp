@@ -169,9 +169,8 @@ std::vector<std::string> results_table(const ReportInput& input) {
     const ShownLimits limits = shown_limits(c, input.limits);
     const bool reported = c.end == ComparisonEnd::kReported;
     row.insert(row.end(), {report::significant(c.p, 6), shown(c.time[0]),
-                           interval(c.time_limits[0].ci95, c.time[0].has_value() && c.difference),
-                           shown(c.time[1]),
-                           interval(c.time_limits[1].ci95, c.time[1].has_value() && c.difference),
+                           interval(c.time_limits[0].ci95, c.time[0].has_value()),
+                           shown(c.time[1]), interval(c.time_limits[1].ci95, c.time[1].has_value()),
                            shown(c.difference), interval(limits.ci95, reported),
                            interval(limits.ci90, reported)});
     if (notes) row.push_back(c.reason);
