@@ -100,8 +100,13 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
     throw FitStopped(who + ": the fit stopped: " + stopped.what(), stopped.exit_status());
   }
   if (!driver::coefficients_are_numbers(g) || !driver::risk_set_sums_are_representable(g)) {
+    // What the fit said is often the reason (a coefficient that may be
+    // infinite), so it is part of the message.
+    std::string said;
+    for (const std::string& warning : summaries_[group - 1].warnings) said += " " + warning;
     throw dataset::DataError(who + ": the relative risks exp(linear predictor) overflow single "
-                             "precision, so no survival curve can be computed; check its covariates");
+                             "precision, so no survival curve can be computed; check its covariates" +
+                             (said.empty() ? std::string() : ". The fit said:" + said));
   }
   if (!adjusted()) return;
   driver::estimate_risk_set_means(g);

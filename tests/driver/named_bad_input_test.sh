@@ -53,6 +53,14 @@ expect "no data file" 1 \
   'missing.csv: cannot be opened (no such file, or no permission to read it)' \
   "$two_groups" --data missing.csv "${named[@]}"
 
+expect "a covariate that orders the events: the fit says why there is no curve" 1 \
+  'group 1 (arm = a): the relative risks exp(linear predictor) overflow single precision, so no survival curve can be computed; check its covariates. The fit said: Coefficient 1 may be infinite: the likelihood keeps rising as it grows.' \
+  "time,status,arm,x\n1,1,a,1\n2,1,a,1\n3,0,a,0\n4,1,a,1\n5,0,a,0\n6,0,a,0\n1,1,b,0\n2,0,b,1\n3,1,b,0\n4,1,b,1\n5,0,b,0\n" \
+  "${named[@]}" --covariates x
+expect "a fit the error layer stops" 2 \
+  'group 1 (arm = a): the fit stopped: After eliminating observations with missing values, only one covariate vector remains.' \
+  "${columns}1,1,a,50\n2,0,b,60\n3,1,b,70\n" "${named[@]}" --covariates age
+
 # Arguments that cannot be used are refused before the file is read.
 expect "a column the mode needs" 3 'the named-column mode needs --event' \
   "$two_groups" --time time --group arm
