@@ -105,6 +105,7 @@ void BM_PassAfterTheFits(benchmark::State& state) {
   state.counters["peak_MB"] = peak_megabytes();
 }
 BENCHMARK(BM_PassAfterTheFits)
+    ->Arg(2000)  // the console's limits
     ->Arg(20000)
     ->Arg(200000)
     ->Arg(2000000)

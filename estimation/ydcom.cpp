@@ -31,14 +31,16 @@ struct RiskSums {
   Vec1<float> s;
 };
 
+// Adds term to the sums of the times 1..count of the list.
+void add_to_first(const Vec1<float>& sums, int count, double term) {
+  std::transform(sums.begin(), sums.begin() + count, sums.begin(),
+                 [term](float sum) { return f32(sum + term); });
+}
+
 // One row at risk at the times 1..count of the list.
 void add_to_prefix(const RiskSums& sums, int count, double risk) {
-  for (int i = 1; i <= count; ++i) {
-    sums.r(i) = f32(sums.r(i) + 1.0);
-  }
-  for (int i = 1; i <= count; ++i) {
-    sums.s(i) = f32(sums.s(i) + risk);
-  }
+  add_to_first(sums.r, count, 1.0);
+  add_to_first(sums.s, count, risk);
 }
 
 void add_row_ascending(const Vec1<const float>& u, const RiskSums& sums,
@@ -69,6 +71,25 @@ void add_row_any_order(const Vec1<const float>& u, const RiskSums& sums,
   for (int i = 1; i <= u.size(); ++i) {
     if (time == u(i)) {
       sums.d(i) = f32(sums.d(i) + 1.0);
+    }
+  }
+}
+
+// Each row's terms to every time it is at risk at, the rows in order.
+void add_in_row_order(const ColMajor<const float>& a, const Vec1<const float>& u,
+                      const Vec1<const float>& w, const RiskSums& sums) {
+  const bool ascending = estimation::ascends(u, u.size());
+  for (int j = 1; j <= a.rows(); ++j) {
+    const float time = a(j, 1);
+    if (std::isnan(time)) {
+      continue;  // never at risk
+    }
+    const bool event = a(j, 2) == 0.0f;  // -0.0 is an event too
+    const double risk = std::exp(static_cast<double>(w(j)));
+    if (ascending) {
+      add_row_ascending(u, sums, time, event, risk);
+    } else {
+      add_row_any_order(u, sums, time, event, risk);
     }
   }
 }
@@ -123,22 +144,9 @@ void YDCOM(int n, int m, int nu, const float* u_ptr, const float* a_ptr,
     count_events(u, a, plan.rows(), Vec1<float>{d_ptr, nu});
     return;
   }
-  const RiskSums sums{Vec1<float>{r_ptr, nu}, Vec1<float>{d_ptr, nu},
-                      Vec1<float>{s_ptr, nu}};
-  const bool ascending = estimation::ascends(u, nu);
-  for (int j = 1; j <= n; ++j) {
-    const float time = a(j, 1);
-    if (std::isnan(time)) {
-      continue;  // never at risk
-    }
-    const bool event = a(j, 2) == 0.0f;  // -0.0 is an event too
-    const double risk = std::exp(static_cast<double>(w(j)));
-    if (ascending) {
-      add_row_ascending(u, sums, time, event, risk);
-    } else {
-      add_row_any_order(u, sums, time, event, risk);
-    }
-  }
+  add_in_row_order(a, u, w,
+                   RiskSums{Vec1<float>{r_ptr, nu}, Vec1<float>{d_ptr, nu},
+                            Vec1<float>{s_ptr, nu}});
 }
 
 }  // namespace coxpct

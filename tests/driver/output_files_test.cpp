@@ -72,9 +72,10 @@ class OutputFilesRun : public ::testing::Test {
     return {(dir_ / "curves.svg").string(), (dir_ / "run.json").string(), {}};
   }
 
-  int run_with(const std::string& answers, const std::string& data, const OutputFiles& files) {
+  int run_with(const std::string& answers, const std::string& data, const OutputFiles& files,
+               const PassOptions& options = PassOptions()) {
     std::istringstream in(answers);
-    return run(in, data, out_, files);
+    return run(in, data, out_, files, options);
   }
 
   json document() const { return testing::document_of(contents(dir_ / "run.json")); }
@@ -182,6 +183,39 @@ TEST_F(OutputFilesRun, ResultFileHoldsTheFiguresTheConsoleShows) {
       }
       EXPECT_LE(number(group["event_times"][0]), number(group["percentile_time"]));
       EXPECT_LE(number(group["percentile_time"]), number(group["event_times"][ne - 1]));
+    }
+  }
+}
+
+// The document holds the grid's limits and the exact ones whichever the
+// console shows; with --exact-limits line L8 shows the exact ones. Each
+// group's interval holds its percentile time.
+TEST_F(OutputFilesRun, ResultFileHoldsBothKindsOfLimits) {
+  PassOptions exact;
+  exact.exact_limits = true;
+  for (const PassOptions& options : {PassOptions(), exact}) {
+    out_.str("");
+    ASSERT_EQ(run_with(kVeteranAnswers, kVeteranData, both(), options), 0);
+    const auto limits = matching(lines_of(out_.str()), std::regex("^ \\(.*\\),\\(.*\\)$"));
+    const json doc = document();
+    ASSERT_EQ(limits.size(), 2u);
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE("pass " + std::to_string(k + 1) + (options.exact_limits ? ", exact" : ""));
+      const json& pass = doc["passes"][k];
+      const json& shown = options.exact_limits ? pass["exact_ci95"] : pass["ci95"];
+      const json& shown90 = options.exact_limits ? pass["exact_ci90"] : pass["ci90"];
+      EXPECT_EQ(limits[k], limits_record(shown["lower"].get<double>(), shown["upper"].get<double>(),
+                                         shown90["lower"].get<double>(),
+                                         shown90["upper"].get<double>()));
+      EXPECT_LE(pass["exact_ci95"]["lower"].get<double>(), pass["ci95"]["lower"].get<double>());
+      EXPECT_GE(pass["exact_ci95"]["upper"].get<double>(), pass["ci95"]["upper"].get<double>());
+      for (const char* group : {"group1", "group2"}) {
+        const double tp = pass[group]["percentile_time"].get<double>();
+        for (const char* level : {"percentile_time_ci95", "percentile_time_ci90"}) {
+          EXPECT_LE(pass[group][level]["lower"].get<double>(), tp) << group << " " << level;
+          EXPECT_GE(pass[group][level]["upper"].get<double>(), tp) << group << " " << level;
+        }
+      }
     }
   }
 }

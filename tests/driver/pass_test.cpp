@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -438,6 +439,173 @@ TEST_F(VeteranPasses, RangeTooWideToSearchIsRefusedWithAMessage) {
   EXPECT_FALSE(pass.ci95.has_value());
 }
 
+// ---- exact limits and each group's interval --------------------------------
+
+PassOptions exact_options() {
+  PassOptions options;
+  options.exact_limits = true;
+  return options;
+}
+
+PassOutcome run_exact_pass(RunData& run, GroupFits& fits, const std::vector<float>& zcov,
+                           float p, std::string* text = nullptr) {
+  ConsoleCapture console;
+  const PassOutcome outcome = run_pass(run, fits, zcov, p, exact_options());
+  if (text) *text = console.text();
+  return outcome;
+}
+
+// Each group's interval holds its percentile time, at both levels.
+void expect_intervals_hold_the_times(const GroupFits& fits, const std::string& where) {
+  const struct {
+    const LevelLimits<TimeLimits>& limits;
+    float tp;
+    const char* group;
+  } groups[] = {{fits.percentile1, fits.group1.curve.TP, "group 1"},
+                {fits.percentile2, fits.group2.curve.TP, "group 2"}};
+  for (const auto& g : groups) {
+    for (const auto* level : {&g.limits.ci95, &g.limits.ci90}) {
+      ASSERT_TRUE(level->has_value()) << where << ", " << g.group;
+      EXPECT_LE((*level)->lower, g.tp) << where << ", " << g.group;
+      EXPECT_GE((*level)->upper, g.tp) << where << ", " << g.group;
+    }
+    EXPECT_LE(g.limits.ci90->upper - g.limits.ci90->lower,
+              g.limits.ci95->upper - g.limits.ci95->lower)
+        << where << ", " << g.group;
+  }
+}
+
+// With --exact-limits line L8 shows the exact limits in the grid's layout;
+// the rest of the pass prints what it prints without the option.
+TEST_F(VeteranPasses, ExactLimitsTakeTheGridsPlaceInTheReport) {
+  for (const ReferencePass& ref : kVeteranPasses) {
+    const PassFigures grid = run_one_pass(run, *fits, ref.zcov, ref.p);
+    std::string text;
+    ASSERT_EQ(run_exact_pass(run, *fits, ref.zcov, ref.p, &text), PassOutcome::kReported);
+    ASSERT_TRUE(fits->exact.ci95 && fits->exact.ci90);
+    const std::string grid_line =
+        limits_record(grid.ci95->lower, grid.ci95->upper, grid.ci90->lower, grid.ci90->upper);
+    const std::string exact_line =
+        limits_record(fits->exact.ci95->lower, fits->exact.ci95->upper,
+                      fits->exact.ci90->lower, fits->exact.ci90->upper);
+    std::string expected = grid.text;
+    ASSERT_NE(expected.find(grid_line), std::string::npos);
+    expected.replace(expected.find(grid_line), grid_line.size(), exact_line);
+    EXPECT_EQ(text, expected);
+    // The grid is searched for the record all the same.
+    EXPECT_EQ(fits->ci95->lower, grid.ci95->lower);
+    EXPECT_EQ(fits->ci90->upper, grid.ci90->upper);
+  }
+}
+
+// The grid's limits lie within one grid step inside the exact limits, and
+// each group's interval holds its percentile time.
+TEST_F(VeteranPasses, GridLimitsLieWithinOneStepInsideTheExactOnes) {
+  for (const ReferencePass& ref : kVeteranPasses) {
+    const PassFigures pass = run_one_pass(run, *fits, ref.zcov, ref.p);
+    ASSERT_EQ(pass.outcome, PassOutcome::kReported);
+    const struct {
+      const std::optional<IntervalLimits>& grid;
+      const std::optional<ExactLimits>& exact;
+    } levels[] = {{fits->ci95, fits->exact.ci95}, {fits->ci90, fits->exact.ci90}};
+    for (const auto& level : levels) {
+      ASSERT_TRUE(level.grid && level.exact);
+      EXPECT_GE(level.grid->lower, level.exact->lower);
+      EXPECT_LT(level.grid->lower, level.exact->lower + GRIDSTEP);
+      EXPECT_LE(level.grid->upper, level.exact->upper);
+      EXPECT_GT(level.grid->upper, level.exact->upper - GRIDSTEP);
+    }
+    expect_intervals_hold_the_times(*fits, "p = " + std::to_string(ref.p));
+  }
+}
+
+// The fits and curves depend on the order of the times only, so with every
+// time multiplied by a factor the exact limits and each group's interval
+// are multiplied by it, up to the rounding of the times to single
+// precision.
+TEST_F(VeteranPasses, ExactLimitsScaleWithTheTimeUnit) {
+  const ReferencePass& ref = kVeteranPasses[0];
+  ASSERT_EQ(run_exact_pass(run, *fits, ref.zcov, ref.p), PassOutcome::kReported);
+  const GroupFits months = *fits;
+  for (float factor : {10.0f, 365.25f}) {
+    RunData scaled =
+        run_from_rows(scaled_times(veteran_rows(), factor), kVeteranGroup1, kVeteranCovariates);
+    auto scaled_fits = std::make_unique<GroupFits>();
+    ASSERT_EQ(run_exact_pass(scaled, *scaled_fits, ref.zcov, ref.p), PassOutcome::kReported);
+    // Two times of up to 100 months, each rounded to single precision.
+    const double tolerance = 2.0 * factor * std::ldexp(128.0, -24);
+    const struct {
+      double scaled;
+      double months;
+    } limits[] = {
+        {scaled_fits->exact.ci95->lower, months.exact.ci95->lower},
+        {scaled_fits->exact.ci95->upper, months.exact.ci95->upper},
+        {scaled_fits->exact.ci90->lower, months.exact.ci90->lower},
+        {scaled_fits->exact.ci90->upper, months.exact.ci90->upper},
+        {scaled_fits->percentile1.ci95->lower, months.percentile1.ci95->lower},
+        {scaled_fits->percentile2.ci90->upper, months.percentile2.ci90->upper},
+    };
+    for (const auto& limit : limits) {
+      EXPECT_NEAR(limit.scaled, factor * limit.months, tolerance) << factor;
+    }
+  }
+}
+
+// Simulated trials of 120 subjects a group, two covariates, times in
+// hundredths (ties): each group's interval holds its percentile time.
+std::vector<std::vector<float>> simulated_trial(unsigned seed) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> covariate(0.0, 1.0);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  std::vector<std::vector<float>> rows;
+  for (int i = 0; i < 240; ++i) {
+    const double x1 = covariate(random);
+    const double x2 = covariate(random);
+    const double scale = (i < 120 ? 12.0 : 9.0) / std::exp(0.3 * x1 - 0.2 * x2);
+    const double time = -std::log(1.0 - uniform(random)) * scale;
+    const bool censored = uniform(random) < 0.25 || time > 40.0;
+    rows.push_back({static_cast<float>(std::round(std::min(time, 40.0) * 100.0) / 100.0),
+                    censored ? 0.0f : 1.0f, 0.0f, static_cast<float>(x1),
+                    static_cast<float>(x2)});
+  }
+  return rows;
+}
+
+TEST(SimulatedTrials, EachGroupsIntervalHoldsItsPercentileTime) {
+  int passes = 0;
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    RunData run = run_from_rows(simulated_trial(seed), 120, 2);
+    for (float p : {0.25f, 0.5f, 0.6f}) {
+      auto fits = std::make_unique<GroupFits>();
+      if (run_exact_pass(run, *fits, {0.0f, 0.0f}, p) != PassOutcome::kReported) continue;
+      ++passes;
+      expect_intervals_hold_the_times(
+          *fits, "seed " + std::to_string(seed) + ", p = " + std::to_string(p));
+    }
+  }
+  EXPECT_GE(passes, 50);
+}
+
+// Times in units of a hundred-thousandth of a month: too wide for the grid,
+// but the exact limits need none, and the grid is left out of the record.
+TEST_F(VeteranPasses, ExactLimitsNeverRefuseAWideRange) {
+  RunData coarse = run_from_rows(scaled_times(veteran_rows(), 100000.0f),
+                                 kVeteranGroup1, kVeteranCovariates);
+  const ReferencePass& ref = kVeteranPasses[0];
+  std::string text;
+  ASSERT_EQ(run_exact_pass(coarse, *fits, ref.zcov, ref.p, &text), PassOutcome::kReported)
+      << text;
+  EXPECT_GT(plan_grid(fits->group1, fits->group2).candidates, kMaxCandidates);
+  EXPECT_FALSE(fits->ci95.has_value());
+  EXPECT_FALSE(fits->ci90.has_value());
+  ASSERT_TRUE(fits->exact.ci95.has_value());
+  EXPECT_EQ(text.find("interval search would need"), std::string::npos);
+  // Limits of some 100000 months overflow their fields as asterisks.
+  EXPECT_NE(text.find(limits_record(fits->exact.ci95->lower, fits->exact.ci95->upper,
+                                    fits->exact.ci90->lower, fits->exact.ci90->upper)),
+            std::string::npos);
+}
+
 // Two groups of 40 in which half die at time 1 and the rest at time 2: the
 // curves jump from 0.5 straight to 0, so no pair of curve points comes near
 // a level of 0.25 and nothing is accepted.
@@ -476,6 +644,19 @@ TEST(EmptyAcceptedList, TheEmptyIntervalStopEndsAtTheSortsTerminalError) {
   EXPECT_EQ(console.text(),
             " \n *** TERMINAL ERROR 1 from SVRGN.  N = 0.  The length of RA and RB, N, must\n"
             " ***          be greater than or equal to one.\n");
+}
+
+TEST(EmptyAcceptedList, WithExactLimitsSaysSoWithoutNamingTheGridAndEndsThePass) {
+  RunData run = run_from_rows(steep_curve_rows(), 40, 1);
+  auto fits = std::make_unique<GroupFits>();
+  ConsoleCapture console;
+  EXPECT_EQ(run_pass(run, *fits, {0.5f}, 0.75f, exact_options()), PassOutcome::kNothingAccepted);
+  const std::string text = console.text();
+  const std::string said = " No difference was accepted at the 95% level.\n";
+  ASSERT_GE(text.size(), said.size());
+  EXPECT_EQ(text.substr(text.size() - said.size()), said) << text;
+  EXPECT_EQ(text.find("on the grid"), std::string::npos);
+  EXPECT_FALSE(fits->exact.ci95.has_value());
 }
 
 }  // namespace

@@ -171,6 +171,29 @@ TEST(ResultDocument, HoldsTheFiguresOfAReportedPass) {
 }
 
 // Every number reads back as the very 32-bit value the run held.
+// The exact limits are formed in double and keep every digit; each group's
+// interval is a pair of its event times.
+TEST(ResultDocument, HoldsTheExactLimitsAndEachGroupsInterval) {
+  RunRecord run = hand_run();
+  PassRecord& pass = run.passes.front();
+  pass.exact95 = ExactIntervalRecord{-1.25 - 1.0e-12, 2.3125};
+  pass.exact90 = ExactIntervalRecord{-0.875, 2.0 + 1.0e-12};
+  pass.group1.percentile_ci95 = IntervalRecord{1.0f, 4.0f};
+  pass.group1.percentile_ci90 = IntervalRecord{2.0f, 4.0f};
+  const json doc = document_of(result_text(run))["passes"][0];
+  EXPECT_EQ(doc["exact_ci95"]["lower"].get<double>(), -1.25 - 1.0e-12);
+  EXPECT_EQ(doc["exact_ci95"]["upper"].get<double>(), 2.3125);
+  EXPECT_EQ(doc["exact_ci90"]["upper"].get<double>(), 2.0 + 1.0e-12);
+  EXPECT_EQ(doc["group1"]["percentile_time_ci95"], json::parse(R"({"lower": 1, "upper": 4})"));
+  EXPECT_EQ(doc["group1"]["percentile_time_ci90"], json::parse(R"({"lower": 2, "upper": 4})"));
+  EXPECT_TRUE(doc["group2"]["percentile_time_ci95"].is_null());
+  // A pass that ended early has neither.
+  const json early = document_of(result_text(run))["passes"][1];
+  EXPECT_TRUE(early["exact_ci95"].is_null());
+  EXPECT_TRUE(early["exact_ci90"].is_null());
+  EXPECT_TRUE(early["group1"]["percentile_time_ci95"].is_null());
+}
+
 TEST(ResultDocument, ReadsBackToTheSame32BitValues) {
   RunRecord run = hand_run();
   run.passes[0].covariates = {0.1f, 1.0f / 3.0f, 3.4028235e38f, 1.17549435e-38f, -7.0e-45f};
