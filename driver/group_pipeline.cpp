@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "cox/phglm.h"
 #include "driver/survival.h"
@@ -28,6 +29,7 @@ struct FitSettings {
   static constexpr int kNoClassVariables = 0;
   static constexpr int kOwnStartingValues = 0;
   static constexpr int kTiesShareRiskSet = 0;
+  static constexpr int kNoReport = 0;
   static constexpr int kSummaryReport = 1;
   static constexpr int kClassValueCapacity = 10;
 };
@@ -50,7 +52,9 @@ struct FitScratch {
   int nmiss = 0;
 };
 
-void fit_model(GROUPFIT& g, const ColMajor<float>& x, int nef) {
+// iprint: kSummaryReport prints the fit's report, kNoReport nothing but
+// what the error layer says.
+void fit_model(GROUPFIT& g, const ColMajor<float>& x, int nef, int iprint) {
   g.fit.size_to(nef);
   const int n = x.rows();
   std::vector<int> nvef(nef > 0 ? nef : 1, 1);
@@ -65,7 +69,7 @@ void fit_model(GROUPFIT& g, const ColMajor<float>& x, int nef) {
         FitSettings::kSeparationRatio, FitSettings::kNoClassVariables,
         scratch.indcl, nef, nvef.data(), indef.data(),
         FitSettings::kOwnStartingValues, FitSettings::kTiesShareRiskSet,
-        FitSettings::kSummaryReport, FitSettings::kClassValueCapacity,
+        iprint, FitSettings::kClassValueCapacity,
         scratch.nclval, scratch.clval.data(), scratch.ncoef, g.fit.COEF.data(),
         nef, scratch.aloglk, g.fit.COV.data(), nef, g.fit.CMEAN.data(),
         scratch.case_stats.data(), n, scratch.step.data(),
@@ -89,22 +93,24 @@ bool rows_in_time_order(const ColMajor<const float>& x) {
 
 }  // namespace
 
+float centred_linear_predictor(const GroupModel& fit, const float* zcov) {
+  const Vec1<const float> beta = fit.beta();
+  const Vec1<const float> mean = fit.cmean();
+  const Vec1<const float> z{zcov, fit.NEF};
+  // Each partial sum is stored in single precision, in the order of k.
+  float sum = 0.0f;
+  for (int k = 1; k <= fit.NEF; ++k) {
+    sum = f32(sum + static_cast<double>(beta(k)) * (static_cast<double>(z(k)) - mean(k)));
+  }
+  return sum;
+}
+
 void form_linear_predictors(GROUPFIT& g, const ColMajor<const float>& x,
                             const float* zcov) {
   const int nef = g.fit.NEF;
   const Vec1<const float> beta = g.fit.beta();
   const Vec1<const float> mean = g.fit.cmean();
-  // Each partial sum is stored in single precision, in the order of k.
-  const auto centred_predictor = [&](auto covariate) {
-    float sum = 0.0f;
-    for (int k = 1; k <= nef; ++k) {
-      sum = f32(sum + static_cast<double>(beta(k)) *
-                          (static_cast<double>(covariate(k)) - mean(k)));
-    }
-    return sum;
-  };
-  const Vec1<const float> z{zcov, nef};
-  g.fit.XB = centred_predictor(z);
+  g.fit.XB = centred_linear_predictor(g.fit, zcov);
 
   // The same partial sums for every row, formed a covariate at a time so
   // that the columns are read in storage order.
@@ -204,8 +210,26 @@ bool risk_set_means_are_representable(const GROUPFIT& g) {
 void fit_group(GROUPFIT& g, const ColMajor<float>& x, int nef,
                const std::vector<float>& zcov) {
   SORT(x.rows(), x.cols(), x.data());
-  fit_model(g, x, nef);
+  fit_model(g, x, nef, FitSettings::kSummaryReport);
   form_linear_predictors(g, x, zcov.data());
+  collect_risk_set_rows(g, x);
+  tabulate_event_times(g);
+  compute_hazard(g);
+}
+
+void fit_group_quietly(GROUPFIT& g, const ColMajor<float>& x, int nef) {
+  SORT(x.rows(), x.cols(), x.data());
+  if (nef > 0) {
+    fit_model(g, x, nef, FitSettings::kNoReport);
+  } else {
+    // No model: every linear predictor is 0, and the fit's figures are
+    // those of an empty model.
+    g.fit.size_to(0);
+    g.fit.ALOGLK = std::numeric_limits<float>::quiet_NaN();
+  }
+  // The covariate set comes later; the group's means stand in for it, so
+  // that XB is 0 until set_linear_predictor gives it.
+  form_linear_predictors(g, x, g.fit.CMEAN.data());
   collect_risk_set_rows(g, x);
   tabulate_event_times(g);
   compute_hazard(g);

@@ -17,6 +17,18 @@ namespace coxpct::driver {
 void fit_group(GROUPFIT& g, const ColMajor<float>& x, int nef,
                const std::vector<float>& zcov);
 
+// The same steps for an analysis that fits each group once and then asks
+// for many covariate sets: no fit report is printed (the error layer still
+// speaks), and XB is left at 0, the group's covariate means, for
+// centred_linear_predictor to set for each set. With nef = 0 no model is
+// fitted: every W is 0, the log-likelihood NaN, and the curve is then the
+// product-limit estimate of the group.
+void fit_group_quietly(GROUPFIT& g, const ColMajor<float>& x, int nef);
+
+// XB at zcov(1..NEF), centred at the group's covariate means CMEAN, each
+// partial sum stored in single precision in the order of the covariates.
+float centred_linear_predictor(const GroupModel& fit, const float* zcov);
+
 // W(i) and XB centred at the group's covariate means CMEAN: the risk-set
 // sums are then those of an average subject of the group, and a subject's
 // curve does not depend on where each covariate has its origin. Reads the

@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "analysis/named_cli.h"
+#include "analysis/named_run.h"
 #include "console/stop.h"
 #include "driver/output_paths.h"
 #include "driver/run.h"
@@ -72,6 +74,7 @@ struct Options {
   std::string data_path = coxpct::driver::kDefaultDataPath;
   coxpct::driver::OutputFiles files;  // off unless asked for
   coxpct::driver::PassOptions pass;
+  coxpct::analysis::NamedCommandLine named;
 };
 
 // What the plot calls the groups, the covariates and the unit of time.
@@ -121,7 +124,28 @@ void describe_options(CLI::App& app, Options& options) {
                "accepted points of the grid of 0.1 time units; the range of the "
                "differences is then never refused as too wide (the result file "
                "holds both kinds of limits either way)");
+  coxpct::analysis::describe_named_options(app, options.named);
   app.set_version_flag("--version", std::string("coxpct ") + COXPCT_VERSION);
+}
+
+// The named-column mode: the options shared with the console mode (the
+// data file, the plot, the result file, the time unit) join its own.
+int run_named_mode(const CLI::App& app, const Options& options) {
+  using coxpct::analysis::UsageError;
+  try {
+    coxpct::analysis::NamedOptions named = coxpct::analysis::named_options(app, options.named);
+    named.data_path = options.data_path;
+    named.plot = options.files.plot;
+    named.json = options.files.json;
+    named.time_unit = options.files.plot_labels.time_unit;
+    const coxpct::driver::OutputPaths paths(named.plot, named.json, named.data_path, named.table);
+    if (const auto refused = paths.refusal()) throw UsageError(*refused);
+    coxpct::driver::install_signal_cleanup();
+    return coxpct::analysis::run_named(named, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+  } catch (const UsageError& e) {
+    std::cerr << "coxpct: " << e.what() << "\n";
+    return kUsageStatus;
+  }
 }
 
 }  // namespace
@@ -145,6 +169,7 @@ int main(int argc, char** argv) {
     app.exit(e);
     return kUsageStatus;
   }
+  if (coxpct::analysis::named_mode_asked(app)) return run_named_mode(app, options);
   const coxpct::driver::OutputPaths paths(options.files.plot, options.files.json,
                                           options.data_path);
   if (const auto refused = paths.refusal()) {

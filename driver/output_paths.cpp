@@ -98,7 +98,14 @@ std::string cannot_use(std::string_view option, const std::string& path, const s
 }  // namespace
 
 OutputPaths::OutputPaths(std::string plot, std::string json, const std::string& data_path)
-    : plot_(std::move(plot)), json_(std::move(json)), data_(identity_of(data_path)) {}
+    : OutputPaths(std::move(plot), std::move(json), data_path, std::string()) {}
+
+OutputPaths::OutputPaths(std::string plot, std::string json, const std::string& data_path,
+                         std::string table)
+    : plot_(std::move(plot)),
+      json_(std::move(json)),
+      table_(std::move(table)),
+      data_(identity_of(data_path)) {}
 
 std::optional<OutputPaths::Identity> OutputPaths::identity_of(const std::string& path) {
   struct stat status {};
@@ -108,6 +115,7 @@ std::optional<OutputPaths::Identity> OutputPaths::identity_of(const std::string&
 
 std::optional<std::string> OutputPaths::refusal() const {
   if (auto why = json_refusal()) return why;
+  if (auto why = table_refusal()) return why;
   return plot_refusal();
 }
 
@@ -122,6 +130,9 @@ std::optional<std::string> OutputPaths::refusal_to_write(std::string_view path) 
   if (target != json_ && !json_.empty() && identity_of(json_) == identity) {
     return "it is the file of --json " + console::escaped(json_);
   }
+  if (target != table_ && !table_.empty() && identity_of(table_) == identity) {
+    return "it is the file of --table " + console::escaped(table_);
+  }
   return std::nullopt;
 }
 
@@ -130,6 +141,18 @@ std::optional<std::string> OutputPaths::json_refusal() const {
   if (auto why = refusal_to_write(json_)) return cannot_use("--json", json_, *why);
   if (const std::optional<int> pass = plot_pass_named(json_)) {
     return cannot_use("--json", json_,
+                      "it is the plot of pass " + std::to_string(*pass) + " of --plot " +
+                          console::escaped(plot_));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> OutputPaths::table_refusal() const {
+  if (table_.empty()) return std::nullopt;
+  if (auto why = refusal_to_write(table_)) return cannot_use("--table", table_, *why);
+  if (table_ == json_) return cannot_use("--table", table_, "it is the file of --json");
+  if (const std::optional<int> pass = plot_pass_named(table_)) {
+    return cannot_use("--table", table_,
                       "it is the plot of pass " + std::to_string(*pass) + " of --plot " +
                           console::escaped(plot_));
   }

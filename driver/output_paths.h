@@ -20,6 +20,9 @@ class OutputPaths {
   // An empty path asks for no file. The data file is identified now; one
   // that does not exist yet cannot be written over by this run's outputs.
   OutputPaths(std::string plot, std::string json, const std::string& data_path);
+  // The same with the result table of the named-column mode (--table).
+  OutputPaths(std::string plot, std::string json, const std::string& data_path,
+              std::string table);
 
   // Why a path asked for cannot be used, as a sentence naming the option,
   // the path and the reason ("--json data.txt cannot be used: it is the
@@ -41,11 +44,13 @@ class OutputPaths {
   static std::optional<Identity> identity_of(const std::string& path);
 
   std::optional<std::string> json_refusal() const;
+  std::optional<std::string> table_refusal() const;
   std::optional<std::string> plot_refusal() const;
   std::optional<int> plot_pass_named(const std::string& path) const;
 
   std::string plot_;
   std::string json_;
+  std::string table_;
   std::optional<Identity> data_;
 };
 

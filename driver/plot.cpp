@@ -136,10 +136,13 @@ float variance_at(const GroupRecord& group, int i) {
 
 // The height of the curve at t: SURV(j) for the last event time UE(j) <= t.
 float survival_after(const GroupRecord& group, double t) {
-  int j = 0;
-  const Vec1<const float> ue = vec1(group.event_times);
-  while (j < ue.size() && ue(j + 1) <= t) ++j;
-  return survival_at(group, j);
+  // The event times ascend, so the step is the count of those up to t,
+  // found by bisection: a group of 10^5 censored times and as many event
+  // times would take minutes step by step. A NaN time is past no event.
+  if (std::isnan(t)) return survival_at(group, 0);
+  const auto past = std::upper_bound(group.event_times.begin(), group.event_times.end(), t,
+                                     [](double time, float event) { return time < event; });
+  return survival_at(group, static_cast<int>(past - group.event_times.begin()));
 }
 
 double last_follow_up(const GroupRecord& group) {

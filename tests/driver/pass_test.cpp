@@ -681,7 +681,7 @@ TEST(EmptyAcceptedList, AnEmpty90ListGivesThe95LimitsAndKeepsTheWarnings) {
   EXPECT_EQ(fits->warnings[2].level, 95);
 }
 
-TEST(EmptyAcceptedList, WithExactLimitsSaysSoWithoutNamingTheGrid) {
+TEST(EmptyAcceptedList, WithExactLimitsSaysSoWithoutNamingTheGridAndEndsThePass) {
   RunData run = run_from_rows(steep_curve_rows(), 40, 1);
   auto fits = std::make_unique<GroupFits>();
   ConsoleCapture console;
@@ -689,7 +689,8 @@ TEST(EmptyAcceptedList, WithExactLimitsSaysSoWithoutNamingTheGrid) {
             PassOutcome::kNothingAccepted);
   const std::string text = console.text();
   const std::string said = " No difference was accepted at the 95% level.\n";
-  ASSERT_NE(text.find(said), std::string::npos) << text;
+  ASSERT_GE(text.size(), said.size());
+  EXPECT_EQ(text.substr(text.size() - said.size()), said) << text;
   EXPECT_EQ(text.find("on the grid"), std::string::npos);
   EXPECT_FALSE(fits->exact.ci95.has_value());
 }

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs one golden-transcript case and compares its console output and exit
-# status with the saved ones. Usage: run_case.sh <coxpct> <case-dir>
-# With COXPCT_UPDATE_TRANSCRIPTS=1 the current output and status are saved
-# as the case's transcript instead (read them before keeping them).
+# status with the saved ones, and every file of the case's expected-files/
+# with the file of that name the run wrote. Usage: run_case.sh <coxpct>
+# <case-dir>. The run takes place in a scratch copy of the case, so that
+# the files it writes stay out of the source tree.
+# With COXPCT_UPDATE_TRANSCRIPTS=1 the current output, status and expected
+# files are saved as the case's instead (read them before keeping them).
 set -uo pipefail
 
 if [ "$#" -ne 2 ]; then
@@ -12,6 +15,7 @@ fi
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 case_dir=$2
 cd "$case_dir" || { echo "no case directory $case_dir" >&2; exit 2; }
+case_path=$(pwd)
 
 if [ ! -f answers.txt ]; then
   echo "case $case_dir has no answers.txt" >&2
@@ -28,14 +32,20 @@ expected_status=0
 
 actual=$(mktemp)
 errors=$(mktemp)
-trap 'rm -f "$actual" "$errors"' EXIT
+scratch=$(mktemp -d)
+trap 'rm -rf "$actual" "$errors" "$scratch"' EXIT
+cp -a . "$scratch"
+cd "$scratch" || exit 2
 
 "$program" "${args[@]}" < answers.txt > "$actual" 2> "$errors"
 actual_status=$?
 
 if [ "${COXPCT_UPDATE_TRANSCRIPTS:-0}" = 1 ]; then
-  cp "$actual" expected.txt
-  if [ "$actual_status" -eq 0 ]; then rm -f status; else echo "$actual_status" > status; fi
+  cp "$actual" "$case_path/expected.txt"
+  if [ "$actual_status" -eq 0 ]; then rm -f "$case_path/status"; else echo "$actual_status" > "$case_path/status"; fi
+  for expected_file in expected-files/*; do
+    [ -e "$expected_file" ] && cp "$(basename "$expected_file")" "$case_path/$expected_file"
+  done
   echo "saved $case_dir/expected.txt (exit status $actual_status)"
   exit 0
 fi
@@ -51,6 +61,18 @@ if ! cmp -s expected.txt "$actual"; then
   diff -u --label expected.txt --label actual expected.txt "$actual"
   failed=1
 fi
+for expected_file in expected-files/*; do
+  [ -e "$expected_file" ] || continue
+  written=$(basename "$expected_file")
+  if [ ! -f "$written" ]; then
+    echo "the run wrote no $written"
+    failed=1
+  elif ! cmp -s "$expected_file" "$written"; then
+    echo "$written differs from $expected_file (- expected, + actual):"
+    diff -u --label "$expected_file" --label "$written" "$expected_file" "$written"
+    failed=1
+  fi
+done
 if [ "$actual_status" != "$expected_status" ]; then
   echo "exit status $actual_status, expected $expected_status"
   failed=1

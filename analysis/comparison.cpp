@@ -1,0 +1,239 @@
+#include "analysis/comparison.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/fit_messages.h"
+#include "analysis/product_limit.h"
+#include "dataset/data_error.h"
+#include "driver/group_pipeline.h"
+#include "driver/interval_search.h"
+#include "driver/level.h"
+#include "driver/output_files.h"
+#include "driver/qualifying_pairs.h"
+#include "driver/survival.h"
+#include "numeric/numeric.h"
+#include "numeric/single.h"
+#include "report/numbers.h"
+
+namespace coxpct::analysis {
+namespace {
+
+using driver::GROUPFIT;
+
+std::string group_name(int group) { return "group " + std::to_string(group); }
+
+std::string figure(double value) { return report::significant(value, 3); }
+
+// Why a curve does not reach the level, in the words of the report.
+std::string out_of_range_reason(const GROUPFIT& g, int group, float level) {
+  const int ne = g.risk.NE;
+  if (ne < 1) return group_name(group) + " has no events";
+  const OffsetVec<const float> surv = g.curve.surv();
+  if (surv(ne) > level) {
+    return group_name(group) + "'s curve stays above " + figure(level) + "; its lowest value is " +
+           figure(surv(ne));
+  }
+  return group_name(group) + "'s curve falls below " + figure(level) +
+         " at its first event time (to " + figure(surv(1)) + ")";
+}
+
+ComparisonEnd out_of_range(int group) {
+  return group == 1 ? ComparisonEnd::kGroup1OutOfRange : ComparisonEnd::kGroup2OutOfRange;
+}
+
+ComparisonEnd not_computable(int group) {
+  return group == 1 ? ComparisonEnd::kGroup1NotComputable : ComparisonEnd::kGroup2NotComputable;
+}
+
+driver::PassEnd pass_end(ComparisonEnd end) {
+  switch (end) {
+    case ComparisonEnd::kReported: return driver::PassEnd::kReported;
+    case ComparisonEnd::kGroup1OutOfRange: return driver::PassEnd::kGroup1OutOfRange;
+    case ComparisonEnd::kGroup2OutOfRange: return driver::PassEnd::kGroup2OutOfRange;
+    case ComparisonEnd::kGroup1NotComputable: return driver::PassEnd::kGroup1NotComputable;
+    case ComparisonEnd::kGroup2NotComputable: return driver::PassEnd::kGroup2NotComputable;
+    case ComparisonEnd::kNothingAccepted: return driver::PassEnd::kEmptyInterval;
+    case ComparisonEnd::kGridTooWide: return driver::PassEnd::kGridTooWide;
+  }
+  return driver::PassEnd::kEmptyInterval;
+}
+
+std::optional<driver::IntervalLimits> first_and_last(const std::vector<float>& accepted) {
+  if (accepted.empty()) return std::nullopt;
+  const auto [lowest, highest] = std::minmax_element(accepted.begin(), accepted.end());
+  return driver::IntervalLimits{*lowest, *highest};
+}
+
+std::vector<float> in_single_precision(const std::vector<double>& values) {
+  std::vector<float> out;
+  for (const double v : values) out.push_back(f32(v));
+  return out;
+}
+
+}  // namespace
+
+NamedAnalysis::NamedAnalysis(dataset::Dataset& data, LimitsKind limits, const Progress& progress)
+    : nef_(static_cast<int>(data.covariates.size())),
+      limits_(limits),
+      chi95_(CHIIN(0.95f, 1.0f)),
+      chi90_(CHIIN(0.90f, 1.0f)) {
+  for (int g = 1; g <= 2; ++g) {
+    summaries_[g - 1].label = data.group_column + " = " + data.groups[g - 1].counts.value;
+    if (progress) {
+      progress("fitting group " + std::to_string(g) + " (" + summaries_[g - 1].label + "), " +
+               std::to_string(data.groups[g - 1].nobs) + " rows");
+    }
+    fit_group(data.groups[g - 1], g);
+  }
+}
+
+void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
+  const std::string who = group_name(group) + " (" + summaries_[group - 1].label + ")";
+  if (data.nobs < 1) throw dataset::DataError(who + " has no usable rows");
+  GROUPFIT& g = fit(group);
+  const ColMajor<float> x{data.x.data(), data.nobs, data.ncol, data.nobs};
+  try {
+    summaries_[group - 1].warnings =
+        run_capturing_messages([&] { driver::fit_group_quietly(g, x, nef_); });
+  } catch (const FitStopped& stopped) {
+    throw FitStopped(who + ": the fit stopped: " + stopped.what(), stopped.exit_status());
+  }
+  if (!driver::coefficients_are_numbers(g) || !driver::risk_set_sums_are_representable(g)) {
+    // What the fit said is often the reason (a coefficient that may be
+    // infinite), so it is part of the message.
+    std::string said;
+    for (const std::string& warning : summaries_[group - 1].warnings) said += " " + warning;
+    throw dataset::DataError(who + ": the relative risks exp(linear predictor) overflow single "
+                             "precision, so no survival curve can be computed; check its covariates" +
+                             (said.empty() ? std::string() : ". The fit said:" + said));
+  }
+  if (!adjusted()) return;
+  driver::estimate_risk_set_means(g);
+  if (!driver::risk_set_means_are_representable(g)) {
+    throw dataset::DataError(who + ": the risk-set means of its covariates overflow single "
+                             "precision; check its covariates for values near the largest real");
+  }
+}
+
+// The curve and its variance at the covariate set, shared by every p; why
+// they cannot be formed when they cannot.
+std::optional<std::string> NamedAnalysis::prepare_curve(int group, const std::vector<float>& zcov) {
+  GROUPFIT& g = fit(group);
+  g.fit.XB = adjusted() ? driver::centred_linear_predictor(g.fit, zcov.data()) : 0.0f;
+  if (!driver::relative_risk_is_representable(g)) {
+    return group_name(group) + "'s curve cannot be computed: the covariate values lie too far "
+           "from its data for single precision";
+  }
+  driver::compute_survival_curve(g);
+  if (adjusted()) {
+    driver::compute_curve_variance(g, zcov.data());
+  } else {
+    compute_greenwood_variance(g);
+  }
+  if (!driver::curve_variance_is_representable(g)) {
+    return "the variance of " + group_name(group) +
+           "'s curve cannot be represented in single precision at these covariate values";
+  }
+  return std::nullopt;
+}
+
+std::vector<Comparison> NamedAnalysis::compare(std::size_t set_index, const CovariateSet& set,
+                                               const std::vector<double>& p, bool records) {
+  const std::vector<float> zcov = in_single_precision(set.values);
+  const std::optional<std::string> unusable[2] = {prepare_curve(1, zcov), prepare_curve(2, zcov)};
+  std::vector<Comparison> results;
+  for (const double asked : p) {
+    Comparison c;
+    c.set = set_index;
+    c.p = f32(asked);
+    compare_at(c, unusable);
+    if (records) keep_record(c, zcov, ++records_made_);
+    results.push_back(std::move(c));
+  }
+  return results;
+}
+
+void NamedAnalysis::compare_at(Comparison& c, const std::optional<std::string> (&unusable)[2]) {
+  const float level = driver::survival_level(c.p);
+  std::vector<std::string> reasons;
+  std::vector<float> distances[2];
+  for (int group = 1; group <= 2; ++group) {
+    GROUPFIT& g = fit(group);
+    if (unusable[group - 1]) {
+      reasons.push_back(*unusable[group - 1]);
+      if (reasons.size() == 1) c.end = not_computable(group);
+      continue;
+    }
+    if (!driver::reaches_level(g, level)) {
+      reasons.push_back(out_of_range_reason(g, group, level));
+      if (reasons.size() == 1) c.end = out_of_range(group);
+      continue;
+    }
+    driver::find_percentile_time(g, level);
+    c.time[group - 1] = g.curve.TP;
+    // Each group's interval needs only its own curve.
+    distances[group - 1] = driver::standardised_distances(g, level);
+    const Vec1<const float> ue = g.risk.ue();
+    const Vec1<const float> d = vec1(distances[group - 1]);
+    c.time_limits[group - 1] = {driver::percentile_time_limits(ue, d, chi95_),
+                                driver::percentile_time_limits(ue, d, chi90_)};
+  }
+  for (const std::string& reason : reasons) c.reason += (c.reason.empty() ? "" : "; ") + reason;
+  if (!reasons.empty()) return;
+  c.difference = f32(static_cast<double>(*c.time[0]) - *c.time[1]);
+  find_limits(c, distances[0], distances[1]);
+}
+
+void NamedAnalysis::find_limits(Comparison& c, const std::vector<float>& a,
+                                const std::vector<float>& b) {
+  const GROUPFIT& g1 = fit(1);
+  const GROUPFIT& g2 = fit(2);
+  const Vec1<const float> ue1 = g1.risk.ue();
+  const Vec1<const float> ue2 = g2.risk.ue();
+  c.exact.ci95 = driver::exact_limits(ue1, ue2, vec1(a), vec1(b), chi95_);
+  c.exact.ci90 = driver::exact_limits(ue1, ue2, vec1(a), vec1(b), chi90_);
+  // The grid is searched whenever it can be, for the result file; with
+  // --limits grid its limits are the ones shown.
+  const driver::GridPlan plan = driver::plan_grid(g1, g2);
+  const bool searchable = driver::grid_is_searchable(plan);
+  if (searchable) {
+    const driver::AcceptedDifferences accepted =
+        driver::search_grid(g1, g2, plan, a, b, chi95_, chi90_);
+    c.grid = {first_and_last(accepted.CI95), first_and_last(accepted.CI90)};
+  }
+  if (limits_ == LimitsKind::kGrid) {
+    if (!searchable) {
+      c.end = ComparisonEnd::kGridTooWide;
+      c.reason = "the grid of 0.1 time units would need " +
+                 report::significant(plan.candidates, 3) + " candidate differences, more than " +
+                 std::to_string(driver::kMaxCandidates) + "; --limits exact needs no grid";
+    } else if (!c.grid.ci95 || !c.grid.ci90) {
+      c.end = ComparisonEnd::kNothingAccepted;
+      c.reason = std::string("no difference on the grid is accepted at the ") +
+                 (c.grid.ci95 ? "90%" : "95%") + " level";
+    }
+    return;
+  }
+  if (!c.exact.ci95 || !c.exact.ci90) {
+    c.end = ComparisonEnd::kNothingAccepted;
+    c.reason = std::string("no difference is accepted at the ") + (c.exact.ci95 ? "90%" : "95%") +
+               " level";
+  }
+}
+
+void NamedAnalysis::keep_record(Comparison& c, const std::vector<float>& zcov, int number) {
+  driver::GroupFits& fits = *fits_;
+  fits.difference = c.difference;
+  fits.ci95 = c.grid.ci95;
+  fits.ci90 = c.grid.ci90;
+  fits.exact = c.exact;
+  fits.percentile1 = c.time_limits[0];
+  fits.percentile2 = c.time_limits[1];
+  // pass_record takes each group as far as the end says the pass went; a
+  // group after the first that failed is not reached in a console pass, but
+  // here both were formed, so the record says which one failed first.
+  c.record = driver::pass_record(number, fits, zcov, c.p, pass_end(c.end));
+}
+
+}  // namespace coxpct::analysis

@@ -1,0 +1,147 @@
+#include "analysis/named_cli.h"
+
+#include "dataset/cells.h"
+
+namespace coxpct::analysis {
+namespace {
+
+constexpr const char* kGroupName = "Named-column mode (chosen by naming the columns)";
+
+// The options only this mode has; any one of them chooses it.
+const std::vector<std::string> kOwnOptions{"--time",   "--event", "--event-codes", "--group",
+                                           "--groups", "--covariates", "--at", "--p",
+                                           "--limits", "--sep",   "--table"};
+// The options it needs, and the console's options it has no use for.
+const std::vector<std::string> kNeeded{"--data", "--time", "--event", "--group"};
+const std::vector<std::string> kConsoleOnly{"--group-names", "--covariate-names",
+                                            "--exact-limits"};
+
+constexpr const char* kExample =
+    "Named-column mode: a CSV (or semicolon or tab separated) file with a header\n"
+    "line, read by the names of its columns; the whole analysis comes from the\n"
+    "command line and the report goes to standard output:\n"
+    "\n"
+    "  coxpct --data lung.csv --time time --event status --event-codes 1,2 \\\n"
+    "         --group sex --groups 1,2 --covariates age,ph.ecog \\\n"
+    "         --at age=60,ph.ecog=1 --at age=70,ph.ecog=2 --p 0.25,0.5,0.75 \\\n"
+    "         [--table results.csv] [--json results.json] [--plot curves.svg]\n"
+    "\n"
+    "Each group is fitted once; a covariate that --at leaves out takes its mean\n"
+    "over both groups' used rows. Without --covariates each curve is the group's\n"
+    "product-limit estimate. Limits are exact unless --limits grid is given.\n"
+    "Exit status: 0 done, 1 a data file that cannot be read or used, 2 a fit\n"
+    "stopped by an error, 3 a command line that cannot be used, 4 a file not\n"
+    "written, 5 standard output lost.";
+
+double percentile(const std::string& text) {
+  const dataset::Cell cell = dataset::read_cell(text);
+  if (cell.kind != dataset::Cell::Kind::kNumber) {
+    throw UsageError("--p: \"" + text + "\" is not a number");
+  }
+  return cell.value;
+}
+
+char separator(const std::string& text) {
+  if (text == "," || text == "comma") return ',';
+  if (text == ";" || text == "semicolon") return ';';
+  if (text == "\t" || text == "tab") return '\t';
+  throw UsageError("--sep \"" + text + "\": the separator is comma, semicolon or tab");
+}
+
+LimitsKind limits(const std::string& text) {
+  if (text == "exact") return LimitsKind::kExact;
+  if (text == "grid") return LimitsKind::kGrid;
+  throw UsageError("--limits \"" + text + "\": the limits are exact or grid");
+}
+
+// A pair option read by the data layer's reader of pairs, whose message
+// names the option.
+std::pair<std::string, std::string> pair_of(const std::string& text, const std::string& option) {
+  try {
+    return dataset::split_pair(text, option);
+  } catch (const std::exception& e) {
+    throw UsageError(e.what());
+  }
+}
+
+}  // namespace
+
+void describe_named_options(CLI::App& app, NamedCommandLine& line) {
+  NamedOptions& o = line.options;
+  dataset::ReadOptions& read = o.read;
+  app.add_option("--time", read.time, "the column of the survival times")
+      ->option_text("NAME")->group(kGroupName);
+  app.add_option("--event", read.event, "the column of the event indicator")
+      ->option_text("NAME")->group(kGroupName);
+  app.add_option("--event-codes", line.event_codes,
+                 "the event column's codes for a censored time and for an event "
+                 "(default: 0,1); 1,2 or alive,dead for example")
+      ->option_text("CENSORED,EVENT")->group(kGroupName);
+  app.add_option("--group", read.group, "the column that tells the two groups apart")
+      ->option_text("NAME")->group(kGroupName);
+  app.add_option("--groups", line.groups,
+                 "the two values of the group column to compare, group 1 first; rows "
+                 "of other values are left out and counted (needed when the column "
+                 "holds more than two values; default: its two values in ascending order)")
+      ->option_text("A,B")->group(kGroupName);
+  app.add_option("--covariates", read.covariates,
+                 "the covariate columns (none: an unadjusted comparison of the "
+                 "product-limit curves)")
+      ->option_text("NAME,...")->delimiter(',')->group(kGroupName);
+  app.add_option("--at", o.at,
+                 "the covariate values of one comparison, by name; may be repeated; "
+                 "a covariate left out takes its mean over both groups (default: "
+                 "every covariate at its mean)")
+      ->option_text("NAME=VALUE,...")->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->group(kGroupName);
+  app.add_option("--p", line.p, "the percentiles p, survival falling to 1 - p (default: 0.5)")
+      ->option_text("P,...")->delimiter(',')->group(kGroupName);
+  app.add_option("--limits", line.limits,
+                 "exact: the limits of the difference from the event times "
+                 "themselves (default); grid: the console's grid of 0.1 time units")
+      ->option_text("exact|grid")->group(kGroupName);
+  app.add_option("--sep", line.separator,
+                 "the data file's separator, comma, semicolon or tab (default: "
+                 "found from the header line)")
+      ->option_text("SEP")->group(kGroupName);
+  app.add_option("--table", o.table,
+                 "write the result table as CSV, a row per covariate set and p, "
+                 "numbers in full")
+      ->option_text("FILE.csv")->group(kGroupName);
+  app.footer(kExample);
+}
+
+bool named_mode_asked(const CLI::App& app) {
+  for (const std::string& name : kOwnOptions) {
+    if (app.count(name) > 0) return true;
+  }
+  return false;
+}
+
+NamedOptions named_options(const CLI::App& app, const NamedCommandLine& line) {
+  for (const std::string& name : kNeeded) {
+    if (app.count(name) == 0) throw UsageError("the named-column mode needs " + name);
+  }
+  for (const std::string& name : kConsoleOnly) {
+    if (app.count(name) > 0) {
+      throw UsageError(name + " belongs to the console mode; the named-column mode names "
+                       "groups and covariates from the data and gives exact limits unless "
+                       "--limits grid is given");
+    }
+  }
+  NamedOptions o = line.options;
+  if (!line.p.empty()) {
+    o.p.clear();
+    for (const std::string& text : line.p) o.p.push_back(percentile(text));
+  }
+  if (!line.groups.empty()) o.read.groups = pair_of(line.groups, "--groups");
+  if (!line.event_codes.empty()) o.read.event_codes = pair_of(line.event_codes, "--event-codes");
+  if (!line.separator.empty()) o.read.separator = separator(line.separator);
+  o.limits = limits(line.limits);
+  if (!o.at.empty() && o.read.covariates.empty()) {
+    throw UsageError("--at gives covariate values, but no --covariates were given");
+  }
+  return o;
+}
+
+}  // namespace coxpct::analysis

@@ -1,0 +1,41 @@
+// The files of the named-column mode: the result table as CSV (--table),
+// the result file in JSON Lines (--json) and the pictures (--plot), each
+// written whole through a temporary file and a rename once the analysis is
+// done, after the same checks of their paths as in the console mode.
+//
+// The result file has the console mode's layout (driver/result_file.h),
+// with names where the console has only numbers:
+//   first line: { "program": "coxpct", "format_version": 2, "mode": "named",
+//     "inputs": { "data_file", "time", "event", "event_codes", "group",
+//                 "groups": [ { "value", "rows", "used", "events" } x 2 ],
+//                 "covariates": [ names ], "limits": "exact" or "grid" } }
+//   then a line per covariate set and p, as a console pass's line, with
+//   "covariates" an object of name: value, "covariate_set" (1, 2, ...),
+//   "group1" and "group2" each led by "value" (the group column's value),
+//   "ci95"/"ci90" the grid's limits and "exact_ci95"/"exact_ci90" the
+//   exact ones, and "note", why there is no result (or "").
+//
+// With --plot FILE.svg, the k-th covariate set and p that gives both times
+// is drawn to FILE-k.svg; with several p, the difference against p of each
+// covariate set to FILE-difference.svg (FILE-difference-1.svg, ... with
+// several sets).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "analysis/named_options.h"
+#include "analysis/named_report.h"
+#include "driver/file_write.h"
+
+namespace coxpct::analysis {
+
+// The result file's text.
+std::string result_file_text(const NamedOptions& options, const ReportInput& input);
+
+// Writes every file asked for; one FileWrite per file, in the order
+// written. Never throws.
+std::vector<driver::FileWrite> write_named_files(const NamedOptions& options,
+                                                 const ReportInput& input);
+
+}  // namespace coxpct::analysis

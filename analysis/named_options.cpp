@@ -1,0 +1,97 @@
+#include "analysis/named_options.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "dataset/cells.h"
+#include "report/numbers.h"
+
+namespace coxpct::analysis {
+namespace {
+
+std::string in_quotes(const std::string& text) { return "\"" + text + "\""; }
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find(separator, start);
+    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return parts;
+    start = end + 1;
+  }
+}
+
+// Which covariate `name` is (0-based), as the data's columns spell it.
+std::size_t covariate_index(const std::string& name, const std::vector<std::string>& covariates,
+                            const std::string& at) {
+  const auto found = std::find(covariates.begin(), covariates.end(), name);
+  if (found != covariates.end()) return static_cast<std::size_t>(found - covariates.begin());
+  std::string listed;
+  for (const std::string& c : covariates) listed += (listed.empty() ? "" : ", ") + in_quotes(c);
+  throw UsageError("--at " + at + ": " + in_quotes(name) + " is not one of the covariates" +
+                   (covariates.empty() ? std::string(" (no --covariates were given)")
+                                       : " (" + listed + ")"));
+}
+
+double setting_value(const std::string& text, const std::string& name, const std::string& at) {
+  const dataset::Cell cell = dataset::read_cell(text);
+  if (cell.kind != dataset::Cell::Kind::kNumber) {
+    throw UsageError("--at " + at + ": the value of " + in_quotes(name) + ", " + in_quotes(text) +
+                     ", is not a number within the range of 32-bit reals");
+  }
+  return cell.value;
+}
+
+CovariateSet parse_set(const std::string& at, const std::vector<std::string>& covariates,
+                       const std::vector<double>& means) {
+  std::vector<std::optional<double>> given(covariates.size());
+  for (const std::string& setting : split(at, ',')) {
+    const std::size_t equals = setting.find('=');
+    if (equals == std::string::npos || equals == 0) {
+      throw UsageError("--at " + at + ": " + in_quotes(setting) + " is not NAME=VALUE");
+    }
+    const std::string name = setting.substr(0, equals);
+    const std::size_t k = covariate_index(name, covariates, at);
+    if (given[k]) throw UsageError("--at " + at + ": " + in_quotes(name) + " is given twice");
+    given[k] = setting_value(setting.substr(equals + 1), name, at);
+  }
+  CovariateSet set;
+  for (std::size_t k = 0; k < covariates.size(); ++k) {
+    set.values.push_back(given[k].value_or(means[k]));
+  }
+  return set;
+}
+
+std::string set_text(const CovariateSet& set, const std::vector<std::string>& covariates) {
+  std::string text;
+  for (std::size_t k = 0; k < covariates.size(); ++k) {
+    text += (k == 0 ? "" : ", ") + covariates[k] + "=" + report::significant(set.values[k], 6);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<CovariateSet> covariate_sets(const std::vector<std::string>& at,
+                                         const std::vector<std::string>& covariates,
+                                         const std::vector<double>& means) {
+  std::vector<CovariateSet> sets;
+  for (const std::string& text : at) sets.push_back(parse_set(text, covariates, means));
+  if (sets.empty()) sets.push_back(CovariateSet{means, ""});
+  for (CovariateSet& set : sets) set.text = set_text(set, covariates);
+  return sets;
+}
+
+void check_percentiles(const std::vector<double>& p) {
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    if (!(p[i] > 0.0 && p[i] < 1.0)) {
+      throw UsageError("--p " + report::full_precision(p[i]) + ": each p must lie strictly between 0 and 1");
+    }
+    if (std::find(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(i), p[i]) != p.begin() + static_cast<std::ptrdiff_t>(i)) {
+      throw UsageError("--p " + report::full_precision(p[i]) + " is given twice");
+    }
+  }
+}
+
+}  // namespace coxpct::analysis

@@ -1,0 +1,58 @@
+// What a run of the named-column mode is asked to do, and the checks of
+// the asked values against the data file's columns.
+//
+//   coxpct --data lung.csv --time time --event status --event-codes 1,2
+//          --group sex --groups 1,2 --covariates age,ph.ecog
+//          --at age=60,ph.ecog=1 --at age=70,ph.ecog=2 --p 0.25,0.5,0.75
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "dataset/dataset.h"
+
+namespace coxpct::analysis {
+
+// A command line whose values cannot be used (an --at naming no covariate,
+// a p outside (0, 1)): the run does not start.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// How the intervals for the difference are found: from the event times
+// themselves, or on the console's grid of 0.1 time units.
+enum class LimitsKind { kExact, kGrid };
+
+struct NamedOptions {
+  std::string data_path;
+  dataset::ReadOptions read;     // columns, groups, event codes, separator
+  std::vector<std::string> at;   // each "name=value,name=value"
+  std::vector<double> p{0.5};
+  LimitsKind limits = LimitsKind::kExact;
+  std::string table;  // --table FILE.csv; empty: none
+  std::string json;   // --json FILE.json
+  std::string plot;   // --plot FILE.svg
+  std::string time_unit;
+};
+
+// The covariate values of one --at, in the order of the covariates; a
+// covariate it leaves out takes its mean over both groups' used rows.
+struct CovariateSet {
+  std::vector<double> values;
+  std::string text;  // "karno=60, age=62, diagtime=5", every covariate named
+};
+
+// The sets of the --at options in their order, or one set of the means
+// when there is none; no covariates give one empty set. An --at that names
+// a column that is not a covariate, names one twice, or gives a value that
+// is not a number is a UsageError.
+std::vector<CovariateSet> covariate_sets(const std::vector<std::string>& at,
+                                         const std::vector<std::string>& covariates,
+                                         const std::vector<double>& means);
+
+// Each p strictly between 0 and 1, and not twice; else a UsageError.
+void check_percentiles(const std::vector<double>& p);
+
+}  // namespace coxpct::analysis

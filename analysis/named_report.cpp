@@ -1,0 +1,235 @@
+#include "analysis/named_report.h"
+
+#include <cmath>
+
+#include "driver/level.h"
+#include "report/coefficients.h"
+#include "report/group_summary.h"
+#include "report/numbers.h"
+#include "report/text_table.h"
+
+namespace coxpct::analysis {
+namespace {
+
+using report::Align;
+using report::TableColumn;
+using report::TableRow;
+
+// Times and limits in the report: five significant digits, enough for the
+// figures the console shows to four decimals.
+constexpr int kReportDigits = 5;
+constexpr const char* kNoValue = "-";
+
+std::string shown(double value) { return report::significant(value, kReportDigits); }
+
+std::string shown(const std::optional<float>& value) {
+  return value ? shown(static_cast<double>(*value)) : kNoValue;
+}
+
+template <class Limits>
+std::string interval(const std::optional<Limits>& limits, bool expected) {
+  if (!limits) return expected ? "none" : kNoValue;
+  return "(" + shown(static_cast<double>(limits->lower)) + ", " +
+         shown(static_cast<double>(limits->upper)) + ")";
+}
+
+std::string limits_name(LimitsKind limits) {
+  return limits == LimitsKind::kExact ? "exact" : "grid";
+}
+
+// The limits of the difference the report shows, as doubles.
+struct ShownLimits {
+  std::optional<driver::ExactLimits> ci95;
+  std::optional<driver::ExactLimits> ci90;
+};
+
+std::optional<driver::ExactLimits> widened(const std::optional<driver::IntervalLimits>& grid) {
+  if (!grid) return std::nullopt;
+  return driver::ExactLimits{grid->lower, grid->upper};
+}
+
+ShownLimits shown_limits(const Comparison& c, LimitsKind limits) {
+  if (limits == LimitsKind::kExact) return {c.exact.ci95, c.exact.ci90};
+  return {widened(c.grid.ci95), widened(c.grid.ci90)};
+}
+
+std::string group_heading(const ReportInput& input, int group) {
+  return "group " + std::to_string(group) + " (" + input.analysis.summary(group).label + ")";
+}
+
+std::vector<report::Coefficient> coefficients(const ReportInput& input, int group) {
+  const driver::GROUPFIT& g = input.analysis.group(group);
+  const ColMajor<const float> coef = g.fit.coef();
+  std::vector<report::Coefficient> rows;
+  for (int k = 1; k <= coef.rows(); ++k) {
+    // The fit's p-value is formed in single precision, so beyond z of
+    // about 5.5 it has lost every digit; the two-sided normal p-value of
+    // its z, in double, keeps them.
+    const double z = coef(k, 3);
+    rows.push_back({input.data.covariates[static_cast<std::size_t>(k - 1)], coef(k, 1), coef(k, 2),
+                    z, std::erfc(std::fabs(z) / std::sqrt(2.0))});
+  }
+  return rows;
+}
+
+void add_fit_lines(std::vector<std::string>& lines, const ReportInput& input, int group) {
+  lines.emplace_back();
+  const std::string heading = group_heading(input, group);
+  if (!input.analysis.adjusted()) {
+    lines.push_back(heading + ": product-limit estimate, no covariates");
+    return;
+  }
+  lines.push_back(heading + ": Cox model, log-likelihood " +
+                  report::significant(input.analysis.group(group).fit.ALOGLK, 7));
+  for (std::string& line : report::coefficient_table(coefficients(input, group))) {
+    lines.push_back(std::move(line));
+  }
+  for (const std::string& warning : input.analysis.summary(group).warnings) {
+    lines.push_back("warning from the fit of " + heading + ": " + warning);
+  }
+}
+
+bool any_reason(const std::vector<Comparison>& results) {
+  for (const Comparison& c : results) {
+    if (!c.reason.empty()) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> results_title(const ReportInput& input) {
+  const std::string kind = input.analysis.adjusted() ? "adjusted" : "unadjusted (product-limit)";
+  return {"percentile times of the " + kind + " curves with 95% intervals, and their",
+          "difference (group 1 - group 2) with 95% and 90% intervals, " + limits_name(input.limits) +
+              " limits:"};
+}
+
+std::string optional_text(const std::optional<float>& value) {
+  return value ? report::full_precision(*value) : std::string();
+}
+
+template <class Limits>
+std::vector<std::string> limit_fields(const std::optional<Limits>& limits) {
+  if (!limits) return {"", ""};
+  return {report::full_precision(limits->lower), report::full_precision(limits->upper)};
+}
+
+const char* end_name(ComparisonEnd end) {
+  switch (end) {
+    case ComparisonEnd::kReported: return "reported";
+    case ComparisonEnd::kGroup1OutOfRange: return "group1_out_of_range";
+    case ComparisonEnd::kGroup2OutOfRange: return "group2_out_of_range";
+    case ComparisonEnd::kGroup1NotComputable: return "group1_not_computable";
+    case ComparisonEnd::kGroup2NotComputable: return "group2_not_computable";
+    case ComparisonEnd::kNothingAccepted: return "empty_interval";
+    case ComparisonEnd::kGridTooWide: return "grid_too_wide";
+  }
+  return "unknown";
+}
+
+void append(std::vector<std::string>& to, const std::vector<std::string>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
+
+// Covariate sets of at most this many characters are shown in the table;
+// longer ones are listed above it and numbered in it.
+constexpr std::size_t kInlineSetWidth = 40;
+
+bool sets_fit_inline(const ReportInput& input) {
+  for (const CovariateSet& set : input.sets) {
+    if (report::display_width(set.text) > kInlineSetWidth) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> set_list(const ReportInput& input) {
+  if (input.data.covariates.empty() || sets_fit_inline(input)) return {};
+  std::vector<std::string> lines;
+  for (std::size_t s = 0; s < input.sets.size(); ++s) {
+    lines.push_back("covariate set " + std::to_string(s + 1) + ": " + input.sets[s].text);
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> results_table(const ReportInput& input) {
+  const bool covariates = !input.data.covariates.empty();
+  const bool inline_sets = sets_fit_inline(input);
+  const bool notes = any_reason(input.results);
+  std::vector<TableColumn> columns;
+  if (covariates) columns.push_back({inline_sets ? "covariates" : "set", inline_sets ? Align::kLeft : Align::kRight});
+  columns.insert(columns.end(), {{"p"}, {input.analysis.summary(1).label}, {"95% CI"},
+                                 {input.analysis.summary(2).label}, {"95% CI"}, {"difference"},
+                                 {"95% CI"}, {"90% CI"}});
+  if (notes) columns.push_back({"note", Align::kLeft});
+  std::vector<TableRow> rows;
+  for (const Comparison& c : input.results) {
+    TableRow row;
+    if (covariates) row.push_back(inline_sets ? input.sets[c.set].text : std::to_string(c.set + 1));
+    const ShownLimits limits = shown_limits(c, input.limits);
+    const bool reported = c.end == ComparisonEnd::kReported;
+    row.insert(row.end(), {report::significant(c.p, 6), shown(c.time[0]),
+                           interval(c.time_limits[0].ci95, c.time[0].has_value()),
+                           shown(c.time[1]), interval(c.time_limits[1].ci95, c.time[1].has_value()),
+                           shown(c.difference), interval(limits.ci95, reported),
+                           interval(limits.ci90, reported)});
+    if (notes) row.push_back(c.reason);
+    rows.push_back(std::move(row));
+  }
+  return report::render_table(columns, rows);
+}
+
+std::vector<std::string> report_lines(const ReportInput& input) {
+  std::vector<std::string> lines{input.data.file + ": " + std::to_string(input.data.rows) +
+                                 " data rows; groups by " + input.data.group_column};
+  append(lines, report::group_summary_lines(input.data));
+  add_fit_lines(lines, input, 1);
+  add_fit_lines(lines, input, 2);
+  lines.emplace_back();
+  append(lines, results_title(input));
+  append(lines, set_list(input));
+  append(lines, results_table(input));
+  return lines;
+}
+
+std::vector<std::string> csv_header(const ReportInput& input) {
+  std::vector<std::string> header = input.data.covariates;
+  append(header, {"p", "level"});
+  for (const char* g : {"group1", "group2"}) {
+    const std::string n = g;
+    append(header, {n, n + "_time", n + "_lower95", n + "_upper95", n + "_lower90", n + "_upper90"});
+  }
+  append(header, {"difference", "lower95", "upper95", "lower90", "upper90", "limits", "outcome",
+                  "note"});
+  return header;
+}
+
+std::vector<std::vector<std::string>> csv_rows(const ReportInput& input) {
+  std::vector<std::vector<std::string>> rows;
+  for (const Comparison& c : input.results) {
+    std::vector<std::string> row;
+    for (const double value : input.sets[c.set].values) row.push_back(report::full_precision(value));
+    append(row, {report::full_precision(c.p), report::full_precision(driver::survival_level(c.p))});
+    for (int g = 0; g < 2; ++g) {
+      row.push_back(input.data.groups[static_cast<std::size_t>(g)].counts.value);
+      row.push_back(optional_text(c.time[g]));
+      append(row, limit_fields(c.time_limits[g].ci95));
+      append(row, limit_fields(c.time_limits[g].ci90));
+    }
+    row.push_back(optional_text(c.difference));
+    // Each kind of limit in full as it was formed: the exact ones in
+    // double, the grid's candidates in single precision.
+    if (input.limits == LimitsKind::kExact) {
+      append(row, limit_fields(c.exact.ci95));
+      append(row, limit_fields(c.exact.ci90));
+    } else {
+      append(row, limit_fields(c.grid.ci95));
+      append(row, limit_fields(c.grid.ci90));
+    }
+    append(row, {limits_name(input.limits), end_name(c.end), c.reason});
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+}  // namespace coxpct::analysis

@@ -1,0 +1,45 @@
+// The named-column mode's report on standard output and its result table,
+// as pure functions from the analysis to lines and rows.
+//
+//   veteran.csv: 137 data rows; groups by trt, time time, event status
+//   group 1 (trt = 1): 69 rows, 69 used, 64 events
+//   group 2 (trt = 2): 68 rows, 68 used, 64 events
+//
+//   group 1 (trt = 1): log-likelihood -205.2583
+//   covariate     coef  se(coef)  ...
+//
+//   percentile times with 95% intervals, and their difference (group 1 -
+//   group 2) with 95% and 90% intervals, exact limits:
+//   covariates                       p  trt = 1  95% CI  ...
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "analysis/comparison.h"
+#include "analysis/named_options.h"
+#include "dataset/dataset.h"
+
+namespace coxpct::analysis {
+
+struct ReportInput {
+  const dataset::Dataset& data;
+  const NamedAnalysis& analysis;
+  const std::vector<CovariateSet>& sets;
+  const std::vector<Comparison>& results;
+  LimitsKind limits;
+};
+
+// The whole report, a line each, without line ends.
+std::vector<std::string> report_lines(const ReportInput& input);
+
+// The results as one aligned table: a row per covariate set and p.
+std::vector<std::string> results_table(const ReportInput& input);
+
+// The result table as CSV fields: the names of its columns, then a row per
+// covariate set and p, numbers in full precision and an empty field where
+// there is no value.
+std::vector<std::string> csv_header(const ReportInput& input);
+std::vector<std::vector<std::string>> csv_rows(const ReportInput& input);
+
+}  // namespace coxpct::analysis

@@ -1,0 +1,79 @@
+#include "analysis/named_run.h"
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "analysis/comparison.h"
+#include "analysis/fit_messages.h"
+#include "analysis/named_files.h"
+#include "analysis/named_report.h"
+#include "console/freeform.h"
+#include "dataset/dataset.h"
+#include "driver/run.h"
+#include "errors/errors.h"
+
+namespace coxpct::analysis {
+namespace {
+
+// What the console mode ends with when its data cannot be read or used.
+constexpr int kDataStatus = console::kInputFailureStatus;
+
+std::vector<Comparison> compare_all(NamedAnalysis& analysis, const std::vector<CovariateSet>& sets,
+                                    const NamedOptions& options) {
+  const bool records = !options.json.empty() || !options.plot.empty();
+  std::vector<Comparison> results;
+  for (std::size_t s = 0; s < sets.size(); ++s) {
+    for (Comparison& c : analysis.compare(s, sets[s], options.p, records)) {
+      results.push_back(std::move(c));
+    }
+  }
+  return results;
+}
+
+int write_files(const NamedOptions& options, const ReportInput& input, std::ostream& err) {
+  int status = 0;
+  for (const driver::FileWrite& write : write_named_files(options, input)) {
+    if (write.ok) continue;
+    err << "coxpct: " << write.error << "\n";
+    status = driver::kFileNotWrittenStatus;
+  }
+  return status;
+}
+
+}  // namespace
+
+int run_named(const NamedOptions& options, std::ostream& out, std::ostream& err,
+              bool progress_to_err) {
+  check_percentiles(options.p);
+  // The --at options are checked against the covariates' names before the
+  // file is read; their left-out values come from the data.
+  const std::vector<double> unknown(options.read.covariates.size(),
+                                    std::numeric_limits<double>::quiet_NaN());
+  covariate_sets(options.at, options.read.covariates, unknown);
+  try {
+    dataset::Dataset data = dataset::read_dataset(options.data_path, options.read);
+    const std::vector<CovariateSet> sets =
+        covariate_sets(options.at, data.covariates, dataset::covariate_means(data));
+    const bool large = data.groups[0].nobs > kProgressRows || data.groups[1].nobs > kProgressRows;
+    NamedAnalysis::Progress progress;
+    if (progress_to_err && large) {
+      progress = [&err](const std::string& step) { err << "coxpct: " << step << "\n" << std::flush; };
+    }
+    NamedAnalysis analysis(data, options.limits, progress);
+    if (progress) progress("comparing the curves");
+    const std::vector<Comparison> results = compare_all(analysis, sets, options);
+    const ReportInput input{data, analysis, sets, results, options.limits};
+    for (const std::string& line : report_lines(input)) out << line << "\n";
+    out.flush();
+    return write_files(options, input, err);
+  } catch (const dataset::DataError& e) {
+    err << "coxpct: " << e.what() << "\n";
+    return kDataStatus;
+  } catch (const FitStopped& e) {
+    err << "coxpct: " << e.what() << "\n";
+    return e.exit_status();
+  }
+}
+
+}  // namespace coxpct::analysis

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The named-column mode refuses bad files and arguments before writing
+# anything on standard output: one case a line, each with its data file,
+# its arguments, the exit status and the one line expected on standard
+# error. Usage: named_bad_input_test.sh <coxpct> <source-dir>
+source "$(dirname "${BASH_SOURCE[0]}")/process_support.sh"
+
+fail() { echo "FAIL $1: $2"; failed=1; }
+
+# Arguments: case name, status, expected standard error, the data file's
+# text (printf format), then the arguments after --data data.csv (or, when
+# they start with --data, in its place).
+expect() {
+  local name=$1 status=$2 message=$3 data=$4
+  shift 4
+  # shellcheck disable=SC2059
+  printf "$data" > data.csv
+  local data_file=(--data data.csv)
+  [ "${1:-}" = --data ] && data_file=()
+  "$program" "${data_file[@]}" "$@" < /dev/null > out.txt 2> err.txt
+  local actual=$?
+  [ "$actual" = "$status" ] || fail "$name" "status $actual, expected $status ($(cat err.txt))"
+  [ "$(cat err.txt)" = "coxpct: $message" ] || fail "$name" "standard error: $(cat err.txt)"
+  [ -s out.txt ] && fail "$name" "standard output is not empty: $(head -c 200 out.txt)"
+  [ -z "$(find . -name '.coxpct-*' -o -name 'out.csv')" ] || fail "$name" "a file was left"
+  rm -f out.txt err.txt data.csv
+}
+
+columns='time,status,arm,age\n'
+two_groups="${columns}1,1,a,50\n2,0,a,61\n3,1,b,70\n4,1,b,65\n"
+named=(--time time --event status --group arm)
+
+expect "an unknown column" 1 \
+  'data.csv has no column "tim"; its columns are "time", "status", "arm", "age"' \
+  "$two_groups" --time tim --event status --group arm
+expect "three groups without --groups" 1 \
+  'column "arm" of data.csv holds 3 values (a, b, c): choose the two groups to compare (--groups A,B)' \
+  "${columns}1,1,a,50\n2,0,b,60\n3,1,c,70\n" "${named[@]}"
+expect "an event code outside the given codes" 1 \
+  'data.csv, line 3, column "status": "0" is neither the censored code "1" nor the event code "2"' \
+  "$two_groups" "${named[@]}" --event-codes 1,2
+expect "text in a covariate" 1 \
+  'data.csv, line 4, column "age": "old" is not a number' \
+  "${columns}1,1,a,50\n2,0,a,61\n3,1,b,old\n" "${named[@]}" --covariates age
+expect "a quoted field with the delimiter inside stays one value" 1 \
+  'data.csv, line 3, column "age": "61,5" is not a number (the decimal separator is a point)' \
+  "${columns}1,1,a,50\n2,0,a,\"61,5\"\n3,1,b,70\n" "${named[@]}" --covariates age
+expect "an empty file" 1 \
+  'data.csv is empty: it needs a header line naming its columns, then the data rows' \
+  "" "${named[@]}"
+expect "a header only" 1 'data.csv has a header line but no data rows' "$columns" "${named[@]}"
+expect "no data file" 1 \
+  'missing.csv: cannot be opened (no such file, or no permission to read it)' \
+  "$two_groups" --data missing.csv "${named[@]}"
+
+expect "a covariate that orders the events: the fit says why there is no curve" 1 \
+  'group 1 (arm = a): the relative risks exp(linear predictor) overflow single precision, so no survival curve can be computed; check its covariates. The fit said: Coefficient 1 may be infinite: the likelihood keeps rising as it grows.' \
+  "time,status,arm,x\n1,1,a,1\n2,1,a,1\n3,0,a,0\n4,1,a,1\n5,0,a,0\n6,0,a,0\n1,1,b,0\n2,0,b,1\n3,1,b,0\n4,1,b,1\n5,0,b,0\n" \
+  "${named[@]}" --covariates x
+expect "a fit the error layer stops" 2 \
+  'group 1 (arm = a): the fit stopped: After eliminating observations with missing values, only one covariate vector remains.' \
+  "${columns}1,1,a,50\n2,0,b,60\n3,1,b,70\n" "${named[@]}" --covariates age
+
+# Arguments that cannot be used are refused before the file is read.
+expect "a column the mode needs" 3 'the named-column mode needs --event' \
+  "$two_groups" --time time --group arm
+expect "a covariate value that is not a number" 3 \
+  '--at age=x: the value of "age", "x", is not a number within the range of 32-bit reals' \
+  "$two_groups" "${named[@]}" --covariates age --at age=x
+expect "an --at naming no covariate" 3 \
+  '--at agex=1: "agex" is not one of the covariates ("age")' \
+  "$two_groups" "${named[@]}" --covariates age --at agex=1
+expect "an --at without covariates" 3 \
+  '--at gives covariate values, but no --covariates were given' \
+  "$two_groups" "${named[@]}" --at age=1
+expect "p outside (0, 1)" 3 '--p 1.5: each p must lie strictly between 0 and 1' \
+  "$two_groups" "${named[@]}" --p 0.5,1.5
+expect "p that is not a number" 3 '--p: "half" is not a number' \
+  "$two_groups" "${named[@]}" --p half
+expect "an unknown kind of limits" 3 '--limits "foo": the limits are exact or grid' \
+  "$two_groups" "${named[@]}" --limits foo
+expect "an unknown separator" 3 '--sep "|": the separator is comma, semicolon or tab' \
+  "$two_groups" "${named[@]}" --sep '|'
+expect "one group value" 3 '--groups takes two values separated by a comma, not "a"' \
+  "$two_groups" "${named[@]}" --groups a
+expect "an option of the console mode" 3 \
+  '--exact-limits belongs to the console mode; the named-column mode names groups and covariates from the data and gives exact limits unless --limits grid is given' \
+  "$two_groups" "${named[@]}" --exact-limits
+expect "the table over the data file" 3 '--table data.csv cannot be used: it is the data file' \
+  "$two_groups" "${named[@]}" --table data.csv
+expect "the table over the result file" 3 '--table out.json cannot be used: it is the file of --json' \
+  "$two_groups" "${named[@]}" --table out.json --json out.json
+
+exit "$failed"
