@@ -185,6 +185,31 @@ void NamedAnalysis::compare_at(Comparison& c, const std::optional<std::string> (
   find_limits(c, distances[0], distances[1]);
 }
 
+namespace {
+
+void add(Comparison& c, const std::vector<driver::IntervalWarning>& warnings) {
+  c.warnings.insert(c.warnings.end(), warnings.begin(), warnings.end());
+}
+
+void add_grid_warnings(Comparison& c, const driver::GridPlan& plan,
+                       const driver::AcceptedDifferences& accepted) {
+  if (!accepted.CI95.empty()) add(c, driver::interval_warnings(95, *c.difference, plan, accepted.CI95));
+  if (!accepted.CI90.empty()) add(c, driver::interval_warnings(90, *c.difference, plan, accepted.CI90));
+}
+
+void add_exact_warnings(Comparison& c, const GROUPFIT& g1, const GROUPFIT& g2) {
+  if (c.exact.ci95) {
+    add(c, driver::exact_interval_warnings(95, *c.difference, g1, g2, c.exact.ci95->lower,
+                                           c.exact.ci95->upper));
+  }
+  if (c.exact.ci90) {
+    add(c, driver::exact_interval_warnings(90, *c.difference, g1, g2, c.exact.ci90->lower,
+                                           c.exact.ci90->upper));
+  }
+}
+
+}  // namespace
+
 void NamedAnalysis::find_limits(Comparison& c, const std::vector<float>& a,
                                 const std::vector<float>& b) {
   const GROUPFIT& g1 = fit(1);
@@ -197,11 +222,14 @@ void NamedAnalysis::find_limits(Comparison& c, const std::vector<float>& a,
   // --limits grid its limits are the ones shown.
   const driver::GridPlan plan = driver::plan_grid(g1, g2);
   const bool searchable = driver::grid_is_searchable(plan);
+  c.warnings = driver::tail_warnings(g1, g2);
   if (searchable) {
     const driver::AcceptedDifferences accepted =
         driver::search_grid(g1, g2, plan, a, b, chi95_, chi90_);
     c.grid = {first_and_last(accepted.CI95), first_and_last(accepted.CI90)};
+    if (limits_ == LimitsKind::kGrid) add_grid_warnings(c, plan, accepted);
   }
+  if (limits_ == LimitsKind::kExact) add_exact_warnings(c, g1, g2);
   if (limits_ == LimitsKind::kGrid) {
     if (!searchable) {
       c.end = ComparisonEnd::kGridTooWide;
@@ -230,6 +258,8 @@ void NamedAnalysis::keep_record(Comparison& c, const std::vector<float>& zcov, i
   fits.exact = c.exact;
   fits.percentile1 = c.time_limits[0];
   fits.percentile2 = c.time_limits[1];
+  fits.warnings = c.warnings;
+  fits.exact_limits_shown = limits_ == LimitsKind::kExact;
   // pass_record takes each group as far as the end says the pass went; a
   // group after the first that failed is not reached in a console pass, but
   // here both were formed, so the record says which one failed first.

@@ -16,6 +16,7 @@
 
 #include "analysis/named_options.h"
 #include "dataset/dataset.h"
+#include "driver/interval_warnings.h"
 #include "driver/pass.h"
 #include "driver/pass_record.h"
 
@@ -44,6 +45,9 @@ struct Comparison {
   std::optional<float> difference;  // TP1 - TP2
   driver::LevelLimits<driver::ExactLimits> exact;
   driver::LevelLimits<driver::IntervalLimits> grid;  // unset unless searched
+  // Where the shown interval may be weak: both curves' tails, then each
+  // level's interval (the grid's or the exact one, as shown).
+  std::vector<driver::IntervalWarning> warnings;
   // The figures for the result file and the plot; filled when asked for.
   std::optional<driver::PassRecord> record;
 };

@@ -150,6 +150,21 @@ std::vector<std::string> set_list(const ReportInput& input) {
   return lines;
 }
 
+// The table's lines (its heading first, then a line per result) with each
+// result's warnings under its line, indented so that the table still reads.
+std::vector<std::string> with_warnings_under_rows(const std::vector<std::string>& table,
+                                                  const std::vector<Comparison>& results) {
+  if (table.empty()) return table;
+  std::vector<std::string> lines{table.front()};
+  for (std::size_t i = 0; i < results.size() && i + 1 < table.size(); ++i) {
+    lines.push_back(table[i + 1]);
+    for (const driver::IntervalWarning& warning : results[i].warnings) {
+      lines.push_back("    warning: " + driver::warning_text(warning));
+    }
+  }
+  return lines;
+}
+
 }  // namespace
 
 std::vector<std::string> results_table(const ReportInput& input) {
@@ -176,7 +191,7 @@ std::vector<std::string> results_table(const ReportInput& input) {
     if (notes) row.push_back(c.reason);
     rows.push_back(std::move(row));
   }
-  return report::render_table(columns, rows);
+  return with_warnings_under_rows(report::render_table(columns, rows), input.results);
 }
 
 std::vector<std::string> report_lines(const ReportInput& input) {

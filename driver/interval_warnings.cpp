@@ -53,6 +53,13 @@ std::string gaps_text(const IntervalWarning& w) {
          ") were rejected";
 }
 
+std::string range_end_text(const IntervalWarning& w) {
+  const bool lower = w.side == LimitSide::kLower;
+  return std::string("the ") + (lower ? "lower " : "upper ") + level_name(w.level) +
+         " limit is the " + (lower ? "smallest" : "largest") +
+         " difference that can be searched: the interval may be cut there";
+}
+
 std::string limit_text(const IntervalWarning& w) {
   const bool lower = w.side == LimitSide::kLower;
   return std::string("the ") + (lower ? "lower " : "upper ") + level_name(w.level) +
@@ -124,6 +131,19 @@ std::vector<IntervalWarning> limits_at_end_of_grid(int level, const GridPlan& pl
   return warnings;
 }
 
+std::vector<IntervalWarning> limits_at_end_of_range(int level, double lowest, double highest,
+                                                    double lower, double upper) {
+  std::vector<IntervalWarning> warnings;
+  const auto at_end = [&](LimitSide side) {
+    IntervalWarning warning = interval_warning(WarningKind::kLimitAtEndOfRange, level);
+    warning.side = side;
+    warnings.push_back(warning);
+  };
+  if (lower <= lowest) at_end(LimitSide::kLower);
+  if (upper >= highest) at_end(LimitSide::kUpper);
+  return warnings;
+}
+
 std::optional<IntervalWarning> sparse_tail(int group, OffsetVec<const float> surv, int msel) {
   const int ne = surv.last();
   if (ne < 1 || msel < 1) return std::nullopt;
@@ -154,6 +174,21 @@ std::vector<IntervalWarning> interval_warnings(int level, float difference,
   return warnings;
 }
 
+std::vector<IntervalWarning> exact_interval_warnings(int level, float difference,
+                                                     const GROUPFIT& g1, const GROUPFIT& g2,
+                                                     double lower, double upper) {
+  std::vector<IntervalWarning> warnings;
+  const Vec1<const float> ue1 = g1.risk.ue();
+  const Vec1<const float> ue2 = g2.risk.ue();
+  if (ue1.size() < 1 || ue2.size() < 1) return warnings;
+  // The estimate is compared as the shown limits round to single precision.
+  append(warnings, estimate_outside_interval(level, difference, f32(lower), f32(upper)));
+  const double lowest = static_cast<double>(ue1(1)) - ue2(ue2.size());
+  const double highest = static_cast<double>(ue1(ue1.size())) - ue2(1);
+  append(warnings, limits_at_end_of_range(level, lowest, highest, lower, upper));
+  return warnings;
+}
+
 std::vector<IntervalWarning> tail_warnings(const GROUPFIT& g1, const GROUPFIT& g2) {
   std::vector<IntervalWarning> warnings;
   append(warnings, sparse_tail(1, g1.curve.surv(), g1.curve.MSEL));
@@ -166,6 +201,7 @@ const char* warning_key(WarningKind kind) {
     case WarningKind::kEstimateOutsideInterval: return "estimate_outside_interval";
     case WarningKind::kGapsInAcceptedSet: return "gaps_in_accepted_set";
     case WarningKind::kLimitAtEndOfGrid: return "limit_at_end_of_grid";
+    case WarningKind::kLimitAtEndOfRange: return "limit_at_end_of_range";
     case WarningKind::kSparseTail: return "sparse_tail";
   }
   return "unknown";
@@ -177,6 +213,7 @@ std::string warning_text(const IntervalWarning& warning) {
       return "the difference lies outside its own " + level_name(warning.level) + " interval";
     case WarningKind::kGapsInAcceptedSet: return gaps_text(warning);
     case WarningKind::kLimitAtEndOfGrid: return limit_text(warning);
+    case WarningKind::kLimitAtEndOfRange: return range_end_text(warning);
     case WarningKind::kSparseTail: return tail_text(warning);
   }
   return "unknown warning";

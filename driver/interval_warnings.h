@@ -24,6 +24,8 @@ enum class WarningKind {
   kEstimateOutsideInterval,  // the difference lies outside its own interval
   kGapsInAcceptedSet,        // candidates between the limits were rejected
   kLimitAtEndOfGrid,         // a limit is the first or last candidate
+  kLimitAtEndOfRange,        // an exact limit is the smallest or largest
+                             // difference that can be searched
   kSparseTail,               // a percentile time lies in its curve's sparse tail
 };
 
@@ -39,7 +41,7 @@ struct IntervalWarning {
   std::int64_t candidates_between = 0;
   std::int64_t rejected_between = 0;
 
-  LimitSide side = LimitSide::kLower;  // kLimitAtEndOfGrid
+  LimitSide side = LimitSide::kLower;  // kLimitAtEndOfGrid, kLimitAtEndOfRange
 
   // kSparseTail: the number of event times after the one at which the curve
   // falls below the level (0: the last event time), and the drop of the
@@ -79,6 +81,12 @@ std::optional<IntervalWarning> gaps_in_accepted_set(int level, const GridPlan& p
 std::vector<IntervalWarning> limits_at_end_of_grid(int level, const GridPlan& plan,
                                                    float lower, float upper);
 
+// One per exact limit that is an end of the searchable range of
+// differences, lowest (UE1(1) - UE2(NE2)) to highest (UE1(NE1) - UE2(1)):
+// the interval may be cut there.
+std::vector<IntervalWarning> limits_at_end_of_range(int level, double lowest, double highest,
+                                                    double lower, double upper);
+
 // Set when the curve SURV(0..NE) (SURV(0) = 1) crosses the level in its
 // sparse tail; msel is the last event time at which the curve is still at
 // the level or above, as the percentile time was found from it.
@@ -93,13 +101,20 @@ std::vector<IntervalWarning> interval_warnings(int level, float difference,
                                                const GridPlan& plan,
                                                const std::vector<float>& ascending);
 
+// The interval warnings of one level's exact limits: the estimate outside,
+// the limits at the ends of the searchable range.
+std::vector<IntervalWarning> exact_interval_warnings(int level, float difference,
+                                                     const GROUPFIT& g1, const GROUPFIT& g2,
+                                                     double lower, double upper);
+
 // The tail warnings of both groups, group 1 first.
 std::vector<IntervalWarning> tail_warnings(const GROUPFIT& g1, const GROUPFIT& g2);
 
 // ---- how they are named and said ------------------------------------------
 
 // The key of a kind in the result file: "estimate_outside_interval",
-// "gaps_in_accepted_set", "limit_at_end_of_grid", "sparse_tail".
+// "gaps_in_accepted_set", "limit_at_end_of_grid", "limit_at_end_of_range",
+// "sparse_tail".
 const char* warning_key(WarningKind kind);
 
 // One sentence for a reader of the results, without a final full stop, e.g.

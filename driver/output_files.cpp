@@ -115,6 +115,7 @@ PassRecord pass_record(int number, const GroupFits& fits,
   pass.ci90 = interval_record(fits.ci90);
   pass.exact95 = exact_record(fits.exact.ci95);
   pass.exact90 = exact_record(fits.exact.ci90);
+  pass.exact_limits_shown = fits.exact_limits_shown;
   pass.warnings = fits.warnings;
   return pass;
 }

@@ -26,6 +26,7 @@ void reset_interval_figures(GroupFits& fits) {
   fits.percentile1 = {};
   fits.percentile2 = {};
   fits.warnings.clear();
+  fits.exact_limits_shown = false;
 }
 
 // Where one step of a group leaves the pass. When it stops, its message
@@ -188,6 +189,11 @@ PassOutcome report_exact_limits(const RunData& run, GroupFits& fits, const Dista
       !exact_set_is_there(fits.exact.ci90, "90%")) {
     return PassOutcome::kNothingAccepted;
   }
+  fits.exact_limits_shown = true;
+  add_warnings(fits, exact_interval_warnings(95, *fits.difference, fits.group1, fits.group2,
+                                             fits.exact.ci95->lower, fits.exact.ci95->upper));
+  add_warnings(fits, exact_interval_warnings(90, *fits.difference, fits.group1, fits.group2,
+                                             fits.exact.ci90->lower, fits.exact.ci90->upper));
   write_interval_report(*fits.difference, fits.exact.ci95->lower, fits.exact.ci95->upper,
                         fits.exact.ci90->lower, fits.exact.ci90->upper);
   return PassOutcome::kReported;

@@ -52,6 +52,7 @@ struct GroupFits {
   std::optional<IntervalLimits> ci95;  // the grid's limits
   std::optional<IntervalLimits> ci90;
   LevelLimits<ExactLimits> exact;       // the exact limits of the difference
+  bool exact_limits_shown = false;      // the report showed them, not the grid's
   LevelLimits<TimeLimits> percentile1;  // the interval of each group's time
   LevelLimits<TimeLimits> percentile2;
   // Where the interval may be weak: both groups' tails once the search

@@ -87,6 +87,7 @@ struct PassRecord {
   std::optional<IntervalRecord> ci90;
   std::optional<ExactIntervalRecord> exact95;  // the exact limits
   std::optional<ExactIntervalRecord> exact90;
+  bool exact_limits_shown = false;  // the report showed the exact limits
   std::vector<IntervalWarning> warnings;  // where the interval may be weak
   PassEnd end = PassEnd::kReported;
 };

@@ -483,6 +483,15 @@ std::string interval_text(const std::optional<IntervalRecord>& interval) {
   return "(" + figure(interval->lower, 4) + ", " + figure(interval->upper, 4) + ")";
 }
 
+// The limits of the difference as the report showed them.
+std::optional<IntervalRecord> shown_limits(const PassRecord& pass,
+                                           const std::optional<IntervalRecord>& grid,
+                                           const std::optional<ExactIntervalRecord>& exact) {
+  if (!pass.exact_limits_shown) return grid;
+  if (!exact) return std::nullopt;
+  return IntervalRecord{f32(exact->lower), f32(exact->upper)};
+}
+
 std::string percentile_text(const Drawn& g) {
   std::string text = g.name + " = " + figure(g.group.percentile_time, 4);
   if (g.group.percentile_ci95) text += " " + interval_text(g.group.percentile_ci95);
@@ -508,9 +517,15 @@ std::vector<CaptionLine> caption_lines(const PassRecord& pass, const PlotLabels&
   append(lines, wrap_words(times));
   const std::string difference = "Difference (" + labels.groups[0] + " \u2212 " +
                                  labels.groups[1] + ") = " + figure(pass.difference, 4) +
-                                 "; 95% CI " + interval_text(pass.ci95) + "; 90% CI " +
-                                 interval_text(pass.ci90);
+                                 "; 95% CI " +
+                                 interval_text(shown_limits(pass, pass.ci95, pass.exact95)) +
+                                 "; 90% CI " +
+                                 interval_text(shown_limits(pass, pass.ci90, pass.exact90));
   append(lines, wrap_words(difference));
+  // Where the interval may be weak, one line each, before the reading note.
+  for (const IntervalWarning& warning : pass.warnings) {
+    append(lines, wrap_words("Warning: " + warning_text(warning) + "."));
+  }
   append(lines, wrap_words(kReadingNote));
   return lines;
 }

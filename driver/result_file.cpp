@@ -123,6 +123,7 @@ Json warning_object(const IntervalWarning& warning) {
       object["rejected_share"] = warning.rejected_share();
       break;
     case WarningKind::kLimitAtEndOfGrid:
+    case WarningKind::kLimitAtEndOfRange:
       object["side"] = warning.side == LimitSide::kLower ? "lower" : "upper";
       break;
     case WarningKind::kSparseTail:

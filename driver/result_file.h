@@ -33,7 +33,8 @@
 //   { "kind", "level" (95 or 90, interval warnings) or "group" (1 or 2,
 //     "sparse_tail"), the figures of its kind: "candidates_between",
 //     "rejected_between", "rejected_share" ("gaps_in_accepted_set"), "side"
-//     ("lower" or "upper", "limit_at_end_of_grid"), "events_after",
+//     ("lower" or "upper", "limit_at_end_of_grid" and "limit_at_end_of_range"),
+//     "events_after",
 //     "step_drop" ("sparse_tail"); "text": the warning in words }. A pass whose line could not
 // be written is missing; the pass numbers show the gap.
 //

@@ -140,6 +140,52 @@ TEST(LimitsAtEndOfGrid, NameEachLimitThatIsAnEndOfTheGrid) {
   EXPECT_EQ(limits_at_end_of_grid(90, plan_from(2.0f, 1), 2.0f, 2.0f).size(), 2u);
 }
 
+// The exact limits' range runs from UE1(1) - UE2(NE2) to UE1(NE1) - UE2(1).
+TEST(LimitsAtEndOfRange, NameEachExactLimitThatIsAnEndOfTheRange) {
+  struct Case {
+    double lower;
+    double upper;
+    std::vector<LimitSide> sides;
+  };
+  const Case cases[] = {
+      {-2.5, 3.0, {}},
+      {-3.0, 3.0, {LimitSide::kLower}},
+      {-2.5, 4.0, {LimitSide::kUpper}},
+      {-3.0, 4.0, {LimitSide::kLower, LimitSide::kUpper}},
+  };
+  for (const Case& c : cases) {
+    const auto warnings = limits_at_end_of_range(90, -3.0, 4.0, c.lower, c.upper);
+    ASSERT_EQ(warnings.size(), c.sides.size()) << c.lower << " " << c.upper;
+    for (std::size_t k = 0; k < warnings.size(); ++k) {
+      EXPECT_EQ(warnings[k].kind, WarningKind::kLimitAtEndOfRange);
+      EXPECT_EQ(warnings[k].side, c.sides[k]);
+      EXPECT_EQ(warnings[k].level, 90);
+    }
+  }
+}
+
+// Group 1's event times 1, 2, 5 and group 2's 1, 3: differences from -2 to 4.
+TEST(ExactIntervalWarnings, ReadTheRangeFromBothGroupsEventTimes) {
+  auto g1 = std::make_unique<GROUPFIT>();
+  auto g2 = std::make_unique<GROUPFIT>();
+  g1->risk.UE = {1.0f, 2.0f, 5.0f};
+  g1->risk.NE = 3;
+  g2->risk.UE = {1.0f, 3.0f};
+  g2->risk.NE = 2;
+  EXPECT_TRUE(exact_interval_warnings(95, 0.5f, *g1, *g2, -1.0, 3.0).empty());
+  const auto cut = exact_interval_warnings(95, 0.5f, *g1, *g2, -2.0, 3.0);
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_EQ(cut[0].kind, WarningKind::kLimitAtEndOfRange);
+  EXPECT_EQ(cut[0].side, LimitSide::kLower);
+  const auto outside = exact_interval_warnings(90, 4.5f, *g1, *g2, -1.0, 4.0);
+  ASSERT_EQ(outside.size(), 2u);
+  EXPECT_EQ(outside[0].kind, WarningKind::kEstimateOutsideInterval);
+  EXPECT_EQ(outside[1].side, LimitSide::kUpper);
+  EXPECT_EQ(warning_text(outside[1]),
+            "the upper 90% limit is the largest difference that can be searched: the interval "
+            "may be cut there");
+}
+
 // ---- the sparse tail ------------------------------------------------------------
 
 TEST(SparseTail, FlagsALateCrossingOrOneSteepStep) {

@@ -400,6 +400,27 @@ TEST(PlotDocument, CaptionStatesTheFiguresOfThePass) {
   EXPECT_EQ(caption[5], "steps of a curve.");
 }
 
+// A warning of the pass gets a line of its own before the reading note,
+// and the limits are those the report showed: the exact ones when it did.
+TEST(PlotDocument, CaptionSaysWhereTheIntervalIsWeakAndShowsTheShownLimits) {
+  PassRecord pass = hand_pass();
+  IntervalWarning tail;
+  tail.kind = WarningKind::kSparseTail;
+  tail.group = 2;
+  pass.warnings = {tail};
+  pass.exact95 = ExactIntervalRecord{-1.25, 2.5};
+  pass.exact90 = ExactIntervalRecord{-1.0, 2.25};
+  pass.exact_limits_shown = true;
+  const std::vector<std::string> caption = texts_in_group(render_svg(pass), "caption");
+  ASSERT_GE(caption.size(), 4u);
+  EXPECT_EQ(caption[2],
+            "Difference (Group 1 \u2212 Group 2) = 0.7500; 95% CI (-1.2500, 2.5000); "
+            "90% CI (-1.0000, 2.2500)");
+  EXPECT_EQ(caption[3],
+            "Warning: group 2&apos;s percentile time lies in the sparse tail of its curve (the "
+            "level is crossed at the");
+}
+
 TEST(PlotDocument, CaptionNamesFiguresThatAreMissingOrNotFinite) {
   const std::vector<std::string> caption =
       texts_in_group(render_svg(non_finite_pass()), "caption");
