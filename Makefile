@@ -33,10 +33,10 @@ SANITIZER_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1:check_initialization_ord
 # make that CMake runs inside them say nothing.
 MAKEFLAGS += --no-print-directory
 
-# Only the program: the test and benchmark libraries are not even looked
-# for, so that the program builds where they are not installed.
-PROGRAM_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DCOXPCT_TESTS=OFF -DCOXPCT_BENCH=OFF \
-                  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
+# Only the program: with the tests and benchmarks off their libraries are
+# not even looked for, so that the program builds where they are not
+# installed.
+PROGRAM_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DCOXPCT_TESTS=OFF -DCOXPCT_BENCH=OFF
 
 .PHONY: all deps deps-build deps-package build program demo install package \
         check check-plain check-asan check-fuzz check-package \
