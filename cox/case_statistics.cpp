@@ -139,9 +139,7 @@ class CaseStatistics {
     for (int j = 1; j <= p_; ++j) {
       y(j) = r(j, j) == 0.0f ? 0.0f : f32(z(j) - s1()(j) / s0_);
     }
-    int rank = 0;
-    GIRTS(p_, r.data(), r.ld(), 1, y.data(), p_, 2, rank, y.data(), p_);
-    clear_kernel_error();
+    clear_solve_warning(solve_triangular_in_place(p_, r.data(), r.ld(), 2, y.data()));
     double sum = 0.0;
     for (int j = 1; j <= p_; ++j) {
       sum += static_cast<double>(y(j)) * y(j);

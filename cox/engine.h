@@ -150,6 +150,15 @@ inline void clear_kernel_error() {
   }
 }
 
+// The same after a solve the engine makes itself (solve_triangular_in_place)
+// instead of through GIRTS: where GIRTS would have warned, the warning is
+// cleared as clear_kernel_error would clear it.
+inline void clear_solve_warning(bool warned) {
+  if (warned) {
+    E1MES(ErrorType::kNone, 0, " ");
+  }
+}
+
 // The leading-dimension checks of X and CASE (codes 2 and 3), shared by
 // PHGLM and P2GLM; each stage decides when they are made, and when they are
 // not the codes are skipped.
@@ -196,6 +205,12 @@ void GCLAS(int nrow, const float* x, int ldx, int icol, int capacity,
 void GRGLM(int idummy, Vec1<const float> row, const ModelDescription& a,
            const FitOutputs& classes, int& nreg, Vec1<float> regressors,
            bool& missing);
+// GRGLM's work for one row, without its level of the error stack: GRGLM
+// reports nothing, and the fit forms every row's regressors through this,
+// so that the stack is not pushed and popped once per row. False when a
+// regressor is missing.
+bool generate_row_regressors(Vec1<const float> row, const ModelDescription& a,
+                             const FitOutputs& classes, Vec1<float> regressors);
 
 // Detached ascending sort of the nobs observations of the transposed data
 // xt (xt(c, i) = column c of observation i) by nkeys columns; a negative

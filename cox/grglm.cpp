@@ -122,6 +122,14 @@ void grglm_body(int idummy, Vec1<const float> row, const ClassTable& table,
 
 }  // namespace
 
+bool generate_row_regressors(Vec1<const float> row, const ModelDescription& a,
+                             const FitOutputs& classes, Vec1<float> regressors) {
+  int nreg = 0;
+  bool missing = false;
+  grglm_body(2, row, ClassTable{a, classes}, nreg, regressors, missing);
+  return !missing;
+}
+
 void GRGLM(int idummy, Vec1<const float> row, const ModelDescription& a,
            const FitOutputs& classes, int& nreg, Vec1<float> regressors,
            bool& missing) {

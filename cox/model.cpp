@@ -170,10 +170,7 @@ FitData::FitData(const ModelDescription& model, DataView data,
 }
 
 bool FitData::generate_regressors(int i) const {
-  int nreg = 0;
-  bool missing = false;
-  GRGLM(2, row(i), model_, out_, nreg, {x_rows_.column(i), ncoef()}, missing);
-  return !missing;
+  return generate_row_regressors(row(i), model_, out_, {x_rows_.column(i), ncoef()});
 }
 
 void FitData::centre_regressors() const {

@@ -378,11 +378,8 @@ void solve_newton_step(const FitData& fit, Workspace& w) {
     d(j) = f32(g(j));
   }
   const ColMajor<float> r = fit.cov();
-  int rank = 0;
-  GIRTS(p, r.data(), r.ld(), 1, d.data(), p, 2, rank, d.data(), p);
-  clear_kernel_error();
-  GIRTS(p, r.data(), r.ld(), 1, d.data(), p, 1, rank, d.data(), p);
-  clear_kernel_error();
+  clear_solve_warning(solve_triangular_in_place(p, r.data(), r.ld(), 2, d.data()));
+  clear_solve_warning(solve_triangular_in_place(p, r.data(), r.ld(), 1, d.data()));
 }
 
 Evaluation p4glm_body(const FitData& fit, Workspace& w, Vec1<const float> beta,

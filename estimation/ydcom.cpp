@@ -37,23 +37,33 @@ void add_to_first(const Vec1<float>& sums, int count, double term) {
                  [term](float sum) { return f32(sum + term); });
 }
 
-// One row at risk at the times 1..count of the list.
-void add_to_prefix(const RiskSums& sums, int count, double risk) {
-  add_to_first(sums.r, count, 1.0);
-  add_to_first(sums.s, count, risk);
-}
-
-void add_row_ascending(const Vec1<const float>& u, const RiskSums& sums,
-                       float time, bool event, double risk) {
+// Adds the row's terms to the times at or before its time; returns how
+// many times that is. The risk-set sizes are counted apart
+// (store_risk_set_sizes): adding 1 to a float count is exact.
+int add_row_ascending(const Vec1<const float>& u, const RiskSums& sums,
+                      float time, bool event, double risk) {
   const int count = estimation::times_at_or_before(u, time);
-  add_to_prefix(sums, count, risk);
+  add_to_first(sums.s, count, risk);
   if (!event) {
-    return;
+    return count;
   }
   // The times equal to this row's time end the prefix.
   const int earlier = estimation::times_before(u, time);
   for (int i = earlier + 1; i <= count; ++i) {
     sums.d(i) = f32(sums.d(i) + 1.0);
+  }
+  return count;
+}
+
+// r(i) = the number of rows at risk at time i, from reach(c) = the number of
+// rows at risk at exactly the times 1..c. Every count is below 2^24 (the
+// row-order sums are formed for at most kRowOrderPairs rows), so it is the
+// float that adding 1.0 row by row would have reached.
+void store_risk_set_sizes(const std::vector<int>& reach, const Vec1<float>& r) {
+  int at_risk = 0;
+  for (int i = r.size(); i >= 1; --i) {
+    at_risk += reach[static_cast<std::size_t>(i)];
+    r(i) = f32(at_risk);
   }
 }
 
@@ -79,6 +89,7 @@ void add_row_any_order(const Vec1<const float>& u, const RiskSums& sums,
 void add_in_row_order(const ColMajor<const float>& a, const Vec1<const float>& u,
                       const Vec1<const float>& w, const RiskSums& sums) {
   const bool ascending = estimation::ascends(u, u.size());
+  std::vector<int> reach(ascending ? static_cast<std::size_t>(u.size()) + 1 : 0);
   for (int j = 1; j <= a.rows(); ++j) {
     const float time = a(j, 1);
     if (std::isnan(time)) {
@@ -87,10 +98,13 @@ void add_in_row_order(const ColMajor<const float>& a, const Vec1<const float>& u
     const bool event = a(j, 2) == 0.0f;  // -0.0 is an event too
     const double risk = std::exp(static_cast<double>(w(j)));
     if (ascending) {
-      add_row_ascending(u, sums, time, event, risk);
+      ++reach[static_cast<std::size_t>(add_row_ascending(u, sums, time, event, risk))];
     } else {
       add_row_any_order(u, sums, time, event, risk);
     }
+  }
+  if (ascending) {
+    store_risk_set_sizes(reach, sums.r);
   }
 }
 

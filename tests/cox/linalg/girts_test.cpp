@@ -165,6 +165,43 @@ TEST(Girts, SolutionMayOverwriteRightHandSide) {
   }
 }
 
+// The engine's own solve gives GIRTS's bits, and says where GIRTS warns:
+// full-rank factors, a singular factor with consistent and inconsistent
+// right-hand sides, both paths.
+TEST(Girts, InPlaceSolveMatchesGirts) {
+  ConsoleCapture console;
+  const Matrix a = testing::rank_deficient_gram(4, 7, 21);
+  Matrix singular(7, 7);
+  int rank = 0;
+  CHFAC(7, a.ptr(), 7, float(100 * kEps), rank, singular.ptr(), 7);
+  ASSERT_EQ(rank, 4);
+  const Matrix zero_pivot = Matrix::diagonal({2, 0, 3});
+  struct Case {
+    Matrix r;
+    Matrix b;
+  };
+  const Case cases[] = {
+      {testing::random_upper(1, 3), testing::random_matrix(1, 1, 4)},
+      {testing::random_upper(12, 5), testing::random_matrix(12, 1, 6)},
+      {singular, testing::product(singular, testing::random_matrix(7, 1, 22), true)},
+      {singular, testing::random_matrix(7, 1, 23)},
+      {zero_pivot, column({2, 0, 3})},
+      {zero_pivot, column({2, 1, 3})},
+  };
+  for (const Case& c : cases) {
+    for (int ipath : {kSolveR, kSolveRT}) {
+      SCOPED_TRACE(::testing::Message() << "n " << c.r.rows << " path " << ipath);
+      const Solution expected = solve(c.r, c.b, ipath);
+      const bool girts_warned = N1RTY(1) == 3;
+      Matrix x = c.b;
+      const bool warned =
+          solve_triangular_in_place(c.r.rows, c.r.ptr(), c.r.rows, ipath, x.ptr());
+      EXPECT_EQ(x.data, expected.x.data);
+      EXPECT_EQ(warned, girts_warned);
+    }
+  }
+}
+
 TEST(Girts, ArgumentChecksInOrder) {
   struct Case {
     int n, ldr, nb, ldb, ipath, ldx, code;
