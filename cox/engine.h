@@ -114,6 +114,7 @@ struct Workspace {
   std::vector<float> reference;       // first regressors of a stratum
   std::vector<double> gradient;       // (NCOEF)
   std::vector<double> information;    // (NCOEF^2)
+  std::vector<double> evaluation_scratch;  // one vector (NCOEF)
   std::vector<double> information_size;  // sum of the magnitudes of the
                                          // terms of each diagonal element
                                          // of the information (NCOEF)

@@ -143,6 +143,7 @@ void obtain_workspace(Workspace& w, int nrow, int ncol, int ldx, int ncoef) {
   allocate(w.gradient, p);
   allocate(w.information, p * p);
   allocate(w.information_size, p);
+  allocate(w.evaluation_scratch, p);
   allocate(w.information_vanished, p);
   allocate(w.information_seen, p);
   allocate(w.x_rows, n * p);

@@ -35,6 +35,26 @@ constexpr double kCancellation = 0x1p-30;
 constexpr double kNoMaximum = -1.0e30;
 constexpr double kNoMinimum = 1.0e30;
 
+// The column kernels of the sums. Each element receives its terms in the
+// order and grouping the formulas give; the columns are read through
+// pointers that share no storage, so that the loops run on whole vector
+// registers.
+
+// y(1..n) += a x(1..n)
+void add_scaled(int n, double a, const double* __restrict x, double* __restrict y) {
+  for (int j = 0; j < n; ++j) {
+    y[j] += a * x[j];
+  }
+}
+
+// y(1..n) += a x(1..n) - t(1..n) b
+void add_scaled_less(int n, double a, const double* __restrict x, const double* __restrict t,
+                     double b, double* __restrict y) {
+  for (int j = 0; j < n; ++j) {
+    y[j] += a * x[j] - t[j] * b;
+  }
+}
+
 // The sums of one stratum's risk set, kept in the workspace.
 struct RiskSet {
   RiskSet(Workspace& w, int p)
@@ -170,11 +190,9 @@ class Evaluator {
       risk.s1(j) += w * z(j);
     }
     if (method_ == Method::kNewtonRaphson) {
+      // Column k of the upper triangle: s2(j, k) += (w z(k)) z(j).
       for (int k = 1; k <= p_; ++k) {
-        const double wz = w * z(k);
-        for (int j = 1; j <= k; ++j) {
-          risk.s2(j, k) += wz * z(j);
-        }
+        add_scaled(k, w * z(k), z.data(), risk.s2.column(k));
       }
     }
     return true;
@@ -203,36 +221,43 @@ class Evaluator {
     }
   }
 
+  // info(j, k) += share s2(j, k) - share2 s1(j) s1(k), the last product
+  // formed as (share2 s1(j)) s1(k).
   void add_exact_information(double share, double share2,
                              const RiskSet& risk, Score& score) const {
+    const Vec1<double> t = scratch();
+    for (int j = 1; j <= p_; ++j) {
+      t(j) = share2 * risk.s1(j);
+    }
     for (int k = 1; k <= p_; ++k) {
-      for (int j = 1; j <= k; ++j) {
-        score.info(j, k) +=
-            share * risk.s2(j, k) - share2 * risk.s1(j) * risk.s1(k);
-      }
-      score.info_size(k) +=
-          share * risk.s2(k, k) + share2 * risk.s1(k) * risk.s1(k);
+      add_scaled_less(k, share, risk.s2.column(k), t.data(), risk.s1(k),
+                      score.info.column(k));
+      score.info_size(k) += share * risk.s2(k, k) + t(k) * risk.s1(k);
     }
   }
 
-  // The residual z - S1/S0 of a failure with centred regressors z.
+  // The residual r = z - S1/S0 of a failure with centred regressors z:
+  // info(j, k) += (f r(j)) r(k).
   void add_outer_product(double f, Vec1<const double> z, const RiskSet& risk,
                          Score& score) const {
     const Vec1<double> r = scratch();
+    const Vec1<double> fr = second_scratch();
     for (int j = 1; j <= p_; ++j) {
       r(j) = z(j) - risk.s1(j) / risk.s0;
+      fr(j) = f * r(j);
     }
     for (int k = 1; k <= p_; ++k) {
-      for (int j = 1; j <= k; ++j) {
-        score.info(j, k) += f * r(j) * r(k);
-      }
+      add_scaled(k, r(k), fr.data(), score.info.column(k));
       const double mean = risk.s1(k) / risk.s0;
       score.info_size(k) += f * (z(k) * z(k) + mean * mean);
     }
   }
 
-  // The outer-product method keeps no S2, so its space holds the residual.
-  Vec1<double> scratch() const { return {w_.risk_square.data(), p_}; }
+  // A vector of the evaluation's own: the multiples of S1 of the exact
+  // information, or the residual of the outer-product method, which keeps
+  // no S2 and so has its space for a second one.
+  Vec1<double> scratch() const { return vec1(w_.evaluation_scratch); }
+  Vec1<double> second_scratch() const { return {w_.risk_square.data(), p_}; }
 
   const FitData& fit_;
   Workspace& w_;
