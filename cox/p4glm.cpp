@@ -403,8 +403,8 @@ void solve_newton_step(const FitData& fit, Workspace& w) {
     d(j) = f32(g(j));
   }
   const ColMajor<float> r = fit.cov();
-  clear_solve_warning(solve_triangular_in_place(p, r.data(), r.ld(), 2, d.data()));
-  clear_solve_warning(solve_triangular_in_place(p, r.data(), r.ld(), 1, d.data()));
+  clear_solve_warning(solve_triangular_in_place(p, r.data(), r.ld(), 2, 1, d.data(), p));
+  clear_solve_warning(solve_triangular_in_place(p, r.data(), r.ld(), 1, 1, d.data(), p));
 }
 
 Evaluation p4glm_body(const FitData& fit, Workspace& w, Vec1<const float> beta,

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "estimation/estimation.h"
@@ -37,18 +38,58 @@ void add_to_first(const Vec1<float>& sums, int count, double term) {
                  [term](float sum) { return f32(sum + term); });
 }
 
+// Where a row's time falls among the ascending times: how many are before
+// it and how many at or before it. Rows met in ascending order of time move
+// both counts forward only, so the list is walked once for all of them;
+// otherwise each row searches it.
+class TimePosition {
+ public:
+  TimePosition(const Vec1<const float>& u, bool rows_ascend)
+      : u_(u), rows_ascend_(rows_ascend) {}
+
+  void find(float time) {
+    if (!rows_ascend_) {
+      before_ = estimation::times_before(u_, time);
+      at_or_before_ = estimation::times_at_or_before(u_, time);
+      return;
+    }
+    while (before_ < u_.size() && u_(before_ + 1) < time) ++before_;
+    at_or_before_ = std::max(at_or_before_, before_);
+    while (at_or_before_ < u_.size() && u_(at_or_before_ + 1) <= time) ++at_or_before_;
+  }
+  int before() const { return before_; }
+  int at_or_before() const { return at_or_before_; }
+
+ private:
+  Vec1<const float> u_;
+  bool rows_ascend_;
+  int before_ = 0;
+  int at_or_before_ = 0;
+};
+
+// The times of the rows that are numbers ascend.
+bool number_times_ascend(const Vec1<const float>& time) {
+  float latest = -std::numeric_limits<float>::infinity();
+  for (int j = 1; j <= time.size(); ++j) {
+    if (std::isnan(time(j))) continue;
+    if (time(j) < latest) return false;
+    latest = time(j);
+  }
+  return true;
+}
+
 // Adds the row's terms to the times at or before its time; returns how
 // many times that is. The risk-set sizes are counted apart
 // (store_risk_set_sizes): adding 1 to a float count is exact.
-int add_row_ascending(const Vec1<const float>& u, const RiskSums& sums,
-                      float time, bool event, double risk) {
-  const int count = estimation::times_at_or_before(u, time);
+int add_row_ascending(const TimePosition& position, const RiskSums& sums,
+                      bool event, double risk) {
+  const int count = position.at_or_before();
   add_to_first(sums.s, count, risk);
   if (!event) {
     return count;
   }
   // The times equal to this row's time end the prefix.
-  const int earlier = estimation::times_before(u, time);
+  const int earlier = position.before();
   for (int i = earlier + 1; i <= count; ++i) {
     sums.d(i) = f32(sums.d(i) + 1.0);
   }
@@ -90,6 +131,7 @@ void add_in_row_order(const ColMajor<const float>& a, const Vec1<const float>& u
                       const Vec1<const float>& w, const RiskSums& sums) {
   const bool ascending = estimation::ascends(u, u.size());
   std::vector<int> reach(ascending ? static_cast<std::size_t>(u.size()) + 1 : 0);
+  TimePosition position(u, ascending && number_times_ascend(Vec1<const float>{a.column(1), a.rows()}));
   for (int j = 1; j <= a.rows(); ++j) {
     const float time = a(j, 1);
     if (std::isnan(time)) {
@@ -98,7 +140,8 @@ void add_in_row_order(const ColMajor<const float>& a, const Vec1<const float>& u
     const bool event = a(j, 2) == 0.0f;  // -0.0 is an event too
     const double risk = std::exp(static_cast<double>(w(j)));
     if (ascending) {
-      ++reach[static_cast<std::size_t>(add_row_ascending(u, sums, time, event, risk))];
+      position.find(time);
+      ++reach[static_cast<std::size_t>(add_row_ascending(position, sums, event, risk))];
     } else {
       add_row_any_order(u, sums, time, event, risk);
     }

@@ -69,44 +69,60 @@ void solve_for_component(Solve& s, int i, int col, double bi, double residual,
   s.first = {i, col, f32(bi)};
 }
 
-// R X = B, from the last equation up.
-void back_substitute(Solve& s, int col) {
-  for (int i = s.n; i >= 1; --i) {
-    const double bi = s.b(i, col);
-    const auto term = [&](int k) {
-      return static_cast<double>(s.r(i, k)) * s.x(k, col);
-    };
-    double residual = bi;
-    for (int k = i + 1; k <= s.n; ++k) {
-      residual -= term(k);
-    }
-    solve_for_component(s, i, col, bi, residual,
-                        [&] { return eliminated_size(i + 1, s.n, term); });
+// Equation i of column col of R X = B, the later components known.
+void back_substitute_row(Solve& s, int i, int col) {
+  const double bi = s.b(i, col);
+  const auto term = [&](int k) {
+    return static_cast<double>(s.r(i, k)) * s.x(k, col);
+  };
+  double residual = bi;
+  for (int k = i + 1; k <= s.n; ++k) {
+    residual -= term(k);
   }
+  solve_for_component(s, i, col, bi, residual,
+                      [&] { return eliminated_size(i + 1, s.n, term); });
 }
 
-// R^T X = B, from the first equation down.
-void forward_substitute(Solve& s, int col) {
-  for (int i = 1; i <= s.n; ++i) {
-    const double bi = s.b(i, col);
-    const auto term = [&](int k) {
-      return static_cast<double>(s.r(k, i)) * s.x(k, col);
-    };
-    double residual = bi;
-    for (int k = 1; k < i; ++k) {
-      residual -= term(k);
-    }
-    solve_for_component(s, i, col, bi, residual,
-                        [&] { return eliminated_size(1, i - 1, term); });
+// Equation i of column col of R^T X = B, the earlier components known.
+void forward_substitute_row(Solve& s, int i, int col) {
+  const double bi = s.b(i, col);
+  const auto term = [&](int k) {
+    return static_cast<double>(s.r(k, i)) * s.x(k, col);
+  };
+  double residual = bi;
+  for (int k = 1; k < i; ++k) {
+    residual -= term(k);
   }
+  solve_for_component(s, i, col, bi, residual,
+                      [&] { return eliminated_size(1, i - 1, term); });
 }
 
+// Column by column, R X = B from the last equation up, R^T X = B from the
+// first down: the first unsatisfied equation recorded is the first in
+// column order.
 void solve_columns(Solve& s, int nb, int ipath) {
   for (int col = 1; col <= nb; ++col) {
-    if (ipath == 1) {
-      back_substitute(s, col);
-    } else {
-      forward_substitute(s, col);
+    for (int step = 1; step <= s.n; ++step) {
+      if (ipath == 1) {
+        back_substitute_row(s, s.n + 1 - step, col);
+      } else {
+        forward_substitute_row(s, step, col);
+      }
+    }
+  }
+}
+
+// The same arithmetic equation by equation across the columns, so that the
+// columns' chains of operations proceed side by side. Only whether some
+// equation is unsatisfied is kept, not which is first.
+void solve_side_by_side(Solve& s, int nb, int ipath) {
+  for (int step = 1; step <= s.n; ++step) {
+    for (int col = 1; col <= nb; ++col) {
+      if (ipath == 1) {
+        back_substitute_row(s, s.n + 1 - step, col);
+      } else {
+        forward_substitute_row(s, step, col);
+      }
     }
   }
 }
@@ -166,12 +182,12 @@ void girts_body(int n, const float* r_ptr, int ldr, int nb,
 }  // namespace
 
 bool solve_triangular_in_place(int n, const float* r_ptr, int ldr, int ipath,
-                               float* x_ptr) {
+                               int nb, float* x_ptr, int ldx) {
   const ColMajor<const float> r{r_ptr, n, n, ldr};
-  const ColMajor<const float> b{x_ptr, n, 1, n};
-  const ColMajor<float> x{x_ptr, n, 1, n};
+  const ColMajor<const float> b{x_ptr, n, nb, ldx};
+  const ColMajor<float> x{x_ptr, n, nb, ldx};
   Solve solve{r, b, x, n, false, {}};
-  solve_columns(solve, 1, ipath);
+  solve_side_by_side(solve, nb, ipath);
   return solve.warned;
 }
 
