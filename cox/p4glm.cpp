@@ -14,6 +14,7 @@
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
 #include "numeric/single.h"
+#include "numeric/wide_vectors.h"
 
 namespace coxpct {
 namespace cox {
@@ -35,23 +36,78 @@ constexpr double kCancellation = 0x1p-30;
 constexpr double kNoMaximum = -1.0e30;
 constexpr double kNoMinimum = 1.0e30;
 
-// The column kernels of the sums. Each element receives its terms in the
-// order and grouping the formulas give; the columns are read through
-// pointers that share no storage, so that the loops run on whole vector
-// registers.
+// The triangle kernels of the sums, on the upper triangles of p x p arrays
+// of leading dimension ld (column k holds elements 1..k). Each element
+// receives its terms in the order and grouping the formulas give; the
+// columns are read through pointers that share no storage, so that the
+// loops run on whole vector registers, of either width (wide_vectors.h).
 
 // y(1..n) += a x(1..n)
-void add_scaled(int n, double a, const double* __restrict x, double* __restrict y) {
+[[gnu::always_inline]] inline void add_scaled(int n, double a, const double* __restrict x,
+                                              double* __restrict y) {
   for (int j = 0; j < n; ++j) {
     y[j] += a * x[j];
   }
 }
 
 // y(1..n) += a x(1..n) - t(1..n) b
-void add_scaled_less(int n, double a, const double* __restrict x, const double* __restrict t,
-                     double b, double* __restrict y) {
+[[gnu::always_inline]] inline void add_scaled_less(int n, double a, const double* __restrict x,
+                                                   const double* __restrict t, double b,
+                                                   double* __restrict y) {
   for (int j = 0; j < n; ++j) {
     y[j] += a * x[j] - t[j] * b;
+  }
+}
+
+// s(j, k) += a(k) x(j)
+[[gnu::always_inline]] inline void add_products_loop(int p, const double* a, const double* x,
+                                                     double* s, int ld) {
+  const ColMajor<double> sums{s, p, p, ld};
+  for (int k = 1; k <= p; ++k) {
+    add_scaled(k, a[k - 1], x, sums.column(k));
+  }
+}
+
+// info(j, k) += share s2(j, k) - t(j) s1(k)
+[[gnu::always_inline]] inline void add_information_loop(int p, double share, const double* s2,
+                                                        const double* t, const double* s1,
+                                                        double* info, int ld) {
+  const ColMajor<const double> square{s2, p, p, ld};
+  const ColMajor<double> information{info, p, p, ld};
+  for (int k = 1; k <= p; ++k) {
+    add_scaled_less(k, share, square.column(k), t, s1[k - 1], information.column(k));
+  }
+}
+
+COXPCT_WIDE_TARGET void add_products_wide(int p, const double* a, const double* x, double* s,
+                                          int ld) {
+  add_products_loop(p, a, x, s, ld);
+}
+
+COXPCT_WIDE_TARGET void add_information_wide(int p, double share, const double* s2,
+                                             const double* t, const double* s1, double* info,
+                                             int ld) {
+  add_information_loop(p, share, s2, t, s1, info, ld);
+}
+
+// The upper triangle of s += a x^T, in the widest vectors available.
+void add_products(bool wide, Vec1<const double> a, Vec1<const double> x,
+                  const ColMajor<double>& s) {
+  if (wide) {
+    add_products_wide(a.size(), a.data(), x.data(), s.data(), s.ld());
+  } else {
+    add_products_loop(a.size(), a.data(), x.data(), s.data(), s.ld());
+  }
+}
+
+// The upper triangle of info += share s2 - t s1^T, likewise.
+void add_information(bool wide, double share, const ColMajor<const double>& s2,
+                     Vec1<const double> t, Vec1<const double> s1, const ColMajor<double>& info) {
+  if (wide) {
+    add_information_wide(t.size(), share, s2.data(), t.data(), s1.data(), info.data(), info.ld());
+  } else {
+    add_information_loop(t.size(), share, s2.data(), t.data(), s1.data(), info.data(),
+                         info.ld());
   }
 }
 
@@ -81,7 +137,12 @@ class Evaluator {
  public:
   Evaluator(const FitData& fit, Workspace& w, Vec1<const float> beta,
             Method method)
-      : fit_(fit), w_(w), beta_(beta), method_(method), p_(fit.ncoef()) {}
+      : fit_(fit),
+        w_(w),
+        beta_(beta),
+        method_(method),
+        p_(fit.ncoef()),
+        wide_(wide_vectors_available()) {}
 
   // One walk over the processing order: log-likelihood, gradient and
   // information.
@@ -190,10 +251,12 @@ class Evaluator {
       risk.s1(j) += w * z(j);
     }
     if (method_ == Method::kNewtonRaphson) {
-      // Column k of the upper triangle: s2(j, k) += (w z(k)) z(j).
+      // s2(j, k) += (w z(k)) z(j)
+      const Vec1<double> wz = scratch();
       for (int k = 1; k <= p_; ++k) {
-        add_scaled(k, w * z(k), z.data(), risk.s2.column(k));
+        wz(k) = w * z(k);
       }
+      add_products(wide_, wz, z, risk.s2);
     }
     return true;
   }
@@ -229,9 +292,8 @@ class Evaluator {
     for (int j = 1; j <= p_; ++j) {
       t(j) = share2 * risk.s1(j);
     }
+    add_information(wide_, share, risk.s2, t, risk.s1, score.info);
     for (int k = 1; k <= p_; ++k) {
-      add_scaled_less(k, share, risk.s2.column(k), t.data(), risk.s1(k),
-                      score.info.column(k));
       score.info_size(k) += share * risk.s2(k, k) + t(k) * risk.s1(k);
     }
   }
@@ -246,16 +308,16 @@ class Evaluator {
       r(j) = z(j) - risk.s1(j) / risk.s0;
       fr(j) = f * r(j);
     }
+    add_products(wide_, r, fr, score.info);
     for (int k = 1; k <= p_; ++k) {
-      add_scaled(k, r(k), fr.data(), score.info.column(k));
       const double mean = risk.s1(k) / risk.s0;
       score.info_size(k) += f * (z(k) * z(k) + mean * mean);
     }
   }
 
-  // A vector of the evaluation's own: the multiples of S1 of the exact
-  // information, or the residual of the outer-product method, which keeps
-  // no S2 and so has its space for a second one.
+  // A vector of the evaluation's own: a row's multiples w z, the multiples
+  // of S1 of the exact information, or the residual of the outer-product
+  // method, which keeps no S2 and so has its space for a second one.
   Vec1<double> scratch() const { return vec1(w_.evaluation_scratch); }
   Vec1<double> second_scratch() const { return {w_.risk_square.data(), p_}; }
 
@@ -264,6 +326,7 @@ class Evaluator {
   Vec1<const float> beta_;
   Method method_;
   int p_;
+  bool wide_;
 };
 
 // Separated failures: where every failure from some time back has a risk

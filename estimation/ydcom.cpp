@@ -19,6 +19,7 @@
 #include "estimation/risk_sets.h"
 #include "numeric/matrix_view.h"
 #include "numeric/single.h"
+#include "numeric/wide_vectors.h"
 
 namespace coxpct {
 namespace {
@@ -32,10 +33,23 @@ struct RiskSums {
   Vec1<float> s;
 };
 
-// Adds term to the sums of the times 1..count of the list.
+// sum(1..count) = f32(sum + term), element by element.
+[[gnu::always_inline]] inline void add_to_first_loop(float* sum, int count, double term) {
+  std::transform(sum, sum + count, sum, [term](float value) { return f32(value + term); });
+}
+
+COXPCT_WIDE_TARGET void add_to_first_wide(float* sum, int count, double term) {
+  add_to_first_loop(sum, count, term);
+}
+
+// Adds term to the sums of the times 1..count of the list, in the widest
+// vectors available (wide_vectors.h).
 void add_to_first(const Vec1<float>& sums, int count, double term) {
-  std::transform(sums.begin(), sums.begin() + count, sums.begin(),
-                 [term](float sum) { return f32(sum + term); });
+  if (wide_vectors_available()) {
+    add_to_first_wide(sums.data(), count, term);
+  } else {
+    add_to_first_loop(sums.data(), count, term);
+  }
 }
 
 // Where a row's time falls among the ascending times: how many are before
