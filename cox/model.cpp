@@ -128,6 +128,17 @@ void allocate(std::vector<T>& v, std::int64_t n) {
   v.assign(static_cast<std::size_t>(n), T{});
 }
 
+// Room for n values that their first user writes in full before reading
+// any (M1RAN copies X into it), so they are not cleared first.
+template <class T>
+void reserve(std::vector<T>& v, std::int64_t n) {
+  if (n < 0 || static_cast<std::uint64_t>(n) > v.max_size()) {
+    throw std::bad_alloc();
+  }
+  v.clear();
+  v.reserve(static_cast<std::size_t>(n));
+}
+
 }  // namespace
 
 void obtain_workspace(Workspace& w, int nrow, int ncol, int ldx, int ncoef) {
@@ -149,7 +160,7 @@ void obtain_workspace(Workspace& w, int nrow, int ncol, int ldx, int ncoef) {
   allocate(w.x_rows, n * p);
   allocate(w.z_rows, n * p);
   allocate(w.linear_predictors, n);
-  allocate(w.transpose_copy, static_cast<std::int64_t>(ldx) * ncol);
+  reserve(w.transpose_copy, static_cast<std::int64_t>(ldx) * ncol);
   allocate(w.censoring_codes, n);
   w.marked.clear();
   w.marked.reserve(static_cast<std::size_t>(3 * n));

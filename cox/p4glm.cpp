@@ -304,22 +304,25 @@ class Evaluator {
                          Score& score) const {
     const Vec1<double> r = scratch();
     const Vec1<double> fr = second_scratch();
+    const Vec1<double> mean = third_scratch();
     for (int j = 1; j <= p_; ++j) {
-      r(j) = z(j) - risk.s1(j) / risk.s0;
+      mean(j) = risk.s1(j) / risk.s0;
+      r(j) = z(j) - mean(j);
       fr(j) = f * r(j);
     }
     add_products(wide_, r, fr, score.info);
     for (int k = 1; k <= p_; ++k) {
-      const double mean = risk.s1(k) / risk.s0;
-      score.info_size(k) += f * (z(k) * z(k) + mean * mean);
+      score.info_size(k) += f * (z(k) * z(k) + mean(k) * mean(k));
     }
   }
 
   // A vector of the evaluation's own: a row's multiples w z, the multiples
   // of S1 of the exact information, or the residual of the outer-product
-  // method, which keeps no S2 and so has its space for a second one.
+  // method, which keeps no S2 and so has its space (at least 2 NCOEF) for
+  // two more.
   Vec1<double> scratch() const { return vec1(w_.evaluation_scratch); }
   Vec1<double> second_scratch() const { return {w_.risk_square.data(), p_}; }
+  Vec1<double> third_scratch() const { return {w_.risk_square.data() + p_, p_}; }
 
   const FitData& fit_;
   Workspace& w_;
