@@ -1,6 +1,7 @@
 // Triangular solves in which a zero pivot gives a zero component; an
 // equation that the zero pivot leaves unsatisfied is reported once.
 #include <cmath>
+#include <vector>
 
 #include "cox/linalg/checks.h"
 #include "cox/linalg/linalg.h"
@@ -8,6 +9,7 @@
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
 #include "numeric/single.h"
+#include "numeric/wide_vectors.h"
 
 namespace coxpct {
 namespace {
@@ -127,6 +129,68 @@ void solve_side_by_side(Solve& s, int nb, int ipath) {
   }
 }
 
+// residual(1..nb) -= a x(1..nb), the terms formed as a x in double.
+[[gnu::always_inline]] inline void eliminate_across_loop(int nb, double a,
+                                                         const float* __restrict x,
+                                                         double* __restrict residual) {
+  for (int col = 0; col < nb; ++col) {
+    residual[col] -= a * static_cast<double>(x[col]);
+  }
+}
+
+COXPCT_WIDE_TARGET void eliminate_across_wide(int nb, double a, const float* __restrict x,
+                                              double* __restrict residual) {
+  eliminate_across_loop(nb, a, x, residual);
+}
+
+// R^T X = B for many columns at once, each equation eliminated across all
+// the columns in vector registers (wide_vectors.h): the solved components
+// are kept one row per column of X, so that component k of every column
+// lies side by side. Every column gets the arithmetic of the column-by-
+// column solve; true when some equation is left unsatisfied.
+bool forward_substitute_across(const ColMajor<const float>& r, int n, int nb,
+                               const ColMajor<float>& x) {
+  const bool wide = wide_vectors_available();
+  std::vector<double> residuals(static_cast<std::size_t>(nb));
+  std::vector<float> solved_store(static_cast<std::size_t>(n) * nb);
+  const Vec1<double> residual = vec1(residuals);
+  const ColMajor<float> solved{solved_store.data(), nb, n, nb};  // solved(col, k)
+  bool warned = false;
+  for (int i = 1; i <= n; ++i) {
+    for (int col = 1; col <= nb; ++col) {
+      residual(col) = x(i, col);  // b(i, col): X is written only at the end
+    }
+    for (int k = 1; k < i; ++k) {
+      const double rki = r(k, i);
+      if (wide) {
+        eliminate_across_wide(nb, rki, solved.column(k), residual.data());
+      } else {
+        eliminate_across_loop(nb, rki, solved.column(k), residual.data());
+      }
+    }
+    for (int col = 1; col <= nb; ++col) {
+      if (r(i, i) != 0.0f) {
+        solved(col, i) = f32(residual(col) / r(i, i));
+        continue;
+      }
+      solved(col, i) = 0.0f;
+      if (warned) {
+        continue;
+      }
+      const double eliminated = eliminated_size(1, i - 1, [&](int k) {
+        return static_cast<double>(r(k, i)) * solved(col, k);
+      });
+      warned = is_inconsistent(residual(col), eliminated, x(i, col));
+    }
+  }
+  for (int col = 1; col <= nb; ++col) {
+    for (int i = 1; i <= n; ++i) {
+      x(i, col) = solved(col, i);
+    }
+  }
+  return warned;
+}
+
 // The warning of the first unsatisfied equation (codes first_code on path
 // 1, first_code + 1 on path 2).
 void report_inconsistency(const Inconsistency& e, int ipath, int first_code) {
@@ -186,6 +250,9 @@ bool solve_triangular_in_place(int n, const float* r_ptr, int ldr, int ipath,
   const ColMajor<const float> r{r_ptr, n, n, ldr};
   const ColMajor<const float> b{x_ptr, n, nb, ldx};
   const ColMajor<float> x{x_ptr, n, nb, ldx};
+  if (ipath == 2 && nb > 1) {
+    return forward_substitute_across(r, n, nb, x);
+  }
   Solve solve{r, b, x, n, false, {}};
   solve_side_by_side(solve, nb, ipath);
   return solve.warned;
