@@ -1,15 +1,41 @@
 #include "console/decimal.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace coxpct::console {
 
+namespace {
+
+// The most fraction digits a double's expansion has: that of 2^-1074.
+constexpr int kMostFractionDigits = 1074;
+
+// A finite double is m 2^e with m odd (or 0); for e < 0 its expansion ends
+// exactly -e places after the point, for e >= 0 at the point. At least one
+// place, so that the point is always printed.
+int fraction_digits_of(double magnitude) {
+  if (!std::isfinite(magnitude) || magnitude == 0.0) return 1;
+  int exponent = 0;
+  const double fraction = std::frexp(magnitude, &exponent);
+  auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  exponent -= 53;
+  while ((mantissa & 1u) == 0) {
+    mantissa >>= 1;
+    ++exponent;
+  }
+  return std::min(std::max(-exponent, 1), kMostFractionDigits);
+}
+
+}  // namespace
+
 Decimal exact_decimal(double magnitude) {
   // Every finite double has a finite decimal expansion of at most 1074
-  // fraction digits, and the C library prints it exactly.
+  // fraction digits, and the C library prints it exactly; asked for just the
+  // places the value has, it computes no digits that would be zeros.
   char buffer[1500];
-  std::snprintf(buffer, sizeof buffer, "%.1100f", magnitude);
+  std::snprintf(buffer, sizeof buffer, "%.*f", fraction_digits_of(magnitude), magnitude);
   std::string text(buffer);
   const std::size_t point = text.find('.');
   std::string integer_part = text.substr(0, point);

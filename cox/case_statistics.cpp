@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "cox/engine.h"
 #include "cox/linalg/linalg.h"
@@ -24,7 +25,12 @@ const float kNaN = std::numeric_limits<float>::quiet_NaN();
 class CaseStatistics {
  public:
   CaseStatistics(const FitData& fit, Workspace& w)
-      : fit_(fit), w_(w), p_(fit.ncoef()), cases_(fit.cases()) {}
+      : fit_(fit),
+        w_(w),
+        p_(fit.ncoef()),
+        cases_(fit.cases()),
+        residuals_(static_cast<std::size_t>(p_) * kBatch),
+        residual_rows_(kBatch) {}
 
   void compute() {
     for (int i = 1; i <= fit_.nrow(); ++i) {
@@ -50,6 +56,7 @@ class CaseStatistics {
         leave_failures(pos, fit_.ties()(i));
       }
     }
+    finish_influences();
   }
 
  private:
@@ -121,7 +128,7 @@ class CaseStatistics {
     for (int t = 1; t <= ties; ++t) {
       const int k = t == 1 ? fit_.order()(q) : fit_.previous_used(q);
       record_hazard(k);
-      cases_(k, 2) = influence(k);
+      keep_residual(k);
       add_weighted(k, 1.0, leaving());
     }
     s0_ -= weight;
@@ -130,23 +137,46 @@ class CaseStatistics {
     }
   }
 
-  // r^T I^-1 r for the residual r = z - S1/S0 of failure k, as y^T y
-  // with R^T y = r.
-  float influence(int k) const {
+  // The influence of failure k is r^T I^-1 r for its residual
+  // r = z - S1/S0 at its time, as y^T y with R^T y = r. The residuals are
+  // kept as the sweep meets the failures, and solved kBatch at a time, side
+  // by side: each with the arithmetic it would have on its own.
+  static constexpr int kBatch = 64;
+
+  ColMajor<float> residuals() {
+    return {residuals_.data(), p_, kBatch, p_};
+  }
+
+  void keep_residual(int k) {
     const ColMajor<float> r = fit_.cov();
     const Vec1<const double> z = fit_.z(k);
-    const Vec1<float> y{w_.regressors.data(), p_};  // the regressors are used up
+    ++kept_;
+    const Vec1<float> y{residuals().column(kept_), p_};
     for (int j = 1; j <= p_; ++j) {
       y(j) = r(j, j) == 0.0f ? 0.0f : f32(z(j) - s1()(j) / s0_);
     }
-    int rank = 0;
-    GIRTS(p_, r.data(), r.ld(), 1, y.data(), p_, 2, rank, y.data(), p_);
-    clear_kernel_error();
-    double sum = 0.0;
-    for (int j = 1; j <= p_; ++j) {
-      sum += static_cast<double>(y(j)) * y(j);
+    vec1(residual_rows_)(kept_) = k;
+    if (kept_ == kBatch) {
+      finish_influences();
     }
-    return f32(sum);
+  }
+
+  void finish_influences() {
+    if (kept_ == 0) {
+      return;
+    }
+    const ColMajor<float> r = fit_.cov();
+    const ColMajor<float> y = residuals();
+    clear_solve_warning(
+        solve_triangular_in_place(p_, r.data(), r.ld(), 2, kept_, y.data(), y.ld()));
+    for (int c = 1; c <= kept_; ++c) {
+      double sum = 0.0;
+      for (int j = 1; j <= p_; ++j) {
+        sum += static_cast<double>(y(j, c)) * y(j, c);
+      }
+      cases_(vec1(residual_rows_)(c), 2) = f32(sum);
+    }
+    kept_ = 0;
   }
 
   const FitData& fit_;
@@ -155,6 +185,9 @@ class CaseStatistics {
   ColMajor<float> cases_;
   double hazard_ = 0.0;
   double s0_ = 0.0;
+  std::vector<float> residuals_;    // p x kBatch
+  std::vector<int> residual_rows_;  // the failure of each
+  int kept_ = 0;
 };
 
 // b / s, guarded so that neither overflow nor underflow can occur.

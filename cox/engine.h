@@ -114,6 +114,7 @@ struct Workspace {
   std::vector<float> reference;       // first regressors of a stratum
   std::vector<double> gradient;       // (NCOEF)
   std::vector<double> information;    // (NCOEF^2)
+  std::vector<double> evaluation_scratch;  // one vector (NCOEF)
   std::vector<double> information_size;  // sum of the magnitudes of the
                                          // terms of each diagonal element
                                          // of the information (NCOEF)
@@ -146,6 +147,15 @@ inline bool any_error_so_far() { return N1RTY(0) != 0; }
 // after its last kernel call.
 inline void clear_kernel_error() {
   if (N1RTY(1) >= type_number(ErrorType::kWarning)) {
+    E1MES(ErrorType::kNone, 0, " ");
+  }
+}
+
+// The same after a solve the engine makes itself (solve_triangular_in_place)
+// instead of through GIRTS: where GIRTS would have warned, the warning is
+// cleared as clear_kernel_error would clear it.
+inline void clear_solve_warning(bool warned) {
+  if (warned) {
     E1MES(ErrorType::kNone, 0, " ");
   }
 }
@@ -196,6 +206,12 @@ void GCLAS(int nrow, const float* x, int ldx, int icol, int capacity,
 void GRGLM(int idummy, Vec1<const float> row, const ModelDescription& a,
            const FitOutputs& classes, int& nreg, Vec1<float> regressors,
            bool& missing);
+// GRGLM's work for one row, without its level of the error stack: GRGLM
+// reports nothing, and the fit forms every row's regressors through this,
+// so that the stack is not pushed and popped once per row. False when a
+// regressor is missing.
+bool generate_row_regressors(Vec1<const float> row, const ModelDescription& a,
+                             const FitOutputs& classes, Vec1<float> regressors);
 
 // Detached ascending sort of the nobs observations of the transposed data
 // xt (xt(c, i) = column c of observation i) by nkeys columns; a negative

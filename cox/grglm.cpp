@@ -120,7 +120,44 @@ void grglm_body(int idummy, Vec1<const float> row, const ClassTable& table,
   }
 }
 
+// Without classification variables every effect is one regressor, the
+// product of its variables, as fill_block forms it; 0 when one of them is
+// missing. False when one is.
+bool fill_continuous_effects(Vec1<const float> row, const ModelDescription& a,
+                             Vec1<float> regressors) {
+  bool missing = false;
+  const int* first = a.indef;
+  for (int k = 1; k <= a.nef; ++k) {
+    const Vec1<const int> columns{first, a.effect_sizes()(k)};
+    double product = 1.0;
+    bool effect_missing = false;
+    for (int v = 1; v <= columns.size(); ++v) {
+      const float value = row(columns(v));
+      if (std::isnan(value)) {
+        effect_missing = true;
+      } else {
+        product *= value;
+      }
+    }
+    regressors(k) = effect_missing ? 0.0f : f32(product);
+    missing = missing || effect_missing;
+    first += columns.size();
+  }
+  return !missing;
+}
+
 }  // namespace
+
+bool generate_row_regressors(Vec1<const float> row, const ModelDescription& a,
+                             const FitOutputs& classes, Vec1<float> regressors) {
+  if (a.nclvar == 0) {
+    return fill_continuous_effects(row, a, regressors);
+  }
+  int nreg = 0;
+  bool missing = false;
+  grglm_body(2, row, ClassTable{a, classes}, nreg, regressors, missing);
+  return !missing;
+}
 
 void GRGLM(int idummy, Vec1<const float> row, const ModelDescription& a,
            const FitOutputs& classes, int& nreg, Vec1<float> regressors,

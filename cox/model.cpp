@@ -128,6 +128,17 @@ void allocate(std::vector<T>& v, std::int64_t n) {
   v.assign(static_cast<std::size_t>(n), T{});
 }
 
+// Room for n values that their first user writes in full before reading
+// any (M1RAN copies X into it), so they are not cleared first.
+template <class T>
+void reserve(std::vector<T>& v, std::int64_t n) {
+  if (n < 0 || static_cast<std::uint64_t>(n) > v.max_size()) {
+    throw std::bad_alloc();
+  }
+  v.clear();
+  v.reserve(static_cast<std::size_t>(n));
+}
+
 }  // namespace
 
 void obtain_workspace(Workspace& w, int nrow, int ncol, int ldx, int ncoef) {
@@ -143,12 +154,13 @@ void obtain_workspace(Workspace& w, int nrow, int ncol, int ldx, int ncoef) {
   allocate(w.gradient, p);
   allocate(w.information, p * p);
   allocate(w.information_size, p);
+  allocate(w.evaluation_scratch, p);
   allocate(w.information_vanished, p);
   allocate(w.information_seen, p);
   allocate(w.x_rows, n * p);
   allocate(w.z_rows, n * p);
   allocate(w.linear_predictors, n);
-  allocate(w.transpose_copy, static_cast<std::int64_t>(ldx) * ncol);
+  reserve(w.transpose_copy, static_cast<std::int64_t>(ldx) * ncol);
   allocate(w.censoring_codes, n);
   w.marked.clear();
   w.marked.reserve(static_cast<std::size_t>(3 * n));
@@ -170,10 +182,7 @@ FitData::FitData(const ModelDescription& model, DataView data,
 }
 
 bool FitData::generate_regressors(int i) const {
-  int nreg = 0;
-  bool missing = false;
-  GRGLM(2, row(i), model_, out_, nreg, {x_rows_.column(i), ncoef()}, missing);
-  return !missing;
+  return generate_row_regressors(row(i), model_, out_, {x_rows_.column(i), ncoef()});
 }
 
 void FitData::centre_regressors() const {

@@ -242,6 +242,13 @@ class Iteration {
 
   IterationEnd stop() const { return stop_; }
 
+  // Whether the last evaluation was the exact one at the coefficients the
+  // iteration ended with (COEF column 1), with no strata formed: the final
+  // evaluation would repeat it bit for bit, and its results are still in
+  // the workspace and the outputs.
+  bool ended_on_exact_evaluation() const { return ended_on_exact_; }
+  float last_loglik() const { return loglik_; }
+
  private:
   // Evaluates at column col of COEF with the current method.
   float evaluate(int col) {
@@ -261,6 +268,7 @@ class Iteration {
       coef(j, 3) = fit_.step()(j);
     }
     const float scaled = largest_scaled_step(fit_);
+    ended_on_exact_ = false;
     float length = 1.0f;
     float loglik = 0.0f;
     for (;;) {
@@ -282,6 +290,7 @@ class Iteration {
       print_iteration_line(k, method_, length,
                            f32(static_cast<double>(length) * scaled), loglik);
     }
+    ended_on_exact_ = method_ == Method::kNewtonRaphson && !strata_formed_;
     if (delta_ < kSwitchToExact) {
       method_ = Method::kNewtonRaphson;
     }
@@ -298,6 +307,7 @@ class Iteration {
   float loglik_ = 0.0f;
   float delta_ = 0.0f;
   bool strata_formed_ = false;
+  bool ended_on_exact_ = false;
   IterationEnd stop_ = IterationEnd::kConverged;
 };
 
@@ -521,6 +531,7 @@ void p3glm_body(FitData& fit, Workspace& w) {
   count_ties(fit);
   const bool all_vary = flag_varying_regressors(fit, w);
   bool zero_restricted = false;
+  bool evaluated = false;
   IterationEnd stop = IterationEnd::kConverged;
   // With nothing to iterate and a regressor that cannot be estimated,
   // the fit is the evaluation at the caller's coefficients.
@@ -531,12 +542,18 @@ void p3glm_body(FitData& fit, Workspace& w) {
             "One or more groups have been detected in the failure times.  "
             "Additional strata have been formed.");
       zero_restricted = reexpress_within_strata(fit);
+    } else if (iteration.ended_on_exact_evaluation()) {
+      // The final evaluation would be this one again.
+      fit.outputs().aloglk = iteration.last_loglik();
+      evaluated = true;
     }
     stop = iteration.stop();
   }
-  const Evaluation final_evaluation = P4GLM(
-      fit, w, coefficients(fit, 1), Method::kNewtonRaphson, zero_restricted);
-  fit.outputs().aloglk = final_evaluation.loglik;
+  if (!evaluated) {
+    const Evaluation final_evaluation = P4GLM(
+        fit, w, coefficients(fit, 1), Method::kNewtonRaphson, zero_restricted);
+    fit.outputs().aloglk = final_evaluation.loglik;
+  }
   finish_fit_outputs(fit, w);
   warn_about_the_fit(fit, w, stop);
 }

@@ -14,6 +14,7 @@
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
 #include "numeric/single.h"
+#include "numeric/wide_vectors.h"
 
 namespace coxpct {
 namespace cox {
@@ -34,6 +35,81 @@ constexpr double kCancellation = 0x1p-30;
 // Starting values of the running maximum and minimum of the risk scores.
 constexpr double kNoMaximum = -1.0e30;
 constexpr double kNoMinimum = 1.0e30;
+
+// The triangle kernels of the sums, on the upper triangles of p x p arrays
+// of leading dimension ld (column k holds elements 1..k). Each element
+// receives its terms in the order and grouping the formulas give; the
+// columns are read through pointers that share no storage, so that the
+// loops run on whole vector registers, of either width (wide_vectors.h).
+
+// y(1..n) += a x(1..n)
+[[gnu::always_inline]] inline void add_scaled(int n, double a, const double* __restrict x,
+                                              double* __restrict y) {
+  for (int j = 0; j < n; ++j) {
+    y[j] += a * x[j];
+  }
+}
+
+// y(1..n) += a x(1..n) - t(1..n) b
+[[gnu::always_inline]] inline void add_scaled_less(int n, double a, const double* __restrict x,
+                                                   const double* __restrict t, double b,
+                                                   double* __restrict y) {
+  for (int j = 0; j < n; ++j) {
+    y[j] += a * x[j] - t[j] * b;
+  }
+}
+
+// s(j, k) += a(k) x(j)
+[[gnu::always_inline]] inline void add_products_loop(int p, const double* a, const double* x,
+                                                     double* s, int ld) {
+  const ColMajor<double> sums{s, p, p, ld};
+  for (int k = 1; k <= p; ++k) {
+    add_scaled(k, a[k - 1], x, sums.column(k));
+  }
+}
+
+// info(j, k) += share s2(j, k) - t(j) s1(k)
+[[gnu::always_inline]] inline void add_information_loop(int p, double share, const double* s2,
+                                                        const double* t, const double* s1,
+                                                        double* info, int ld) {
+  const ColMajor<const double> square{s2, p, p, ld};
+  const ColMajor<double> information{info, p, p, ld};
+  for (int k = 1; k <= p; ++k) {
+    add_scaled_less(k, share, square.column(k), t, s1[k - 1], information.column(k));
+  }
+}
+
+COXPCT_WIDE_TARGET void add_products_wide(int p, const double* a, const double* x, double* s,
+                                          int ld) {
+  add_products_loop(p, a, x, s, ld);
+}
+
+COXPCT_WIDE_TARGET void add_information_wide(int p, double share, const double* s2,
+                                             const double* t, const double* s1, double* info,
+                                             int ld) {
+  add_information_loop(p, share, s2, t, s1, info, ld);
+}
+
+// The upper triangle of s += a x^T, in the widest vectors available.
+void add_products(bool wide, Vec1<const double> a, Vec1<const double> x,
+                  const ColMajor<double>& s) {
+  if (wide) {
+    add_products_wide(a.size(), a.data(), x.data(), s.data(), s.ld());
+  } else {
+    add_products_loop(a.size(), a.data(), x.data(), s.data(), s.ld());
+  }
+}
+
+// The upper triangle of info += share s2 - t s1^T, likewise.
+void add_information(bool wide, double share, const ColMajor<const double>& s2,
+                     Vec1<const double> t, Vec1<const double> s1, const ColMajor<double>& info) {
+  if (wide) {
+    add_information_wide(t.size(), share, s2.data(), t.data(), s1.data(), info.data(), info.ld());
+  } else {
+    add_information_loop(t.size(), share, s2.data(), t.data(), s1.data(), info.data(),
+                         info.ld());
+  }
+}
 
 // The sums of one stratum's risk set, kept in the workspace.
 struct RiskSet {
@@ -61,7 +137,12 @@ class Evaluator {
  public:
   Evaluator(const FitData& fit, Workspace& w, Vec1<const float> beta,
             Method method)
-      : fit_(fit), w_(w), beta_(beta), method_(method), p_(fit.ncoef()) {}
+      : fit_(fit),
+        w_(w),
+        beta_(beta),
+        method_(method),
+        p_(fit.ncoef()),
+        wide_(wide_vectors_available()) {}
 
   // One walk over the processing order: log-likelihood, gradient and
   // information.
@@ -170,12 +251,12 @@ class Evaluator {
       risk.s1(j) += w * z(j);
     }
     if (method_ == Method::kNewtonRaphson) {
+      // s2(j, k) += (w z(k)) z(j)
+      const Vec1<double> wz = scratch();
       for (int k = 1; k <= p_; ++k) {
-        const double wz = w * z(k);
-        for (int j = 1; j <= k; ++j) {
-          risk.s2(j, k) += wz * z(j);
-        }
+        wz(k) = w * z(k);
       }
+      add_products(wide_, wz, z, risk.s2);
     }
     return true;
   }
@@ -203,42 +284,52 @@ class Evaluator {
     }
   }
 
+  // info(j, k) += share s2(j, k) - share2 s1(j) s1(k), the last product
+  // formed as (share2 s1(j)) s1(k).
   void add_exact_information(double share, double share2,
                              const RiskSet& risk, Score& score) const {
+    const Vec1<double> t = scratch();
+    for (int j = 1; j <= p_; ++j) {
+      t(j) = share2 * risk.s1(j);
+    }
+    add_information(wide_, share, risk.s2, t, risk.s1, score.info);
     for (int k = 1; k <= p_; ++k) {
-      for (int j = 1; j <= k; ++j) {
-        score.info(j, k) +=
-            share * risk.s2(j, k) - share2 * risk.s1(j) * risk.s1(k);
-      }
-      score.info_size(k) +=
-          share * risk.s2(k, k) + share2 * risk.s1(k) * risk.s1(k);
+      score.info_size(k) += share * risk.s2(k, k) + t(k) * risk.s1(k);
     }
   }
 
-  // The residual z - S1/S0 of a failure with centred regressors z.
+  // The residual r = z - S1/S0 of a failure with centred regressors z:
+  // info(j, k) += (f r(j)) r(k).
   void add_outer_product(double f, Vec1<const double> z, const RiskSet& risk,
                          Score& score) const {
     const Vec1<double> r = scratch();
+    const Vec1<double> fr = second_scratch();
+    const Vec1<double> mean = third_scratch();
     for (int j = 1; j <= p_; ++j) {
-      r(j) = z(j) - risk.s1(j) / risk.s0;
+      mean(j) = risk.s1(j) / risk.s0;
+      r(j) = z(j) - mean(j);
+      fr(j) = f * r(j);
     }
+    add_products(wide_, r, fr, score.info);
     for (int k = 1; k <= p_; ++k) {
-      for (int j = 1; j <= k; ++j) {
-        score.info(j, k) += f * r(j) * r(k);
-      }
-      const double mean = risk.s1(k) / risk.s0;
-      score.info_size(k) += f * (z(k) * z(k) + mean * mean);
+      score.info_size(k) += f * (z(k) * z(k) + mean(k) * mean(k));
     }
   }
 
-  // The outer-product method keeps no S2, so its space holds the residual.
-  Vec1<double> scratch() const { return {w_.risk_square.data(), p_}; }
+  // A vector of the evaluation's own: a row's multiples w z, the multiples
+  // of S1 of the exact information, or the residual of the outer-product
+  // method, which keeps no S2 and so has its space (at least 2 NCOEF) for
+  // two more.
+  Vec1<double> scratch() const { return vec1(w_.evaluation_scratch); }
+  Vec1<double> second_scratch() const { return {w_.risk_square.data(), p_}; }
+  Vec1<double> third_scratch() const { return {w_.risk_square.data() + p_, p_}; }
 
   const FitData& fit_;
   Workspace& w_;
   Vec1<const float> beta_;
   Method method_;
   int p_;
+  bool wide_;
 };
 
 // Separated failures: where every failure from some time back has a risk
@@ -378,11 +469,8 @@ void solve_newton_step(const FitData& fit, Workspace& w) {
     d(j) = f32(g(j));
   }
   const ColMajor<float> r = fit.cov();
-  int rank = 0;
-  GIRTS(p, r.data(), r.ld(), 1, d.data(), p, 2, rank, d.data(), p);
-  clear_kernel_error();
-  GIRTS(p, r.data(), r.ld(), 1, d.data(), p, 1, rank, d.data(), p);
-  clear_kernel_error();
+  clear_solve_warning(solve_triangular_in_place(p, r.data(), r.ld(), 2, 1, d.data(), p));
+  clear_solve_warning(solve_triangular_in_place(p, r.data(), r.ld(), 1, 1, d.data(), p));
 }
 
 Evaluation p4glm_body(const FitData& fit, Workspace& w, Vec1<const float> beta,

@@ -7,6 +7,7 @@
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
 #include "numeric/single.h"
+#include "numeric/wide_vectors.h"
 
 namespace coxpct::driver {
 namespace {
@@ -119,6 +120,33 @@ void compute_hazard_gradient(GROUPFIT& g, const float* zcov) {
   }
 }
 
+namespace {
+
+// sum(r) += (gl(r) c) gk(r) for the rows of a block.
+[[gnu::always_inline]] inline void add_form_terms_loop(int rows, const float* gl, double c,
+                                                       const float* gk, double* sum) {
+  for (int r = 0; r < rows; ++r) {
+    sum[r] += static_cast<double>(gl[r]) * c * gk[r];
+  }
+}
+
+COXPCT_WIDE_TARGET void add_form_terms_wide(int rows, const float* gl, double c,
+                                            const float* gk, double* sum) {
+  add_form_terms_loop(rows, gl, c, gk, sum);
+}
+
+// The same in the widest vectors available (wide_vectors.h).
+void add_form_terms(bool wide, const Vec1<const float>& gl, double c,
+                    const Vec1<const float>& gk, const Vec1<double>& sum) {
+  if (wide) {
+    add_form_terms_wide(gl.size(), gl.data(), c, gk.data(), sum.data());
+  } else {
+    add_form_terms_loop(gl.size(), gl.data(), c, gk.data(), sum.data());
+  }
+}
+
+}  // namespace
+
 void compute_quadratic_forms(GROUPFIT& g) {
   const ColMajor<const float> hgrad = g.variance.hgrad();
   const int nef = hgrad.cols();
@@ -131,6 +159,7 @@ void compute_quadratic_forms(GROUPFIT& g) {
   constexpr int kBlockRows = 512;
   std::vector<double> sums(kBlockRows);
   const Vec1<double> sum = vec1(sums);
+  const bool wide = wide_vectors_available();
   for (int first = 1; first <= hgrad.rows(); first += kBlockRows) {
     const int rows = std::min(kBlockRows, hgrad.rows() - first + 1);
     const ColMajor<const float> block = hgrad.rows_from(first, rows);
@@ -139,10 +168,7 @@ void compute_quadratic_forms(GROUPFIT& g) {
       const Vec1<const float> gk{block.column(k), rows};
       for (int l = 1; l <= nef; ++l) {
         const Vec1<const float> gl{block.column(l), rows};
-        const double c = cov(l, k);
-        for (int r = 1; r <= rows; ++r) {
-          sum(r) += static_cast<double>(gl(r)) * c * gk(r);
-        }
+        add_form_terms(wide, gl, cov(l, k), gk, sum);
       }
     }
     const Vec1<float> out{&qform(first), rows};

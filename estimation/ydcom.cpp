@@ -12,12 +12,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "estimation/estimation.h"
 #include "estimation/risk_sets.h"
 #include "numeric/matrix_view.h"
 #include "numeric/single.h"
+#include "numeric/wide_vectors.h"
 
 namespace coxpct {
 namespace {
@@ -31,29 +33,92 @@ struct RiskSums {
   Vec1<float> s;
 };
 
-// Adds term to the sums of the times 1..count of the list.
+// sum(1..count) = f32(sum + term), element by element.
+[[gnu::always_inline]] inline void add_to_first_loop(float* sum, int count, double term) {
+  std::transform(sum, sum + count, sum, [term](float value) { return f32(value + term); });
+}
+
+COXPCT_WIDE_TARGET void add_to_first_wide(float* sum, int count, double term) {
+  add_to_first_loop(sum, count, term);
+}
+
+// Adds term to the sums of the times 1..count of the list, in the widest
+// vectors available (wide_vectors.h).
 void add_to_first(const Vec1<float>& sums, int count, double term) {
-  std::transform(sums.begin(), sums.begin() + count, sums.begin(),
-                 [term](float sum) { return f32(sum + term); });
+  if (wide_vectors_available()) {
+    add_to_first_wide(sums.data(), count, term);
+  } else {
+    add_to_first_loop(sums.data(), count, term);
+  }
 }
 
-// One row at risk at the times 1..count of the list.
-void add_to_prefix(const RiskSums& sums, int count, double risk) {
-  add_to_first(sums.r, count, 1.0);
+// Where a row's time falls among the ascending times: how many are before
+// it and how many at or before it. Rows met in ascending order of time move
+// both counts forward only, so the list is walked once for all of them;
+// otherwise each row searches it.
+class TimePosition {
+ public:
+  TimePosition(const Vec1<const float>& u, bool rows_ascend)
+      : u_(u), rows_ascend_(rows_ascend) {}
+
+  void find(float time) {
+    if (!rows_ascend_) {
+      before_ = estimation::times_before(u_, time);
+      at_or_before_ = estimation::times_at_or_before(u_, time);
+      return;
+    }
+    while (before_ < u_.size() && u_(before_ + 1) < time) ++before_;
+    at_or_before_ = std::max(at_or_before_, before_);
+    while (at_or_before_ < u_.size() && u_(at_or_before_ + 1) <= time) ++at_or_before_;
+  }
+  int before() const { return before_; }
+  int at_or_before() const { return at_or_before_; }
+
+ private:
+  Vec1<const float> u_;
+  bool rows_ascend_;
+  int before_ = 0;
+  int at_or_before_ = 0;
+};
+
+// The times of the rows that are numbers ascend.
+bool number_times_ascend(const Vec1<const float>& time) {
+  float latest = -std::numeric_limits<float>::infinity();
+  for (int j = 1; j <= time.size(); ++j) {
+    if (std::isnan(time(j))) continue;
+    if (time(j) < latest) return false;
+    latest = time(j);
+  }
+  return true;
+}
+
+// Adds the row's terms to the times at or before its time; returns how
+// many times that is. The risk-set sizes are counted apart
+// (store_risk_set_sizes): adding 1 to a float count is exact.
+int add_row_ascending(const TimePosition& position, const RiskSums& sums,
+                      bool event, double risk) {
+  const int count = position.at_or_before();
   add_to_first(sums.s, count, risk);
-}
-
-void add_row_ascending(const Vec1<const float>& u, const RiskSums& sums,
-                       float time, bool event, double risk) {
-  const int count = estimation::times_at_or_before(u, time);
-  add_to_prefix(sums, count, risk);
   if (!event) {
-    return;
+    return count;
   }
   // The times equal to this row's time end the prefix.
-  const int earlier = estimation::times_before(u, time);
+  const int earlier = position.before();
   for (int i = earlier + 1; i <= count; ++i) {
     sums.d(i) = f32(sums.d(i) + 1.0);
+  }
+  return count;
+}
+
+// r(i) = the number of rows at risk at time i, from reach(c) = the number of
+// rows at risk at exactly the times 1..c. Every count is below 2^24 (the
+// row-order sums are formed for at most kRowOrderPairs rows), so it is the
+// float that adding 1.0 row by row would have reached.
+void store_risk_set_sizes(const std::vector<int>& reach, const Vec1<float>& r) {
+  int at_risk = 0;
+  for (int i = r.size(); i >= 1; --i) {
+    at_risk += reach[static_cast<std::size_t>(i)];
+    r(i) = f32(at_risk);
   }
 }
 
@@ -79,6 +144,8 @@ void add_row_any_order(const Vec1<const float>& u, const RiskSums& sums,
 void add_in_row_order(const ColMajor<const float>& a, const Vec1<const float>& u,
                       const Vec1<const float>& w, const RiskSums& sums) {
   const bool ascending = estimation::ascends(u, u.size());
+  std::vector<int> reach(ascending ? static_cast<std::size_t>(u.size()) + 1 : 0);
+  TimePosition position(u, ascending && number_times_ascend(Vec1<const float>{a.column(1), a.rows()}));
   for (int j = 1; j <= a.rows(); ++j) {
     const float time = a(j, 1);
     if (std::isnan(time)) {
@@ -87,10 +154,14 @@ void add_in_row_order(const ColMajor<const float>& a, const Vec1<const float>& u
     const bool event = a(j, 2) == 0.0f;  // -0.0 is an event too
     const double risk = std::exp(static_cast<double>(w(j)));
     if (ascending) {
-      add_row_ascending(u, sums, time, event, risk);
+      position.find(time);
+      ++reach[static_cast<std::size_t>(add_row_ascending(position, sums, event, risk))];
     } else {
       add_row_any_order(u, sums, time, event, risk);
     }
+  }
+  if (ascending) {
+    store_risk_set_sizes(reach, sums.r);
   }
 }
 

@@ -1,6 +1,7 @@
 // Triangular solves in which a zero pivot gives a zero component; an
 // equation that the zero pivot leaves unsatisfied is reported once.
 #include <cmath>
+#include <vector>
 
 #include "cox/linalg/checks.h"
 #include "cox/linalg/linalg.h"
@@ -8,6 +9,7 @@
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
 #include "numeric/single.h"
+#include "numeric/wide_vectors.h"
 
 namespace coxpct {
 namespace {
@@ -16,13 +18,21 @@ namespace {
 // this many relative spacings of the terms that produced it.
 constexpr double kInconsistencyFactor = 200.0;
 
+// The first equation that a zero pivot left unsatisfied: its row, its
+// right-hand side and b(i) as given.
+struct Inconsistency {
+  int row = 0;
+  int col = 0;
+  float bi = 0.0f;
+};
+
 struct Solve {
   const ColMajor<const float>& r;
   const ColMajor<const float>& b;
   const ColMajor<float>& x;
   int n;
-  int first_warning_code;
   bool warned = false;
+  Inconsistency first;
 };
 
 bool is_inconsistent(double residual, double eliminated, double bi) {
@@ -31,71 +41,171 @@ bool is_inconsistent(double residual, double eliminated, double bi) {
          kInconsistencyFactor * eps * (eliminated + std::fabs(bi));
 }
 
-// Equation i of column col with its known terms moved to the right: what
-// is left of b(i), and the size of what was taken from it.
-struct Equation {
-  double bi;
-  double residual;
-  double eliminated;
-};
-
-// Subtracts the term of one known component from the equation.
-void eliminate(Equation& e, double term) {
-  e.residual -= term;
-  e.eliminated += std::fabs(term);
+// The size of what was taken from b(i): the magnitudes of the known terms,
+// summed in the order they were subtracted. Only a zero pivot needs it, so
+// it is formed then, from the same terms.
+template <class Term>
+double eliminated_size(int first, int last, Term term) {
+  double eliminated = 0.0;
+  for (int k = first; k <= last; ++k) {
+    eliminated += std::fabs(term(k));
+  }
+  return eliminated;
 }
 
-// x(i) = residual / R(i,i); a zero pivot gives 0. True when x(i) is 0 and
-// the equation is left unsatisfied, and no equation has been reported yet:
-// the caller then reports it, and no later one is.
-bool solve_for_component(Solve& s, int i, int col, const Equation& e) {
+// x(i) = residual / R(i,i); a zero pivot gives 0, and the first equation it
+// leaves unsatisfied is recorded. size() gives the size of what was
+// eliminated from b(i).
+template <class Size>
+void solve_for_component(Solve& s, int i, int col, double bi, double residual,
+                         Size size) {
   if (s.r(i, i) != 0.0f) {
-    s.x(i, col) = f32(e.residual / s.r(i, i));
-    return false;
+    s.x(i, col) = f32(residual / s.r(i, i));
+    return;
   }
   s.x(i, col) = 0.0f;
-  if (s.warned || !is_inconsistent(e.residual, e.eliminated, e.bi)) {
-    return false;
+  if (s.warned || !is_inconsistent(residual, size(), bi)) {
+    return;
   }
   s.warned = true;
-  return true;
+  s.first = {i, col, f32(bi)};
 }
 
-// R X = B, from the last equation up.
-void back_substitute(Solve& s, int col) {
-  for (int i = s.n; i >= 1; --i) {
-    const double bi = s.b(i, col);
-    Equation e{bi, bi, 0.0};
-    for (int k = i + 1; k <= s.n; ++k) {
-      eliminate(e, static_cast<double>(s.r(i, k)) * s.x(k, col));
-    }
-    if (solve_for_component(s, i, col, e)) {
-      E1PRMI(1, i);
-      E1PRMI(2, col);
-      E1PRMR(1, f32(bi));
-      E1MES(ErrorType::kWarning, s.first_warning_code,
-            "The linear system of equations is inconsistent within the "
-            "computed tolerance.  Elements of row %(I1) are zero, but "
-            "B(%(I1),%(I2)) = %(R1).  X(%(I1),%(I2)) is set to zero.");
+// Equation i of column col of R X = B, the later components known.
+void back_substitute_row(Solve& s, int i, int col) {
+  const double bi = s.b(i, col);
+  const auto term = [&](int k) {
+    return static_cast<double>(s.r(i, k)) * s.x(k, col);
+  };
+  double residual = bi;
+  for (int k = i + 1; k <= s.n; ++k) {
+    residual -= term(k);
+  }
+  solve_for_component(s, i, col, bi, residual,
+                      [&] { return eliminated_size(i + 1, s.n, term); });
+}
+
+// Equation i of column col of R^T X = B, the earlier components known.
+void forward_substitute_row(Solve& s, int i, int col) {
+  const double bi = s.b(i, col);
+  const auto term = [&](int k) {
+    return static_cast<double>(s.r(k, i)) * s.x(k, col);
+  };
+  double residual = bi;
+  for (int k = 1; k < i; ++k) {
+    residual -= term(k);
+  }
+  solve_for_component(s, i, col, bi, residual,
+                      [&] { return eliminated_size(1, i - 1, term); });
+}
+
+// Column by column, R X = B from the last equation up, R^T X = B from the
+// first down: the first unsatisfied equation recorded is the first in
+// column order.
+void solve_columns(Solve& s, int nb, int ipath) {
+  for (int col = 1; col <= nb; ++col) {
+    for (int step = 1; step <= s.n; ++step) {
+      if (ipath == 1) {
+        back_substitute_row(s, s.n + 1 - step, col);
+      } else {
+        forward_substitute_row(s, step, col);
+      }
     }
   }
 }
 
-// R^T X = B, from the first equation down.
-void forward_substitute(Solve& s, int col) {
-  for (int i = 1; i <= s.n; ++i) {
-    const double bi = s.b(i, col);
-    Equation e{bi, bi, 0.0};
+// The same arithmetic equation by equation across the columns, so that the
+// columns' chains of operations proceed side by side. Only whether some
+// equation is unsatisfied is kept, not which is first.
+void solve_side_by_side(Solve& s, int nb, int ipath) {
+  for (int step = 1; step <= s.n; ++step) {
+    for (int col = 1; col <= nb; ++col) {
+      if (ipath == 1) {
+        back_substitute_row(s, s.n + 1 - step, col);
+      } else {
+        forward_substitute_row(s, step, col);
+      }
+    }
+  }
+}
+
+// residual(1..nb) -= a x(1..nb), the terms formed as a x in double.
+[[gnu::always_inline]] inline void eliminate_across_loop(int nb, double a,
+                                                         const float* __restrict x,
+                                                         double* __restrict residual) {
+  for (int col = 0; col < nb; ++col) {
+    residual[col] -= a * static_cast<double>(x[col]);
+  }
+}
+
+COXPCT_WIDE_TARGET void eliminate_across_wide(int nb, double a, const float* __restrict x,
+                                              double* __restrict residual) {
+  eliminate_across_loop(nb, a, x, residual);
+}
+
+// R^T X = B for many columns at once, each equation eliminated across all
+// the columns in vector registers (wide_vectors.h): the solved components
+// are kept one row per column of X, so that component k of every column
+// lies side by side. Every column gets the arithmetic of the column-by-
+// column solve; true when some equation is left unsatisfied.
+bool forward_substitute_across(const ColMajor<const float>& r, int n, int nb,
+                               const ColMajor<float>& x) {
+  const bool wide = wide_vectors_available();
+  std::vector<double> residuals(static_cast<std::size_t>(nb));
+  std::vector<float> solved_store(static_cast<std::size_t>(n) * nb);
+  const Vec1<double> residual = vec1(residuals);
+  const ColMajor<float> solved{solved_store.data(), nb, n, nb};  // solved(col, k)
+  bool warned = false;
+  for (int i = 1; i <= n; ++i) {
+    for (int col = 1; col <= nb; ++col) {
+      residual(col) = x(i, col);  // b(i, col): X is written only at the end
+    }
     for (int k = 1; k < i; ++k) {
-      eliminate(e, static_cast<double>(s.r(k, i)) * s.x(k, col));
+      const double rki = r(k, i);
+      if (wide) {
+        eliminate_across_wide(nb, rki, solved.column(k), residual.data());
+      } else {
+        eliminate_across_loop(nb, rki, solved.column(k), residual.data());
+      }
     }
-    if (solve_for_component(s, i, col, e)) {
-      E1PRMI(1, i);
-      E1PRMI(2, col);
-      E1MES(ErrorType::kWarning, s.first_warning_code + 1,
-            "The linear system of equations is inconsistent within the "
-            "computed tolerance.  X(%(I1),%(I2)) is set to zero.");
+    for (int col = 1; col <= nb; ++col) {
+      if (r(i, i) != 0.0f) {
+        solved(col, i) = f32(residual(col) / r(i, i));
+        continue;
+      }
+      solved(col, i) = 0.0f;
+      if (warned) {
+        continue;
+      }
+      const double eliminated = eliminated_size(1, i - 1, [&](int k) {
+        return static_cast<double>(r(k, i)) * solved(col, k);
+      });
+      warned = is_inconsistent(residual(col), eliminated, x(i, col));
     }
+  }
+  for (int col = 1; col <= nb; ++col) {
+    for (int i = 1; i <= n; ++i) {
+      x(i, col) = solved(col, i);
+    }
+  }
+  return warned;
+}
+
+// The warning of the first unsatisfied equation (codes first_code on path
+// 1, first_code + 1 on path 2).
+void report_inconsistency(const Inconsistency& e, int ipath, int first_code) {
+  E1PRMI(1, e.row);
+  E1PRMI(2, e.col);
+  if (ipath == 1) {
+    E1PRMR(1, e.bi);
+    E1MES(ErrorType::kWarning, first_code,
+          "The linear system of equations is inconsistent within the "
+          "computed tolerance.  Elements of row %(I1) are zero, but "
+          "B(%(I1),%(I2)) = %(R1).  X(%(I1),%(I2)) is set to zero.");
+  } else {
+    E1MES(ErrorType::kWarning, first_code + 1,
+          "The linear system of equations is inconsistent within the "
+          "computed tolerance.  X(%(I1),%(I2)) is set to zero.");
   }
 }
 
@@ -123,18 +233,30 @@ void girts_body(int n, const float* r_ptr, int ldr, int nb,
   // x may be the storage of b: each b(i) is read before x(i) replaces it.
   const ColMajor<const float> b{b_ptr, n, nb, ldb};
   const ColMajor<float> x{x_ptr, n, nb, ldx};
-  Solve solve{r, b, x, n, checks.code()};
-  for (int col = 1; col <= nb; ++col) {
-    if (ipath == 1) {
-      back_substitute(solve, col);
-    } else {
-      forward_substitute(solve, col);
-    }
+  Solve solve{r, b, x, n, false, {}};
+  solve_columns(solve, nb, ipath);
+  // A warning neither prints nor stops where it is issued, so issuing it
+  // after the solve leaves the error state as issuing it on the way would.
+  if (solve.warned) {
+    report_inconsistency(solve.first, ipath, checks.code());
   }
   irank = count_nonzero_pivots(r, n);
 }
 
 }  // namespace
+
+bool solve_triangular_in_place(int n, const float* r_ptr, int ldr, int ipath,
+                               int nb, float* x_ptr, int ldx) {
+  const ColMajor<const float> r{r_ptr, n, n, ldr};
+  const ColMajor<const float> b{x_ptr, n, nb, ldx};
+  const ColMajor<float> x{x_ptr, n, nb, ldx};
+  if (ipath == 2 && nb > 1) {
+    return forward_substitute_across(r, n, nb, x);
+  }
+  Solve solve{r, b, x, n, false, {}};
+  solve_side_by_side(solve, nb, ipath);
+  return solve.warned;
+}
 
 void GIRTS(int n, const float* r, int ldr, int nb, const float* b, int ldb,
            int ipath, int& irank, float* x, int ldx) {

@@ -38,6 +38,13 @@ void CHFAC(int n, const float* a, int lda, float tol, const double* sums,
 // only.
 void GIRTS(int n, const float* r, int ldr, int nb, const float* b, int ldb,
            int ipath, int& irank, float* x, int ldx);
+// GIRTS for a caller that knows its arguments to be valid and decides for
+// itself what an unsatisfied equation means: nb right-hand sides x (leading
+// dimension ldx), solved in place with GIRTS's arithmetic column by column,
+// without the checks, the level of the error stack and the warning. True
+// when an equation was left unsatisfied (where GIRTS would have warned).
+bool solve_triangular_in_place(int n, const float* r, int ldr, int ipath,
+                               int nb, float* x, int ldx);
 
 // cov = s2 R^-1 R^-T, full symmetric; zero pivots give zero rows/columns.
 // cov may be the storage of r. Terminal errors: N < 1 (1), LDR < N (2),

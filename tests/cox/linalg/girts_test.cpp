@@ -165,6 +165,66 @@ TEST(Girts, SolutionMayOverwriteRightHandSide) {
   }
 }
 
+// The engine's own solve gives GIRTS's bits, and says where GIRTS warns:
+// full-rank factors, a singular factor with consistent and inconsistent
+// right-hand sides, both paths.
+TEST(Girts, InPlaceSolveMatchesGirts) {
+  ConsoleCapture console;
+  const Matrix a = testing::rank_deficient_gram(4, 7, 21);
+  Matrix singular(7, 7);
+  int rank = 0;
+  CHFAC(7, a.ptr(), 7, float(100 * kEps), rank, singular.ptr(), 7);
+  ASSERT_EQ(rank, 4);
+  const Matrix zero_pivot = Matrix::diagonal({2, 0, 3});
+  struct Case {
+    Matrix r;
+    Matrix b;
+  };
+  const Case cases[] = {
+      {testing::random_upper(1, 3), testing::random_matrix(1, 1, 4)},
+      {testing::random_upper(12, 5), testing::random_matrix(12, 1, 6)},
+      {singular, testing::product(singular, testing::random_matrix(7, 1, 22), true)},
+      {singular, testing::random_matrix(7, 1, 23)},
+      {zero_pivot, column({2, 0, 3})},
+      {zero_pivot, column({2, 1, 3})},
+  };
+  for (const Case& c : cases) {
+    for (int ipath : {kSolveR, kSolveRT}) {
+      SCOPED_TRACE(::testing::Message() << "n " << c.r.rows << " path " << ipath);
+      const Solution expected = solve(c.r, c.b, ipath);
+      const bool girts_warned = N1RTY(1) == 3;
+      Matrix x = c.b;
+      const bool warned = solve_triangular_in_place(c.r.rows, c.r.ptr(), c.r.rows,
+                                                    ipath, 1, x.ptr(), c.b.rows);
+      EXPECT_EQ(x.data, expected.x.data);
+      EXPECT_EQ(warned, girts_warned);
+    }
+  }
+}
+
+// Several right-hand sides solved side by side give each column's bits of
+// GIRTS; a warning in any column is reported.
+TEST(Girts, InPlaceSolveOfSeveralColumns) {
+  ConsoleCapture console;
+  for (int n : {1, 5, 12}) {
+    const Matrix r = testing::random_upper(n, 31);
+    Matrix b = testing::random_matrix(n, 7, 32);
+    for (int ipath : {kSolveR, kSolveRT}) {
+      const Solution expected = solve(r, b, ipath);
+      Matrix x = b;
+      EXPECT_FALSE(solve_triangular_in_place(n, r.ptr(), n, ipath, 7, x.ptr(), n));
+      EXPECT_EQ(x.data, expected.x.data) << "n " << n << " path " << ipath;
+    }
+  }
+  Matrix b(3, 3);
+  const float values[] = {2, 0, 3, 2, 1, 3, 4, 0, 6};
+  std::copy(values, values + 9, b.data.begin());
+  Matrix x = b;
+  EXPECT_TRUE(solve_triangular_in_place(3, Matrix::diagonal({2, 0, 3}).ptr(), 3, kSolveRT,
+                                        3, x.ptr(), 3));
+  EXPECT_EQ(x.data, (std::vector<float>{1, 0, 1, 1, 0, 1, 2, 0, 2}));
+}
+
 TEST(Girts, ArgumentChecksInOrder) {
   struct Case {
     int n, ldr, nb, ldb, ipath, ldx, code;
