@@ -10,6 +10,9 @@
 // asks wide_vectors_available() which of the two to run.
 #pragma once
 
+#include <cstdlib>
+#include <string_view>
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define COXPCT_WIDE_VECTORS 1
 #define COXPCT_WIDE_TARGET __attribute__((target("avx2")))
@@ -21,9 +24,16 @@
 namespace coxpct {
 
 // Whether the wide variants can run on this processor (asked once).
+// COXPCT_NARROW_VECTORS=1 in the environment keeps to the narrow ones, so
+// that the tests can hold both widths to the same expected bits on one
+// machine.
 inline bool wide_vectors_available() {
 #if COXPCT_WIDE_VECTORS
-  static const bool available = __builtin_cpu_supports("avx2");
+  static const bool available = [] {
+    const char* narrow = std::getenv("COXPCT_NARROW_VECTORS");
+    return !(narrow != nullptr && std::string_view(narrow) == "1") &&
+           __builtin_cpu_supports("avx2");
+  }();
   return available;
 #else
   return false;
