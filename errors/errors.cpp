@@ -199,6 +199,17 @@ void E1PSH(std::string_view name) {
   level.code = 0;
 }
 
+// Out of line: the scopes stand in the kernels, whose loops must not pay for
+// what the push and the pop are made of.
+ErrorScope::ErrorScope(std::string_view name)
+    : name_(name), stops_passing_(std::uncaught_exceptions()) {
+  E1PSH(name_);
+}
+
+ErrorScope::~ErrorScope() noexcept(false) {
+  if (std::uncaught_exceptions() == stops_passing_) E1POP(name_);
+}
+
 void E1POP(std::string_view name) {
   ErrorState& s = state();
   if (s.level <= 1) {

@@ -43,13 +43,8 @@ void E1POP(std::string_view name);
 // the scope (the routines pass literals).
 class ErrorScope {
  public:
-  explicit ErrorScope(std::string_view name)
-      : name_(name), stops_passing_(std::uncaught_exceptions()) {
-    E1PSH(name_);
-  }
-  ~ErrorScope() noexcept(false) {
-    if (std::uncaught_exceptions() == stops_passing_) E1POP(name_);
-  }
+  explicit ErrorScope(std::string_view name);
+  ~ErrorScope() noexcept(false);
   ErrorScope(const ErrorScope&) = delete;
   ErrorScope& operator=(const ErrorScope&) = delete;
 

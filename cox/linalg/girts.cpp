@@ -219,9 +219,12 @@ int count_nonzero_pivots(const ColMajor<const float>& r, int n) {
   return rank;
 }
 
-void girts_body(int n, const float* r_ptr, int ldr, int nb,
-                const float* b_ptr, int ldb, int ipath, int& irank,
-                float* x_ptr, int ldx) {
+// Out of line: inlined into GIRTS beside the unwinding path of its error
+// scope, the solves compiled with their sums kept in memory and the fit ran
+// 5% slower.
+[[gnu::noinline]] void girts_body(int n, const float* r_ptr, int ldr, int nb,
+                                  const float* b_ptr, int ldb, int ipath, int& irank,
+                                  float* x_ptr, int ldx) {
   ArgumentChecks checks = linalg::kernel_checks();
   checks.at_least("N", n, 1).at_least("LDR", ldr, n).at_least("NB", nb, 1)
       .at_least("LDB", ldb, n).in_range("IPATH", ipath, 1, 2)

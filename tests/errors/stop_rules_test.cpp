@@ -219,16 +219,19 @@ TEST(StopRules, NothingIsPrintedWithAllPrintingSwitchedOff) {
 TEST(StopRules, FatalErrorOfACalledRoutineCanBeAbsorbed) {
   ConsoleCapture capture;
   E1PSH("PHGLM ");
-  int saved_print = 0;
-  int saved_stop = 0;
-  E1ATTR(-4, saved_print, saved_stop);
-  set_attributes(4, 0, 0);
-  E1PSH("CHFAC ");
-  E1MES(ErrorType::kFatal, 1, "Not positive definite.");
-  E1POP("CHFAC ");
-  EXPECT_EQ(N1RTY(1), 4);
-  E1MES(ErrorType::kNone, 0, " ");
-  E1ATTR(4, saved_print, saved_stop);
+  {
+    const ErrorAttributesScope quiet_fatal_errors(ErrorType::kFatal, 0, 0);
+    E1PSH("CHFAC ");
+    E1MES(ErrorType::kFatal, 1, "Not positive definite.");
+    E1POP("CHFAC ");
+    EXPECT_EQ(N1RTY(1), 4);
+    E1MES(ErrorType::kNone, 0, " ");
+  }
+  int print = 0;
+  int stop = 0;
+  E1ATTR(-4, print, stop);  // the defaults are back
+  EXPECT_EQ(print, 1);
+  EXPECT_EQ(stop, 1);
   E1POP("PHGLM ");
   EXPECT_EQ(capture.text(), "");
   EXPECT_EQ(N1RTY(1), 0);
