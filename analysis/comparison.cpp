@@ -1,6 +1,5 @@
 #include "analysis/comparison.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "analysis/fit_messages.h"
@@ -57,12 +56,6 @@ driver::PassEnd pass_end(ComparisonEnd end) {
     case ComparisonEnd::kGridTooWide: return driver::PassEnd::kGridTooWide;
   }
   return driver::PassEnd::kEmptyInterval;
-}
-
-std::optional<driver::IntervalLimits> first_and_last(const std::vector<float>& accepted) {
-  if (accepted.empty()) return std::nullopt;
-  const auto [lowest, highest] = std::minmax_element(accepted.begin(), accepted.end());
-  return driver::IntervalLimits{*lowest, *highest};
 }
 
 std::vector<float> in_single_precision(const std::vector<double>& values) {
@@ -226,7 +219,7 @@ void NamedAnalysis::find_limits(Comparison& c, const std::vector<float>& a,
   if (searchable) {
     const driver::AcceptedDifferences accepted =
         driver::search_grid(g1, g2, plan, a, b, chi95_, chi90_);
-    c.grid = {first_and_last(accepted.CI95), first_and_last(accepted.CI90)};
+    c.grid = {driver::first_and_last(accepted.CI95), driver::first_and_last(accepted.CI90)};
     if (limits_ == LimitsKind::kGrid) add_grid_warnings(c, plan, accepted);
   }
   if (limits_ == LimitsKind::kExact) add_exact_warnings(c, g1, g2);

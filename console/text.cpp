@@ -1,5 +1,7 @@
 #include "console/text.h"
 
+#include <algorithm>
+
 namespace coxpct::text {
 
 char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -15,6 +17,11 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 std::string_view without_trailing_blanks(std::string_view text) {
   const std::size_t last = text.find_last_not_of(' ');
   return last == std::string_view::npos ? text.substr(0, 0) : text.substr(0, last + 1);
+}
+
+std::string_view without_surrounding_blanks(std::string_view text) {
+  const std::string_view kept = without_trailing_blanks(text);
+  return kept.substr(std::min(kept.find_first_not_of(' '), kept.size()));
 }
 
 std::string right_aligned(std::string_view text, int width, Overflow overflow) {

@@ -15,6 +15,9 @@ bool equals_ignoring_case(std::string_view a, std::string_view b);
 
 // `text` without its trailing blanks (empty when it is all blanks).
 std::string_view without_trailing_blanks(std::string_view text);
+// `text` without its blanks on either side: a field's value without its
+// padding (empty when it is all blanks).
+std::string_view without_surrounding_blanks(std::string_view text);
 
 // What right alignment does with a text longer than its field.
 enum class Overflow {

@@ -136,27 +136,27 @@ std::optional<std::string> OutputPaths::refusal_to_write(std::string_view path) 
   return std::nullopt;
 }
 
+// A file output that some pass's plot would overwrite.
+std::optional<std::string> OutputPaths::plot_collision(std::string_view option,
+                                                       const std::string& path) const {
+  const std::optional<int> pass = plot_pass_named(path);
+  if (!pass) return std::nullopt;
+  return cannot_use(option, path,
+                    "it is the plot of pass " + std::to_string(*pass) + " of --plot " +
+                        console::escaped(plot_));
+}
+
 std::optional<std::string> OutputPaths::json_refusal() const {
   if (json_.empty()) return std::nullopt;
   if (auto why = refusal_to_write(json_)) return cannot_use("--json", json_, *why);
-  if (const std::optional<int> pass = plot_pass_named(json_)) {
-    return cannot_use("--json", json_,
-                      "it is the plot of pass " + std::to_string(*pass) + " of --plot " +
-                          console::escaped(plot_));
-  }
-  return std::nullopt;
+  return plot_collision("--json", json_);
 }
 
 std::optional<std::string> OutputPaths::table_refusal() const {
   if (table_.empty()) return std::nullopt;
   if (auto why = refusal_to_write(table_)) return cannot_use("--table", table_, *why);
   if (table_ == json_) return cannot_use("--table", table_, "it is the file of --json");
-  if (const std::optional<int> pass = plot_pass_named(table_)) {
-    return cannot_use("--table", table_,
-                      "it is the plot of pass " + std::to_string(*pass) + " of --plot " +
-                          console::escaped(plot_));
-  }
-  return std::nullopt;
+  return plot_collision("--table", table_);
 }
 
 // Every file of the plot's folder that some pass would write, as far as it

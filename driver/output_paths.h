@@ -45,6 +45,8 @@ class OutputPaths {
 
   std::optional<std::string> json_refusal() const;
   std::optional<std::string> table_refusal() const;
+  std::optional<std::string> plot_collision(std::string_view option,
+                                            const std::string& path) const;
   std::optional<std::string> plot_refusal() const;
   std::optional<int> plot_pass_named(const std::string& path) const;
 

@@ -127,10 +127,6 @@ void find_limits_without_grid(const RunData& run, GroupFits& fits, const Distanc
   fits.percentile2.ci90 = percentile_time_limits(ue2, b, run.chi90);
 }
 
-std::optional<IntervalLimits> first_and_last(const std::vector<float>& accepted) {
-  if (accepted.empty()) return std::nullopt;
-  return IntervalLimits{accepted.front(), accepted.back()};
-}
 
 void add_warnings(GroupFits& fits, const std::vector<IntervalWarning>& warnings) {
   fits.warnings.insert(fits.warnings.end(), warnings.begin(), warnings.end());
@@ -210,6 +206,11 @@ PassOutcome search_and_report(const RunData& run, GroupFits& fits, float level,
 }
 
 }  // namespace
+
+std::optional<IntervalLimits> first_and_last(const std::vector<float>& accepted) {
+  if (accepted.empty()) return std::nullopt;
+  return IntervalLimits{accepted.front(), accepted.back()};
+}
 
 void stop_at_empty_interval() {
   report_unsortable_length(0);

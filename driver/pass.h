@@ -35,6 +35,10 @@ struct IntervalLimits {
   float upper = 0.0f;
 };
 
+// The first and last of an accepted list, which the grid search fills in
+// increasing order; unset when it is empty.
+std::optional<IntervalLimits> first_and_last(const std::vector<float>& accepted);
+
 // Limits at the two levels; unset where nothing was accepted or the pass
 // did not get so far.
 template <class Limits>

@@ -37,8 +37,7 @@ void write_fixed_line(const std::string& record, const std::string& in_full) {
 // A limit with the six decimals of the limits line, without its padding;
 // wide enough for every single-precision value.
 std::string limit_text(float limit) {
-  const std::string field = fixed_field(limit, 48, 6);
-  return field.substr(field.find_first_not_of(' '));
+  return std::string(text::without_surrounding_blanks(fixed_field(limit, 48, 6)));
 }
 
 }  // namespace
@@ -60,10 +59,7 @@ std::string fixed_field(double value, int w, int d) {
 }
 
 std::string value_in_full(float value) {
-  const std::string field = console::real_field(value);
-  const auto first = field.find_first_not_of(' ');
-  if (first == std::string::npos) return field;
-  return field.substr(first, field.find_last_not_of(' ') - first + 1);
+  return std::string(text::without_surrounding_blanks(console::real_field(value)));
 }
 
 std::string percentile_times_in_full(float tp1, float tp2) {
