@@ -1,5 +1,7 @@
 #include "analysis/named_cli.h"
 
+#include "console/exit_status.h"
+#include "console/text.h"
 #include "dataset/cells.h"
 
 namespace coxpct::analysis {
@@ -28,10 +30,10 @@ constexpr const char* kExample =
     "\n"
     "Each group is fitted once; a covariate that --at leaves out takes its mean\n"
     "over both groups' used rows. Without --covariates each curve is the group's\n"
-    "product-limit estimate. Limits are exact unless --limits grid is given.\n"
-    "Exit status: 0 done, 1 a data file that cannot be read or used, 2 a fit\n"
-    "stopped by an error, 3 a command line that cannot be used, 4 a file not\n"
-    "written, 5 standard output lost.";
+    "product-limit estimate. Limits are exact unless --limits grid is given.";
+
+// The width of the lines of the text above.
+constexpr std::size_t kFooterWidth = 76;
 
 double percentile(const std::string& text) {
   const dataset::Cell cell = dataset::read_cell(text);
@@ -108,7 +110,7 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line) {
                  "write the result table as CSV, a row per covariate set and p, "
                  "numbers in full")
       ->option_text("FILE.csv")->group(kGroupName);
-  app.footer(kExample);
+  app.footer(std::string(kExample) + "\n" + text::wrapped(exit_status_summary(), kFooterWidth));
 }
 
 bool named_mode_asked(const CLI::App& app) {

@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "console/decimal.h"
+#include "console/exit_status.h"
 #include "console/stop.h"
 #include "console/text.h"
 

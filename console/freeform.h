@@ -57,7 +57,7 @@ class FreeFormInput {
   // targets unchanged. Input that is not a number of the required kind, a
   // value longer than kMaxTokenLength characters, a line longer than
   // kMaxLineLength, or an end of input, is reported and raises a Stop
-  // with kInputFailureStatus; nothing half-read is stored.
+  // with kInputFailureStatus (exit_status.h); nothing half-read is stored.
   void read(const std::vector<InputTarget>& targets);
 
   const std::string& source_name() const { return source_name_; }
@@ -80,8 +80,5 @@ class FreeFormInput {
   bool inside_line_ = false;    // the line end of line_number_ not yet taken
   std::size_t line_length_ = 0;  // characters of that line taken so far
 };
-
-// Exit status of a run ended by unreadable input.
-inline constexpr int kInputFailureStatus = 1;
 
 }  // namespace coxpct::console

@@ -14,6 +14,7 @@
 
 #include "analysis/named_cli.h"
 #include "analysis/named_run.h"
+#include "console/exit_status.h"
 #include "console/stop.h"
 #include "driver/output_paths.h"
 #include "driver/run.h"
@@ -24,13 +25,6 @@
 #endif
 
 namespace {
-
-// Exit status of a command line that cannot be understood, or that names
-// an output file that must not be written.
-constexpr int kUsageStatus = 3;
-// Exit status of a run whose standard output could not be written: the
-// report is lost, whatever else happened.
-constexpr int kOutputLostStatus = 5;
 
 bool standard_output_was_closed = false;
 
@@ -67,7 +61,7 @@ void check_standard_output() {
   std::fprintf(stderr, "coxpct: cannot write standard output (%s): the report is lost\n",
                reason.c_str());
   std::fflush(stderr);
-  std::_Exit(kOutputLostStatus);
+  std::_Exit(coxpct::kOutputLostStatus);
 }
 
 struct Options {
@@ -144,7 +138,7 @@ int run_named_mode(const CLI::App& app, const Options& options) {
     return coxpct::analysis::run_named(named, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
   } catch (const UsageError& e) {
     std::cerr << "coxpct: " << e.what() << "\n";
-    return kUsageStatus;
+    return coxpct::kUsageStatus;
   }
 }
 
@@ -167,14 +161,14 @@ int main(int argc, char** argv) {
     return app.exit(e);  // --help and --version
   } catch (const CLI::ParseError& e) {
     app.exit(e);
-    return kUsageStatus;
+    return coxpct::kUsageStatus;
   }
   if (coxpct::analysis::named_mode_asked(app)) return run_named_mode(app, options);
   const coxpct::driver::OutputPaths paths(options.files.plot, options.files.json,
                                           options.data_path);
   if (const auto refused = paths.refusal()) {
     std::cerr << "coxpct: " << *refused << "\n";
-    return kUsageStatus;
+    return coxpct::kUsageStatus;
   }
   coxpct::driver::install_signal_cleanup();
   try {

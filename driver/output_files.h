@@ -4,7 +4,7 @@
 // names each file written on the console in a line of its own. The record
 // is dropped once written: the run keeps no pass. A file that cannot be
 // written is reported the same way and the run goes on; it ends with
-// kFileNotWrittenStatus (run.h) instead of 0.
+// kFileNotWrittenStatus (console/exit_status.h) instead of 0.
 #pragma once
 
 #include <string>

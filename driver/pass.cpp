@@ -9,6 +9,7 @@
 #include "driver/qualifying_pairs.h"
 #include "driver/report.h"
 #include "driver/survival.h"
+#include "console/exit_status.h"
 #include "console/freeform.h"
 #include "console/stop.h"
 #include "errors/errors.h"
@@ -216,7 +217,7 @@ void stop_at_empty_interval() {
   report_unsortable_length(0);
   // The error layer has stopped the run unless its tables were changed to
   // let a terminal error pass; the run ends here all the same.
-  throw Stop(errors::kStopStatus);
+  throw Stop(kStopStatus);
 }
 
 PassOutcome run_pass(RunData& run, GroupFits& fits,

@@ -73,13 +73,9 @@ struct PassOptions {
   bool grid = true;
 };
 
-// Exit status of a run ended by data that were read but cannot be used:
-// the status of unreadable input.
-inline constexpr int kUnusableDataStatus = console::kInputFailureStatus;
-
 // Fits both groups, prints the fit reports, the covariate line, the
 // percentile lines and the interval report. A fit error ends the run
-// inside, through the error layer (a Stop with errors::kStopStatus); data
+// inside, through the error layer (a Stop with kStopStatus); data
 // whose relative risks or risk-set means overflow single precision end it
 // inside with a message and a Stop with kUnusableDataStatus. An empty
 // accepted list ends the pass only (kNothingAccepted): fits then holds both
@@ -95,7 +91,7 @@ PassOutcome run_pass(RunData& run, GroupFits& fits,
 
 // The end of a run whose pass accepted no difference: no interval exists.
 // Reported as the terminal error of sorting an empty list, which is how the
-// run has always ended there, then a Stop with errors::kStopStatus.
+// run has always ended there, then a Stop with kStopStatus.
 [[noreturn]] void stop_at_empty_interval();
 
 }  // namespace coxpct::driver

@@ -15,6 +15,7 @@
 
 #include "driver/report.h"
 #include "console/console.h"
+#include "console/exit_status.h"
 #include "console/freeform.h"
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
@@ -266,7 +267,7 @@ int run_session(std::istream& console_in, const std::string& data_path,
   ConsoleRedirect redirect(console_out);
   Session session(console_in, data_path, pass, files);
   session.run();
-  return session.all_files_written() ? 0 : kFileNotWrittenStatus;
+  return session.all_files_written() ? kNormalEndStatus : kFileNotWrittenStatus;
 }
 
 }  // namespace

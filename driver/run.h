@@ -28,13 +28,10 @@ inline constexpr const char* kDefaultDataPath = "/tmp/data_in.txt";
 using PassRunner = std::function<PassOutcome(RunData&, GroupFits&,
                                              const std::vector<float>&, float)>;
 
-// Exit status of a run that went to its normal end but could not write an
-// output file it was asked for (each such file was named on the console).
-inline constexpr int kFileNotWrittenStatus = 4;
-
 // Runs one console session: answers come from console_in, the data from the
 // file at data_path, and every line goes to console_out. Returns the exit
-// status of a run that ends normally: 0, or kFileNotWrittenStatus. A run that cannot go on
+// status of a run that ends normally: 0, or kFileNotWrittenStatus
+// (console/exit_status.h). A run that cannot go on
 // (unreadable input, unusable data, an empty interval, a terminal or fatal
 // error) raises a Stop carrying its exit status, after saving the last pass
 // when it ends at an empty interval.

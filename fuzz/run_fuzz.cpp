@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "console/exit_status.h"
 #include "driver/run.h"
 #include "fuzz/fuzz_support.h"
 
@@ -130,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     coxpct::driver::run(console_in, data_file().path(), console_out);
   } catch (const coxpct::Stop& stop) {
     // Unusable data end the run with the status of unreadable input.
-    end = stop.exit_status() == coxpct::console::kInputFailureStatus ? End::kInput : End::kStop;
+    end = stop.exit_status() == coxpct::kInputFailureStatus ? End::kInput : End::kStop;
   }
   const std::string shown = console_out.str() + session.text();
   require_records_start_with_blank(shown);

@@ -13,6 +13,7 @@
 #include "analysis/fit_messages.h"
 #include "analysis/named_options.h"
 #include "analysis/product_limit.h"
+#include "console/exit_status.h"
 #include "dataset/dataset.h"
 #include "driver/group_pipeline.h"
 #include "driver/survival.h"
@@ -141,7 +142,7 @@ TEST(NamedAnalysis, AFitTheErrorLayerStopsIsReportedAsASentenceWithItsStatus) {
     EXPECT_EQ(std::string(e.what()),
               "group 1 (arm = a): the fit stopped: After eliminating observations with missing "
               "values, only one covariate vector remains.");
-    EXPECT_EQ(e.exit_status(), errors::kStopStatus);
+    EXPECT_EQ(e.exit_status(), kStopStatus);
   }
   errors::reset_state();
 }

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/named_run.h"
+#include "console/exit_status.h"
 #include "driver/run.h"
 #include "tests/driver/result_lines.h"
 #include "tests/support/svg_reading.h"
@@ -79,7 +80,7 @@ TEST(NamedFiles, AFileThatCannotBeWrittenIsSaidAndGivesItsStatus) {
   options.table = dir.path() + "/no-such-folder/results.csv";
   std::ostringstream out;
   std::ostringstream err;
-  EXPECT_EQ(run_named(options, out, err, false), driver::kFileNotWrittenStatus);
+  EXPECT_EQ(run_named(options, out, err, false), kFileNotWrittenStatus);
   EXPECT_NE(err.str().find("coxpct: cannot write " + options.table), std::string::npos) << err.str();
   EXPECT_NE(out.str().find("percentile times"), std::string::npos);  // the report still printed
 }

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "console/exit_status.h"
 #include "driver/report.h"
 #include "driver/run.h"
 #include "tests/driver/result_lines.h"
