@@ -69,10 +69,26 @@ class FreeFormInput {
   // ends (a device, a binary file) is refused after this many characters.
   static constexpr std::size_t kMaxLineLength = std::size_t{1} << 26;
 
+  // One value read, held until the whole read has succeeded.
+  struct Value {
+    int integer = 0;
+    float real = 0.0f;
+  };
+
  private:
   enum class Scan { kToken, kLineEnd, kSlash, kInputEnd, kTokenTooLong, kLineTooLong };
+  // The values of one read up to its last target or a slash; unreadable
+  // input stops the run.
+  std::vector<Value> read_values(const std::vector<InputTarget>& targets);
+  // The token as the target's kind, the value after `read` of `wanted`.
+  Value parsed_value(const InputTarget& target, const std::string& token, std::size_t read,
+                     std::size_t wanted) const;
   Scan next_token(std::string& token);
   bool discard_rest_of_line();
+  // The reports of the input layer, each ending the run.
+  [[noreturn]] void stop_on_long_line(const std::string& item) const;
+  [[noreturn]] void stop_on_bad_token(const std::string& item, const std::string& token,
+                                      const std::string& what) const;
 
   std::istream& in_;
   std::string source_name_;
