@@ -228,7 +228,7 @@ void fit_group_quietly(GROUPFIT& g, const ColMajor<float>& x, int nef) {
     g.fit.ALOGLK = std::numeric_limits<float>::quiet_NaN();
   }
   // The covariate set comes later; the group's means stand in for it, so
-  // that XB is 0 until set_linear_predictor gives it.
+  // that XB is 0 until the caller sets it (centred_linear_predictor).
   form_linear_predictors(g, x, g.fit.CMEAN.data());
   collect_risk_set_rows(g, x);
   tabulate_event_times(g);
