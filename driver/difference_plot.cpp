@@ -151,8 +151,6 @@ const char* const kCaption[] = {
 
 }  // namespace
 
-PlotArea difference_plot_area() { return kArea; }
-
 std::string render_difference_svg(const std::vector<DifferencePoint>& points,
                                   const PlotLabels& labels) {
   const std::vector<DifferencePoint> ordered = in_order_of_p(points);
@@ -193,13 +191,6 @@ std::string render_difference_svg(const std::vector<DifferencePoint>& points,
 
 std::string difference_plot_file_name(std::string_view requested) {
   return suffixed_file_name(requested, "difference");
-}
-
-FileWrite write_difference_plot_file(std::string_view requested,
-                                     const std::vector<DifferencePoint>& points,
-                                     const PlotLabels& labels) {
-  return write_rendered(difference_plot_file_name(requested),
-                        [&] { return render_difference_svg(points, labels); });
 }
 
 }  // namespace coxpct::driver

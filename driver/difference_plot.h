@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "driver/plot.h"
-#include "driver/result_file.h"
 
 namespace coxpct::driver {
 
@@ -23,19 +22,12 @@ struct DifferencePoint {
 
 // The whole document, p on the horizontal axis from 0 to 1 and the
 // difference on the vertical one (always showing 0). The points may come in
-// any order; every coordinate lies inside difference_plot_area(). Pure.
+// any order; every coordinate lies inside the plot area the document
+// carries as <rect id="plot-area">. Pure.
 std::string render_difference_svg(const std::vector<DifferencePoint>& points,
                                   const PlotLabels& labels = PlotLabels());
 
-PlotArea difference_plot_area();
-
 // "curves.svg" gives "curves-difference.svg" (see suffixed_file_name).
 std::string difference_plot_file_name(std::string_view requested);
-
-// Renders the points and writes them to difference_plot_file_name(requested)
-// through a temporary file and a rename. Never throws.
-FileWrite write_difference_plot_file(std::string_view requested,
-                                     const std::vector<DifferencePoint>& points,
-                                     const PlotLabels& labels = PlotLabels());
 
 }  // namespace coxpct::driver

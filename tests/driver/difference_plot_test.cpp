@@ -109,9 +109,10 @@ TEST(DifferencePlot, KeepsEveryCoordinateInsideThePlotAreaAndIsWellFormed) {
   for (std::size_t k = 0; k < cases.size(); ++k) {
     SCOPED_TRACE(k);
     const std::string svg = render_difference_svg(cases[k]);
+    // The area the page lays out for the data, as the document declares it.
     const PlotArea area = area_in_document(svg);
-    EXPECT_EQ(area.left, difference_plot_area().left);
-    EXPECT_EQ(area.bottom, difference_plot_area().bottom);
+    EXPECT_EQ(area.left, 84.0);
+    EXPECT_EQ(area.bottom, 460.0);
     for (const Point& p : data_points(svg)) {
       EXPECT_TRUE(p.x >= area.left && p.x <= area.right) << p.x;
       EXPECT_TRUE(p.y >= area.top && p.y <= area.bottom) << p.y;
@@ -130,11 +131,14 @@ TEST(DifferencePlot, FileNameCarriesTheWordDifference) {
   EXPECT_EQ(difference_plot_file_name("out.d/curves"), "out.d/curves-difference");
   TemporaryDirectory dir;
   ASSERT_FALSE(dir.path().empty());
-  const FileWrite written = write_difference_plot_file(dir.path() + "/curves.svg", hand_points());
+  const auto render = [] { return render_difference_svg(hand_points()); };
+  const FileWrite written =
+      write_rendered(difference_plot_file_name(dir.path() + "/curves.svg"), render);
   ASSERT_TRUE(written.ok) << written.error;
   EXPECT_EQ(written.path, dir.path() + "/curves-difference.svg");
-  EXPECT_EQ(read_file(written.path), render_difference_svg(hand_points()));
-  EXPECT_FALSE(write_difference_plot_file(dir.path() + "/missing/curves.svg", hand_points()).ok);
+  EXPECT_EQ(read_file(written.path), render());
+  const std::string missing = difference_plot_file_name(dir.path() + "/missing/curves.svg");
+  EXPECT_FALSE(write_rendered(missing, render).ok);
 }
 
 // The veteran example at p = 0.1, 0.2, ..., 0.9 (the same covariates), run
@@ -169,7 +173,8 @@ TEST(DifferencePlot, OfTheVeteranExampleRendersToAPicture) {
   labels.time_unit = "months";
   const std::string svg = render_difference_svg(points, labels);
   EXPECT_EQ(count_of(svg, "class=\"point\""), 9u);
-  const FileWrite written = write_difference_plot_file(dir.path() + "/example.svg", points, labels);
+  const FileWrite written = write_rendered(difference_plot_file_name(dir.path() + "/example.svg"),
+                                           [&] { return svg; });
   ASSERT_TRUE(written.ok) << written.error;
   if (const char* keep = std::getenv("COXPCT_EXAMPLE_PICTURES")) {
     std::ofstream(std::string(keep) + "/example-difference.svg", std::ios::binary) << svg;
