@@ -26,7 +26,18 @@
 
 namespace {
 
-bool standard_output_was_closed = false;
+// Process-wide, and main's only such value: whether standard output was
+// closed when the program started. It is learnt before anything runs and
+// read by the check at exit, which std::atexit calls without arguments, so
+// it lives here behind these two functions.
+class StandardOutputAtStart {
+ public:
+  static void note_closed() { closed_ = true; }
+  static bool was_closed() { return closed_; }
+
+ private:
+  static inline bool closed_ = false;
+};
 
 // A closed standard descriptor would be handed to the next file opened: the
 // console's lines would then go into the result file. Each is held by
@@ -35,7 +46,7 @@ bool standard_output_was_closed = false;
 void hold_closed_standard_descriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    if (fd == STDOUT_FILENO) standard_output_was_closed = true;
+    if (fd == STDOUT_FILENO) StandardOutputAtStart::note_closed();
     ::open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
   }
 }
@@ -53,7 +64,7 @@ void check_standard_output() {
   // A write that failed earlier in the run has left no reason behind,
   // except a descriptor that was never open.
   std::string reason = "an earlier write failed";
-  if (standard_output_was_closed) {
+  if (StandardOutputAtStart::was_closed()) {
     reason = "it is closed";
   } else if (error_number != 0) {
     reason = std::strerror(error_number);
