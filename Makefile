@@ -11,6 +11,10 @@
 #   make package the Debian package coxpct_VERSION_ARCH.deb, here
 # And for a longer hunt:
 #   make fuzz    run every fuzz target for FUZZ_SECONDS (60) seconds each
+# And with R:
+#   make reference  write the reference fixtures and figures of
+#                tests/reference again with R's survival package (the tests
+#                read the committed files and never run R)
 BUILD         ?= build
 PROGRAM_BUILD ?= build-program
 ASAN_BUILD    ?= build-asan
@@ -40,7 +44,7 @@ PROGRAM_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DCOXPCT_TESTS=OFF -DCOXPCT_BENCH=O
 
 .PHONY: all deps deps-build deps-package build program demo install package \
         check check-plain check-asan check-fuzz check-package \
-        fuzz fuzz-build bench clean
+        fuzz fuzz-build bench reference clean
 
 all: build
 
@@ -114,6 +118,10 @@ fuzz: fuzz-build
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do $$b; done
+
+reference:
+	@scripts/ensure-deps.sh reference
+	Rscript tests/reference/make-figures.R
 
 clean:
 	rm -rf $(BUILD) $(PROGRAM_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) coxpct_*.deb

@@ -5,11 +5,14 @@
 #                                    make install)
 #   scripts/ensure-deps.sh package   and building its Debian package
 #   scripts/ensure-deps.sh check     and everything the tests use (make check)
+#   scripts/ensure-deps.sh reference R and its survival package alone, which
+#                                    regenerate the committed reference
+#                                    figures (make reference; no test runs R)
 # Packages named after the set are added to it.
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 build|package|check [PACKAGE...]" >&2
+  echo "usage: $0 build|package|check|reference [PACKAGE...]" >&2
   exit 2
 }
 [ "$#" -ge 1 ] || usage
@@ -30,10 +33,14 @@ package_set=(dpkg-dev file)
 check_set=(libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils librsvg2-bin libpng-dev
            clang libclang-rt-dev man-db python3)
 
+# R with its survival package, for tests/reference/make-figures.R only.
+reference_set=(r-base-core r-cran-survival)
+
 case "$set_name" in
   build) packages=("${build_set[@]}") ;;
   package) packages=("${build_set[@]}" "${package_set[@]}") ;;
   check) packages=("${build_set[@]}" "${package_set[@]}" "${check_set[@]}") ;;
+  reference) packages=("${reference_set[@]}") ;;
   *) usage ;;
 esac
 packages+=("$@")

@@ -1,0 +1,302 @@
+// The named-column mode against R's survival package, on the models of
+// tests/reference that the mode fits today (numeric covariates, one
+// stratum, no weights, Breslow's ties, one censoring and one event code,
+// two groups): the fits, the hazard increments, the curves and their
+// variances, the percentile times, each group's interval and the exact
+// limits of the difference, all as R computed them once
+// (tests/reference/make-figures.R).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/comparison.h"
+#include "dataset/dataset.h"
+#include "numeric/single.h"
+#include "tests/support/reference_figures.h"
+
+namespace coxpct::analysis {
+namespace {
+
+using coxpct::testing::FigureTable;
+using coxpct::testing::ReferenceModel;
+using coxpct::testing::ReferencePoint;
+
+// How closely the mode agrees with R. The mode stores the data, the fit,
+// the risk-set sums, the curve and its variance in single precision and
+// stops its iteration at a relative change of 1e-6 in the log-likelihood,
+// so each figure is held to what those allow, about ten times the largest
+// difference seen on these models (given after each). All become 1e-9
+// once the mode computes in double precision throughout.
+//
+// The coefficients, in units of R's standard error: where the iteration
+// stops short of the maximum, a coefficient is off by a share of its
+// standard error that does not depend on its scale (5.2e-5 seen).
+constexpr double kCoefficientTolerance = 2e-4;
+// Relative: the standard errors, from the information matrix in single
+// precision (1.3e-5).
+constexpr double kStandardErrorTolerance = 1e-4;
+// Relative: the maximised log-likelihood, a sum of as many terms as there
+// are events (4.2e-8).
+constexpr double kLogLikelihoodTolerance = 1e-6;
+// Relative: each hazard increment, the events over a risk-set sum of
+// single-precision relative risks (2.4e-6).
+constexpr double kHazardTolerance = 2e-5;
+// Absolute: the curve, a probability formed as a running product (1.0e-6).
+constexpr double kCurveTolerance = 1e-5;
+// Relative: the curve's variance, from running sums of single-precision
+// terms and the covariance of the coefficients (2.0e-5).
+constexpr double kVarianceTolerance = 2e-4;
+// Absolute, below it: a variance smaller than the least normal single
+// precision number (the tail of a curve near 0) keeps few or no digits
+// there; R's 4.9e-46 is the mode's 0.
+constexpr double kVarianceFloor = 1.2e-38;
+// Relative: a percentile time, interpolated between two event times from
+// curve values that carry kCurveTolerance (7.3e-6).
+constexpr double kTimeTolerance = 5e-5;
+// Relative to the largest event time: a limit is an event time or the
+// difference of two, and each time read into single precision is within
+// half a unit in its last place (6e-8) of its decimal text.
+constexpr double kEventTimeTolerance = 1.2e-7;
+// A limit is compared only where no standardised distance that could move
+// it lies within this share of the chi-squared quantile: the distances
+// carry the errors of the curve and its variance, and one on the other
+// side of the quantile from R's moves the limit by a whole event time.
+constexpr double kLimitMargin = 1e-3;
+
+const std::vector<double> kPercentiles = {0.25, 0.5, 0.75};
+
+dataset::ReadOptions read_options(const ReferenceModel& m) {
+  dataset::ReadOptions options;
+  options.time = m.time;
+  options.event = m.status;
+  options.group = m.group;
+  options.covariates = m.covariates;
+  options.groups = std::make_pair(m.groups.at(0), m.groups.at(1));
+  options.event_codes = {m.censored.at(0), m.event.at(0)};
+  return options;
+}
+
+// The p of the figures as R writes it (0.25, 0.5, 0.75).
+std::string p_text(double p) { return p == 0.5 ? "0.5" : p == 0.25 ? "0.25" : "0.75"; }
+
+// The figures files, read once for every model.
+struct Figures {
+  FigureTable fits{"fits"};
+  FigureTable coefficients{"coefficients"};
+  FigureTable hazard{"hazard"};
+  FigureTable curves{"curves"};
+  FigureTable percentiles{"percentiles"};
+  FigureTable differences{"differences"};
+};
+
+const Figures& figures() {
+  static const Figures read;
+  return read;
+}
+
+double relative_error(double actual, double expected) {
+  return std::fabs(actual - expected) / std::max(std::fabs(expected), 1e-300);
+}
+
+class AgainstR : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    model_ = coxpct::testing::reference_model(GetParam());
+    data_ = dataset::read_dataset(coxpct::testing::reference_data_path(model_.data),
+                                  read_options(model_));
+    analysis_ = std::make_unique<NamedAnalysis>(data_, LimitsKind::kExact);
+  }
+
+  FigureTable::Filter of_group(int g) const {
+    return {{"model", model_.id}, {"ties", "breslow"}, {"group", model_.groups.at(g - 1)}};
+  }
+
+  double fit_quantity(int g, const std::string& quantity) const {
+    FigureTable::Filter where = of_group(g);
+    where["quantity"] = quantity;
+    return figures().fits.row(where).number("value");
+  }
+
+  // The point's covariate values in the order of the covariates.
+  CovariateSet covariate_set(const ReferencePoint& point) const {
+    CovariateSet set;
+    for (const std::string& name : model_.covariates) {
+      set.values.push_back(std::stod(point.covariates.at(name)));
+      set.text += (set.text.empty() ? "" : ", ") + name + "=" + point.covariates.at(name);
+    }
+    return set;
+  }
+
+  float largest_event_time() const {
+    float largest = 0.0f;
+    for (int g = 1; g <= 2; ++g) {
+      const driver::GROUPFIT& fit = analysis_->group(g);
+      if (fit.risk.NE > 0) largest = std::max(largest, std::fabs(fit.risk.ue()(fit.risk.NE)));
+    }
+    return largest;
+  }
+
+  void expect_curves(const std::string& point, const std::string& where) const;
+  void expect_percentile(const Comparison& c, int g, const std::string& point,
+                         const std::string& where) const;
+  void expect_difference(const Comparison& c, const std::string& point,
+                         const std::string& where) const;
+
+  ReferenceModel model_;
+  dataset::Dataset data_;
+  std::unique_ptr<NamedAnalysis> analysis_;
+};
+
+TEST_P(AgainstR, RowsEventsAndFitsAreCoxphs) {
+  const FigureTable& coefficients = figures().coefficients;
+  for (int g = 1; g <= 2; ++g) {
+    SCOPED_TRACE("group " + model_.groups[g - 1]);
+    const dataset::GroupCounts& counts = data_.groups[g - 1].counts;
+    EXPECT_EQ(counts.rows, fit_quantity(g, "rows"));
+    EXPECT_EQ(counts.used, fit_quantity(g, "used"));
+    EXPECT_EQ(counts.missing_time + counts.missing_event + counts.missing_covariate,
+              fit_quantity(g, "missing"));
+    EXPECT_EQ(counts.events, fit_quantity(g, "events"));
+    if (!analysis_->adjusted()) continue;
+
+    const driver::GroupModel& fit = analysis_->group(g).fit;
+    EXPECT_LE(relative_error(fit.ALOGLK, fit_quantity(g, "loglik")), kLogLikelihoodTolerance)
+        << fit.ALOGLK;
+    const std::vector<FigureTable::Row> rows = coefficients.rows(of_group(g));
+    ASSERT_EQ(static_cast<int>(rows.size()), fit.NEF);
+    for (int k = 1; k <= fit.NEF; ++k) {
+      const FigureTable::Row& r = rows[static_cast<std::size_t>(k - 1)];
+      ASSERT_EQ(r.text("coefficient"), data_.covariates[static_cast<std::size_t>(k - 1)]);
+      const double se = r.number("se");
+      EXPECT_LE(std::fabs(fit.coef()(k, 1) - r.number("estimate")) / se, kCoefficientTolerance)
+          << r.text("coefficient") << " " << fit.coef()(k, 1);
+      EXPECT_LE(relative_error(fit.coef()(k, 2), se), kStandardErrorTolerance)
+          << r.text("coefficient") << " " << fit.coef()(k, 2);
+    }
+  }
+}
+
+// R writes the increments at regressors 0; the mode's are at its centre,
+// the group's covariate means, which multiplies them by exp(beta . mean).
+TEST_P(AgainstR, HazardIncrementsAreBreslows) {
+  const FigureTable& hazard = figures().hazard;
+  const FigureTable& coefficients = figures().coefficients;
+  for (int g = 1; g <= 2; ++g) {
+    SCOPED_TRACE("group " + model_.groups[g - 1]);
+    double shift = 0.0;
+    for (const FigureTable::Row& r : coefficients.rows(of_group(g))) {
+      shift += r.number("estimate") * r.number("centre");
+    }
+    const driver::GROUPFIT& fit = analysis_->group(g);
+    const std::vector<FigureTable::Row> rows = hazard.rows(of_group(g));
+    ASSERT_EQ(static_cast<int>(rows.size()), fit.risk.NE);
+    for (int i = 1; i <= fit.risk.NE; ++i) {
+      const FigureTable::Row& r = rows[static_cast<std::size_t>(i - 1)];
+      EXPECT_EQ(fit.risk.ue()(i), f32(r.number("time"))) << i;
+      EXPECT_EQ(fit.risk.de()(i), r.number("events")) << i;
+      EXPECT_LE(relative_error(fit.curve.haz()(i), r.number("hazard") * std::exp(shift)),
+                kHazardTolerance)
+          << "event time " << r.text("time");
+    }
+  }
+}
+
+void AgainstR::expect_curves(const std::string& point, const std::string& where) const {
+  const FigureTable& curves = figures().curves;
+  for (int g = 1; g <= 2; ++g) {
+    FigureTable::Filter filter = of_group(g);
+    filter["point"] = point;
+    const std::vector<FigureTable::Row> rows = curves.rows(filter);
+    const driver::GROUPFIT& fit = analysis_->group(g);
+    ASSERT_EQ(static_cast<int>(rows.size()), fit.risk.NE) << where;
+    for (int i = 1; i <= fit.risk.NE; ++i) {
+      const FigureTable::Row& r = rows[static_cast<std::size_t>(i - 1)];
+      EXPECT_NEAR(fit.curve.surv()(i), r.number("surv"), kCurveTolerance)
+          << where << ", group " << g << ", event time " << r.text("time");
+      const double svar = r.number("svar");
+      EXPECT_LE(std::fabs(fit.variance.svar()(i) - svar),
+                std::max(kVarianceTolerance * svar, kVarianceFloor))
+          << where << ", group " << g << ", event time " << r.text("time") << ": "
+          << fit.variance.svar()(i) << " against " << svar;
+    }
+  }
+}
+
+void expect_limit(float actual, const FigureTable::Row& r, const std::string& column,
+                  double tolerance, const std::string& where) {
+  EXPECT_NEAR(actual, r.number(column), tolerance) << where << " " << column;
+}
+
+void AgainstR::expect_percentile(const Comparison& c, int g, const std::string& point,
+                                 const std::string& where) const {
+  const FigureTable& percentiles = figures().percentiles;
+  FigureTable::Filter filter = of_group(g);
+  filter["point"] = point;
+  filter["p"] = p_text(c.p);
+  const FigureTable::Row r = percentiles.row(filter);
+  const std::optional<float>& time = c.time[g - 1];
+  ASSERT_EQ(time.has_value(), r.text("end") == "reported") << where << ": R says " << r.text("end");
+  if (!time) return;
+  EXPECT_LE(relative_error(*time, r.number("time")), kTimeTolerance)
+      << where << ": " << *time << " against " << r.text("time");
+  const double tolerance = kEventTimeTolerance * largest_event_time();
+  const driver::LevelLimits<driver::TimeLimits>& limits = c.time_limits[g - 1];
+  const std::pair<const std::optional<driver::TimeLimits>*, std::string> levels[] = {
+      {&limits.ci95, "95"}, {&limits.ci90, "90"}};
+  for (const auto& [interval, level] : levels) {
+    if (r.number("margin_" + level) < kLimitMargin) continue;
+    ASSERT_EQ(interval->has_value(), !r.text("lower_" + level).empty()) << where << " " << level;
+    if (!*interval) continue;
+    expect_limit((*interval)->lower, r, "lower_" + level, tolerance, where);
+    expect_limit((*interval)->upper, r, "upper_" + level, tolerance, where);
+  }
+}
+
+void AgainstR::expect_difference(const Comparison& c, const std::string& point,
+                                 const std::string& where) const {
+  const FigureTable& differences = figures().differences;
+  const FigureTable::Row r = differences.row({{"model", model_.id},
+                                              {"ties", "breslow"},
+                                              {"point", point},
+                                              {"p", p_text(c.p)},
+                                              {"first", model_.groups[0]},
+                                              {"second", model_.groups[1]}});
+  ASSERT_TRUE(c.difference.has_value()) << where;
+  const double scale = std::fabs(*c.time[0]) + std::fabs(*c.time[1]);
+  EXPECT_NEAR(*c.difference, r.number("difference"), kTimeTolerance * scale) << where;
+  const double tolerance = kEventTimeTolerance * 2.0 * largest_event_time();
+  const std::pair<const std::optional<driver::ExactLimits>*, std::string> levels[] = {
+      {&c.exact.ci95, "95"}, {&c.exact.ci90, "90"}};
+  for (const auto& [interval, level] : levels) {
+    if (r.number("margin_" + level) < kLimitMargin) continue;
+    ASSERT_EQ(interval->has_value(), !r.text("lower_" + level).empty()) << where << " " << level;
+    if (!*interval) continue;
+    EXPECT_NEAR((*interval)->lower, r.number("lower_" + level), tolerance) << where << " " << level;
+    EXPECT_NEAR((*interval)->upper, r.number("upper_" + level), tolerance) << where << " " << level;
+  }
+}
+
+TEST_P(AgainstR, CurvesTimesAndIntervalsFollowRsHazard) {
+  for (const ReferencePoint& point : coxpct::testing::reference_points(model_.id)) {
+    const std::vector<Comparison> results =
+        analysis_->compare(0, covariate_set(point), kPercentiles, false);
+    expect_curves(point.id, model_.id + " " + point.id);
+    for (const Comparison& c : results) {
+      const std::string where = model_.id + " " + point.id + " p = " + p_text(c.p);
+      for (int g = 1; g <= 2; ++g) expect_percentile(c, g, point.id, where);
+      if (c.time[0] && c.time[1]) expect_difference(c, point.id, where);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, AgainstR,
+                         ::testing::Values("veteran", "veteran_months", "veteran_km", "lung",
+                                           "gbsg_numeric", "nwtco_numeric", "hand", "ties",
+                                           "factor_indicators", "strata_none"));
+
+}  // namespace
+}  // namespace coxpct::analysis
