@@ -326,7 +326,7 @@ double raw_predictor(const FitData& fit, Vec1<const float> x) {
 struct Reexpression {
   explicit Reexpression(int p)
       : fit(p), sum_store(p), sum_sq_store(p), mean_store(p), row_store(p) {}
-  R2IVN fit;
+  R2IVN<float> fit;
   std::vector<double> sum_store;
   std::vector<double> sum_sq_store;
   std::vector<double> mean_store;
