@@ -12,19 +12,21 @@
 #include "errors/errors.h"
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
-#include "numeric/single.h"
+#include "numeric/real.h"
 
 namespace coxpct {
 namespace cox {
 namespace {
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+template <class Real>
+constexpr Real kNaN = std::numeric_limits<Real>::quiet_NaN();
 
 // The cumulative hazard is built by walking each stratum from its earliest
 // time to its latest, removing rows from the risk set as their times pass.
+template <class Real>
 class CaseStatistics {
  public:
-  CaseStatistics(const FitData& fit, Workspace& w)
+  CaseStatistics(const FitData<Real>& fit, Workspace<Real>& w)
       : fit_(fit),
         w_(w),
         p_(fit.ncoef()),
@@ -36,7 +38,7 @@ class CaseStatistics {
     for (int i = 1; i <= fit_.nrow(); ++i) {
       cases_(i, 5) = cases_(i, 1);
       for (int c = 1; c <= 4; ++c) {
-        cases_(i, c) = kNaN;
+        cases_(i, c) = kNaN<Real>;
       }
     }
     int current = INT_MIN;
@@ -97,9 +99,9 @@ class CaseStatistics {
   }
 
   void record_hazard(int i) const {
-    cases_(i, 1) = f32(std::exp(-hazard_));
-    cases_(i, 3) = f32(hazard_ * cases_(i, 5));
-    cases_(i, 4) = f32(hazard_);
+    cases_(i, 1) = store<Real>(std::exp(-hazard_));
+    cases_(i, 3) = store<Real>(hazard_ * cases_(i, 5));
+    cases_(i, 4) = store<Real>(hazard_);
   }
 
   // A censored row leaves the risk set after the failures at its time,
@@ -108,7 +110,7 @@ class CaseStatistics {
     s0_ -= fit_.frequency(i) * cases_(i, 5);
     add_weighted(i, -1.0, s1());
     record_hazard(i);
-    cases_(i, 2) = kNaN;
+    cases_(i, 2) = kNaN<Real>;
   }
 
   // The tied failures headed by the row at pos: it and the ties - 1 used
@@ -143,17 +145,17 @@ class CaseStatistics {
   // by side: each with the arithmetic it would have on its own.
   static constexpr int kBatch = 64;
 
-  ColMajor<float> residuals() {
+  ColMajor<Real> residuals() {
     return {residuals_.data(), p_, kBatch, p_};
   }
 
   void keep_residual(int k) {
-    const ColMajor<float> r = fit_.cov();
+    const ColMajor<Real> r = fit_.cov();
     const Vec1<const double> z = fit_.z(k);
     ++kept_;
-    const Vec1<float> y{residuals().column(kept_), p_};
+    const Vec1<Real> y{residuals().column(kept_), p_};
     for (int j = 1; j <= p_; ++j) {
-      y(j) = r(j, j) == 0.0f ? 0.0f : f32(z(j) - s1()(j) / s0_);
+      y(j) = r(j, j) == Real(0) ? Real(0) : store<Real>(z(j) - s1()(j) / s0_);
     }
     vec1(residual_rows_)(kept_) = k;
     if (kept_ == kBatch) {
@@ -165,8 +167,8 @@ class CaseStatistics {
     if (kept_ == 0) {
       return;
     }
-    const ColMajor<float> r = fit_.cov();
-    const ColMajor<float> y = residuals();
+    const ColMajor<Real> r = fit_.cov();
+    const ColMajor<Real> y = residuals();
     clear_solve_warning(
         solve_triangular_in_place(p_, r.data(), r.ld(), 2, kept_, y.data(), y.ld()));
     for (int c = 1; c <= kept_; ++c) {
@@ -174,59 +176,69 @@ class CaseStatistics {
       for (int j = 1; j <= p_; ++j) {
         sum += static_cast<double>(y(j, c)) * y(j, c);
       }
-      cases_(vec1(residual_rows_)(c), 2) = f32(sum);
+      cases_(vec1(residual_rows_)(c), 2) = store<Real>(sum);
     }
     kept_ = 0;
   }
 
-  const FitData& fit_;
-  Workspace& w_;
+  const FitData<Real>& fit_;
+  Workspace<Real>& w_;
   int p_;
-  ColMajor<float> cases_;
+  ColMajor<Real> cases_;
   double hazard_ = 0.0;
   double s0_ = 0.0;
-  std::vector<float> residuals_;    // p x kBatch
+  std::vector<Real> residuals_;    // p x kBatch
   std::vector<int> residual_rows_;  // the failure of each
   int kept_ = 0;
 };
 
-// b / s, guarded so that neither overflow nor underflow can occur.
-float guarded_quotient(float b, float s) {
+// b / s, guarded so that neither overflow nor underflow can occur in the
+// type's range.
+template <class Real>
+Real guarded_quotient(Real b, Real s) {
   if (std::isnan(b) || std::isnan(s)) {
-    return kNaN;
+    return kNaN<Real>;
   }
   const double ab = std::fabs(static_cast<double>(b));
   const double as = std::fabs(static_cast<double>(s));
-  if (as <= 1.0 && ab >= as * AMACH(2)) {
-    if (b == 0.0f) {
-      return kNaN;
+  if (as <= 1.0 && ab >= as * Machine<Real>::largest) {
+    if (b == Real(0)) {
+      return kNaN<Real>;
     }
-    const bool positive = (s >= 0.0f) == (b > 0.0f);
-    return positive ? std::numeric_limits<float>::infinity()
-                    : -std::numeric_limits<float>::infinity();
+    const bool positive = (s >= Real(0)) == (b > Real(0));
+    return positive ? std::numeric_limits<Real>::infinity()
+                    : -std::numeric_limits<Real>::infinity();
   }
-  if (as > 1.0 && ab < as * AMACH(1)) {
-    return 0.0f;
+  if (as > 1.0 && ab < as * Machine<Real>::smallest) {
+    return Real(0);
   }
-  return f32(static_cast<double>(b) / s);
+  return store<Real>(static_cast<double>(b) / s);
 }
 
-// Two-sided p-value of a z statistic.
-float two_sided_p_value(float z) {
+// Two-sided p-value of a z statistic. The console's is formed from the
+// single-precision normal distribution function; the double one as the
+// upper tail itself, which keeps its digits however small it is.
+template <class Real>
+Real two_sided_p_value(Real z) {
   if (std::isnan(z)) {
-    return kNaN;
+    return kNaN<Real>;
   }
-  return f32(2.0 * (1.0 - static_cast<double>(ANORDF(std::fabs(z)))));
+  if constexpr (kSingle<Real>) {
+    return store<Real>(2.0 * (1.0 - static_cast<double>(ANORDF(std::fabs(z)))));
+  } else {
+    return std::erfc(std::fabs(z) / std::sqrt(2.0));
+  }
 }
 
-void compute_coefficient_statistics(const FitData& fit) {
-  const ColMajor<float> coef = fit.coef();
-  const ColMajor<float> cov = fit.cov();
+template <class Real>
+void compute_coefficient_statistics(const FitData<Real>& fit) {
+  const ColMajor<Real> coef = fit.coef();
+  const ColMajor<Real> cov = fit.cov();
   for (int j = 1; j <= fit.ncoef(); ++j) {
-    coef(j, 2) = f32(std::sqrt(static_cast<double>(cov(j, j))));
+    coef(j, 2) = store<Real>(std::sqrt(static_cast<double>(cov(j, j))));
     // A standard error of 0 means the coefficient could not be estimated:
     // its quotient would read as overwhelming evidence, so it has none.
-    coef(j, 3) = coef(j, 2) == 0.0f ? kNaN
+    coef(j, 3) = coef(j, 2) == Real(0) ? kNaN<Real>
                                     : guarded_quotient(coef(j, 1), coef(j, 2));
     coef(j, 4) = two_sided_p_value(coef(j, 3));
   }
@@ -234,12 +246,16 @@ void compute_coefficient_statistics(const FitData& fit) {
 
 }  // namespace
 
-void finish_fit_outputs(const FitData& fit, Workspace& w) {
-  CaseStatistics(fit, w).compute();
-  const ColMajor<float> cov = fit.cov();
-  RCOVB(fit.ncoef(), cov.data(), cov.ld(), 1.0f, cov.data(), cov.ld());
+template <class Real>
+void finish_fit_outputs(const FitData<Real>& fit, Workspace<Real>& w) {
+  CaseStatistics<Real>(fit, w).compute();
+  const ColMajor<Real> cov = fit.cov();
+  RCOVB(fit.ncoef(), cov.data(), cov.ld(), Real(1), cov.data(), cov.ld());
   compute_coefficient_statistics(fit);
 }
+
+template void finish_fit_outputs(const FitData<float>&, Workspace<float>&);
+template void finish_fit_outputs(const FitData<double>&, Workspace<double>&);
 
 }  // namespace cox
 }  // namespace coxpct

@@ -51,7 +51,7 @@ void print_line_as_title(const std::string& line) {
   WRIRL(line, 0, 0, &none, 1, 0, "(I1)", kNone, kNone);
 }
 
-void print_summary(const ModelDescription& a, const FitOutputs& out,
+void print_summary(const ModelDescription<float>& a, const FitOutputs<float>& out,
                    std::vector<std::string>& cwork) {
   W2RRL("%/", 1, 1, &out.aloglk, 1, 0, "(g18.7)",
         single_label("Log-likelihood"), kNone, cwork);
@@ -62,7 +62,7 @@ void print_summary(const ModelDescription& a, const FitOutputs& out,
         cwork);
 }
 
-void print_class_values(const ModelDescription& a, const FitOutputs& out,
+void print_class_values(const ModelDescription<float>& a, const FitOutputs<float>& out,
                         std::vector<std::string>& cwork) {
   const int none = 0;
   WRIRL("%/Distinct Values For Each Class Variable", 0, 0, &none, 1, 0,
@@ -78,7 +78,7 @@ void print_class_values(const ModelDescription& a, const FitOutputs& out,
   }
 }
 
-void print_details(const ModelDescription& a, const FitOutputs& out,
+void print_details(const ModelDescription<float>& a, const FitOutputs<float>& out,
                    std::vector<std::string>& cwork) {
   W2RRL("%/Asymptotic Coefficient Covariance", out.ncoef, out.ncoef, out.cov,
         a.ldcov, 1, "(g12.4)", kNumber, kNumber, cwork);
@@ -104,7 +104,7 @@ void print_details(const ModelDescription& a, const FitOutputs& out,
 
 }  // namespace
 
-void print_fit_report(const ModelDescription& a, const FitOutputs& out) {
+void print_fit_report(const ModelDescription<float>& a, const FitOutputs<float>& out) {
   std::vector<std::string> cwork;
   print_summary(a, out, cwork);
   if (a.iprint == 2) {
@@ -112,7 +112,7 @@ void print_fit_report(const ModelDescription& a, const FitOutputs& out) {
   }
 }
 
-void print_initial_estimates(const FitData& fit) {
+void print_initial_estimates(const FitData<float>& fit) {
   WRRRN("Initial Estimates", 1, fit.ncoef(), fit.coef().data(), 1, 0);
 }
 

@@ -12,10 +12,11 @@ namespace coxpct {
 namespace cox {
 namespace {
 
-std::vector<float> present_values(int nrow, const float* x_ptr, int ldx,
+template <class Real>
+std::vector<Real> present_values(int nrow, const Real* x_ptr, int ldx,
                                   int icol) {
-  const ColMajor<const float> x{x_ptr, nrow, icol, ldx};
-  std::vector<float> values;
+  const ColMajor<const Real> x{x_ptr, nrow, icol, ldx};
+  std::vector<Real> values;
   values.reserve(static_cast<std::size_t>(nrow));
   for (int i = 1; i <= nrow; ++i) {
     if (!std::isnan(x(i, icol))) {
@@ -26,14 +27,15 @@ std::vector<float> present_values(int nrow, const float* x_ptr, int ldx,
 }
 
 // Sorted values with each value once.
-std::vector<float> distinct_ascending(const std::vector<float>& values) {
-  std::vector<float> sorted(values.size());
+template <class Real>
+std::vector<Real> distinct_ascending(const std::vector<Real>& values) {
+  std::vector<Real> sorted(values.size());
   if (values.empty()) {
     return sorted;
   }
   SVRGN(static_cast<int>(values.size()), values.data(), sorted.data());
-  std::vector<float> distinct;
-  for (const float v : sorted) {
+  std::vector<Real> distinct;
+  for (const Real v : sorted) {
     if (distinct.empty() || v != distinct.back()) {
       distinct.push_back(v);
     }
@@ -41,9 +43,10 @@ std::vector<float> distinct_ascending(const std::vector<float>& values) {
   return distinct;
 }
 
-void gclas_body(int nrow, const float* x, int ldx, int icol, int capacity,
-                int& nvalues, float* clval) {
-  const std::vector<float> distinct =
+template <class Real>
+void gclas_body(int nrow, const Real* x, int ldx, int icol, int capacity,
+                int& nvalues, Real* clval) {
+  const std::vector<Real> distinct =
       distinct_ascending(present_values(nrow, x, ldx, icol));
   const int count = static_cast<int>(distinct.size());
   if (count > capacity) {
@@ -64,6 +67,12 @@ void gclas_body(int nrow, const float* x, int ldx, int icol, int capacity,
 
 void GCLAS(int nrow, const float* x, int ldx, int icol, int capacity,
            int& nvalues, float* clval) {
+  const ErrorScope scope("GCLAS ");
+  gclas_body(nrow, x, ldx, icol, capacity, nvalues, clval);
+}
+
+void GCLAS(int nrow, const double* x, int ldx, int icol, int capacity,
+           int& nvalues, double* clval) {
   const ErrorScope scope("GCLAS ");
   gclas_body(nrow, x, ldx, icol, capacity, nvalues, clval);
 }

@@ -15,7 +15,8 @@
 namespace coxpct {
 namespace cox {
 
-bool class_columns_are_valid(const ModelDescription& a, ArgumentChecks& checks) {
+template <class Real>
+bool class_columns_are_valid(const ModelDescription<Real>& a, ArgumentChecks& checks) {
   checks.at_least("NCLVAR", a.nclvar, 0);
   // Every bad entry gets its own message, all under the one code.
   const int code = checks.code();
@@ -34,7 +35,8 @@ bool class_columns_are_valid(const ModelDescription& a, ArgumentChecks& checks) 
   return !any_error_so_far();
 }
 
-void check_leading_dimensions(const ModelDescription& a, ArgumentChecks& checks,
+template <class Real>
+void check_leading_dimensions(const ModelDescription<Real>& a, ArgumentChecks& checks,
                               bool made) {
   if (!made) {
     checks.skip(2);
@@ -50,7 +52,8 @@ void check_leading_dimensions(const ModelDescription& a, ArgumentChecks& checks,
                  [&] { E1PRMI(1, a.ldcase); E1PRMI(2, a.nrow); });
 }
 
-bool effects_are_valid(const ModelDescription& a, ArgumentChecks& checks) {
+template <class Real>
+bool effects_are_valid(const ModelDescription<Real>& a, ArgumentChecks& checks) {
   const int nvef_code = checks.code();
   const int indef_code = nvef_code + 1;
   checks.skip(2);
@@ -85,9 +88,10 @@ bool effects_are_valid(const ModelDescription& a, ArgumentChecks& checks) {
   return true;
 }
 
-bool coefficient_count_is_valid(const ModelDescription& a, FitOutputs& out) {
+template <class Real>
+bool coefficient_count_is_valid(const ModelDescription<Real>& a, FitOutputs<Real>& out) {
   bool missing = false;
-  GRGLM(-2, {nullptr, 0}, a, out, out.ncoef, {nullptr, 0}, missing);
+  GRGLM<Real>(-2, {nullptr, 0}, a, out, out.ncoef, {nullptr, 0}, missing);
   if (out.ncoef <= 0) {
     E1PRMI(1, a.nclvar);
     E1PRMI(2, a.nef);
@@ -141,7 +145,8 @@ void reserve(std::vector<T>& v, std::int64_t n) {
 
 }  // namespace
 
-void obtain_workspace(Workspace& w, int nrow, int ncol, int ldx, int ncoef) {
+template <class Real>
+void obtain_workspace(Workspace<Real>& w, int nrow, int ncol, int ldx, int ncoef) {
   const std::int64_t n = nrow;
   const std::int64_t p = ncoef;
   allocate(w.regressors, p + 1);
@@ -166,8 +171,9 @@ void obtain_workspace(Workspace& w, int nrow, int ncol, int ldx, int ncoef) {
   w.marked.reserve(static_cast<std::size_t>(3 * n));
 }
 
-FitData::FitData(const ModelDescription& model, DataView data,
-                 FitOutputs& out, Workspace& w)
+template <class Real>
+FitData<Real>::FitData(const ModelDescription<Real>& model, DataView<Real> data,
+                       FitOutputs<Real>& out, Workspace<Real>& w)
     : model_(model),
       out_(out),
       w_(w),
@@ -181,16 +187,18 @@ FitData::FitData(const ModelDescription& model, DataView data,
   }
 }
 
-bool FitData::generate_regressors(int i) const {
+template <class Real>
+bool FitData<Real>::generate_regressors(int i) const {
   return generate_row_regressors(row(i), model_, out_, {x_rows_.column(i), ncoef()});
 }
 
-void FitData::centre_regressors() const {
+template <class Real>
+void FitData<Real>::centre_regressors() const {
   for (int i = 1; i <= nrow(); ++i) {
     if (stratum()(i) < 0) {
       continue;
     }
-    const Vec1<const float> xi = x(i);
+    const Vec1<const Real> xi = x(i);
     const Vec1<double> zi{z_rows_.column(i), ncoef()};
     for (int j = 1; j <= ncoef(); ++j) {
       zi(j) = static_cast<double>(xi(j)) - mean()(j);
@@ -198,7 +206,8 @@ void FitData::centre_regressors() const {
   }
 }
 
-int FitData::previous_used(int& pos) const {
+template <class Real>
+int FitData<Real>::previous_used(int& pos) const {
   const Vec1<int> ord = order();
   for (--pos; pos >= 1; --pos) {
     const int row = ord(pos);
@@ -208,6 +217,19 @@ int FitData::previous_used(int& pos) const {
   }
   return 0;
 }
+
+template class FitData<float>;
+template class FitData<double>;
+template bool class_columns_are_valid(const ModelDescription<float>&, ArgumentChecks&);
+template bool class_columns_are_valid(const ModelDescription<double>&, ArgumentChecks&);
+template void check_leading_dimensions(const ModelDescription<float>&, ArgumentChecks&, bool);
+template void check_leading_dimensions(const ModelDescription<double>&, ArgumentChecks&, bool);
+template bool effects_are_valid(const ModelDescription<float>&, ArgumentChecks&);
+template bool effects_are_valid(const ModelDescription<double>&, ArgumentChecks&);
+template bool coefficient_count_is_valid(const ModelDescription<float>&, FitOutputs<float>&);
+template bool coefficient_count_is_valid(const ModelDescription<double>&, FitOutputs<double>&);
+template void obtain_workspace(Workspace<float>&, int, int, int, int);
+template void obtain_workspace(Workspace<double>&, int, int, int, int);
 
 }  // namespace cox
 }  // namespace coxpct

@@ -12,7 +12,8 @@ namespace coxpct {
 namespace cox {
 namespace {
 
-bool data_columns_are_valid(const ModelDescription& a, ArgumentChecks& checks) {
+template <class Real>
+bool data_columns_are_valid(const ModelDescription<Real>& a, ArgumentChecks& checks) {
   checks.at_least("NROW", a.nrow, 1);
   check_leading_dimensions(a, checks, a.nrow > 0);
   checks.at_least("NCOL", a.ncol, 2);
@@ -27,17 +28,18 @@ bool data_columns_are_valid(const ModelDescription& a, ArgumentChecks& checks) {
     checks.skip(5);
   }
   checks.at_least("MAXIT", a.maxit, 0);
-  checks.require(!(a.eps < 0.0f),
+  checks.require(!(a.eps < Real(0)),
                  "EPS = %(R1).  EPS must be greater than or equal to zero.",
                  [&] { E1PRMR(1, a.eps); });
-  checks.require(!(a.ratio < 0.0f && a.ratio != -1.0f),
+  checks.require(!(a.ratio < Real(0) && a.ratio != Real(-1)),
                  "RATIO = %(R1).  If RATIO is less than zero, it must be "
                  "equal to -1.0.",
                  [&] { E1PRMR(1, a.ratio); });
   return !any_error_so_far();
 }
 
-bool model_settings_are_valid(const ModelDescription& a, ArgumentChecks& checks) {
+template <class Real>
+bool model_settings_are_valid(const ModelDescription<Real>& a, ArgumentChecks& checks) {
   if (!class_columns_are_valid(a, checks)) {
     return false;
   }
@@ -56,7 +58,7 @@ bool model_settings_are_valid(const ModelDescription& a, ArgumentChecks& checks)
                    [&] { E1PRMI(1, a.init); });
   }
   checks.in_range("ITIE", a.itie, 0, 1);
-  checks.in_range("IPRINT", a.iprint, 0, 2);
+  checks.in_range("IPRINT", a.iprint, 0, kLargestIprint<Real>);
   checks.at_least("MAXCL", a.maxcl, 0);
   return !any_error_so_far();
 }
@@ -66,17 +68,19 @@ bool model_settings_are_valid(const ModelDescription& a, ArgumentChecks& checks)
 constexpr int kMaxScreeningErrors = 10;
 
 // Replaces a missing cell by the marker and remembers what it held.
-void mark_missing(const ColMajor<float>& x, int i, int col, Workspace& w) {
-  std::uint32_t bits = 0;
+template <class Real>
+void mark_missing(const ColMajor<Real>& x, int i, int col, Workspace<Real>& w) {
+  typename MarkedCell<Real>::Bits bits = 0;
   std::memcpy(&bits, &x(i, col), sizeof bits);
   w.marked.push_back({i, col, bits});
-  x(i, col) = kMissingMarker;
+  x(i, col) = kMissingMarker<Real>;
 }
 
-void restore_marked_cells(const ModelDescription& a, DataView data,
-                          Workspace& w) {
-  const ColMajor<float> x = data.as_given(a);
-  for (const MarkedCell& cell : w.marked) {
+template <class Real>
+void restore_marked_cells(const ModelDescription<Real>& a, DataView<Real> data,
+                          Workspace<Real>& w) {
+  const ColMajor<Real> x = data.as_given(a);
+  for (const MarkedCell<Real>& cell : w.marked) {
     std::memcpy(&x(cell.row, cell.col), &cell.bits, sizeof cell.bits);
   }
   w.marked.clear();
@@ -87,12 +91,13 @@ struct RowScreen {
   int errors = 0;
 };
 
-void screen_frequency(const ModelDescription& a, const ColMajor<float>& x, int i,
+template <class Real>
+void screen_frequency(const ModelDescription<Real>& a, const ColMajor<Real>& x, int i,
                       RowScreen& s) {
-  const float f = x(i, a.ifrq);
-  if (std::isnan(f) || f == 0.0f) {
+  const Real f = x(i, a.ifrq);
+  if (std::isnan(f) || f == Real(0)) {
     s.dropped = true;
-  } else if (f < 0.0f) {
+  } else if (f < Real(0)) {
     E1PRMI(1, i);
     E1PRMI(2, a.ifrq);
     E1PRMR(1, f);
@@ -103,9 +108,10 @@ void screen_frequency(const ModelDescription& a, const ColMajor<float>& x, int i
   }
 }
 
-void screen_censoring(const ModelDescription& a, const ColMajor<float>& x, int i,
-                      Workspace& w, RowScreen& s) {
-  const float value = x(i, a.icen);
+template <class Real>
+void screen_censoring(const ModelDescription<Real>& a, const ColMajor<Real>& x, int i,
+                      Workspace<Real>& w, RowScreen& s) {
+  const Real value = x(i, a.icen);
   if (std::isnan(value)) {
     s.dropped = true;
     mark_missing(x, i, a.icen, w);
@@ -127,9 +133,10 @@ void screen_censoring(const ModelDescription& a, const ColMajor<float>& x, int i
 
 // Decides which rows take part (ISTNUM 0) and which do not (-1); false
 // when a frequency or a censoring code is wrong.
-bool screen_observations(const ModelDescription& a, DataView data,
-                         FitOutputs& out, Workspace& w) {
-  const ColMajor<float> x = data.as_given(a);
+template <class Real>
+bool screen_observations(const ModelDescription<Real>& a, DataView<Real> data,
+                         FitOutputs<Real>& out, Workspace<Real>& w) {
+  const ColMajor<Real> x = data.as_given(a);
   const Vec1<int> istnum{out.istnum, a.nrow};
   out.nmiss = 0;
   int errors = 0;
@@ -165,9 +172,10 @@ bool screen_observations(const ModelDescription& a, DataView data,
 // ITIE = 0: stratum ascending, time descending, and at equal times
 // censored rows before failures, so that a censored row is still in the
 // risk set of failures at its own time.
-void sort_into_risk_set_order(const FitData& fit, DataView data,
-                              Workspace& w) {
-  const ModelDescription& a = fit.model();
+template <class Real>
+void sort_into_risk_set_order(const FitData<Real>& fit, DataView<Real> data,
+                              Workspace<Real>& w) {
+  const ModelDescription<Real>& a = fit.model();
   int keys[3];
   int nkeys = 0;
   if (a.istrat > 0) {
@@ -177,14 +185,15 @@ void sort_into_risk_set_order(const FitData& fit, DataView data,
   if (a.icen > 0) {
     keys[nkeys++] = -a.icen;
   }
-  S2OLR(a.nrow, data.transposed(a), nkeys, keys, fit.order().data(),
+  S2OLR(a.nrow, ColMajor<const Real>(data.transposed(a)), nkeys, keys, fit.order().data(),
         w.ordering.data());
 }
 
 // ITIE = 1: the caller's order is the processing order; it must already
 // run from late to early times within each stratum.
-bool caller_order_is_usable(const FitData& fit) {
-  const ModelDescription& a = fit.model();
+template <class Real>
+bool caller_order_is_usable(const FitData<Real>& fit) {
+  const ModelDescription<Real>& a = fit.model();
   const Vec1<int> order = fit.order();
   for (int i = 1; i <= a.nrow; ++i) {
     order(i) = i;
@@ -208,19 +217,21 @@ bool caller_order_is_usable(const FitData& fit) {
   return true;
 }
 
-void zero_initial_estimates(const FitData& fit) {
-  const ColMajor<float> coef = fit.coef();
+template <class Real>
+void zero_initial_estimates(const FitData<Real>& fit) {
+  const ColMajor<Real> coef = fit.coef();
   for (int j = 1; j <= fit.ncoef(); ++j) {
-    coef(j, 1) = 0.0f;
+    coef(j, 1) = Real(0);
   }
 }
 
 // Everything between the transposition and its undoing; returns the
 // outcome of the fit (the type P3GLM reported), or -1 when the data were
 // out of order.
-int fit_transposed(const ModelDescription& a, DataView data, FitOutputs& out,
-                   Workspace& w) {
-  FitData fit(a, data, out, w);
+template <class Real>
+int fit_transposed(const ModelDescription<Real>& a, DataView<Real> data, FitOutputs<Real>& out,
+                   Workspace<Real>& w) {
+  FitData<Real> fit(a, data, out, w);
   if (a.itie == 0) {
     sort_into_risk_set_order(fit, data, w);
   } else if (!caller_order_is_usable(fit)) {
@@ -233,12 +244,14 @@ int fit_transposed(const ModelDescription& a, DataView data, FitOutputs& out,
   return N1RTY(1);
 }
 
-bool report_is_due(const ModelDescription& a, int fit_type) {
+template <class Real>
+bool report_is_due(const ModelDescription<Real>& a, int fit_type) {
   return a.iprint != 0 && fit_type >= 0 && (fit_type <= 3 || fit_type == 6);
 }
 
-void p2glm_body(const ModelDescription& a, DataView data, FitOutputs& out,
-                Workspace& w) {
+template <class Real>
+void p2glm_body(const ModelDescription<Real>& a, DataView<Real> data, FitOutputs<Real>& out,
+                Workspace<Real>& w) {
   ArgumentChecks checks;
   if (!data_columns_are_valid(a, checks) ||
       !model_settings_are_valid(a, checks)) {
@@ -254,19 +267,27 @@ void p2glm_body(const ModelDescription& a, DataView data, FitOutputs& out,
   M1RAN(a.ldx, a.ncol, data.x, w.transpose_copy);
   const int fit_type = fit_transposed(a, data, out, w);
   M1RAN(a.ncol, a.ldx, data.x, w.transpose_copy);
-  if (report_is_due(a, fit_type)) {
-    print_fit_report(a, out);
+  if constexpr (kSingle<Real>) {
+    if (report_is_due(a, fit_type)) {
+      print_fit_report(a, out);
+    }
   }
   restore_marked_cells(a, data, w);
 }
 
 }  // namespace
 
-void P2GLM(const ModelDescription& model, DataView data, FitOutputs& out,
-           Workspace& w) {
+template <class Real>
+void P2GLM(const ModelDescription<Real>& model, DataView<Real> data, FitOutputs<Real>& out,
+           Workspace<Real>& w) {
   const ErrorScope scope("P2GLM ");
   p2glm_body(model, data, out, w);
 }
+
+template void P2GLM(const ModelDescription<float>&, DataView<float>, FitOutputs<float>&,
+                    Workspace<float>&);
+template void P2GLM(const ModelDescription<double>&, DataView<double>, FitOutputs<double>&,
+                    Workspace<double>&);
 
 }  // namespace cox
 }  // namespace coxpct

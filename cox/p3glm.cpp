@@ -14,6 +14,7 @@
 #include "cox/linalg/linalg.h"
 #include "errors/errors.h"
 #include "numeric/matrix_view.h"
+#include "numeric/real.h"
 #include "numeric/single.h"
 
 namespace coxpct {
@@ -21,12 +22,20 @@ namespace cox {
 namespace {
 
 // Step halving gives up once the step length falls to this.
-constexpr float kSmallestStepLength = 0.001f;
+template <class Real>
+constexpr Real kSmallestStepLength = Real(0.001);
 // A relative change below this switches to the exact information.
-constexpr float kSwitchToExact = 0.1f;
+template <class Real>
+constexpr Real kSwitchToExact = Real(0.1);
 // Regressors whose spread within the new strata is below this fraction of
-// their overall spread are held at zero after strata are formed.
-constexpr float kWithinStrataTolerance = 1.0e-4f;
+// their overall spread are held at zero after strata are formed, and the
+// within-strata regression takes it as its dependence tolerance: a test at
+// the square root of the type's spacing, 1.0e-4 in single precision (0.29
+// sqrt(2^-23)), the same multiple of sqrt(2^-52), 4.3e-9, in double.
+template <class Real>
+constexpr Real kWithinStrataTolerance = Real(1.0e-4 * 0x1p-15 * 1.4142135623730951);
+template <>
+constexpr float kWithinStrataTolerance<float> = 1.0e-4f;
 
 // Codes of the warnings about coefficients without a standard error.
 constexpr int kNotEstimated = 8;
@@ -34,9 +43,10 @@ constexpr int kMayBeInfinite = 9;
 
 // Strata numbers, rows with missing regressors, and the
 // frequency-weighted means. False after a fatal error.
-bool form_means_and_strata(FitData& fit, Workspace& w) {
-  const ModelDescription& a = fit.model();
-  FitOutputs& out = fit.outputs();
+template <class Real>
+bool form_means_and_strata(FitData<Real>& fit, Workspace<Real>& w) {
+  const ModelDescription<Real>& a = fit.model();
+  FitOutputs<Real>& out = fit.outputs();
   const Vec1<int> order = fit.order();
   const Vec1<int> stratum = fit.stratum();
   // The risk sums are free until the iteration starts.
@@ -63,7 +73,7 @@ bool form_means_and_strata(FitData& fit, Workspace& w) {
       continue;
     }
     const double f = fit.frequency(i);
-    const Vec1<const float> x = fit.x(i);
+    const Vec1<const Real> x = fit.x(i);
     for (int j = 1; j <= fit.ncoef(); ++j) {
       sums(j) += f * x(j);
     }
@@ -84,7 +94,7 @@ bool form_means_and_strata(FitData& fit, Workspace& w) {
     return false;
   }
   for (int j = 1; j <= fit.ncoef(); ++j) {
-    fit.mean()(j) = f32(sums(j) / total);
+    fit.mean()(j) = store<Real>(sums(j) / total);
   }
   fit.centre_regressors();
   return true;
@@ -92,8 +102,9 @@ bool form_means_and_strata(FitData& fit, Workspace& w) {
 
 // Tie counts. With ITIE = 0 a run of failures at one time shares one risk
 // set; the run's length sits at its last row in processing order.
-void count_ties(const FitData& fit) {
-  const ModelDescription& a = fit.model();
+template <class Real>
+void count_ties(const FitData<Real>& fit) {
+  const ModelDescription<Real>& a = fit.model();
   const Vec1<int> order = fit.order();
   const Vec1<int> stratum = fit.stratum();
   const Vec1<int> ties = fit.ties();
@@ -136,11 +147,12 @@ void count_ties(const FitData& fit) {
 
 // A regressor can be estimated only when it takes more than one
 // value within at least one stratum. Returns true when all of them do.
-bool flag_varying_regressors(const FitData& fit, Workspace& w) {
+template <class Real>
+bool flag_varying_regressors(const FitData<Real>& fit, Workspace<Real>& w) {
   const int p = fit.ncoef();
   const Vec1<int> varies = fit.varies();
   const Vec1<int> stratum = fit.stratum();
-  const Vec1<float> reference{w.reference.data(), p};
+  const Vec1<Real> reference{w.reference.data(), p};
   for (int j = 1; j <= p; ++j) {
     varies(j) = 0;
   }
@@ -151,7 +163,7 @@ bool flag_varying_regressors(const FitData& fit, Workspace& w) {
     if (stratum(i) < 0) {
       continue;
     }
-    const Vec1<const float> x = fit.x(i);
+    const Vec1<const Real> x = fit.x(i);
     if (stratum(i) != current) {
       current = stratum(i);
       std::copy(x.data(), x.data() + p, reference.data());
@@ -169,8 +181,9 @@ bool flag_varying_regressors(const FitData& fit, Workspace& w) {
 
 // Largest component of the step relative to its coefficient, where the
 // coefficient is larger than 1.
-float largest_scaled_step(const FitData& fit) {
-  const ColMajor<float> coef = fit.coef();
+template <class Real>
+Real largest_scaled_step(const FitData<Real>& fit) {
+  const ColMajor<Real> coef = fit.coef();
   double largest = 0.0;
   for (int j = 1; j <= fit.ncoef(); ++j) {
     double scaled = std::fabs(static_cast<double>(coef(j, 3)));
@@ -180,16 +193,17 @@ float largest_scaled_step(const FitData& fit) {
     }
     largest = std::max(largest, scaled);
   }
-  return f32(largest);
+  return store<Real>(largest);
 }
 
 // Change of the log-likelihood, relative to its size when that is not
 // too small to divide by.
-float relative_change(float loglik, float previous) {
-  float delta = f32(static_cast<double>(loglik) - previous);
-  if (delta != 0.0f &&
+template <class Real>
+Real relative_change(Real loglik, Real previous) {
+  Real delta = store<Real>(static_cast<double>(loglik) - previous);
+  if (delta != Real(0) &&
       std::fabs(static_cast<double>(previous)) * 1.0e20 > delta) {
-    delta = f32(delta / std::fabs(static_cast<double>(loglik)));
+    delta = store<Real>(delta / std::fabs(static_cast<double>(loglik)));
   }
   return delta;
 }
@@ -201,26 +215,32 @@ float relative_change(float loglik, float previous) {
 enum class IterationEnd { kConverged, kStepHalvings, kIterations };
 
 // Column col of COEF: the coefficients, the trial vector or the step.
-Vec1<const float> coefficients(const FitData& fit, int col) {
+template <class Real>
+Vec1<const Real> coefficients(const FitData<Real>& fit, int col) {
   return {fit.coef().column(col), fit.ncoef()};
 }
 
+template <class Real>
 class Iteration {
  public:
-  Iteration(FitData& fit, Workspace& w) : fit_(fit), w_(w) {}
+  Iteration(FitData<Real>& fit, Workspace<Real>& w) : fit_(fit), w_(w) {}
 
   // The whole iteration; returns whether any evaluation formed strata.
   bool run() {
     stop_ = IterationEnd::kConverged;
-    const ModelDescription& a = fit_.model();
-    if (a.iprint == 2) {
-      print_initial_estimates(fit_);
+    const ModelDescription<Real>& a = fit_.model();
+    if constexpr (kSingle<Real>) {
+      if (a.iprint == 2) {
+        print_initial_estimates(fit_);
+      }
     }
     method_ = a.maxit == 0 ? Method::kNewtonRaphson : Method::kOuterProduct;
     loglik_ = evaluate(1);
-    if (a.iprint == 2) {
-      print_iteration_header();
-      print_iteration_zero(loglik_);
+    if constexpr (kSingle<Real>) {
+      if (a.iprint == 2) {
+        print_iteration_header();
+        print_iteration_zero(loglik_);
+      }
     }
     if (a.maxit == 0) {
       stop_ = IterationEnd::kIterations;
@@ -247,12 +267,12 @@ class Iteration {
   // evaluation would repeat it bit for bit, and its results are still in
   // the workspace and the outputs.
   bool ended_on_exact_evaluation() const { return ended_on_exact_; }
-  float last_loglik() const { return loglik_; }
+  Real last_loglik() const { return loglik_; }
 
  private:
   // Evaluates at column col of COEF with the current method.
-  float evaluate(int col) {
-    const Evaluation e = P4GLM(fit_, w_, coefficients(fit_, col), method_, false);
+  Real evaluate(int col) {
+    const Evaluation<Real> e = P4GLM<Real>(fit_, w_, coefficients(fit_, col), method_, false);
     strata_formed_ = strata_formed_ || e.strata_formed;
     fit_.outputs().aloglk = e.loglik;
     return e.loglik;
@@ -261,37 +281,39 @@ class Iteration {
   // One iteration with step halving; false when the halving
   // gave up (the coefficients then stay as they were).
   bool take_step(int k) {
-    const ModelDescription& a = fit_.model();
-    const ColMajor<float> coef = fit_.coef();
+    const ModelDescription<Real>& a = fit_.model();
+    const ColMajor<Real> coef = fit_.coef();
     const int p = fit_.ncoef();
     for (int j = 1; j <= p; ++j) {
       coef(j, 3) = fit_.step()(j);
     }
-    const float scaled = largest_scaled_step(fit_);
+    const Real scaled = largest_scaled_step(fit_);
     ended_on_exact_ = false;
-    float length = 1.0f;
-    float loglik = 0.0f;
+    Real length = Real(1);
+    Real loglik = Real(0);
     for (;;) {
       for (int j = 1; j <= p; ++j) {
-        coef(j, 2) = f32(coef(j, 1) + static_cast<double>(length) * coef(j, 3));
+        coef(j, 2) = store<Real>(coef(j, 1) + static_cast<double>(length) * coef(j, 3));
       }
       loglik = evaluate(2);
       delta_ = relative_change(loglik, loglik_);
       if (!(delta_ < -a.eps)) {
         break;
       }
-      length *= 0.5f;
-      if (length <= kSmallestStepLength) {
+      length *= Real(0.5);
+      if (length <= kSmallestStepLength<Real>) {
         stop_ = IterationEnd::kStepHalvings;
         return false;
       }
     }
-    if (a.iprint == 2) {
-      print_iteration_line(k, method_, length,
-                           f32(static_cast<double>(length) * scaled), loglik);
+    if constexpr (kSingle<Real>) {
+      if (a.iprint == 2) {
+        print_iteration_line(k, method_, length, f32(static_cast<double>(length) * scaled),
+                             loglik);
+      }
     }
     ended_on_exact_ = method_ == Method::kNewtonRaphson && !strata_formed_;
-    if (delta_ < kSwitchToExact) {
+    if (delta_ < kSwitchToExact<Real>) {
       method_ = Method::kNewtonRaphson;
     }
     for (int j = 1; j <= p; ++j) {
@@ -301,19 +323,20 @@ class Iteration {
     return true;
   }
 
-  FitData& fit_;
-  Workspace& w_;
+  FitData<Real>& fit_;
+  Workspace<Real>& w_;
   Method method_ = Method::kOuterProduct;
-  float loglik_ = 0.0f;
-  float delta_ = 0.0f;
+  Real loglik_ = Real(0);
+  Real delta_ = Real(0);
   bool strata_formed_ = false;
   bool ended_on_exact_ = false;
   IterationEnd stop_ = IterationEnd::kConverged;
 };
 
 // The linear predictor without fixed term, from a row's raw regressors.
-double raw_predictor(const FitData& fit, Vec1<const float> x) {
-  const ColMajor<float> coef = fit.coef();
+template <class Real>
+double raw_predictor(const FitData<Real>& fit, Vec1<const Real> x) {
+  const ColMajor<Real> coef = fit.coef();
   double eta = 0.0;
   for (int j = 1; j <= fit.ncoef(); ++j) {
     eta += static_cast<double>(coef(j, 1)) * x(j);
@@ -323,26 +346,28 @@ double raw_predictor(const FitData& fit, Vec1<const float> x) {
 
 // Sums of the raw regressors and their squares over the used rows, and
 // the within-stratum regression of the predictor on the regressors.
+template <class Real>
 struct Reexpression {
   explicit Reexpression(int p)
       : fit(p), sum_store(p), sum_sq_store(p), mean_store(p), row_store(p) {}
-  R2IVN fit;
+  R2IVN<Real> fit;
   std::vector<double> sum_store;
   std::vector<double> sum_sq_store;
   std::vector<double> mean_store;
-  std::vector<float> row_store;
+  std::vector<Real> row_store;
   int nused = 0;
 
   int size() const { return fit.nvar(); }
   Vec1<double> sum() { return {sum_store.data(), size()}; }
   Vec1<double> sum_sq() { return {sum_sq_store.data(), size()}; }
   Vec1<double> mean() { return {mean_store.data(), size()}; }
-  Vec1<float> row() { return {row_store.data(), size()}; }
+  Vec1<Real> row() { return {row_store.data(), size()}; }
 };
 
 // Adds the rows of the stratum starting at position first; returns the
 // position after its last row.
-int add_stratum(const FitData& fit, int first, Reexpression& re) {
+template <class Real>
+int add_stratum(const FitData<Real>& fit, int first, Reexpression<Real>& re) {
   const Vec1<int> order = fit.order();
   const Vec1<int> stratum = fit.stratum();
   const int p = fit.ncoef();
@@ -360,7 +385,7 @@ int add_stratum(const FitData& fit, int first, Reexpression& re) {
     if (stratum(i) != number) {
       break;
     }
-    const Vec1<const float> x = fit.x(i);
+    const Vec1<const Real> x = fit.x(i);
     for (int j = 1; j <= p; ++j) {
       mean(j) += x(j);
     }
@@ -376,14 +401,14 @@ int add_stratum(const FitData& fit, int first, Reexpression& re) {
     if (stratum(i) < 0) {
       continue;
     }
-    const Vec1<const float> x = fit.x(i);
+    const Vec1<const Real> x = fit.x(i);
     for (int j = 1; j <= p; ++j) {
       const double value = x(j);
       re.sum()(j) += value;
       re.sum_sq()(j) += value * value;
-      re.row()(j) = f32(value - mean(j));
+      re.row()(j) = store<Real>(value - mean(j));
     }
-    re.fit.add(re.row().data(), f32(raw_predictor(fit, x) - eta_mean));
+    re.fit.add(re.row().data(), store<Real>(raw_predictor(fit, x) - eta_mean));
   }
   re.nused += n;
   return end;
@@ -392,9 +417,10 @@ int add_stratum(const FitData& fit, int first, Reexpression& re) {
 // After strata were formed, the coefficients are re-expressed
 // by least squares within the new strata; a regressor that hardly varies
 // within them is held at zero. Returns the zero-restriction flag.
-bool reexpress_within_strata(const FitData& fit) {
+template <class Real>
+bool reexpress_within_strata(const FitData<Real>& fit) {
   const int p = fit.ncoef();
-  Reexpression re(p);
+  Reexpression<Real> re(p);
   for (int pos = 1; pos <= fit.nrow();) {
     if (fit.stratum()(fit.order()(pos)) < 0) {
       ++pos;
@@ -406,21 +432,21 @@ bool reexpress_within_strata(const FitData& fit) {
   if (n <= 1) {
     return false;
   }
-  const ColMajor<float> coef = fit.coef();
-  const ColMajor<float> r = fit.cov();
+  const ColMajor<Real> coef = fit.coef();
+  const ColMajor<Real> r = fit.cov();
   std::vector<int> dependent(static_cast<std::size_t>(p));
   int rank = 0;
-  re.fit.finish(kWithinStrataTolerance, coef.column(2), r.data(), r.ld(), rank,
+  re.fit.finish(kWithinStrataTolerance<Real>, coef.column(2), r.data(), r.ld(), rank,
                 dependent.data());
   bool zero_restricted = false;
   for (int j = 1; j <= p; ++j) {
     const double s = re.sum()(j);
     const double v = (re.sum_sq()(j) - s * s / n) / (n - 1);
     const double rho = v > 0.0 ? std::fabs(static_cast<double>(r(j, j))) / std::sqrt(v) : 0.0;
-    if (rho < kWithinStrataTolerance) {
+    if (rho < kWithinStrataTolerance<Real>) {
       for (int k = 1; k <= p; ++k) {
-        r(j, k) = 0.0f;
-        r(k, j) = 0.0f;
+        r(j, k) = Real(0);
+        r(k, j) = Real(0);
       }
       zero_restricted = true;
     }
@@ -453,14 +479,15 @@ struct CoefficientTrouble {
   std::vector<int> not_estimated;
 };
 
-CoefficientTrouble find_coefficient_trouble(const FitData& fit,
-                                            const Workspace& w) {
+template <class Real>
+CoefficientTrouble find_coefficient_trouble(const FitData<Real>& fit,
+                                            const Workspace<Real>& w) {
   CoefficientTrouble trouble;
-  const ColMajor<float> coef = fit.coef();
+  const ColMajor<Real> coef = fit.coef();
   const Vec1<const char> vanished{w.information_vanished.data(), fit.ncoef()};
   const Vec1<const char> seen{w.information_seen.data(), fit.ncoef()};
   for (int j = 1; j <= fit.ncoef(); ++j) {
-    if (coef(j, 2) != 0.0f || coef(j, 1) == 0.0f) {
+    if (coef(j, 2) != Real(0) || coef(j, 1) == Real(0)) {
       continue;
     }
     const bool driven_off = vanished(j) != 0 && seen(j) != 0;
@@ -503,7 +530,8 @@ class FitWarning {
   std::string text_;
 };
 
-void warn_about_the_fit(const FitData& fit, const Workspace& w, IterationEnd stop) {
+template <class Real>
+void warn_about_the_fit(const FitData<Real>& fit, const Workspace<Real>& w, IterationEnd stop) {
   const CoefficientTrouble trouble = find_coefficient_trouble(fit, w);
   FitWarning warning;
   if (stop == IterationEnd::kStepHalvings) {
@@ -524,7 +552,8 @@ void warn_about_the_fit(const FitData& fit, const Workspace& w, IterationEnd sto
   warning.issue();
 }
 
-void p3glm_body(FitData& fit, Workspace& w) {
+template <class Real>
+void p3glm_body(FitData<Real>& fit, Workspace<Real>& w) {
   if (!form_means_and_strata(fit, w)) {
     return;
   }
@@ -536,7 +565,7 @@ void p3glm_body(FitData& fit, Workspace& w) {
   // With nothing to iterate and a regressor that cannot be estimated,
   // the fit is the evaluation at the caller's coefficients.
   if (all_vary || fit.model().maxit != 0) {
-    Iteration iteration(fit, w);
+    Iteration<Real> iteration(fit, w);
     if (iteration.run()) {
       E1MES(ErrorType::kImmediateWarning, 3,
             "One or more groups have been detected in the failure times.  "
@@ -550,7 +579,7 @@ void p3glm_body(FitData& fit, Workspace& w) {
     stop = iteration.stop();
   }
   if (!evaluated) {
-    const Evaluation final_evaluation = P4GLM(
+    const Evaluation<Real> final_evaluation = P4GLM<Real>(
         fit, w, coefficients(fit, 1), Method::kNewtonRaphson, zero_restricted);
     fit.outputs().aloglk = final_evaluation.loglik;
   }
@@ -560,10 +589,14 @@ void p3glm_body(FitData& fit, Workspace& w) {
 
 }  // namespace
 
-void P3GLM(FitData& fit, Workspace& w) {
+template <class Real>
+void P3GLM(FitData<Real>& fit, Workspace<Real>& w) {
   const ErrorScope scope("P3GLM ");
   p3glm_body(fit, w);
 }
+
+template void P3GLM(FitData<float>&, Workspace<float>&);
+template void P3GLM(FitData<double>&, Workspace<double>&);
 
 }  // namespace cox
 }  // namespace coxpct

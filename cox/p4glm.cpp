@@ -12,16 +12,22 @@
 #include "cox/separated_failures.h"
 #include "errors/errors.h"
 #include "numeric/matrix_view.h"
-#include "numeric/numeric.h"
-#include "numeric/single.h"
+#include "numeric/real.h"
 #include "numeric/wide_vectors.h"
 
 namespace coxpct {
 namespace cox {
 namespace {
 
-// exp never overflows: the linear predictor is clamped to this range.
-constexpr double kEtaClamp = 30.0;
+// exp never overflows: the linear predictor is clamped to this range,
+// about a third of the log of the type's largest value, so that a risk
+// score, a risk set's sum of n of them and its square stay finite: 30 in
+// single precision (where the third is 29.6), 236 in double (236.6).
+template <class Real>
+constexpr double kEtaClamp = 236.0;
+template <>
+constexpr double kEtaClamp<float> = 30.0;
+static_assert(kEtaClamp<double> < 709.782712893384 / 3.0);
 
 // The sums are kept in double, so the rounding they leave in a diagonal
 // element of the information that should be zero is a few units of 2^-52
@@ -29,12 +35,23 @@ constexpr double kEtaClamp = 30.0;
 // Information below 2^-30 of its sums is taken as none: far above that
 // rounding for any data this engine can hold, and so small against the
 // covariate's own spread that single precision could not carry an
-// estimate from it anyway.
-constexpr double kCancellation = 0x1p-30;
+// estimate from it anyway. The sums are double in both instances, so the
+// rounding this stands above is the same in both: the test is 2^22
+// relative spacings of double, in the double instance too.
+constexpr double kCancellation = 0x1p22 * Machine<double>::epsilon;
+static_assert(kCancellation == 0x1p-30);
 
-// Starting values of the running maximum and minimum of the risk scores.
-constexpr double kNoMaximum = -1.0e30;
-constexpr double kNoMinimum = 1.0e30;
+// Starting values of the running maximum and minimum of the risk scores,
+// beyond any score: single precision keeps its numbers (its scores lie
+// within e^+-30), double takes the ends of its range.
+template <class Real>
+constexpr double kNoMaximum = -static_cast<double>(Machine<Real>::largest);
+template <>
+constexpr double kNoMaximum<float> = -1.0e30;
+template <class Real>
+constexpr double kNoMinimum = static_cast<double>(Machine<Real>::largest);
+template <>
+constexpr double kNoMinimum<float> = 1.0e30;
 
 // The triangle kernels of the sums, on the upper triangles of p x p arrays
 // of leading dimension ld (column k holds elements 1..k). Each element
@@ -112,8 +129,9 @@ void add_information(bool wide, double share, const ColMajor<const double>& s2,
 }
 
 // The sums of one stratum's risk set, kept in the workspace.
+template <class Real>
 struct RiskSet {
-  RiskSet(Workspace& w, int p)
+  RiskSet(Workspace<Real>& w, int p)
       : s1{w.risk_sum.data(), p}, s2{w.risk_square.data(), p, p, p} {}
   double s0 = 0.0;
   Vec1<double> s1;
@@ -122,8 +140,9 @@ struct RiskSet {
 
 // Gradient, information (upper triangle), the size of the sums behind
 // each diagonal element of the information, and the log-likelihood.
+template <class Real>
 struct Score {
-  Score(Workspace& w, int p)
+  Score(Workspace<Real>& w, int p)
       : g{w.gradient.data(), p},
         info{w.information.data(), p, p, p},
         info_size{w.information_size.data(), p} {}
@@ -133,9 +152,10 @@ struct Score {
   double loglik = 0.0;
 };
 
+template <class Real>
 class Evaluator {
  public:
-  Evaluator(const FitData& fit, Workspace& w, Vec1<const float> beta,
+  Evaluator(const FitData<Real>& fit, Workspace<Real>& w, Vec1<const Real> beta,
             Method method)
       : fit_(fit),
         w_(w),
@@ -147,11 +167,11 @@ class Evaluator {
   // One walk over the processing order: log-likelihood, gradient and
   // information.
   double accumulate() {
-    Score score(w_, p_);
+    Score<Real> score(w_, p_);
     std::fill(w_.gradient.begin(), w_.gradient.end(), 0.0);
     std::fill(w_.information.begin(), w_.information.end(), 0.0);
     std::fill(w_.information_size.begin(), w_.information_size.end(), 0.0);
-    RiskSet risk(w_, p_);
+    RiskSet<Real> risk(w_, p_);
     form_linear_predictors();
     const Vec1<int> order = fit_.order();
     const Vec1<int> stratum = fit_.stratum();
@@ -174,7 +194,7 @@ class Evaluator {
   }
 
  private:
-  void start_risk_set(RiskSet& risk) const {
+  void start_risk_set(RiskSet<Real>& risk) const {
     risk.s0 = 0.0;
     std::fill(risk.s1.data(), risk.s1.data() + p_, 0.0);
     std::fill(risk.s2.data(), risk.s2.data() + p_ * p_, 0.0);
@@ -224,7 +244,7 @@ class Evaluator {
   }
 
   // The row enters the risk set (false when it cannot).
-  bool add_row(int i, RiskSet& risk, Score& score) const {
+  bool add_row(int i, RiskSet<Real>& risk, Score<Real>& score) const {
     const double f = fit_.frequency(i);
     if (f <= 0.0) {
       return false;
@@ -232,19 +252,19 @@ class Evaluator {
     const int c = fit_.censoring(i);
     const Vec1<const double> z = fit_.z(i);
     const double eta = vec1(w_.linear_predictors)(i);
-    const double clamped = std::max(-kEtaClamp, std::min(kEtaClamp, eta));
+    const double clamped = std::max(-kEtaClamp<Real>, std::min(kEtaClamp<Real>, eta));
     const double e = std::exp(clamped);
     if (c == 0) {
       for (int j = 1; j <= p_; ++j) {
         score.g(j) += f * z(j);
       }
-      score.loglik += f * std::min(eta, kEtaClamp);
+      score.loglik += f * std::min(eta, kEtaClamp<Real>);
     }
-    const ColMajor<float> cases = fit_.cases();
-    cases(i, 1) = f32(e);
-    cases(i, 4) = f32(c);
-    cases(i, 5) = fit_.model().ifix > 0 ? f32(e / std::exp(fit_.fixed_term(i)))
-                                        : f32(e);
+    const ColMajor<Real> cases = fit_.cases();
+    cases(i, 1) = store<Real>(e);
+    cases(i, 4) = store<Real>(c);
+    cases(i, 5) = fit_.model().ifix > 0 ? store<Real>(e / std::exp(fit_.fixed_term(i)))
+                                        : store<Real>(e);
     const double w = f * e;
     risk.s0 += w;
     for (int j = 1; j <= p_; ++j) {
@@ -262,8 +282,8 @@ class Evaluator {
   }
 
   // The tied failures ending at the row share its risk set.
-  void add_failures(int pos, int i, int ties, const RiskSet& risk,
-                    Score& score) const {
+  void add_failures(int pos, int i, int ties, const RiskSet<Real>& risk,
+                    Score<Real>& score) const {
     const double log_s0 = std::log(risk.s0);
     int row = i;
     for (int t = 1; t <= ties; ++t) {
@@ -287,7 +307,7 @@ class Evaluator {
   // info(j, k) += share s2(j, k) - share2 s1(j) s1(k), the last product
   // formed as (share2 s1(j)) s1(k).
   void add_exact_information(double share, double share2,
-                             const RiskSet& risk, Score& score) const {
+                             const RiskSet<Real>& risk, Score<Real>& score) const {
     const Vec1<double> t = scratch();
     for (int j = 1; j <= p_; ++j) {
       t(j) = share2 * risk.s1(j);
@@ -300,8 +320,8 @@ class Evaluator {
 
   // The residual r = z - S1/S0 of a failure with centred regressors z:
   // info(j, k) += (f r(j)) r(k).
-  void add_outer_product(double f, Vec1<const double> z, const RiskSet& risk,
-                         Score& score) const {
+  void add_outer_product(double f, Vec1<const double> z, const RiskSet<Real>& risk,
+                         Score<Real>& score) const {
     const Vec1<double> r = scratch();
     const Vec1<double> fr = second_scratch();
     const Vec1<double> mean = third_scratch();
@@ -324,9 +344,9 @@ class Evaluator {
   Vec1<double> second_scratch() const { return {w_.risk_square.data(), p_}; }
   Vec1<double> third_scratch() const { return {w_.risk_square.data() + p_, p_}; }
 
-  const FitData& fit_;
-  Workspace& w_;
-  Vec1<const float> beta_;
+  const FitData<Real>& fit_;
+  Workspace<Real>& w_;
+  Vec1<const Real> beta_;
   Method method_;
   int p_;
   bool wide_;
@@ -336,28 +356,30 @@ class Evaluator {
 // score more than RATIO times every score at and after that time, the
 // likelihood grows without bound; those failures get a stratum of their
 // own instead.
+template <class Real>
 class GroupDetector {
  public:
-  GroupDetector(const FitData& fit, Workspace& w) : fit_(fit), w_(w) {}
+  GroupDetector(const FitData<Real>& fit, Workspace<Real>& w) : fit_(fit), w_(w) {}
 
   bool split_separated_failures() {
     record_running_maximum();
     record_running_minimum();
     SplitWork work(w_.ordering.data(), fit_.nrow());
-    return cox::split_separated_failures(cases(), fit_.ties(), fit_.model().ratio,
+    return cox::split_separated_failures(ColMajor<const Real>(cases()), fit_.ties(),
+                                         fit_.model().ratio,
                                          fit_.order(), stratum(), work);
   }
 
  private:
-  ColMajor<float> cases() const { return fit_.cases(); }
+  ColMajor<Real> cases() const { return fit_.cases(); }
   Vec1<int> stratum() const { return fit_.stratum(); }
   bool used(int i) const { return stratum()(i) >= 0; }
-  bool is_failure(int i) const { return cases()(i, 4) == 0.0f; }
+  bool is_failure(int i) const { return cases()(i, 4) == Real(0); }
 
   // Column 2: the largest risk score up to each row (later times).
   void record_running_maximum() {
     int current = INT_MIN;
-    double largest = kNoMaximum;
+    double largest = kNoMaximum<Real>;
     for (int pos = 1; pos <= fit_.nrow(); ++pos) {
       const int i = fit_.order()(pos);
       if (!used(i)) {
@@ -365,10 +387,10 @@ class GroupDetector {
       }
       if (stratum()(i) != current) {
         current = stratum()(i);
-        largest = kNoMaximum;
+        largest = kNoMaximum<Real>;
       }
       largest = std::max(largest, static_cast<double>(cases()(i, 5)));
-      cases()(i, 2) = f32(largest);
+      cases()(i, 2) = store<Real>(largest);
     }
   }
 
@@ -376,7 +398,7 @@ class GroupDetector {
   // back to the earliest time.
   void record_running_minimum() {
     int current = INT_MIN;
-    double smallest = kNoMinimum;
+    double smallest = kNoMinimum<Real>;
     for (int pos = fit_.nrow(); pos >= 1; --pos) {
       const int i = fit_.order()(pos);
       if (!used(i) || !is_failure(i)) {
@@ -384,25 +406,26 @@ class GroupDetector {
       }
       if (stratum()(i) != current) {
         current = stratum()(i);
-        smallest = kNoMinimum;
+        smallest = kNoMinimum<Real>;
       }
       smallest = std::min(smallest, static_cast<double>(cases()(i, 5)));
-      cases()(i, 3) = f32(smallest);
+      cases()(i, 3) = store<Real>(smallest);
     }
   }
 
-  const FitData& fit_;
-  Workspace& w_;
+  const FitData<Real>& fit_;
+  Workspace<Real>& w_;
 };
 
 // A regressor that varies within no stratum, or one held at zero
 // after the regression of the coefficients, takes no part in the step.
-void restrict_coefficients(const FitData& fit, Vec1<const float> beta,
-                           bool zero_restricted, Workspace& w) {
+template <class Real>
+void restrict_coefficients(const FitData<Real>& fit, Vec1<const Real> beta,
+                           bool zero_restricted, Workspace<Real>& w) {
   const int p = fit.ncoef();
-  Score score(w, p);
+  Score<Real> score(w, p);
   for (int j = 1; j <= p; ++j) {
-    if (fit.varies()(j) != 0 && !(zero_restricted && beta(j) == 0.0f)) {
+    if (fit.varies()(j) != 0 && !(zero_restricted && beta(j) == Real(0))) {
       continue;
     }
     score.g(j) = 0.0;
@@ -415,8 +438,9 @@ void restrict_coefficients(const FitData& fit, Vec1<const float> beta,
 
 // Which coefficients have information that is rounding only, and which
 // have shown real information at some evaluation of the fit.
-void record_vanished_information(const FitData& fit, const ColMajor<float>& r,
-                                 Workspace& w) {
+template <class Real>
+void record_vanished_information(const FitData<Real>& fit, const ColMajor<Real>& r,
+                                 Workspace<Real>& w) {
   const int p = fit.ncoef();
   const Vec1<const double> size{w.information_size.data(), p};
   const Vec1<char> vanished_now{w.information_vanished.data(), p};
@@ -433,59 +457,63 @@ void record_vanished_information(const FitData& fit, const ColMajor<float>& r,
 }
 
 // R^T R = I in COV; a zero pivot drops its coefficient.
-void factor_information(const FitData& fit, Workspace& w) {
+template <class Real>
+void factor_information(const FitData<Real>& fit, Workspace<Real>& w) {
   const int p = fit.ncoef();
-  Score score(w, p);
-  const ColMajor<float> r = fit.cov();
+  Score<Real> score(w, p);
+  const ColMajor<Real> r = fit.cov();
   for (int k = 1; k <= p; ++k) {
     for (int j = 1; j <= k; ++j) {
-      r(j, k) = f32(score.info(j, k));
+      r(j, k) = store<Real>(score.info(j, k));
     }
   }
   record_vanished_information(fit, r, w);
-  const float tol = 100.0f * AMACH(4);
+  // A pivot within 100 relative spacings of the type of its column.
+  const Real tol = Real(100) * Machine<Real>::epsilon;
   int rank = 0;
   CHFAC(p, r.data(), r.ld(), tol, score.info_size.data(), kCancellation,
         rank, r.data(), r.ld());
   clear_kernel_error();
   for (int j = 1; j <= p; ++j) {
-    if (fit.varies()(j) == 0 || r(j, j) != 0.0f) {
+    if (fit.varies()(j) == 0 || r(j, j) != Real(0)) {
       continue;
     }
     score.g(j) = 0.0;
     for (int k = 1; k <= p; ++k) {
-      r(j, k) = 0.0f;
-      r(k, j) = 0.0f;
+      r(j, k) = Real(0);
+      r(k, j) = Real(0);
     }
   }
 }
 
 // R^T y = g, then R d = y, into STEP.
-void solve_newton_step(const FitData& fit, Workspace& w) {
+template <class Real>
+void solve_newton_step(const FitData<Real>& fit, Workspace<Real>& w) {
   const int p = fit.ncoef();
   const Vec1<const double> g{w.gradient.data(), p};
-  const Vec1<float> d = fit.step();
+  const Vec1<Real> d = fit.step();
   for (int j = 1; j <= p; ++j) {
-    d(j) = f32(g(j));
+    d(j) = store<Real>(g(j));
   }
-  const ColMajor<float> r = fit.cov();
+  const ColMajor<Real> r = fit.cov();
   clear_solve_warning(solve_triangular_in_place(p, r.data(), r.ld(), 2, 1, d.data(), p));
   clear_solve_warning(solve_triangular_in_place(p, r.data(), r.ld(), 1, 1, d.data(), p));
 }
 
-Evaluation p4glm_body(const FitData& fit, Workspace& w, Vec1<const float> beta,
+template <class Real>
+Evaluation<Real> p4glm_body(const FitData<Real>& fit, Workspace<Real>& w, Vec1<const Real> beta,
                       Method method, bool zero_restricted) {
-  Evaluation result;
+  Evaluation<Real> result;
   const bool detect_groups = fit.model().ratio != -1.0f;
   double loglik = 0.0;
   for (;;) {
-    loglik = Evaluator(fit, w, beta, method).accumulate();
-    if (!detect_groups || !GroupDetector(fit, w).split_separated_failures()) {
+    loglik = Evaluator<Real>(fit, w, beta, method).accumulate();
+    if (!detect_groups || !GroupDetector<Real>(fit, w).split_separated_failures()) {
       break;
     }
     result.strata_formed = true;
   }
-  result.loglik = f32(loglik);
+  result.loglik = store<Real>(loglik);
   restrict_coefficients(fit, beta, zero_restricted, w);
   factor_information(fit, w);
   solve_newton_step(fit, w);
@@ -494,14 +522,20 @@ Evaluation p4glm_body(const FitData& fit, Workspace& w, Vec1<const float> beta,
 
 }  // namespace
 
-Evaluation P4GLM(const FitData& fit, Workspace& w, Vec1<const float> beta,
-                 Method method, bool zero_restricted) {
+template <class Real>
+Evaluation<Real> P4GLM(const FitData<Real>& fit, Workspace<Real>& w, Vec1<const Real> beta,
+                       Method method, bool zero_restricted) {
   const ErrorScope scope("P4GLM ");
   // A singular information matrix is an answer here, not an error: fatal
   // errors neither print nor stop while the evaluation runs.
   const ErrorAttributesScope quiet_fatal_errors(ErrorType::kFatal, 0, 0);
   return p4glm_body(fit, w, beta, method, zero_restricted);
 }
+
+template Evaluation<float> P4GLM(const FitData<float>&, Workspace<float>&, Vec1<const float>,
+                                 Method, bool);
+template Evaluation<double> P4GLM(const FitData<double>&, Workspace<double>&,
+                                  Vec1<const double>, Method, bool);
 
 }  // namespace cox
 }  // namespace coxpct

@@ -14,7 +14,8 @@ namespace coxpct {
 namespace cox {
 namespace {
 
-bool dimensions_are_valid(const ModelDescription& a, ArgumentChecks& checks) {
+template <class Real>
+bool dimensions_are_valid(const ModelDescription<Real>& a, ArgumentChecks& checks) {
   checks.at_least("NROW", a.nrow, 1);
   // With a single row the leading dimensions cannot matter here; P2GLM
   // still insists on them.
@@ -26,8 +27,9 @@ bool dimensions_are_valid(const ModelDescription& a, ArgumentChecks& checks) {
 
 // The class values of every classification variable, each variable in
 // the capacity the earlier ones left.
-bool class_values_are_found(const ModelDescription& a, DataView data,
-                            FitOutputs& out) {
+template <class Real>
+bool class_values_are_found(const ModelDescription<Real>& a, DataView<Real> data,
+                            FitOutputs<Real>& out) {
   int stored = 0;
   for (int i = 1; i <= a.nclvar; ++i) {
     int& nvalues = out.class_counts(a)(i);
@@ -54,7 +56,8 @@ bool class_values_are_found(const ModelDescription& a, DataView data,
   return true;
 }
 
-void phglm_body(const ModelDescription& a, DataView data, FitOutputs& out) {
+template <class Real>
+void phglm_body(const ModelDescription<Real>& a, DataView<Real> data, FitOutputs<Real>& out) {
   ArgumentChecks checks;
   if (!dimensions_are_valid(a, checks)) {
     return;
@@ -68,7 +71,7 @@ void phglm_body(const ModelDescription& a, DataView data, FitOutputs& out) {
   if (!coefficient_count_is_valid(a, out)) {
     return;
   }
-  Workspace w;
+  Workspace<Real> w;
   try {
     obtain_workspace(w, a.nrow, a.ncol, a.ldx, out.ncoef);
   } catch (const std::bad_alloc&) {
@@ -89,9 +92,10 @@ void phglm_body(const ModelDescription& a, DataView data, FitOutputs& out) {
 // The fit keeps its scalar outputs itself and hands them to the caller's
 // variables however PHGLM is left, a stop included; the caller's values
 // stand where the fit did not get as far as writing them.
+template <class Real>
 class ScalarOutputs {
  public:
-  ScalarOutputs(FitOutputs& out, int& ncoef, float& aloglk, int& nmiss)
+  ScalarOutputs(FitOutputs<Real>& out, int& ncoef, Real& aloglk, int& nmiss)
       : out_(out), ncoef_(ncoef), aloglk_(aloglk), nmiss_(nmiss) {
     out_.ncoef = ncoef;
     out_.aloglk = aloglk;
@@ -106,25 +110,21 @@ class ScalarOutputs {
   ScalarOutputs& operator=(const ScalarOutputs&) = delete;
 
  private:
-  FitOutputs& out_;
+  FitOutputs<Real>& out_;
   int& ncoef_;
-  float& aloglk_;
+  Real& aloglk_;
   int& nmiss_;
 };
 
-}  // namespace
-}  // namespace cox
-
-void PHGLM(int nrow, int ncol, float* x, int ldx, int irt, int ifrq,
-           int ifix, int icen, int istrat, int maxit, float eps, float ratio,
-           int nclvar, const int* indcl, int nef, const int* nvef,
-           const int* indef, int init, int itie, int iprint, int maxcl,
-           int* nclval, float* clval, int& ncoef, float* coef, int ldcoef,
-           float& aloglk, float* cov, int ldcov, float* cmean,
-           float* case_stats, int ldcase, float* step, int* istnum,
-           int& nmiss) {
+template <class Real>
+void fit(int nrow, int ncol, Real* x, int ldx, int irt, int ifrq, int ifix, int icen,
+         int istrat, int maxit, Real eps, Real ratio, int nclvar, const int* indcl, int nef,
+         const int* nvef, const int* indef, int init, int itie, int iprint, int maxcl,
+         int* nclval, Real* clval, int& ncoef, Real* coef, int ldcoef, Real& aloglk, Real* cov,
+         int ldcov, Real* cmean, Real* case_stats, int ldcase, Real* step, int* istnum,
+         int& nmiss) {
   const ErrorScope scope("PHGLM ");
-  cox::ModelDescription model;
+  ModelDescription<Real> model;
   model.nrow = nrow;
   model.ncol = ncol;
   model.ldx = ldx;
@@ -148,9 +148,9 @@ void PHGLM(int nrow, int ncol, float* x, int ldx, int irt, int ifrq,
   model.ldcoef = ldcoef;
   model.ldcov = ldcov;
   model.ldcase = ldcase;
-  cox::DataView data;
+  DataView<Real> data;
   data.x = x;
-  cox::FitOutputs out;
+  FitOutputs<Real> out;
   out.nclval = nclval;
   out.clval = clval;
   out.coef = coef;
@@ -160,9 +160,38 @@ void PHGLM(int nrow, int ncol, float* x, int ldx, int irt, int ifrq,
   out.step = step;
   out.istnum = istnum;
   {
-    const cox::ScalarOutputs scalars(out, ncoef, aloglk, nmiss);
-    cox::phglm_body(model, data, out);
+    const ScalarOutputs<Real> scalars(out, ncoef, aloglk, nmiss);
+    phglm_body(model, data, out);
   }
+}
+
+}  // namespace
+}  // namespace cox
+
+void PHGLM(int nrow, int ncol, float* x, int ldx, int irt, int ifrq,
+           int ifix, int icen, int istrat, int maxit, float eps, float ratio,
+           int nclvar, const int* indcl, int nef, const int* nvef,
+           const int* indef, int init, int itie, int iprint, int maxcl,
+           int* nclval, float* clval, int& ncoef, float* coef, int ldcoef,
+           float& aloglk, float* cov, int ldcov, float* cmean,
+           float* case_stats, int ldcase, float* step, int* istnum,
+           int& nmiss) {
+  cox::fit(nrow, ncol, x, ldx, irt, ifrq, ifix, icen, istrat, maxit, eps, ratio, nclvar, indcl,
+           nef, nvef, indef, init, itie, iprint, maxcl, nclval, clval, ncoef, coef, ldcoef,
+           aloglk, cov, ldcov, cmean, case_stats, ldcase, step, istnum, nmiss);
+}
+
+void PHGLM(int nrow, int ncol, double* x, int ldx, int irt, int ifrq,
+           int ifix, int icen, int istrat, int maxit, double eps, double ratio,
+           int nclvar, const int* indcl, int nef, const int* nvef,
+           const int* indef, int init, int itie, int iprint, int maxcl,
+           int* nclval, double* clval, int& ncoef, double* coef, int ldcoef,
+           double& aloglk, double* cov, int ldcov, double* cmean,
+           double* case_stats, int ldcase, double* step, int* istnum,
+           int& nmiss) {
+  cox::fit(nrow, ncol, x, ldx, irt, ifrq, ifix, icen, istrat, maxit, eps, ratio, nclvar, indcl,
+           nef, nvef, indef, init, itie, iprint, maxcl, nclval, clval, ncoef, coef, ldcoef,
+           aloglk, cov, ldcov, cmean, case_stats, ldcase, step, istnum, nmiss);
 }
 
 }  // namespace coxpct

@@ -8,8 +8,9 @@ namespace coxpct {
 namespace cox {
 namespace {
 
+template <class Real>
 struct KeyOrder {
-  const ColMajor<const float>& xt;
+  const ColMajor<const Real>& xt;
   int nkeys;
   const int* keys;
 
@@ -18,8 +19,8 @@ struct KeyOrder {
     for (int n = 0; n < nkeys; ++n) {
       const int key = keys[n];
       const int col = key > 0 ? key : -key;
-      const float a = xt(col, i);
-      const float b = xt(col, k);
+      const Real a = xt(col, i);
+      const Real b = xt(col, k);
       if (a == b) {
         continue;
       }
@@ -30,7 +31,8 @@ struct KeyOrder {
 };
 
 // Merges the sorted runs from[lo, mid) and from[mid, hi) into to[lo, hi).
-void merge(const KeyOrder& keys, const int* from, int* to, int lo, int mid,
+template <class Real>
+void merge(const KeyOrder<Real>& keys, const int* from, int* to, int lo, int mid,
            int hi) {
   int i = lo;
   int k = mid;
@@ -44,12 +46,13 @@ void merge(const KeyOrder& keys, const int* from, int* to, int lo, int mid,
   }
 }
 
-void s2olr_body(int nobs, const ColMajor<const float>& xt, int nkeys,
+template <class Real>
+void s2olr_body(int nobs, const ColMajor<const Real>& xt, int nkeys,
                 const int* keys, int* order, int* buffer) {
   for (int i = 0; i < nobs; ++i) {
     order[i] = i + 1;
   }
-  const KeyOrder key_order{xt, nkeys, keys};
+  const KeyOrder<Real> key_order{xt, nkeys, keys};
   int* from = order;
   int* to = buffer;
   for (int width = 1; width < nobs; width *= 2) {
@@ -71,11 +74,15 @@ void s2olr_body(int nobs, const ColMajor<const float>& xt, int nkeys,
 
 }  // namespace
 
-void S2OLR(int nobs, const ColMajor<const float>& xt, int nkeys,
+template <class Real>
+void S2OLR(int nobs, const ColMajor<const Real>& xt, int nkeys,
            const int* keys, int* order, int* buffer) {
   const ErrorScope scope("S2OLR ");
   s2olr_body(nobs, xt, nkeys, keys, order, buffer);
 }
+
+template void S2OLR(int, const ColMajor<const float>&, int, const int*, int*, int*);
+template void S2OLR(int, const ColMajor<const double>&, int, const int*, int*, int*);
 
 }  // namespace cox
 }  // namespace coxpct

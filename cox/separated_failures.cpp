@@ -19,9 +19,10 @@ namespace coxpct {
 namespace cox {
 namespace {
 
+template <class Real>
 class Pass {
  public:
-  Pass(const ColMajor<const float>& cases, Vec1<const int> ties, float ratio,
+  Pass(const ColMajor<const Real>& cases, Vec1<const int> ties, Real ratio,
        Vec1<int> order, Vec1<int> stratum, SplitWork& work)
       : cases_(cases), ties_(ties), ratio_(ratio), order_(order),
         stratum_(stratum), work_(work) {}
@@ -38,7 +39,7 @@ class Pass {
 
  private:
   bool used(int row) const { return stratum_(row) >= 0; }
-  bool is_failure(int row) const { return cases_(row, 4) == 0.0f; }
+  bool is_failure(int row) const { return cases_(row, 4) == Real(0); }
 
   // The threshold of a split after failure row i.
   double threshold(int i) const {
@@ -175,9 +176,9 @@ class Pass {
     std::copy(work_.new_order, work_.new_order + out, order_.data());
   }
 
-  const ColMajor<const float>& cases_;
+  const ColMajor<const Real>& cases_;
   Vec1<const int> ties_;
-  float ratio_;
+  Real ratio_;
   Vec1<int> order_;
   Vec1<int> stratum_;
   SplitWork& work_;
@@ -186,12 +187,18 @@ class Pass {
 
 }  // namespace
 
-bool split_separated_failures(const ColMajor<const float>& cases,
-                              Vec1<const int> ties, float ratio,
+template <class Real>
+bool split_separated_failures(const ColMajor<const Real>& cases,
+                              Vec1<const int> ties, Real ratio,
                               Vec1<int> order, Vec1<int> stratum,
                               SplitWork& work) {
-  return Pass(cases, ties, ratio, order, stratum, work).run();
+  return Pass<Real>(cases, ties, ratio, order, stratum, work).run();
 }
+
+template bool split_separated_failures(const ColMajor<const float>&, Vec1<const int>, float,
+                                       Vec1<int>, Vec1<int>, SplitWork&);
+template bool split_separated_failures(const ColMajor<const double>&, Vec1<const int>, double,
+                                       Vec1<int>, Vec1<int>, SplitWork&);
 
 }  // namespace cox
 }  // namespace coxpct

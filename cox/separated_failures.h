@@ -45,9 +45,11 @@ struct SplitWork {
 // with CASE(k,5) below that threshold: they keep the old number and move
 // to right after i, where they are in no failure's risk set. Rows of a
 // stratum are contiguous in the order (unused rows aside), and stay so.
-// Returns whether any split was made. O(nrow log splits).
-bool split_separated_failures(const ColMajor<const float>& cases,
-                              Vec1<const int> ties, float ratio,
+// Returns whether any split was made. O(nrow log splits). Real is the
+// engine's real type (float or double).
+template <class Real>
+bool split_separated_failures(const ColMajor<const Real>& cases,
+                              Vec1<const int> ties, Real ratio,
                               Vec1<int> order, Vec1<int> stratum,
                               SplitWork& work);
 

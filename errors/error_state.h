@@ -78,6 +78,10 @@ void build_message(std::string_view text, const ParameterStore& store,
                    PendingMessage& message);
 // The text E1PRMR stores for a value, e.g. "1.500000E+00"; needs 16 chars.
 int format_real_parameter(float value, char* out);
+// For a double, the shortest text that reads back as the same double, e.g.
+// "1.5E+00" or "-2.2250738585072014E-308"; needs kLongestDoubleParameter.
+inline constexpr int kLongestDoubleParameter = 24;
+int format_real_parameter(double value, char* out);
 
 // Printing (message_show.cpp).
 void show_pending_message();

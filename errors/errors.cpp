@@ -247,13 +247,22 @@ void E1PRMI(int n, int value) {
       state().store, 'I', n, {digits, static_cast<std::size_t>(end - digits)});
 }
 
-void E1PRMR(int n, float value) {
+namespace {
+
+template <class Real>
+void store_real_parameter(int n, Real value) {
   if (n < 1 || n > 9) return;
-  char text[16];
+  char text[detail::kLongestDoubleParameter];
   const int length = detail::format_real_parameter(value, text);
   detail::store_parameter(state().store, 'R', n,
-                                  {text, static_cast<std::size_t>(length)});
+                          {text, static_cast<std::size_t>(length)});
 }
+
+}  // namespace
+
+void E1PRMR(int n, float value) { store_real_parameter(n, value); }
+
+void E1PRMR(int n, double value) { store_real_parameter(n, value); }
 
 void E1PRML(int n, std::string_view text) {
   // Bounds first: the magnitude of the most negative int is no int.

@@ -54,7 +54,11 @@ class ErrorScope {
 };
 
 void E1PRMI(int n, int value);
+// A real parameter: a float as the console has always written it
+// ("1.500000E+00"), a double in full, as the shortest text that reads back
+// as the same value ("1.5E+00").
 void E1PRMR(int n, float value);
+void E1PRMR(int n, double value);
 void E1PRML(int n, std::string_view text);
 
 void E1MES(ErrorType type, int code, std::string_view text);

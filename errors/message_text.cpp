@@ -115,10 +115,11 @@ void build_message(std::string_view text, const ParameterStore& store,
   message.length = length;
 }
 
-// Written by hand rather than through printf so that no locale can change
-// the decimal point. Not-a-number and the infinities are spelled as the
-// matrix printer shows them by default: NaN, Inf, -Inf.
-int format_real_parameter(float value, char* out) {
+namespace {
+
+// Not-a-number and the infinities are spelled as the matrix printer shows
+// them by default: NaN, Inf, -Inf. Returns the length, 0 for a finite value.
+int format_special_value(double value, char* out) {
   if (std::isnan(value)) {
     std::memcpy(out, "NaN", 3);
     return 3;
@@ -131,6 +132,25 @@ int format_real_parameter(float value, char* out) {
     std::memcpy(out, "-Inf", 4);
     return 4;
   }
+  return 0;
+}
+
+// The exponent's letter as the messages write it.
+int with_capital_exponent(char* out, char* end) {
+  for (char* c = out; c != end; ++c) {
+    if (*c == 'e') *c = 'E';
+  }
+  return static_cast<int>(end - out);
+}
+
+}  // namespace
+
+// Written by hand rather than through printf so that no locale can change
+// the decimal point.
+int format_real_parameter(float value, char* out) {
+  if (const int length = format_special_value(value, out)) {
+    return length;
+  }
   if (value == 0.0f) {  // negative zero too: the exponent form has no -0
     std::memcpy(out, "0.000000E+00", 12);
     return 12;
@@ -138,10 +158,21 @@ int format_real_parameter(float value, char* out) {
   auto [end, ec] = std::to_chars(out, out + 16, static_cast<double>(value),
                                  std::chars_format::scientific, 6);
   (void)ec;
-  for (char* c = out; c != end; ++c) {
-    if (*c == 'e') *c = 'E';
+  return with_capital_exponent(out, end);
+}
+
+int format_real_parameter(double value, char* out) {
+  if (const int length = format_special_value(value, out)) {
+    return length;
   }
-  return static_cast<int>(end - out);
+  if (value == 0.0) {  // as the single-precision text: no -0
+    std::memcpy(out, "0E+00", 5);
+    return 5;
+  }
+  auto [end, ec] = std::to_chars(out, out + kLongestDoubleParameter, value,
+                                 std::chars_format::scientific);
+  (void)ec;
+  return with_capital_exponent(out, end);
 }
 
 }  // namespace coxpct::errors::detail

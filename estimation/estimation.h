@@ -6,6 +6,11 @@
 // time, column 2 the censoring code (exactly 0.0 or -0.0 = event, anything
 // else censored), covariate k is column k+3. None of them reports errors.
 //
+// Each routine is written once over the real type and comes in two
+// precisions under the same name: float, the console's, with the rounding
+// described here, and double, the named-column mode's, which stores every
+// sum in double and forms YDCOM's sums by the sweep at every size.
+//
 // YDCOM's sums of a console-sized group get their terms in row order, each
 // addition evaluated in double and rounded to float; beyond the largest
 // console run (more than 2000 x 2000 row-time pairs) and in ESTIMATE the
@@ -28,12 +33,20 @@
 namespace coxpct {
 
 void SORT(int n, int m, float* a);
+void SORT(int n, int m, double* a);
 void RANK(int n, int m, int jcol, const float* a, float* u, int& nu);
+void RANK(int n, int m, int jcol, const double* a, double* u, int& nu);
 void YDCOM(int n, int m, int nu, const float* u, const float* a, float* r,
            float* d, float* s, const float* w);
+void YDCOM(int n, int m, int nu, const double* u, const double* a, double* r,
+           double* d, double* s, const double* w);
 void COMB(int n, int nu, const float* u, float* ue, int& ne, const float* s,
           const float* r, const float* d, float* re, float* de, float* se);
+void COMB(int n, int nu, const double* u, double* ue, int& ne, const double* s,
+          const double* r, const double* d, double* re, double* de, double* se);
 void ESTIMATE(int ne, int n, int nc, int m, const float* a, const float* ue,
               float* s0, float* s1, float* zb, const float* w);
+void ESTIMATE(int ne, int n, int nc, int m, const double* a, const double* ue,
+              double* s0, double* s1, double* zb, const double* w);
 
 }  // namespace coxpct

@@ -8,9 +8,10 @@ namespace {
 
 // Row 1 is compared with itself too, so a NaN there is listed twice; the
 // list can then hold one entry more than there are rows.
-int listed_count(const Vec1<const float>& column) {
+template <class Real>
+int listed_count(const Vec1<const Real>& column) {
   int count = 1;
-  float last = column(1);
+  Real last = column(1);
   for (int i = 1; i <= column.size(); ++i) {
     if (column(i) != last) {
       ++count;
@@ -20,16 +21,15 @@ int listed_count(const Vec1<const float>& column) {
   return count;
 }
 
-}  // namespace
-
-void RANK(int n, int m, int jcol, const float* a_ptr, float* u_ptr, int& nu) {
+template <class Real>
+void list_distinct(int n, int m, int jcol, const Real* a_ptr, Real* u_ptr, int& nu) {
   if (n < 1) {
     nu = 0;  // nothing to list; u is left alone
     return;
   }
-  const ColMajor<const float> a{a_ptr, n, m, n};
-  const Vec1<const float> column{a.column(jcol), n};
-  const Vec1<float> u{u_ptr, n};
+  const ColMajor<const Real> a{a_ptr, n, m, n};
+  const Vec1<const Real> column{a.column(jcol), n};
+  const Vec1<Real> u{u_ptr, n};
   // u has room for n entries: when every row would give an entry of its
   // own after a NaN in row 1, the second copy of that NaN is left out
   // rather than written past the end.
@@ -42,6 +42,16 @@ void RANK(int n, int m, int jcol, const float* a_ptr, float* u_ptr, int& nu) {
       u(nu) = column(i);
     }
   }
+}
+
+}  // namespace
+
+void RANK(int n, int m, int jcol, const float* a, float* u, int& nu) {
+  list_distinct(n, m, jcol, a, u, nu);
+}
+
+void RANK(int n, int m, int jcol, const double* a, double* u, int& nu) {
+  list_distinct(n, m, jcol, a, u, nu);
 }
 
 }  // namespace coxpct

@@ -1,9 +1,12 @@
 // The risk set of a distinct time t(i) is every row whose time is at or
 // after t(i). Swept, a risk-set sum is accumulated in double over the rows
-// in descending order of time, and each time's sum is stored, rounded once
-// to single precision, as soon as every row at risk there has been added:
+// in descending order of time, and each time's sum is stored (for floats
+// rounded once to single precision) as soon as every row at risk there has
+// been added:
 // one pass over the rows and one over the times, O(n) a sum. Each sum is
 // swept on its own, so that a covariate's column is read in storage order.
+// The times are of the routines' real type (float or double); the sums are
+// double in both.
 //
 // The order of the additions is fixed: rows in descending order of time,
 // rows with equal times in descending order of row. When the list of times
@@ -21,7 +24,8 @@
 
 namespace coxpct::estimation {
 
-inline bool ascends(const Vec1<const float>& t, int count) {
+template <class Real>
+bool ascends(const Vec1<const Real>& t, int count) {
   for (int i = 1; i < count; ++i) {
     if (!(t(i) <= t(i + 1))) {
       return false;  // a descent or a NaN
@@ -32,18 +36,21 @@ inline bool ascends(const Vec1<const float>& t, int count) {
 
 // How many of the ascending times t are at or before `time`, and how many
 // are before it.
-inline int times_at_or_before(const Vec1<const float>& t, float time) {
+template <class Real>
+int times_at_or_before(const Vec1<const Real>& t, Real time) {
   return static_cast<int>(std::upper_bound(t.begin(), t.end(), time) - t.begin());
 }
-inline int times_before(const Vec1<const float>& t, float time) {
+template <class Real>
+int times_before(const Vec1<const Real>& t, Real time) {
   return static_cast<int>(std::lower_bound(t.begin(), t.end(), time) - t.begin());
 }
 
 // The largest time that is not a NaN; false when every time is a NaN.
-inline bool latest_time(const Vec1<const float>& time, float& latest) {
+template <class Real>
+bool latest_time(const Vec1<const Real>& time, Real& latest) {
   bool found = false;
   for (int j = 1; j <= time.size(); ++j) {
-    const float t = time(j);
+    const Real t = time(j);
     if (t == t && (!found || t > latest)) {
       latest = t;
       found = true;
@@ -54,7 +61,8 @@ inline bool latest_time(const Vec1<const float>& time, float& latest) {
 
 // The rows whose time is a number, in descending order of time and, among
 // equal times, of row. A NaN time is never at risk.
-inline std::vector<int> rows_latest_first(const Vec1<const float>& time) {
+template <class Real>
+std::vector<int> rows_latest_first(const Vec1<const Real>& time) {
   std::vector<int> rows;
   rows.reserve(static_cast<std::size_t>(time.size()));
   for (int j = time.size(); j >= 1; --j) {
@@ -76,9 +84,10 @@ inline std::vector<int> rows_latest_first(const Vec1<const float>& time) {
 // at_risk(i) of the rows latest first, and a sum grows from one time to the
 // next (the sweep); otherwise each time takes the rows at risk from the
 // whole list.
+template <class Real>
 class RiskSetPlan {
  public:
-  RiskSetPlan(const Vec1<const float>& t, const Vec1<const float>& time)
+  RiskSetPlan(const Vec1<const Real>& t, const Vec1<const Real>& time)
       : t_(t), time_(time), rows_(rows_latest_first(time)), ascending_(ascends(t, t.size())) {
     if (!ascending_) return;
     at_risk_.resize(static_cast<std::size_t>(t.size()));
@@ -117,8 +126,8 @@ class RiskSetPlan {
   }
 
  private:
-  Vec1<const float> t_;
-  Vec1<const float> time_;
+  Vec1<const Real> t_;
+  Vec1<const Real> time_;
   std::vector<int> rows_;
   bool ascending_;
   std::vector<int> at_risk_;

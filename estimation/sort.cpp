@@ -12,7 +12,8 @@
 namespace coxpct {
 namespace {
 
-bool has_nan_time(const ColMajor<float>& a) {
+template <class Real>
+bool has_nan_time(const ColMajor<Real>& a) {
   for (int i = 1; i <= a.rows(); ++i) {
     if (std::isnan(a(i, 1))) {
       return true;
@@ -24,11 +25,12 @@ bool has_nan_time(const ColMajor<float>& a) {
 // order(k) = the row that goes to position k. Without NaN times the strict
 // comparison is a total order, and any stable sort puts the rows where the
 // exchange sort would.
-std::vector<int> stable_order(const ColMajor<float>& a) {
+template <class Real>
+std::vector<int> stable_order(const ColMajor<Real>& a) {
   // The times travel with their rows, so that the sort reads them in
   // storage order rather than through the rows.
-  std::vector<std::pair<float, int>> keys(a.rows());
-  const Vec1<std::pair<float, int>> key = vec1(keys);
+  std::vector<std::pair<Real, int>> keys(a.rows());
+  const Vec1<std::pair<Real, int>> key = vec1(keys);
   for (int i = 1; i <= a.rows(); ++i) key(i) = {a(i, 1), i};
   std::stable_sort(keys.begin(), keys.end(),
                    [](const auto& p, const auto& q) { return p.first < q.first; });
@@ -41,10 +43,11 @@ std::vector<int> stable_order(const ColMajor<float>& a) {
 // A NaN time is never exchanged with its neighbour, which no ordinary sort
 // reproduces, so the fixed passes of exchanges are made on (time, row)
 // pairs. Once a pass exchanges nothing, no later (shorter) pass can.
-std::vector<int> exchange_order(const ColMajor<float>& a) {
+template <class Real>
+std::vector<int> exchange_order(const ColMajor<Real>& a) {
   const int n = a.rows();
-  std::vector<std::pair<float, int>> key_list(n);
-  const Vec1<std::pair<float, int>> keys = vec1(key_list);
+  std::vector<std::pair<Real, int>> key_list(n);
+  const Vec1<std::pair<Real, int>> keys = vec1(key_list);
   for (int i = 1; i <= n; ++i) {
     keys(i) = {a(i, 1), i};
   }
@@ -70,10 +73,11 @@ std::vector<int> exchange_order(const ColMajor<float>& a) {
 }
 
 // Moves the stored bits of every column into the new row order.
-void apply_order(const ColMajor<float>& a, const std::vector<int>& order) {
+template <class Real>
+void apply_order(const ColMajor<Real>& a, const std::vector<int>& order) {
   const Vec1<const int> row_at = vec1(order);
-  std::vector<float> reordered(a.rows());
-  const Vec1<float> column = vec1(reordered);
+  std::vector<Real> reordered(a.rows());
+  const Vec1<Real> column = vec1(reordered);
   for (int j = 1; j <= a.cols(); ++j) {
     for (int k = 1; k <= a.rows(); ++k) {
       column(k) = a(row_at(k), j);
@@ -85,8 +89,9 @@ void apply_order(const ColMajor<float>& a, const std::vector<int>& order) {
 // Rows already in ascending order of time, none of them NaN, are where any
 // of the sorts would leave them; a second pass over the same group finds
 // them so, and checking costs one look at each time.
-bool in_time_order(const ColMajor<float>& a) {
-  const Vec1<const float> time{a.column(1), a.rows()};
+template <class Real>
+bool in_time_order(const ColMajor<Real>& a) {
+  const Vec1<const Real> time{a.column(1), a.rows()};
   if (std::isnan(time(1))) return false;
   for (int i = 2; i <= time.size(); ++i) {
     if (!(time(i - 1) <= time(i))) return false;  // a descent or a NaN
@@ -94,13 +99,12 @@ bool in_time_order(const ColMajor<float>& a) {
   return true;
 }
 
-}  // namespace
-
-void SORT(int n, int m, float* a_ptr) {
+template <class Real>
+void sort_rows(int n, int m, Real* a_ptr) {
   if (n <= 1 || m < 1) {
     return;
   }
-  const ColMajor<float> a{a_ptr, n, m, n};
+  const ColMajor<Real> a{a_ptr, n, m, n};
   if (in_time_order(a)) {
     return;
   }
@@ -108,5 +112,11 @@ void SORT(int n, int m, float* a_ptr) {
       has_nan_time(a) ? exchange_order(a) : stable_order(a);
   apply_order(a, order);
 }
+
+}  // namespace
+
+void SORT(int n, int m, float* a) { sort_rows(n, m, a); }
+
+void SORT(int n, int m, double* a) { sort_rows(n, m, a); }
 
 }  // namespace coxpct

@@ -44,9 +44,10 @@ int IMACH(int i) {
 
 namespace {
 
-void sort_reals(int n, const float* ra, float* rb) {
+template <class Real>
+void sort_reals(int n, const Real* ra, Real* rb) {
   if (rb != ra) std::copy(ra, ra + n, rb);
-  std::sort(rb, rb + n, [](float a, float b) {
+  std::sort(rb, rb + n, [](Real a, Real b) {
     // NaNs go last so that the order stays a strict weak ordering.
     if (std::isnan(a)) return false;
     if (std::isnan(b)) return true;
@@ -62,9 +63,8 @@ void issue_unsortable_length(int n) {
         "equal to one.");
 }
 
-}  // namespace
-
-void SVRGN(int n, const float* ra, float* rb) {
+template <class Real>
+void sort_or_report(int n, const Real* ra, Real* rb) {
   const ErrorScope scope("SVRGN ");
   if (n < 1) {
     issue_unsortable_length(n);
@@ -72,6 +72,12 @@ void SVRGN(int n, const float* ra, float* rb) {
     sort_reals(n, ra, rb);
   }
 }
+
+}  // namespace
+
+void SVRGN(int n, const float* ra, float* rb) { sort_or_report(n, ra, rb); }
+
+void SVRGN(int n, const double* ra, double* rb) { sort_or_report(n, ra, rb); }
 
 void report_unsortable_length(int n) {
   const ErrorScope scope("SVRGN ");

@@ -8,9 +8,11 @@ namespace coxpct {
 float AMACH(int i);
 int IMACH(int i);
 
-// Ascending sorts of n values of ra (ia) into rb (ib); n < 1 is a terminal
-// error reported through the error layer.
+// Ascending sorts of n values of ra (ia) into rb (ib), NaNs last; n < 1 is
+// a terminal error reported through the error layer. The double SVRGN is
+// the same sort of doubles, for the engine's double-precision instance.
 void SVRGN(int n, const float* ra, float* rb);
+void SVRGN(int n, const double* ra, double* rb);
 void SVIGN(int n, const int* ia, int* ib);
 
 // SVRGN's terminal error for a length n < 1, reported from SVRGN exactly as

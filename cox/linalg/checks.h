@@ -13,8 +13,9 @@ inline ArgumentChecks kernel_checks(int first_code = 1) {
 }
 
 // 0 <= tol <= 1, written with the value of TOL.
-inline ArgumentChecks& check_tolerance(ArgumentChecks& checks, float tol) {
-  return checks.require(tol >= 0.0f && tol <= 1.0f,
+template <class Real>
+ArgumentChecks& check_tolerance(ArgumentChecks& checks, Real tol) {
+  return checks.require(tol >= Real(0) && tol <= Real(1),
                         "TOL = %(R1).  TOL must be between 0.0 and 1.0, inclusive.",
                         [tol] { E1PRMR(1, tol); });
 }

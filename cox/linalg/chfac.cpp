@@ -8,7 +8,7 @@
 #include "cox/linalg/linalg.h"
 #include "errors/errors.h"
 #include "numeric/matrix_view.h"
-#include "numeric/single.h"
+#include "numeric/real.h"
 
 namespace coxpct {
 namespace {
@@ -19,7 +19,8 @@ struct Factorisation {
   int bad_column = 0;
 };
 
-double norm_above_diagonal(const ColMajor<float>& r, int i) {
+template <class Real>
+double norm_above_diagonal(const ColMajor<Real>& r, int i) {
   double sum = 0.0;
   for (int k = 1; k < i; ++k) {
     sum += static_cast<double>(r(k, i)) * r(k, i);
@@ -29,20 +30,20 @@ double norm_above_diagonal(const ColMajor<float>& r, int i) {
 
 // Off-diagonal elements of column j; a zero pivot above gives a zero
 // element, and a residual that a zero pivot cannot absorb marks the matrix.
-void factor_above_diagonal(const ColMajor<const float>& a,
-                           const ColMajor<float>& r, int j, float tol,
-                           Factorisation& f) {
+template <class Real>
+void factor_above_diagonal(const ColMajor<const Real>& a, const ColMajor<Real>& r,
+                           int j, Real tol, Factorisation& f) {
   const double ajj = a(j, j);
   for (int i = 1; i < j; ++i) {
     double s = a(i, j);
     for (int k = 1; k < i; ++k) {
       s -= static_cast<double>(r(k, i)) * r(k, j);
     }
-    if (r(i, i) != 0.0f) {
-      r(i, j) = f32(s / r(i, i));
+    if (r(i, i) != Real(0)) {
+      r(i, j) = store<Real>(s / r(i, i));
       continue;
     }
-    r(i, j) = 0.0f;
+    r(i, j) = Real(0);
     if (f.bad_column == 0 &&
         std::fabs(s) > tol * std::sqrt(std::fabs(ajj)) *
                            norm_above_diagonal(r, i)) {
@@ -61,7 +62,8 @@ bool is_cancelled(double ajj, const Vec1<const double>& sums, int j,
   return sums.data() != nullptr && std::fabs(ajj) <= cancellation * sums(j);
 }
 
-void factor_diagonal(double ajj, const ColMajor<float>& r, int j, float tol,
+template <class Real>
+void factor_diagonal(double ajj, const ColMajor<Real>& r, int j, Real tol,
                      bool cancelled, Factorisation& f) {
   double d = ajj;
   for (int i = 1; i < j; ++i) {
@@ -77,11 +79,12 @@ void factor_diagonal(double ajj, const ColMajor<float>& r, int j, float tol,
   } else {
     ++f.rank;
   }
-  r(j, j) = f32(std::sqrt(d));
+  r(j, j) = store<Real>(std::sqrt(d));
 }
 
-void chfac_body(int n, const float* a_ptr, int lda, float tol, int& irank,
-                float* r_ptr, int ldr, const double* sums_ptr,
+template <class Real>
+void chfac_body(int n, const Real* a_ptr, int lda, Real tol, int& irank,
+                Real* r_ptr, int ldr, const double* sums_ptr,
                 double cancellation) {
   ArgumentChecks checks = linalg::kernel_checks();
   checks.at_least("N", n, 1).at_least("LDA", lda, n).at_least("LDR", ldr, n);
@@ -89,8 +92,8 @@ void chfac_body(int n, const float* a_ptr, int lda, float tol, int& irank,
   if (!checks.passed()) {
     return;
   }
-  const ColMajor<const float> a{a_ptr, n, n, lda};
-  const ColMajor<float> r{r_ptr, n, n, ldr};
+  const ColMajor<const Real> a{a_ptr, n, n, lda};
+  const ColMajor<Real> r{r_ptr, n, n, ldr};
   const Vec1<const double> sums{sums_ptr, n};
   Factorisation f;
   for (int j = 1; j <= n; ++j) {
@@ -101,7 +104,7 @@ void chfac_body(int n, const float* a_ptr, int lda, float tol, int& irank,
     factor_diagonal(ajj, r, j, tol, is_cancelled(ajj, sums, j, cancellation),
                     f);
     for (int i = j + 1; i <= n; ++i) {
-      r(i, j) = 0.0f;
+      r(i, j) = Real(0);
     }
   }
   irank = f.rank;
@@ -115,18 +118,33 @@ void chfac_body(int n, const float* a_ptr, int lda, float tol, int& irank,
   }
 }
 
+template <class Real>
+void chfac(int n, const Real* a, int lda, Real tol, const double* sums,
+           double cancellation, int& irank, Real* r, int ldr) {
+  const ErrorScope scope("CHFAC ");
+  chfac_body(n, a, lda, tol, irank, r, ldr, sums, cancellation);
+}
+
 }  // namespace
 
 void CHFAC(int n, const float* a, int lda, float tol, int& irank, float* r,
            int ldr) {
-  const ErrorScope scope("CHFAC ");
-  chfac_body(n, a, lda, tol, irank, r, ldr, nullptr, 0.0);
+  chfac(n, a, lda, tol, nullptr, 0.0, irank, r, ldr);
+}
+
+void CHFAC(int n, const double* a, int lda, double tol, int& irank, double* r,
+           int ldr) {
+  chfac(n, a, lda, tol, nullptr, 0.0, irank, r, ldr);
 }
 
 void CHFAC(int n, const float* a, int lda, float tol, const double* sums,
            double cancellation, int& irank, float* r, int ldr) {
-  const ErrorScope scope("CHFAC ");
-  chfac_body(n, a, lda, tol, irank, r, ldr, sums, cancellation);
+  chfac(n, a, lda, tol, sums, cancellation, irank, r, ldr);
+}
+
+void CHFAC(int n, const double* a, int lda, double tol, const double* sums,
+           double cancellation, int& irank, double* r, int ldr) {
+  chfac(n, a, lda, tol, sums, cancellation, irank, r, ldr);
 }
 
 }  // namespace coxpct

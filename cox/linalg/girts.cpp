@@ -7,8 +7,7 @@
 #include "cox/linalg/linalg.h"
 #include "errors/errors.h"
 #include "numeric/matrix_view.h"
-#include "numeric/numeric.h"
-#include "numeric/single.h"
+#include "numeric/real.h"
 #include "numeric/wide_vectors.h"
 
 namespace coxpct {
@@ -20,23 +19,27 @@ constexpr double kInconsistencyFactor = 200.0;
 
 // The first equation that a zero pivot left unsatisfied: its row, its
 // right-hand side and b(i) as given.
+template <class Real>
 struct Inconsistency {
   int row = 0;
   int col = 0;
-  float bi = 0.0f;
+  Real bi = Real(0);
 };
 
+template <class Real>
 struct Solve {
-  const ColMajor<const float>& r;
-  const ColMajor<const float>& b;
-  const ColMajor<float>& x;
+  const ColMajor<const Real>& r;
+  const ColMajor<const Real>& b;
+  const ColMajor<Real>& x;
   int n;
   bool warned = false;
-  Inconsistency first;
+  Inconsistency<Real> first;
 };
 
+// Within the residual's share of rounding: relative spacings of the type.
+template <class Real>
 bool is_inconsistent(double residual, double eliminated, double bi) {
-  const double eps = AMACH(4);
+  const double eps = Machine<Real>::epsilon;
   return std::fabs(residual) >
          kInconsistencyFactor * eps * (eliminated + std::fabs(bi));
 }
@@ -56,23 +59,24 @@ double eliminated_size(int first, int last, Term term) {
 // x(i) = residual / R(i,i); a zero pivot gives 0, and the first equation it
 // leaves unsatisfied is recorded. size() gives the size of what was
 // eliminated from b(i).
-template <class Size>
-void solve_for_component(Solve& s, int i, int col, double bi, double residual,
+template <class Real, class Size>
+void solve_for_component(Solve<Real>& s, int i, int col, double bi, double residual,
                          Size size) {
-  if (s.r(i, i) != 0.0f) {
-    s.x(i, col) = f32(residual / s.r(i, i));
+  if (s.r(i, i) != Real(0)) {
+    s.x(i, col) = store<Real>(residual / s.r(i, i));
     return;
   }
-  s.x(i, col) = 0.0f;
-  if (s.warned || !is_inconsistent(residual, size(), bi)) {
+  s.x(i, col) = Real(0);
+  if (s.warned || !is_inconsistent<Real>(residual, size(), bi)) {
     return;
   }
   s.warned = true;
-  s.first = {i, col, f32(bi)};
+  s.first = {i, col, store<Real>(bi)};
 }
 
 // Equation i of column col of R X = B, the later components known.
-void back_substitute_row(Solve& s, int i, int col) {
+template <class Real>
+void back_substitute_row(Solve<Real>& s, int i, int col) {
   const double bi = s.b(i, col);
   const auto term = [&](int k) {
     return static_cast<double>(s.r(i, k)) * s.x(k, col);
@@ -86,7 +90,8 @@ void back_substitute_row(Solve& s, int i, int col) {
 }
 
 // Equation i of column col of R^T X = B, the earlier components known.
-void forward_substitute_row(Solve& s, int i, int col) {
+template <class Real>
+void forward_substitute_row(Solve<Real>& s, int i, int col) {
   const double bi = s.b(i, col);
   const auto term = [&](int k) {
     return static_cast<double>(s.r(k, i)) * s.x(k, col);
@@ -102,7 +107,8 @@ void forward_substitute_row(Solve& s, int i, int col) {
 // Column by column, R X = B from the last equation up, R^T X = B from the
 // first down: the first unsatisfied equation recorded is the first in
 // column order.
-void solve_columns(Solve& s, int nb, int ipath) {
+template <class Real>
+void solve_columns(Solve<Real>& s, int nb, int ipath) {
   for (int col = 1; col <= nb; ++col) {
     for (int step = 1; step <= s.n; ++step) {
       if (ipath == 1) {
@@ -117,7 +123,8 @@ void solve_columns(Solve& s, int nb, int ipath) {
 // The same arithmetic equation by equation across the columns, so that the
 // columns' chains of operations proceed side by side. Only whether some
 // equation is unsatisfied is kept, not which is first.
-void solve_side_by_side(Solve& s, int nb, int ipath) {
+template <class Real>
+void solve_side_by_side(Solve<Real>& s, int nb, int ipath) {
   for (int step = 1; step <= s.n; ++step) {
     for (int col = 1; col <= nb; ++col) {
       if (ipath == 1) {
@@ -129,16 +136,19 @@ void solve_side_by_side(Solve& s, int nb, int ipath) {
   }
 }
 
-// residual(1..nb) -= a x(1..nb), the terms formed as a x in double.
+// residual(1..nb) -= a x(1..nb), the terms formed as a x in double (for
+// doubles, half as many to a vector register as for floats).
+template <class Real>
 [[gnu::always_inline]] inline void eliminate_across_loop(int nb, double a,
-                                                         const float* __restrict x,
+                                                         const Real* __restrict x,
                                                          double* __restrict residual) {
   for (int col = 0; col < nb; ++col) {
     residual[col] -= a * static_cast<double>(x[col]);
   }
 }
 
-COXPCT_WIDE_TARGET void eliminate_across_wide(int nb, double a, const float* __restrict x,
+template <class Real>
+COXPCT_WIDE_TARGET void eliminate_across_wide(int nb, double a, const Real* __restrict x,
                                               double* __restrict residual) {
   eliminate_across_loop(nb, a, x, residual);
 }
@@ -148,13 +158,14 @@ COXPCT_WIDE_TARGET void eliminate_across_wide(int nb, double a, const float* __r
 // are kept one row per column of X, so that component k of every column
 // lies side by side. Every column gets the arithmetic of the column-by-
 // column solve; true when some equation is left unsatisfied.
-bool forward_substitute_across(const ColMajor<const float>& r, int n, int nb,
-                               const ColMajor<float>& x) {
+template <class Real>
+bool forward_substitute_across(const ColMajor<const Real>& r, int n, int nb,
+                               const ColMajor<Real>& x) {
   const bool wide = wide_vectors_available();
   std::vector<double> residuals(static_cast<std::size_t>(nb));
-  std::vector<float> solved_store(static_cast<std::size_t>(n) * nb);
+  std::vector<Real> solved_store(static_cast<std::size_t>(n) * nb);
   const Vec1<double> residual = vec1(residuals);
-  const ColMajor<float> solved{solved_store.data(), nb, n, nb};  // solved(col, k)
+  const ColMajor<Real> solved{solved_store.data(), nb, n, nb};  // solved(col, k)
   bool warned = false;
   for (int i = 1; i <= n; ++i) {
     for (int col = 1; col <= nb; ++col) {
@@ -169,18 +180,18 @@ bool forward_substitute_across(const ColMajor<const float>& r, int n, int nb,
       }
     }
     for (int col = 1; col <= nb; ++col) {
-      if (r(i, i) != 0.0f) {
-        solved(col, i) = f32(residual(col) / r(i, i));
+      if (r(i, i) != Real(0)) {
+        solved(col, i) = store<Real>(residual(col) / r(i, i));
         continue;
       }
-      solved(col, i) = 0.0f;
+      solved(col, i) = Real(0);
       if (warned) {
         continue;
       }
       const double eliminated = eliminated_size(1, i - 1, [&](int k) {
         return static_cast<double>(r(k, i)) * solved(col, k);
       });
-      warned = is_inconsistent(residual(col), eliminated, x(i, col));
+      warned = is_inconsistent<Real>(residual(col), eliminated, x(i, col));
     }
   }
   for (int col = 1; col <= nb; ++col) {
@@ -193,7 +204,8 @@ bool forward_substitute_across(const ColMajor<const float>& r, int n, int nb,
 
 // The warning of the first unsatisfied equation (codes first_code on path
 // 1, first_code + 1 on path 2).
-void report_inconsistency(const Inconsistency& e, int ipath, int first_code) {
+template <class Real>
+void report_inconsistency(const Inconsistency<Real>& e, int ipath, int first_code) {
   E1PRMI(1, e.row);
   E1PRMI(2, e.col);
   if (ipath == 1) {
@@ -209,10 +221,11 @@ void report_inconsistency(const Inconsistency& e, int ipath, int first_code) {
   }
 }
 
-int count_nonzero_pivots(const ColMajor<const float>& r, int n) {
+template <class Real>
+int count_nonzero_pivots(const ColMajor<const Real>& r, int n) {
   int rank = 0;
   for (int i = 1; i <= n; ++i) {
-    if (r(i, i) != 0.0f) {
+    if (r(i, i) != Real(0)) {
       ++rank;
     }
   }
@@ -222,9 +235,10 @@ int count_nonzero_pivots(const ColMajor<const float>& r, int n) {
 // Out of line: inlined into GIRTS beside the unwinding path of its error
 // scope, the solves compiled with their sums kept in memory and the fit ran
 // 5% slower.
-[[gnu::noinline]] void girts_body(int n, const float* r_ptr, int ldr, int nb,
-                                  const float* b_ptr, int ldb, int ipath, int& irank,
-                                  float* x_ptr, int ldx) {
+template <class Real>
+[[gnu::noinline]] void girts_body(int n, const Real* r_ptr, int ldr, int nb,
+                                  const Real* b_ptr, int ldb, int ipath, int& irank,
+                                  Real* x_ptr, int ldx) {
   ArgumentChecks checks = linalg::kernel_checks();
   checks.at_least("N", n, 1).at_least("LDR", ldr, n).at_least("NB", nb, 1)
       .at_least("LDB", ldb, n).in_range("IPATH", ipath, 1, 2)
@@ -232,11 +246,11 @@ int count_nonzero_pivots(const ColMajor<const float>& r, int n) {
   if (!checks.passed()) {
     return;
   }
-  const ColMajor<const float> r{r_ptr, n, n, ldr};
+  const ColMajor<const Real> r{r_ptr, n, n, ldr};
   // x may be the storage of b: each b(i) is read before x(i) replaces it.
-  const ColMajor<const float> b{b_ptr, n, nb, ldb};
-  const ColMajor<float> x{x_ptr, n, nb, ldx};
-  Solve solve{r, b, x, n, false, {}};
+  const ColMajor<const Real> b{b_ptr, n, nb, ldb};
+  const ColMajor<Real> x{x_ptr, n, nb, ldx};
+  Solve<Real> solve{r, b, x, n, false, {}};
   solve_columns(solve, nb, ipath);
   // A warning neither prints nor stops where it is issued, so issuing it
   // after the solve leaves the error state as issuing it on the way would.
@@ -246,23 +260,40 @@ int count_nonzero_pivots(const ColMajor<const float>& r, int n) {
   irank = count_nonzero_pivots(r, n);
 }
 
-}  // namespace
-
-bool solve_triangular_in_place(int n, const float* r_ptr, int ldr, int ipath,
-                               int nb, float* x_ptr, int ldx) {
-  const ColMajor<const float> r{r_ptr, n, n, ldr};
-  const ColMajor<const float> b{x_ptr, n, nb, ldx};
-  const ColMajor<float> x{x_ptr, n, nb, ldx};
+template <class Real>
+bool solve_in_place(int n, const Real* r_ptr, int ldr, int ipath, int nb, Real* x_ptr,
+                    int ldx) {
+  const ColMajor<const Real> r{r_ptr, n, n, ldr};
+  const ColMajor<const Real> b{x_ptr, n, nb, ldx};
+  const ColMajor<Real> x{x_ptr, n, nb, ldx};
   if (ipath == 2 && nb > 1) {
     return forward_substitute_across(r, n, nb, x);
   }
-  Solve solve{r, b, x, n, false, {}};
+  Solve<Real> solve{r, b, x, n, false, {}};
   solve_side_by_side(solve, nb, ipath);
   return solve.warned;
 }
 
+}  // namespace
+
+bool solve_triangular_in_place(int n, const float* r, int ldr, int ipath,
+                               int nb, float* x, int ldx) {
+  return solve_in_place(n, r, ldr, ipath, nb, x, ldx);
+}
+
+bool solve_triangular_in_place(int n, const double* r, int ldr, int ipath,
+                               int nb, double* x, int ldx) {
+  return solve_in_place(n, r, ldr, ipath, nb, x, ldx);
+}
+
 void GIRTS(int n, const float* r, int ldr, int nb, const float* b, int ldb,
            int ipath, int& irank, float* x, int ldx) {
+  const ErrorScope scope("GIRTS ");
+  girts_body(n, r, ldr, nb, b, ldb, ipath, irank, x, ldx);
+}
+
+void GIRTS(int n, const double* r, int ldr, int nb, const double* b, int ldb,
+           int ipath, int& irank, double* x, int ldx) {
   const ErrorScope scope("GIRTS ");
   girts_body(n, r, ldr, nb, b, ldb, ipath, irank, x, ldx);
 }

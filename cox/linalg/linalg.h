@@ -4,6 +4,12 @@
 // The kernels compute; whatever they have to say goes through the error
 // layer as a message with numbered parameters. Each pushes its name on the
 // error stack while it runs.
+//
+// Each kernel is written once over the real type and comes in two
+// precisions under the same name: float, each result evaluated in double
+// and rounded once as it is stored (the console's), and double, stored and
+// evaluated in double (the named-column mode's). The pivot and consistency
+// tolerances the engine passes are those of the type.
 #pragma once
 
 #include <vector>
@@ -21,6 +27,8 @@ namespace coxpct {
 // fatal error (type 4, code 5); the factor is still returned.
 void CHFAC(int n, const float* a, int lda, float tol, int& irank, float* r,
            int ldr);
+void CHFAC(int n, const double* a, int lda, double tol, int& irank, double* r,
+           int ldr);
 // The same, for a matrix of sums: sums(1..n) is the size of the sums each
 // diagonal element was formed from (the sum of the magnitudes of its terms,
 // before they cancelled). A diagonal element with |A(j,j)| <= cancellation
@@ -28,6 +36,8 @@ void CHFAC(int n, const float* a, int lda, float tol, int& irank, float* r,
 // its size relative to the other elements of A.
 void CHFAC(int n, const float* a, int lda, float tol, const double* sums,
            double cancellation, int& irank, float* r, int ldr);
+void CHFAC(int n, const double* a, int lda, double tol, const double* sums,
+           double cancellation, int& irank, double* r, int ldr);
 
 // ipath 1: solve R X = B; ipath 2: solve R^T X = B, for nb right-hand
 // sides. x may share storage with b (then ldb = ldx). Zero pivots give zero
@@ -38,23 +48,31 @@ void CHFAC(int n, const float* a, int lda, float tol, const double* sums,
 // only.
 void GIRTS(int n, const float* r, int ldr, int nb, const float* b, int ldb,
            int ipath, int& irank, float* x, int ldx);
+void GIRTS(int n, const double* r, int ldr, int nb, const double* b, int ldb,
+           int ipath, int& irank, double* x, int ldx);
 // GIRTS for a caller that knows its arguments to be valid and decides for
 // itself what an unsatisfied equation means: nb right-hand sides x (leading
 // dimension ldx), solved in place with GIRTS's arithmetic column by column,
 // without the checks, the level of the error stack and the warning. True
 // when an equation was left unsatisfied (where GIRTS would have warned).
+// The equation is unsatisfied when its residual exceeds 200 relative
+// spacings of the type (Machine<Real>::epsilon) of what was eliminated.
 bool solve_triangular_in_place(int n, const float* r, int ldr, int ipath,
                                int nb, float* x, int ldx);
+bool solve_triangular_in_place(int n, const double* r, int ldr, int ipath,
+                               int nb, double* x, int ldx);
 
 // cov = s2 R^-1 R^-T, full symmetric; zero pivots give zero rows/columns.
 // cov may be the storage of r. Terminal errors: N < 1 (1), LDR < N (2),
 // LDCOV < N (3).
 void RCOVB(int n, const float* r, int ldr, float s2, float* cov, int ldcov);
+void RCOVB(int n, const double* r, int ldr, double s2, double* cov, int ldcov);
 
 // Least squares without intercept, one observation at a time, by Givens
 // rotations into an upper-triangular factor R (R^T R = X^T X).
 //
 //   R2IVN fit(nvar);                        // nvar >= 1 regressors
+//                                           // (R2IVN<double> for doubles)
 //   fit.add(x, y);                          // once per observation:
 //                                           //   x(1..nvar), response y
 //   fit.finish(tol, coef, r, ldr, irank, idep);
@@ -72,7 +90,7 @@ void RCOVB(int n, const float* r, int ldr, float s2, float* cov, int ldcov);
 //                       (ldr >= nvar; the engine passes COV, LDCOV),
 //   irank               the number of regressors kept,
 //   idep(1..nvar)       1 for a dependent regressor, 0 for a kept one.
-// tol must lie in [0, 1] (the engine passes 1.0e-4). Argument errors are
+// tol must lie in [0, 1] (the engine passes 1.0e-4 for floats). Argument errors are
 // terminal: NVAR < 1 (code 1, in the constructor; the fit then ignores
 // every call), TOL outside [0, 1] (code 2), LDR < NVAR (code 3).
 //
@@ -82,23 +100,22 @@ void RCOVB(int n, const float* r, int ldr, float s2, float* cov, int ldcov);
 //   fit.solve(r, ldr, coef);                // zero pivots give 0
 //
 // The factor is kept in double between observations and rounded once to
-// float when written out. add may be called again after finish; finish
-// then works on all observations added so far.
+// the real type when written out. add may be called again after finish;
+// finish then works on all observations added so far.
+template <class Real = float>
 class R2IVN {
  public:
   explicit R2IVN(int nvar);
 
-  void add(const float* x, float y);
-  void finish(float tol, float* coef, float* r, int ldr, int& irank,
-              int* idep);
-  void solve(const float* r, int ldr, float* coef) const;
+  void add(const Real* x, Real y);
+  void finish(Real tol, Real* coef, Real* r, int ldr, int& irank, int* idep);
+  void solve(const Real* r, int ldr, Real* coef) const;
 
   int nvar() const { return nvar_; }
   int nobs() const { return nobs_; }
 
  private:
-  void finish_body(float tol, float* coef, float* r, int ldr, int& irank,
-                   int* idep);
+  void finish_body(Real tol, Real* coef, Real* r, int ldr, int& irank, int* idep);
   bool constant_is_dependent(int j, bool& seen_nonzero_constant) const;
   void remove_regressor(const ColMajor<double>& factor, int j);
 

@@ -8,7 +8,7 @@
 #include "cox/linalg/linalg.h"
 #include "errors/errors.h"
 #include "numeric/matrix_view.h"
-#include "numeric/single.h"
+#include "numeric/real.h"
 
 namespace coxpct {
 namespace {
@@ -44,7 +44,8 @@ void rotate_into(const ColMajor<double>& factor, Vec1<double> rhs,
 
 }  // namespace
 
-R2IVN::R2IVN(int nvar) : nvar_(nvar) {
+template <class Real>
+R2IVN<Real>::R2IVN(int nvar) : nvar_(nvar) {
   const ErrorScope scope(kName);
   ArgumentChecks checks = linalg::kernel_checks();
   checks.at_least("NVAR", nvar, 1);
@@ -62,11 +63,12 @@ R2IVN::R2IVN(int nvar) : nvar_(nvar) {
   }
 }
 
-void R2IVN::add(const float* x_ptr, float y) {
+template <class Real>
+void R2IVN<Real>::add(const Real* x_ptr, Real y) {
   if (nvar_ == 0) {
     return;
   }
-  const Vec1<const float> x{x_ptr, nvar_};
+  const Vec1<const Real> x{x_ptr, nvar_};
   const Vec1<double> row = vec1(row_);
   const Vec1<double> sumsq = vec1(sumsq_);
   const Vec1<double> xmin = vec1(xmin_);
@@ -92,7 +94,8 @@ void R2IVN::add(const float* x_ptr, float y) {
 // Rule 1: a constant regressor is dependent when it is zero or when an
 // earlier regressor already was a non-zero constant (that one plays the
 // part of the intercept).
-bool R2IVN::constant_is_dependent(int j, bool& seen_nonzero_constant) const {
+template <class Real>
+bool R2IVN<Real>::constant_is_dependent(int j, bool& seen_nonzero_constant) const {
   const double smallest = vec1(xmin_)(j);
   const bool constant = nobs_ == 0 || smallest == vec1(xmax_)(j);
   if (!constant) {
@@ -106,8 +109,9 @@ bool R2IVN::constant_is_dependent(int j, bool& seen_nonzero_constant) const {
   return dependent;
 }
 
-void R2IVN::finish(float tol, float* coef, float* r_ptr, int ldr, int& irank,
-                   int* idep) {
+template <class Real>
+void R2IVN<Real>::finish(Real tol, Real* coef, Real* r_ptr, int ldr, int& irank,
+                         int* idep) {
   const ErrorScope scope(kName);
   ArgumentChecks checks = linalg::kernel_checks(2);
   linalg::check_tolerance(checks, tol).at_least("LDR", ldr, std::max(nvar_, 1));
@@ -116,8 +120,9 @@ void R2IVN::finish(float tol, float* coef, float* r_ptr, int ldr, int& irank,
   }
 }
 
-void R2IVN::finish_body(float tol, float* coef, float* r_ptr, int ldr,
-                        int& irank, int* idep) {
+template <class Real>
+void R2IVN<Real>::finish_body(Real tol, Real* coef, Real* r_ptr, int ldr, int& irank,
+                              int* idep) {
   const int n = nvar_;
   std::vector<double> work(factor_);
   reduced_rhs_ = rhs_;
@@ -141,10 +146,10 @@ void R2IVN::finish_body(float tol, float* coef, float* r_ptr, int ldr,
     remove_regressor(factor, j);
   }
 
-  const ColMajor<float> r{r_ptr, n, n, ldr};
+  const ColMajor<Real> r{r_ptr, n, n, ldr};
   for (int j = 1; j <= n; ++j) {
     for (int i = 1; i <= n; ++i) {
-      r(i, j) = i <= j ? f32(factor(i, j)) : 0.0f;
+      r(i, j) = i <= j ? store<Real>(factor(i, j)) : Real(0);
     }
   }
   solve(r_ptr, ldr, coef);
@@ -153,7 +158,8 @@ void R2IVN::finish_body(float tol, float* coef, float* r_ptr, int ldr,
 // The regressor's column is cleared and its row, now a row of the other
 // regressors only, is rotated into the later rows, so that the factor
 // stays the one of the data with that regressor set to zero.
-void R2IVN::remove_regressor(const ColMajor<double>& factor, int j) {
+template <class Real>
+void R2IVN<Real>::remove_regressor(const ColMajor<double>& factor, int j) {
   const int n = nvar_;
   for (int i = 1; i <= j; ++i) {
     factor(i, j) = 0.0;
@@ -171,24 +177,28 @@ void R2IVN::remove_regressor(const ColMajor<double>& factor, int j) {
   rotate_into(factor, reduced, row, response, j + 1, n);
 }
 
-void R2IVN::solve(const float* r_ptr, int ldr, float* coef_ptr) const {
+template <class Real>
+void R2IVN<Real>::solve(const Real* r_ptr, int ldr, Real* coef_ptr) const {
   const int n = nvar_;
   if (n == 0) {
     return;
   }
-  const ColMajor<const float> r{r_ptr, n, n, ldr};
-  const Vec1<float> coef{coef_ptr, n};
+  const ColMajor<const Real> r{r_ptr, n, n, ldr};
+  const Vec1<Real> coef{coef_ptr, n};
   for (int i = n; i >= 1; --i) {
-    if (r(i, i) == 0.0f) {
-      coef(i) = 0.0f;
+    if (r(i, i) == Real(0)) {
+      coef(i) = Real(0);
       continue;
     }
     double s = vec1(reduced_rhs_)(i);
     for (int k = i + 1; k <= n; ++k) {
       s -= static_cast<double>(r(i, k)) * coef(k);
     }
-    coef(i) = f32(s / r(i, i));
+    coef(i) = store<Real>(s / r(i, i));
   }
 }
+
+template class R2IVN<float>;
+template class R2IVN<double>;
 
 }  // namespace coxpct

@@ -3,13 +3,12 @@
 #include <cstddef>
 
 #include "numeric/matrix_view.h"
-#include "numeric/single.h"
+#include "numeric/real.h"
 
 namespace coxpct::linalg {
-namespace {
 
 template <class T>
-void copy_elements(int n, const T* x_ptr, int incx, T* y_ptr, int incy) {
+void copy(int n, const T* x_ptr, int incx, T* y_ptr, int incy) {
   const Strided<const T> x{x_ptr, n, incx};
   const Strided<T> y{y_ptr, n, incy};
   for (int i = 1; i <= n; ++i) {
@@ -17,51 +16,38 @@ void copy_elements(int n, const T* x_ptr, int incx, T* y_ptr, int incy) {
   }
 }
 
+template <class Real>
+void scale(int n, Real a, Real* x_ptr, int incx) {
+  const Strided<Real> x{x_ptr, n, incx};
+  for (int i = 1; i <= n; ++i) {
+    x(i) = store<Real>(static_cast<double>(a) * x(i));
+  }
+}
+
 template <class T>
-void fill_elements(int n, T a, T* x_ptr, int incx) {
+void fill(int n, T a, T* x_ptr, int incx) {
   const Strided<T> x{x_ptr, n, incx};
   for (int i = 1; i <= n; ++i) {
     x(i) = a;
   }
 }
 
-}  // namespace
-
-void copy(int n, const float* x, int incx, float* y, int incy) {
-  copy_elements(n, x, incx, y, incy);
-}
-
-void copy(int n, const int* x, int incx, int* y, int incy) {
-  copy_elements(n, x, incx, y, incy);
-}
-
-void scale(int n, float a, float* x_ptr, int incx) {
-  const Strided<float> x{x_ptr, n, incx};
-  for (int i = 1; i <= n; ++i) {
-    x(i) = f32(static_cast<double>(a) * x(i));
-  }
-}
-
-void fill(int n, float a, float* x, int incx) { fill_elements(n, a, x, incx); }
-
-void fill(int n, int a, int* x, int incx) { fill_elements(n, a, x, incx); }
-
-void add_scaled(int n, float a, const float* x_ptr, int incx, float* y_ptr,
-                int incy) {
-  if (a == 0.0f) {
+template <class Real>
+void add_scaled(int n, Real a, const Real* x_ptr, int incx, Real* y_ptr, int incy) {
+  if (a == Real(0)) {
     return;
   }
-  const Strided<const float> x{x_ptr, n, incx};
-  const Strided<float> y{y_ptr, n, incy};
+  const Strided<const Real> x{x_ptr, n, incx};
+  const Strided<Real> y{y_ptr, n, incy};
   for (int i = 1; i <= n; ++i) {
-    y(i) = f32(y(i) + static_cast<double>(a) * x(i));
+    y(i) = store<Real>(y(i) + static_cast<double>(a) * x(i));
   }
 }
 
-double dot_double(int n, const float* x_ptr, int incx, const float* y_ptr,
-                  int incy) {
-  const Strided<const float> x{x_ptr, n, incx};
-  const Strided<const float> y{y_ptr, n, incy};
+template <class Real>
+double dot_double(int n, const Real* x_ptr, int incx, const Real* y_ptr, int incy) {
+  const Strided<const Real> x{x_ptr, n, incx};
+  const Strided<const Real> y{y_ptr, n, incy};
   double sum = 0.0;
   for (int i = 1; i <= n; ++i) {
     sum += static_cast<double>(x(i)) * y(i);
@@ -69,9 +55,25 @@ double dot_double(int n, const float* x_ptr, int incx, const float* y_ptr,
   return sum;
 }
 
-float dot(int n, const float* x, int incx, const float* y, int incy) {
-  return f32(dot_double(n, x, incx, y, incy));
+template <class Real>
+Real dot(int n, const Real* x, int incx, const Real* y, int incy) {
+  return store<Real>(dot_double(n, x, incx, y, incy));
 }
+
+template void copy(int, const int*, int, int*, int);
+template void fill(int, int, int*, int);
+template void copy(int, const float*, int, float*, int);
+template void scale(int, float, float*, int);
+template void fill(int, float, float*, int);
+template void add_scaled(int, float, const float*, int, float*, int);
+template double dot_double(int, const float*, int, const float*, int);
+template float dot(int, const float*, int, const float*, int);
+template void copy(int, const double*, int, double*, int);
+template void scale(int, double, double*, int);
+template void fill(int, double, double*, int);
+template void add_scaled(int, double, const double*, int, double*, int);
+template double dot_double(int, const double*, int, const double*, int);
+template double dot(int, const double*, int, const double*, int);
 
 int index_of_max(int n, const int* x_ptr, int incx) {
   if (n < 1) {

@@ -50,7 +50,7 @@ void expect_same_outputs(CoxFit iterated) {
   EXPECT_EQ(bits_of(afresh.cases), bits_of(iterated.cases));
   EXPECT_EQ(bits_of(afresh.step), bits_of(iterated.step));
   EXPECT_EQ(bits_of(afresh.cmean), bits_of(iterated.cmean));
-  EXPECT_EQ(bits_of({afresh.aloglk}), bits_of({iterated.aloglk}));
+  EXPECT_EQ(bits_of(std::vector<float>{afresh.aloglk}), bits_of(std::vector<float>{iterated.aloglk}));
 }
 
 TEST(FinalEvaluation, KeptResultsAreThoseOfAFreshEvaluation) {

@@ -42,7 +42,7 @@ TEST(Regressors, RowPathGivesGrglmsRegressors) {
       {5, 1, 1.0e20f, 3.0f, 1.0e20f}, {6, 0, 0.7f, 5.0f, 0.5f},
   };
   for (const Model& m : models) {
-    ModelDescription a;
+    ModelDescription<float> a;
     a.ncol = 5;
     a.nef = static_cast<int>(m.nvef.size());
     a.nvef = m.nvef.data();
@@ -51,17 +51,17 @@ TEST(Regressors, RowPathGivesGrglmsRegressors) {
     a.indcl = m.indcl.data();
     std::vector<int> nclval = m.nclval;
     std::vector<float> clval = m.clval;
-    FitOutputs classes;
+    FitOutputs<float> classes;
     classes.nclval = nclval.data();
     classes.clval = clval.data();
     int nreg = 0;
     bool missing = false;
-    GRGLM(-2, {nullptr, 0}, a, classes, nreg, {nullptr, 0}, missing);
+    GRGLM<float>(-2, {nullptr, 0}, a, classes, nreg, {nullptr, 0}, missing);
     for (const std::vector<float>& row : rows) {
       std::vector<float> expected(static_cast<std::size_t>(nreg), 99.0f);
       std::vector<float> got(static_cast<std::size_t>(nreg), 99.0f);
-      GRGLM(2, vec1(row), a, classes, nreg, vec1(expected), missing);
-      const bool complete = generate_row_regressors(vec1(row), a, classes, vec1(got));
+      GRGLM<float>(2, vec1(row), a, classes, nreg, vec1(expected), missing);
+      const bool complete = generate_row_regressors<float>(vec1(row), a, classes, vec1(got));
       EXPECT_EQ(bits(got), bits(expected)) << "row " << row[0];
       EXPECT_EQ(complete, !missing) << "row " << row[0];
     }

@@ -120,7 +120,7 @@ TEST(SeparatedFailures, OnePassSplitsAsTheRuleDoesSplitBySplit) {
     const bool formed = split_one_by_one(expected);
     std::vector<int> storage(static_cast<std::size_t>(SplitWork::kIntsPerRow * n), -7);
     SplitWork work(storage.data(), n);
-    const ColMajor<float> cases = actual.view();
+    const ColMajor<const float> cases = actual.view();
     const bool actual_formed = split_separated_failures(
         cases, vec1(actual.ties), actual.ratio, vec1(actual.order),
         vec1(actual.stratum), work);

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -192,6 +193,39 @@ TEST(RealParameter, ExponentFormTable) {
     const std::string text = c.text;
     EXPECT_EQ(parameter_store(), "*R2*" + std::to_string(text.size()) + "%" + text)
         << c.text;
+  }
+}
+
+struct DoubleCase {
+  double value;
+  const char* text;
+};
+
+// A double is written in full: the shortest text that reads back as the
+// same double, so that the double-precision engine's messages lose nothing.
+TEST(RealParameter, DoubleShortestRoundTripTable) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const DoubleCase cases[] = {
+      {1.5, "1.5E+00"},
+      {0.1, "1E-01"},
+      {-0.0, "0E+00"},
+      {1.0 / 3.0, "3.333333333333333E-01"},
+      {1.7e9 + 0.25, "1.70000000025E+09"},
+      {-std::numeric_limits<double>::min(), "-2.2250738585072014E-308"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157E+308"},
+      {4.9406564584124654e-324, "5E-324"},  // subnormal
+      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+      {-inf, "-Inf"},
+  };
+  for (const DoubleCase& c : cases) {
+    ConsoleCapture capture;
+    E1PRMR(3, c.value);
+    const std::string text = c.text;
+    EXPECT_EQ(parameter_store(), "*R3*" + std::to_string(text.size()) + "%" + text)
+        << c.text;
+    if (std::isfinite(c.value)) {
+      EXPECT_EQ(std::strtod(c.text, nullptr), c.value) << c.text;  // reads back
+    }
   }
 }
 

@@ -29,7 +29,7 @@ TEST(Sort, OneOrNoRowIsLeftAlone) {
   const auto before = bits(one.a);
   SORT(1, 4, one.a.data());
   EXPECT_EQ(bits(one.a), before);
-  SORT(0, 4, nullptr);  // nothing to touch
+  SORT(0, 4, static_cast<float*>(nullptr));  // nothing to touch
 }
 
 TEST(Sort, MinusZeroAndZeroAreEqualTimes) {
@@ -118,7 +118,7 @@ TEST(Rank, ListNeverOutgrowsItsRoom) {
 TEST(Rank, NoRowsListsNothing) {
   float u = -99.0f;
   int nu = -1;
-  RANK(0, 1, 1, nullptr, &u, nu);
+  RANK(0, 1, 1, static_cast<const float*>(nullptr), &u, nu);
   EXPECT_EQ(nu, 0);
   EXPECT_EQ(u, -99.0f);
 }

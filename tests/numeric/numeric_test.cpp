@@ -78,17 +78,27 @@ TEST(Svrgn, InPlaceAndSingleValue) {
   EXPECT_EQ(out, 7.0f);
 }
 
-TEST(Svrgn, NaNsGoLastAndTheRestIsOrdered) {
+template <class Real>
+class SvrgnOf : public ::testing::Test {};
+using RealTypes = ::testing::Types<float, double>;
+TYPED_TEST_SUITE(SvrgnOf, RealTypes);
+
+TYPED_TEST(SvrgnOf, NaNsGoLastAndTheRestIsOrdered) {
+  using Real = TypeParam;
   ConsoleCapture capture;
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float ra[] = {nan, 3.0f, nan, 1.0f, 2.0f};
-  float rb[5];
-  SVRGN(5, ra, rb);
-  EXPECT_EQ(rb[0], 1.0f);
-  EXPECT_EQ(rb[1], 2.0f);
-  EXPECT_EQ(rb[2], 3.0f);
-  EXPECT_TRUE(std::isnan(rb[3]));
+  const Real nan = std::numeric_limits<Real>::quiet_NaN();
+  // Neighbours one spacing of the type apart stay apart and in order.
+  const Real above = Real(1) + std::numeric_limits<Real>::epsilon();
+  const Real ra[] = {nan, 3, above, nan, 1, 2};
+  Real rb[6];
+  SVRGN(6, ra, rb);
+  EXPECT_EQ(rb[0], Real(1));
+  EXPECT_EQ(rb[1], above);
+  EXPECT_EQ(rb[2], Real(2));
+  EXPECT_EQ(rb[3], Real(3));
   EXPECT_TRUE(std::isnan(rb[4]));
+  EXPECT_TRUE(std::isnan(rb[5]));
+  EXPECT_EQ(capture.text(), "");
 }
 
 TEST(Svign, AscendingCopy) {

@@ -1,10 +1,11 @@
-// Small dense matrices for the kernel tests: column-major float storage,
-// products formed in double, sizes in units of the relative spacing of
-// single precision.
+// Small dense matrices for the kernel tests: column-major storage of the
+// kernel's real type (float unless a test asks for double), products formed
+// in double, sizes in units of the relative spacing of the type.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <random>
 #include <vector>
@@ -14,15 +15,19 @@
 namespace coxpct::testing {
 
 constexpr double kEps = 1.1920928955078125e-07;  // 2^-23
+// The relative spacing of either type: 2^-23 for float, 2^-52 for double.
+template <class Real>
+constexpr double kEpsOf = std::numeric_limits<Real>::epsilon();
 
-struct Matrix {
+template <class Real = float>
+struct BasicMatrix {
   int rows;
   int cols;
-  std::vector<float> data;
+  std::vector<Real> data;
 
-  Matrix(int r, int c) : rows(r), cols(c), data(std::size_t(r) * c, 0.0f) {}
-  static Matrix diagonal(std::initializer_list<float> values) {
-    Matrix m(int(values.size()), int(values.size()));
+  BasicMatrix(int r, int c) : rows(r), cols(c), data(std::size_t(r) * c, Real(0)) {}
+  static BasicMatrix diagonal(std::initializer_list<float> values) {
+    BasicMatrix m(int(values.size()), int(values.size()));
     int i = 1;
     for (float v : values) {
       m(i, i) = v;
@@ -30,33 +35,36 @@ struct Matrix {
     }
     return m;
   }
-  float& operator()(int i, int j) { return view()(i, j); }
-  float operator()(int i, int j) const {
-    return ColMajor<const float>{data.data(), rows, cols, rows}(i, j);
+  Real& operator()(int i, int j) { return view()(i, j); }
+  Real operator()(int i, int j) const {
+    return ColMajor<const Real>{data.data(), rows, cols, rows}(i, j);
   }
-  ColMajor<float> view() { return {data.data(), rows, cols, rows}; }
-  float* ptr() { return data.data(); }
-  const float* ptr() const { return data.data(); }
+  ColMajor<Real> view() { return {data.data(), rows, cols, rows}; }
+  Real* ptr() { return data.data(); }
+  const Real* ptr() const { return data.data(); }
 };
+using Matrix = BasicMatrix<float>;
 
 // Entries drawn from the multiples of 1/4 in [-2, 2], so every product of
 // two entries and every short sum of them is exact in float and double.
-inline Matrix random_matrix(int rows, int cols, unsigned seed) {
+template <class Real = float>
+BasicMatrix<Real> random_matrix(int rows, int cols, unsigned seed) {
   std::mt19937 gen(seed);
   std::uniform_int_distribution<int> quarter(-8, 8);
-  Matrix m(rows, cols);
-  for (float& v : m.data) v = quarter(gen) / 4.0f;
+  BasicMatrix<Real> m(rows, cols);
+  for (Real& v : m.data) v = quarter(gen) / Real(4);
   return m;
 }
 
 // B^T B, exact for the entries of random_matrix and small sizes.
-inline Matrix gram(const Matrix& b) {
-  Matrix a(b.cols, b.cols);
+template <class Real>
+BasicMatrix<Real> gram(const BasicMatrix<Real>& b) {
+  BasicMatrix<Real> a(b.cols, b.cols);
   for (int i = 1; i <= b.cols; ++i) {
     for (int j = 1; j <= b.cols; ++j) {
       double s = 0.0;
       for (int k = 1; k <= b.rows; ++k) s += double(b(k, i)) * b(k, j);
-      a(i, j) = float(s);
+      a(i, j) = Real(s);
     }
   }
   return a;
@@ -88,30 +96,34 @@ inline std::string message_of(const std::string& text) {
   return joined;
 }
 
-inline Matrix product(const Matrix& x, const Matrix& y, bool transpose_x) {
+template <class Real>
+BasicMatrix<Real> product(const BasicMatrix<Real>& x, const BasicMatrix<Real>& y,
+                          bool transpose_x) {
   const int n = transpose_x ? x.cols : x.rows;
   const int inner = transpose_x ? x.rows : x.cols;
-  Matrix p(n, y.cols);
+  BasicMatrix<Real> p(n, y.cols);
   for (int i = 1; i <= n; ++i) {
     for (int j = 1; j <= y.cols; ++j) {
       double s = 0.0;
       for (int k = 1; k <= inner; ++k) {
         s += double(transpose_x ? x(k, i) : x(i, k)) * y(k, j);
       }
-      p(i, j) = float(s);
+      p(i, j) = Real(s);
     }
   }
   return p;
 }
 
-inline double max_abs(const Matrix& m) {
+template <class Real>
+double max_abs(const BasicMatrix<Real>& m) {
   double v = 0.0;
-  for (float x : m.data) v = std::max(v, double(std::fabs(x)));
+  for (Real x : m.data) v = std::max(v, double(std::fabs(x)));
   return v;
 }
 
 // Largest |x(i,j) - y(i,j)|, in double.
-inline double max_difference(const Matrix& x, const Matrix& y) {
+template <class Real>
+double max_difference(const BasicMatrix<Real>& x, const BasicMatrix<Real>& y) {
   double v = 0.0;
   for (std::size_t k = 0; k < x.data.size(); ++k) {
     v = std::max(v, std::fabs(double(x.data[k]) - double(y.data[k])));
@@ -121,14 +133,15 @@ inline double max_difference(const Matrix& x, const Matrix& y) {
 
 // An upper-triangular matrix with diagonal in [1, 3] and off-diagonal
 // entries in [-1, 1]: well conditioned for the orders used here.
-inline Matrix random_upper(int n, unsigned seed) {
+template <class Real = float>
+BasicMatrix<Real> random_upper(int n, unsigned seed) {
   std::mt19937 gen(seed);
   std::uniform_int_distribution<int> off(-4, 4);
   std::uniform_int_distribution<int> diag(4, 12);
-  Matrix r(n, n);
+  BasicMatrix<Real> r(n, n);
   for (int j = 1; j <= n; ++j) {
-    for (int i = 1; i < j; ++i) r(i, j) = off(gen) / 4.0f;
-    r(j, j) = diag(gen) / 4.0f;
+    for (int i = 1; i < j; ++i) r(i, j) = off(gen) / Real(4);
+    r(j, j) = diag(gen) / Real(4);
   }
   return r;
 }
@@ -136,10 +149,11 @@ inline Matrix random_upper(int n, unsigned seed) {
 // B^T B of rank k and order n: the independent columns of B are those of a
 // well-conditioned k x k triangle, each dependent column is the sum of two
 // earlier independent ones, placed among them at random (never first).
-inline Matrix rank_deficient_gram(int k, int n, unsigned seed) {
-  const Matrix base = random_upper(k, seed);
+template <class Real = float>
+BasicMatrix<Real> rank_deficient_gram(int k, int n, unsigned seed) {
+  const BasicMatrix<Real> base = random_upper<Real>(k, seed);
   std::mt19937 gen(seed + 1000);
-  Matrix b(k, n);
+  BasicMatrix<Real> b(k, n);
   std::vector<int> independent;
   int dependent_left = n - k;
   for (int j = 1; j <= n; ++j) {
