@@ -68,6 +68,7 @@ std::vector<float> in_single_precision(const std::vector<double>& values) {
 
 NamedAnalysis::NamedAnalysis(dataset::Dataset& data, LimitsKind limits, const Progress& progress)
     : nef_(static_cast<int>(data.covariates.size())),
+      covariate_names_(data.covariates),
       limits_(limits),
       chi95_(CHIIN(0.95f, 1.0f)),
       chi90_(CHIIN(0.90f, 1.0f)) {
@@ -153,16 +154,20 @@ void NamedAnalysis::compare_at(Comparison& c, const std::optional<std::string> (
   std::vector<float> distances[2];
   for (int group = 1; group <= 2; ++group) {
     GROUPFIT& g = fit(group);
+    driver::GroupStage& stage = c.stages[group - 1];
     if (unusable[group - 1]) {
+      stage = driver::GroupStage::kFitted;
       reasons.push_back(*unusable[group - 1]);
       if (reasons.size() == 1) c.end = not_computable(group);
       continue;
     }
     if (!driver::reaches_level(g, level)) {
+      stage = driver::GroupStage::kCurve;
       reasons.push_back(out_of_range_reason(g, group, level));
       if (reasons.size() == 1) c.end = out_of_range(group);
       continue;
     }
+    stage = driver::GroupStage::kComplete;
     driver::find_percentile_time(g, level);
     c.time[group - 1] = g.curve.TP;
     // Each group's interval needs only its own curve.
@@ -253,10 +258,10 @@ void NamedAnalysis::keep_record(Comparison& c, const std::vector<float>& zcov, i
   fits.percentile2 = c.time_limits[1];
   fits.warnings = c.warnings;
   fits.exact_limits_shown = limits_ == LimitsKind::kExact;
-  // pass_record takes each group as far as the end says the pass went; a
-  // group after the first that failed is not reached in a console pass, but
-  // here both were formed, so the record says which one failed first.
-  c.record = driver::pass_record(number, fits, zcov, c.p, pass_end(c.end));
+  // Both groups are fitted for the whole run, so the record keeps each as
+  // far as it went, whichever failed first.
+  c.record = driver::pass_record(number, fits, zcov, c.p, pass_end(c.end),
+                                 {c.stages[0], c.stages[1]}, covariate_names_);
 }
 
 }  // namespace coxpct::analysis

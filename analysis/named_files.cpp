@@ -31,7 +31,7 @@ Json header_object(const NamedOptions& options, const ReportInput& input) {
                       {"events", g.counts.events}});
   }
   return {{"program", "coxpct"},
-          {"format_version", 2},
+          {"format_version", driver::kResultFormatVersion},
           {"mode", "named"},
           {"inputs",
            {{"data_file", input.data.file},

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "driver/level.h"
+#include "numeric/numeric.h"
 #include "report/coefficients.h"
 #include "report/group_summary.h"
 #include "report/numbers.h"
@@ -64,10 +65,10 @@ std::vector<report::Coefficient> coefficients(const ReportInput& input, int grou
   for (int k = 1; k <= coef.rows(); ++k) {
     // The fit's p-value is formed in single precision, so beyond z of
     // about 5.5 it has lost every digit; the two-sided normal p-value of
-    // its z, in double, keeps them.
+    // its z, in double, keeps them, as the result file writes it.
     const double z = coef(k, 3);
     rows.push_back({input.data.covariates[static_cast<std::size_t>(k - 1)], coef(k, 1), coef(k, 2),
-                    z, std::erfc(std::fabs(z) / std::sqrt(2.0))});
+                    z, normal_p_value(z)});
   }
   return rows;
 }

@@ -552,8 +552,7 @@ std::string title_of(const PassRecord& pass, const PlotLabels& labels) {
 }  // namespace
 
 std::string PlotLabels::covariate(std::size_t index) const {
-  if (index < covariates.size() && !covariates[index].empty()) return covariates[index];
-  return "z" + std::to_string(index + 1);
+  return covariate_name(covariates, index);
 }
 
 std::string PlotLabels::time_axis() const {

@@ -67,10 +67,11 @@ const char* outcome_name(PassEnd end) {
 Json coefficient_table(const std::vector<CoefficientRow>& rows) {
   Json table = Json::array();
   for (const CoefficientRow& row : rows) {
-    table.push_back({{"coefficient", json_number(row.coefficient)},
+    table.push_back({{"name", row.name},
+                     {"coefficient", json_number(row.coefficient)},
                      {"standard_error", json_number(row.standard_error)},
                      {"z", json_number(row.z)},
-                     {"p_value", json_number(row.p_value)}});
+                     {"p_value", json_double(row.p_value)}});
   }
   return table;
 }
@@ -166,7 +167,7 @@ std::string json_line(const Json& record) {
 
 std::string header_line(const RunRecord& run) {
   return json_line({{"program", "coxpct"},
-                    {"format_version", 2},
+                    {"format_version", kResultFormatVersion},
                     {"inputs",
                      {{"nobs1", run.nobs1},
                       {"nobs2", run.nobs2},

@@ -8,7 +8,7 @@
 // and may stop at the last line that ends with a line end.
 //
 // First line (keys in this order):
-//   { "program": "coxpct", "format_version": 2,
+//   { "program": "coxpct", "format_version": 3,
 //     "inputs": { "nobs1", "nobs2", "nef", "data_file" } }
 // Then one line per pass:
 //   { "pass", "outcome", "covariates", "p", "level",
@@ -19,7 +19,9 @@
 // "group1_not_computable", "group2_not_computable". A group is null when
 // the pass ended before its fit, otherwise
 //   { "log_likelihood",
-//     "coefficients": [ { "coefficient", "standard_error", "z", "p_value" } ],
+//     "coefficients": [ { "name", "coefficient", "standard_error", "z",
+//       "p_value" } ] ("name" the covariate's, z1, z2, ... unless named;
+//       "p_value" the two-sided normal p-value of z formed in double),
 //     "event_times": UE(1..NE), "survival": SURV(1..NE) (the curve is 1
 //     before the first event time) or null when it could not be computed,
 //     "variance": SVAR(1..NE) or null when not computed, "percentile_time":
@@ -39,9 +41,10 @@
 // be written is missing; the pass numbers show the gap.
 //
 // Numbers are the 32-bit values the run holds, written as the shortest
-// decimal that reads back to the same 32-bit value; the exact limits are
-// formed in double and written as the shortest decimal of that double. JSON has no NaN or
-// infinity: a non-finite value is written as null.
+// decimal that reads back to the same 32-bit value; the exact limits and
+// the p-values are formed in double and written as the shortest decimal of
+// that double. JSON has no NaN or infinity: a non-finite value is written
+// as null.
 #pragma once
 
 #include <string>
@@ -51,6 +54,11 @@
 #include "driver/pass_record.h"
 
 namespace coxpct::driver {
+
+// The layout's version, on the first line of both modes' files: 3 since
+// both groups are kept whenever they were fitted and coefficients carry
+// their names.
+inline constexpr int kResultFormatVersion = 3;
 
 // The first line: the run's inputs (run.passes is not read).
 std::string header_line(const RunRecord& run);

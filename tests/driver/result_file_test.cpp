@@ -35,7 +35,7 @@ GroupRecord complete_group(std::vector<float> ue, std::vector<float> surv,
                            std::vector<float> svar, float tp) {
   GroupRecord g;
   g.fitted = true;
-  g.coefficients = {{0.5f, 0.25f, 2.0f, 0.0455f}, {-1.5f, 0.75f, -2.0f, 0.0455f}};
+  g.coefficients = {{"age", 0.5f, 0.25f, 2.0f, 0.0455}, {"z2", -1.5f, 0.75f, -2.0f, 0.0455}};
   g.log_likelihood = -12.375f;
   g.event_times = std::move(ue);
   g.survival = std::move(surv);
@@ -133,7 +133,7 @@ TEST(ResultDocument, IsOneCompleteObjectALine) {
 TEST(ResultDocument, ParsesBackWithTheInputsOfTheRun) {
   const json doc = document_of(result_text(hand_run()));
   EXPECT_EQ(doc["program"], "coxpct");
-  EXPECT_EQ(doc["format_version"], 2);
+  EXPECT_EQ(doc["format_version"], 3);
   EXPECT_EQ(doc["inputs"]["nobs1"], 6);
   EXPECT_EQ(doc["inputs"]["nobs2"], 4);
   EXPECT_EQ(doc["inputs"]["nef"], 2);
@@ -155,8 +155,9 @@ TEST(ResultDocument, HoldsTheFiguresOfAReportedPass) {
   const json& g1 = pass["group1"];
   EXPECT_EQ(g1["log_likelihood"].get<double>(), -12.375);
   EXPECT_EQ(g1["coefficients"], json::parse(R"([
-      {"coefficient": 0.5, "standard_error": 0.25, "z": 2.0, "p_value": 0.0455},
-      {"coefficient": -1.5, "standard_error": 0.75, "z": -2.0, "p_value": 0.0455}])"));
+      {"name": "age", "coefficient": 0.5, "standard_error": 0.25, "z": 2.0, "p_value": 0.0455},
+      {"name": "z2", "coefficient": -1.5, "standard_error": 0.75, "z": -2.0,
+       "p_value": 0.0455}])"));
   EXPECT_EQ(g1["event_times"], json::parse("[1, 2, 4]"));
   // The curve lines up with the event times: SURV(1..NE).
   EXPECT_EQ(g1["survival"], json::parse("[0.9, 0.5, 0.3]"));
@@ -324,16 +325,25 @@ TEST(ResultDocument, EndsWithALineEnd) {
 }
 
 // The fit's table is NEF x 4 in storage with a leading dimension of its own.
-TEST(PassRecord, ReadsTheCoefficientTableByRow) {
-  const float coef[] = {0.5f, -1.5f, 99.0f,  0.25f, 0.75f, 99.0f,
-                        2.0f, -2.0f, 99.0f,  0.04f, 0.05f, 99.0f};
-  const std::vector<CoefficientRow> rows = coefficient_rows(ColMajor<const float>{coef, 2, 4, 3});
-  ASSERT_EQ(rows.size(), 2u);
+// Each row is named, and its p-value is formed again from z in double: the
+// fit's single-precision one (the fourth column) is 0 far in the tail.
+TEST(PassRecord, ReadsTheCoefficientTableByRowWithNamesAndDoublePValues) {
+  const float coef[] = {0.5f, -1.5f, 7.0f, 99.0f, 0.25f, 0.75f, 0.5f, 99.0f,
+                        2.0f, -2.0f, 14.0f, 99.0f, 0.04f, 0.05f, 0.0f, 99.0f};
+  const std::vector<CoefficientRow> rows =
+      coefficient_rows(ColMajor<const float>{coef, 3, 4, 4}, {"age", ""});
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].name, "age");
+  EXPECT_EQ(rows[1].name, "z2");  // an empty name, and one beyond the list
+  EXPECT_EQ(rows[2].name, "z3");
   EXPECT_EQ(rows[1].coefficient, -1.5f);
   EXPECT_EQ(rows[1].standard_error, 0.75f);
   EXPECT_EQ(rows[1].z, -2.0f);
-  EXPECT_EQ(rows[1].p_value, 0.05f);
-  EXPECT_EQ(rows[0].p_value, 0.04f);
+  // 2 (1 - Phi(2)) = 0.045500263896358..., and for z = 14, 1.5587e-44, which
+  // the fit's own column holds as 0.
+  EXPECT_NEAR(rows[1].p_value, 0.0455002638963584, 1e-15);
+  EXPECT_EQ(rows[0].p_value, rows[1].p_value);
+  EXPECT_NEAR(rows[2].p_value / 1.5587073638e-44, 1.0, 1e-9);
 }
 
 // ---- the file -------------------------------------------------------------------
