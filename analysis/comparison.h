@@ -48,8 +48,9 @@ struct Comparison {
   std::optional<float> difference;  // TP1 - TP2
   driver::LevelLimits<driver::ExactLimits> exact;
   driver::LevelLimits<driver::IntervalLimits> grid;  // unset unless searched
-  // Where the shown interval may be weak: both curves' tails, then each
-  // level's interval (the grid's or the exact one, as shown).
+  // Where an interval may be weak or has no limit on a side: both curves'
+  // tails, each group's interval for its time, then each level's interval
+  // of the difference (the grid's or the exact one, as shown).
   std::vector<driver::IntervalWarning> warnings;
   // The figures for the result file and the plot; filled when asked for.
   std::optional<driver::PassRecord> record;

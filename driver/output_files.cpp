@@ -23,12 +23,12 @@ void copy_follow_up(const GROUPFIT& g, GroupRecord& group) {
 
 std::optional<IntervalRecord> time_record(const std::optional<TimeLimits>& limits) {
   if (!limits) return std::nullopt;
-  return IntervalRecord{limits->lower, limits->upper};
+  return IntervalRecord{limits->lower, limits->upper, limits->open};
 }
 
 std::optional<ExactIntervalRecord> exact_record(const std::optional<ExactLimits>& limits) {
   if (!limits) return std::nullopt;
-  return ExactIntervalRecord{limits->lower, limits->upper};
+  return ExactIntervalRecord{limits->lower, limits->upper, limits->open};
 }
 
 GroupRecord group_record(const GROUPFIT& g, GroupStage stage,
@@ -55,7 +55,7 @@ GroupRecord group_record(const GROUPFIT& g, GroupStage stage,
 
 std::optional<IntervalRecord> interval_record(const std::optional<IntervalLimits>& limits) {
   if (!limits) return std::nullopt;
-  return IntervalRecord{limits->lower, limits->upper};
+  return IntervalRecord{limits->lower, limits->upper, limits->open};
 }
 
 }  // namespace

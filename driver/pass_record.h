@@ -51,12 +51,14 @@ struct CoefficientRow {
 struct IntervalRecord {
   float lower = 0.0f;  // first accepted candidate (or time)
   float upper = 0.0f;  // last accepted candidate (or time)
+  OpenEnds open;       // the sides with no limit; their numbers mean nothing
 };
 
 // The exact limits of the difference, formed in double.
 struct ExactIntervalRecord {
   double lower = 0.0;
   double upper = 0.0;
+  OpenEnds open;
 };
 
 struct GroupRecord {

@@ -81,11 +81,12 @@ TEST(NamedFiles, NameGroupsAndCovariatesAndCarryEveryKindOfLimit) {
   EXPECT_TRUE(std::filesystem::exists(options.table));
 }
 
-// The data of the transcript case named-open-upper-limit: group 1's curve
-// never falls to 0.7. The result file keeps group 2 whole where group 1
-// does not reach the level: both groups were fitted, and group 2's time and
-// interval are in the report.
-TEST(NamedFiles, KeepBothGroupsWheneverTheyWereFitted) {
+// The data of the transcript case named-open-upper-limit: group 1's band
+// still holds 0.85 at its last event time, and its curve never falls to
+// 0.7. The result file writes the open limits as null with their flags,
+// and keeps group 2 whole where group 1 does not reach the level: both
+// groups were fitted, and group 2's time and interval are in the report.
+TEST(NamedFiles, KeepBothGroupsAndWriteOpenLimitsAsNull) {
   testing::TemporaryDirectory dir;
   NamedOptions o;
   o.data_path = std::string(COXPCT_SOURCE_DIR) +
@@ -104,8 +105,13 @@ TEST(NamedFiles, KeepBothGroupsWheneverTheyWereFitted) {
   EXPECT_EQ(doc["format_version"], 3);
   ASSERT_EQ(doc["passes"].size(), 2u);
 
-  EXPECT_EQ(doc["passes"][0]["outcome"], "reported");
-  EXPECT_EQ(doc["passes"][0]["group1"]["coefficients"][0]["name"], "x");
+  const nlohmann::json& open = doc["passes"][0];
+  EXPECT_EQ(open["outcome"], "reported");
+  EXPECT_TRUE(open["group1"]["percentile_time_ci95"]["upper"].is_null());
+  EXPECT_TRUE(open["group1"]["percentile_time_ci95"]["upper_open"].get<bool>());
+  EXPECT_TRUE(open["exact_ci95"]["upper"].is_null());
+  EXPECT_TRUE(open["exact_ci95"]["upper_open"].get<bool>());
+  EXPECT_EQ(open["group1"]["coefficients"][0]["name"], "x");
 
   const nlohmann::json& short_of_level = doc["passes"][1];
   EXPECT_EQ(short_of_level["outcome"], "group1_out_of_range");
