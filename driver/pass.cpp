@@ -179,13 +179,15 @@ PassOutcome report_exact_limits(const RunData& run, GroupFits& fits, const Dista
       fits.ci90 = first_and_last(accepted.CI90, fits.exact.ci90);
     }
   }
-  if (!exact_set_is_there(fits.exact.ci95, "95%") ||
-      !exact_set_is_there(fits.exact.ci90, "90%")) {
-    return PassOutcome::kNothingAccepted;
-  }
   fits.exact_limits_shown = true;
+  if (!exact_set_is_there(fits.exact.ci95, "95%")) return PassOutcome::kNothingAccepted;
   add_warnings(fits, exact_interval_warnings(95, *fits.difference, fits.group1, fits.group2,
                                              *fits.exact.ci95));
+  if (!fits.exact.ci90) {
+    // The 95% limits exist, and the line gives them, as the grid's does.
+    write_nothing_accepted_exactly_at_90_line(fits.exact.ci95->lower, fits.exact.ci95->upper);
+    return PassOutcome::kNothingAccepted;
+  }
   add_warnings(fits, exact_interval_warnings(90, *fits.difference, fits.group1, fits.group2,
                                              *fits.exact.ci90));
   write_interval_report(*fits.difference, fits.exact.ci95->lower, fits.exact.ci95->upper,
