@@ -149,14 +149,10 @@ TEST(PercentileTimeLimits, SpanTheStepsWithinTheQuantile) {
 // rounding of the shifted times to single precision.
 GROUPFIT random_curve(std::mt19937& random, int max_events, bool last_far) {
   std::uniform_int_distribution<int> events(2, max_events);
-  std::uniform_int_distribution<int> gap(1, 4);
   std::uniform_int_distribution<int> choice(0, 9);
   std::uniform_real_distribution<double> drop(0.0, 0.15);
   const int ne = events(random);
-  Values ue;
-  int quarters = gap(random);
-  for (int i = 0; i < ne; ++i, quarters += gap(random)) ue.push_back(0.25f * quarters);
-  GROUPFIT g = testing::group_with_times(ue);
+  GROUPFIT g = testing::group_with_times(testing::quarter_times(random, ne));
   const OffsetVec<float> surv = g.curve.surv();
   const Vec1<float> svar = g.variance.svar();
   for (int i = 1; i <= ne; ++i) {
