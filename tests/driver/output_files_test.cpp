@@ -60,8 +60,10 @@ float number(const json& value) { return value.get<float>(); }
 class OutputFilesRun : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Named by the process as well: other builds' suites may run the same
+    // test at the same time on the same machine.
     dir_ = fs::path(::testing::TempDir()) /
-           ("coxpct_outputs_" +
+           ("coxpct_outputs_" + std::to_string(::getpid()) + "_" +
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
