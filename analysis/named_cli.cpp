@@ -109,7 +109,7 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line) {
   app.add_option("--table", o.table,
                  "write the result table as CSV, a row per covariate set and p, "
                  "numbers in full; a limit that does not exist is an empty field, "
-                 "named in the last column, open_limits")
+                 "named in the column open_limits; the row's warnings in the last")
       ->option_text("FILE.csv")->group(kGroupName);
   app.footer(kExample);
 }

@@ -138,6 +138,24 @@ std::string limit_column(const std::string& prefix, const char* side, int level)
   return prefix + side + std::to_string(level);
 }
 
+// A warning as one item of the table's warnings column: its key, whose
+// interval or curve it concerns, and its level and side where it has them,
+// as in limit_open:group1:95:upper or sparse_tail:group2.
+std::string warning_item(const driver::IntervalWarning& w) {
+  using driver::WarningKind;
+  const bool of_group = w.kind == WarningKind::kSparseTail ||
+                        ((w.kind == WarningKind::kEstimateOutsideInterval ||
+                          w.kind == WarningKind::kLimitOpen) &&
+                         w.interval == driver::IntervalOf::kPercentileTime);
+  std::string item = std::string(driver::warning_key(w.kind)) + ":" +
+                     (of_group ? "group" + std::to_string(w.group) : "difference");
+  if (w.level != 0) item += ":" + std::to_string(w.level);
+  const bool sided = w.kind == WarningKind::kLimitOpen || w.kind == WarningKind::kLimitAtEndOfGrid ||
+                     w.kind == WarningKind::kLimitAtEndOfRange;
+  if (sided) item += w.side == driver::LimitSide::kLower ? ":lower" : ":upper";
+  return item;
+}
+
 std::string joined(const std::vector<std::string>& names, const char* separator) {
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "" : separator) + name;
@@ -248,7 +266,7 @@ std::vector<std::string> csv_header(const ReportInput& input) {
   }
   append(header, {"difference", limit_column("", "lower", 95), limit_column("", "upper", 95),
                   limit_column("", "lower", 90), limit_column("", "upper", 90), "limits",
-                  "outcome", "note", "open_limits"});
+                  "outcome", "note", "open_limits", "warnings"});
   return header;
 }
 
@@ -283,7 +301,10 @@ std::vector<std::vector<std::string>> csv_rows(const ReportInput& input) {
     const ShownLimits shown = shown_limits(c, input.limits);
     add_open_names(open, shown.ci95, limit_column("", "lower", 95), limit_column("", "upper", 95));
     add_open_names(open, shown.ci90, limit_column("", "lower", 90), limit_column("", "upper", 90));
-    append(row, {limits_name(input.limits), end_name(c.end), c.reason, joined(open, ";")});
+    std::vector<std::string> warnings;
+    for (const driver::IntervalWarning& w : c.warnings) warnings.push_back(warning_item(w));
+    append(row, {limits_name(input.limits), end_name(c.end), c.reason, joined(open, ";"),
+                 joined(warnings, ";")});
     rows.push_back(std::move(row));
   }
   return rows;
