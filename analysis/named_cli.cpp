@@ -29,6 +29,8 @@ constexpr const char* kExample =
     "Each group is fitted once; a covariate that --at leaves out takes its mean\n"
     "over both groups' used rows. Without --covariates each curve is the group's\n"
     "product-limit estimate. Limits are exact unless --limits grid is given.\n"
+    "A limit that does not exist (a curve that ends with its band still\n"
+    "holding the level) is printed as \"not reached\", with a warning.\n"
     "Exit status: 0 done, 1 a data file that cannot be read or used, 2 a fit\n"
     "stopped by an error, 3 a command line that cannot be used, 4 a file not\n"
     "written, 5 standard output lost.";
@@ -106,7 +108,8 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line) {
       ->option_text("SEP")->group(kGroupName);
   app.add_option("--table", o.table,
                  "write the result table as CSV, a row per covariate set and p, "
-                 "numbers in full")
+                 "numbers in full; a limit that does not exist is an empty field, "
+                 "named in the column open_limits; the row's warnings in the last")
       ->option_text("FILE.csv")->group(kGroupName);
   app.footer(kExample);
 }
