@@ -68,6 +68,7 @@ std::vector<float> in_single_precision(const std::vector<double>& values) {
 
 NamedAnalysis::NamedAnalysis(dataset::Dataset& data, LimitsKind limits, const Progress& progress)
     : nef_(static_cast<int>(data.covariates.size())),
+      covariate_names_(data.covariates),
       limits_(limits),
       chi95_(CHIIN(0.95f, 1.0f)),
       chi90_(CHIIN(0.90f, 1.0f)) {
@@ -147,79 +148,89 @@ std::vector<Comparison> NamedAnalysis::compare(std::size_t set_index, const Cova
   return results;
 }
 
-void NamedAnalysis::compare_at(Comparison& c, const std::optional<std::string> (&unusable)[2]) {
-  const float level = driver::survival_level(c.p);
-  std::vector<std::string> reasons;
-  std::vector<float> distances[2];
-  for (int group = 1; group <= 2; ++group) {
-    GROUPFIT& g = fit(group);
-    if (unusable[group - 1]) {
-      reasons.push_back(*unusable[group - 1]);
-      if (reasons.size() == 1) c.end = not_computable(group);
-      continue;
-    }
-    if (!driver::reaches_level(g, level)) {
-      reasons.push_back(out_of_range_reason(g, group, level));
-      if (reasons.size() == 1) c.end = out_of_range(group);
-      continue;
-    }
-    driver::find_percentile_time(g, level);
-    c.time[group - 1] = g.curve.TP;
-    // Each group's interval needs only its own curve.
-    distances[group - 1] = driver::standardised_distances(g, level);
-    const Vec1<const float> ue = g.risk.ue();
-    const Vec1<const float> d = vec1(distances[group - 1]);
-    c.time_limits[group - 1] = {driver::percentile_time_limits(ue, d, chi95_),
-                                driver::percentile_time_limits(ue, d, chi90_)};
-  }
-  for (const std::string& reason : reasons) c.reason += (c.reason.empty() ? "" : "; ") + reason;
-  if (!reasons.empty()) return;
-  c.difference = f32(static_cast<double>(*c.time[0]) - *c.time[1]);
-  find_limits(c, distances[0], distances[1]);
-}
-
 namespace {
 
-void add(Comparison& c, const std::vector<driver::IntervalWarning>& warnings) {
-  c.warnings.insert(c.warnings.end(), warnings.begin(), warnings.end());
+void add(std::vector<driver::IntervalWarning>& to,
+         const std::vector<driver::IntervalWarning>& warnings) {
+  to.insert(to.end(), warnings.begin(), warnings.end());
 }
 
 void add_grid_warnings(Comparison& c, const driver::GridPlan& plan,
                        const driver::AcceptedDifferences& accepted) {
-  if (!accepted.CI95.empty()) add(c, driver::interval_warnings(95, *c.difference, plan, accepted.CI95));
-  if (!accepted.CI90.empty()) add(c, driver::interval_warnings(90, *c.difference, plan, accepted.CI90));
+  if (!accepted.CI95.empty()) {
+    add(c.warnings, driver::interval_warnings(95, *c.difference, plan, accepted.CI95,
+                                              driver::open_ends(c.exact.ci95)));
+  }
+  if (!accepted.CI90.empty()) {
+    add(c.warnings, driver::interval_warnings(90, *c.difference, plan, accepted.CI90,
+                                              driver::open_ends(c.exact.ci90)));
+  }
 }
 
 void add_exact_warnings(Comparison& c, const GROUPFIT& g1, const GROUPFIT& g2) {
   if (c.exact.ci95) {
-    add(c, driver::exact_interval_warnings(95, *c.difference, g1, g2, c.exact.ci95->lower,
-                                           c.exact.ci95->upper));
+    add(c.warnings, driver::exact_interval_warnings(95, *c.difference, g1, g2, *c.exact.ci95));
   }
   if (c.exact.ci90) {
-    add(c, driver::exact_interval_warnings(90, *c.difference, g1, g2, c.exact.ci90->lower,
-                                           c.exact.ci90->upper));
+    add(c.warnings, driver::exact_interval_warnings(90, *c.difference, g1, g2, *c.exact.ci90));
   }
 }
 
 }  // namespace
 
+void NamedAnalysis::compare_at(Comparison& c, const std::optional<std::string> (&unusable)[2]) {
+  const float level = driver::survival_level(c.p);
+  std::vector<std::string> reasons;
+  std::vector<float> distances[2];
+  std::vector<driver::IntervalWarning> time_warnings;
+  for (int group = 1; group <= 2; ++group) {
+    GROUPFIT& g = fit(group);
+    driver::GroupStage& stage = c.stages[group - 1];
+    if (unusable[group - 1]) {
+      stage = driver::GroupStage::kFitted;
+      reasons.push_back(*unusable[group - 1]);
+      if (reasons.size() == 1) c.end = not_computable(group);
+      continue;
+    }
+    if (!driver::reaches_level(g, level)) {
+      stage = driver::GroupStage::kCurve;
+      reasons.push_back(out_of_range_reason(g, group, level));
+      if (reasons.size() == 1) c.end = out_of_range(group);
+      continue;
+    }
+    stage = driver::GroupStage::kComplete;
+    driver::find_percentile_time(g, level);
+    c.time[group - 1] = g.curve.TP;
+    // Each group's interval needs only its own curve.
+    distances[group - 1] = driver::standardised_distances(g, level);
+    c.time_limits[group - 1] =
+        driver::percentile_time_limits(g.risk.ue(), vec1(distances[group - 1]), chi95_, chi90_);
+    add(time_warnings, driver::percentile_time_warnings(group, g, c.time_limits[group - 1]));
+  }
+  for (const std::string& reason : reasons) c.reason += (c.reason.empty() ? "" : "; ") + reason;
+  if (reasons.empty()) {
+    c.difference = f32(static_cast<double>(*c.time[0]) - *c.time[1]);
+    // The tails first, as a console pass lists them.
+    c.warnings = driver::tail_warnings(fit(1), fit(2));
+  }
+  add(c.warnings, time_warnings);
+  if (reasons.empty()) find_limits(c, distances[0], distances[1]);
+}
+
 void NamedAnalysis::find_limits(Comparison& c, const std::vector<float>& a,
                                 const std::vector<float>& b) {
   const GROUPFIT& g1 = fit(1);
   const GROUPFIT& g2 = fit(2);
-  const Vec1<const float> ue1 = g1.risk.ue();
-  const Vec1<const float> ue2 = g2.risk.ue();
-  c.exact.ci95 = driver::exact_limits(ue1, ue2, vec1(a), vec1(b), chi95_);
-  c.exact.ci90 = driver::exact_limits(ue1, ue2, vec1(a), vec1(b), chi90_);
+  c.exact = driver::exact_limits(g1.risk.ue(), g2.risk.ue(), vec1(a), vec1(b), chi95_, chi90_);
   // The grid is searched whenever it can be, for the result file; with
   // --limits grid its limits are the ones shown.
   const driver::GridPlan plan = driver::plan_grid(g1, g2);
   const bool searchable = driver::grid_is_searchable(plan);
-  c.warnings = driver::tail_warnings(g1, g2);
   if (searchable) {
     const driver::AcceptedDifferences accepted =
         driver::search_grid(g1, g2, plan, a, b, chi95_, chi90_);
-    c.grid = {driver::first_and_last(accepted.CI95), driver::first_and_last(accepted.CI90)};
+    c.grid = {driver::first_and_last(accepted.CI95, c.exact.ci95),
+              driver::first_and_last(accepted.CI90, c.exact.ci90)};
     if (limits_ == LimitsKind::kGrid) add_grid_warnings(c, plan, accepted);
   }
   if (limits_ == LimitsKind::kExact) add_exact_warnings(c, g1, g2);
@@ -253,10 +264,10 @@ void NamedAnalysis::keep_record(Comparison& c, const std::vector<float>& zcov, i
   fits.percentile2 = c.time_limits[1];
   fits.warnings = c.warnings;
   fits.exact_limits_shown = limits_ == LimitsKind::kExact;
-  // pass_record takes each group as far as the end says the pass went; a
-  // group after the first that failed is not reached in a console pass, but
-  // here both were formed, so the record says which one failed first.
-  c.record = driver::pass_record(number, fits, zcov, c.p, pass_end(c.end));
+  // Both groups are fitted for the whole run, so the record keeps each as
+  // far as it went, whichever failed first.
+  c.record = driver::pass_record(number, fits, zcov, c.p, pass_end(c.end),
+                                 {c.stages[0], c.stages[1]}, covariate_names_);
 }
 
 }  // namespace coxpct::analysis

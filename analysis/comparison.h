@@ -18,6 +18,7 @@
 #include "dataset/dataset.h"
 #include "driver/interval_warnings.h"
 #include "driver/pass.h"
+#include "driver/output_files.h"
 #include "driver/pass_record.h"
 
 namespace coxpct::analysis {
@@ -41,12 +42,15 @@ struct Comparison {
   // 0.5; its lowest value is 0.531"); empty when reported.
   std::string reason;
   std::optional<float> time[2];  // TP of group 1 and 2
+  // How far each group went: complete when it has its time.
+  driver::GroupStage stages[2] = {driver::GroupStage::kComplete, driver::GroupStage::kComplete};
   driver::LevelLimits<driver::TimeLimits> time_limits[2];
   std::optional<float> difference;  // TP1 - TP2
   driver::LevelLimits<driver::ExactLimits> exact;
   driver::LevelLimits<driver::IntervalLimits> grid;  // unset unless searched
-  // Where the shown interval may be weak: both curves' tails, then each
-  // level's interval (the grid's or the exact one, as shown).
+  // Where an interval may be weak or has no limit on a side: both curves'
+  // tails, each group's interval for its time, then each level's interval
+  // of the difference (the grid's or the exact one, as shown).
   std::vector<driver::IntervalWarning> warnings;
   // The figures for the result file and the plot; filled when asked for.
   std::optional<driver::PassRecord> record;
@@ -86,6 +90,7 @@ class NamedAnalysis {
   void keep_record(Comparison& c, const std::vector<float>& zcov, int number);
 
   int nef_ = 0;
+  std::vector<std::string> covariate_names_;
   LimitsKind limits_;
   float chi95_;
   float chi90_;

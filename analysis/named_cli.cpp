@@ -30,7 +30,9 @@ constexpr const char* kExample =
     "\n"
     "Each group is fitted once; a covariate that --at leaves out takes its mean\n"
     "over both groups' used rows. Without --covariates each curve is the group's\n"
-    "product-limit estimate. Limits are exact unless --limits grid is given.";
+    "product-limit estimate. Limits are exact unless --limits grid is given.\n"
+    "A limit that does not exist (a curve that ends with its band still\n"
+    "holding the level) is printed as \"not reached\", with a warning.";
 
 // The width of the lines of the text above.
 constexpr std::size_t kFooterWidth = 76;
@@ -108,7 +110,8 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line) {
       ->option_text("SEP")->group(kGroupName);
   app.add_option("--table", o.table,
                  "write the result table as CSV, a row per covariate set and p, "
-                 "numbers in full")
+                 "numbers in full; a limit that does not exist is an empty field, "
+                 "named in the column open_limits; the row's warnings in the last")
       ->option_text("FILE.csv")->group(kGroupName);
   app.footer(std::string(kExample) + "\n" + text::wrapped(exit_status_summary(), kFooterWidth));
 }

@@ -31,7 +31,7 @@ Json header_object(const NamedOptions& options, const ReportInput& input) {
                       {"events", g.counts.events}});
   }
   return {{"program", "coxpct"},
-          {"format_version", 2},
+          {"format_version", driver::kResultFormatVersion},
           {"mode", "named"},
           {"inputs",
            {{"data_file", input.data.file},
@@ -93,20 +93,28 @@ driver::PlotLabels plot_labels(const NamedOptions& options, const ReportInput& i
   return labels;
 }
 
+// A limit as the difference plot takes it: an open side is infinite.
+float plotted_limit(double limit, bool open, float infinity) {
+  return open ? infinity : static_cast<float>(limit);
+}
+
 // The points of one covariate set's difference against p: every p that
 // gave a difference, with the shown 95% limits (NaN where there are none).
 std::vector<driver::DifferencePoint> difference_points(const ReportInput& input, std::size_t set) {
   constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
   std::vector<driver::DifferencePoint> points;
   for (const Comparison& c : input.results) {
     if (c.set != set || !c.difference) continue;
     driver::DifferencePoint point{c.p, *c.difference, kNone, kNone};
+    const auto take = [&](double lower, double upper, driver::OpenEnds open) {
+      point.lower = plotted_limit(lower, open.lower, -kInfinity);
+      point.upper = plotted_limit(upper, open.upper, kInfinity);
+    };
     if (input.limits == LimitsKind::kExact && c.exact.ci95) {
-      point.lower = static_cast<float>(c.exact.ci95->lower);
-      point.upper = static_cast<float>(c.exact.ci95->upper);
+      take(c.exact.ci95->lower, c.exact.ci95->upper, c.exact.ci95->open);
     } else if (input.limits == LimitsKind::kGrid && c.grid.ci95) {
-      point.lower = c.grid.ci95->lower;
-      point.upper = c.grid.ci95->upper;
+      take(c.grid.ci95->lower, c.grid.ci95->upper, c.grid.ci95->open);
     }
     points.push_back(point);
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "driver/level.h"
+#include "numeric/numeric.h"
 #include "report/coefficients.h"
 #include "report/group_summary.h"
 #include "report/numbers.h"
@@ -26,11 +27,16 @@ std::string shown(const std::optional<float>& value) {
   return value ? shown(static_cast<double>(*value)) : kNoValue;
 }
 
+// A limit that does not exist: the accepted set goes on beyond the end of
+// a curve. Words, so that it cannot be read as a number.
+constexpr const char* kOpenLimit = "not reached";
+
 template <class Limits>
 std::string interval(const std::optional<Limits>& limits, bool expected) {
   if (!limits) return expected ? "none" : kNoValue;
-  return "(" + shown(static_cast<double>(limits->lower)) + ", " +
-         shown(static_cast<double>(limits->upper)) + ")";
+  const auto side = [](double limit, bool open) { return open ? kOpenLimit : shown(limit); };
+  return "(" + side(limits->lower, limits->open.lower) + ", " +
+         side(limits->upper, limits->open.upper) + ")";
 }
 
 std::string limits_name(LimitsKind limits) {
@@ -45,7 +51,7 @@ struct ShownLimits {
 
 std::optional<driver::ExactLimits> widened(const std::optional<driver::IntervalLimits>& grid) {
   if (!grid) return std::nullopt;
-  return driver::ExactLimits{grid->lower, grid->upper};
+  return driver::ExactLimits{grid->lower, grid->upper, grid->open};
 }
 
 ShownLimits shown_limits(const Comparison& c, LimitsKind limits) {
@@ -64,10 +70,10 @@ std::vector<report::Coefficient> coefficients(const ReportInput& input, int grou
   for (int k = 1; k <= coef.rows(); ++k) {
     // The fit's p-value is formed in single precision, so beyond z of
     // about 5.5 it has lost every digit; the two-sided normal p-value of
-    // its z, in double, keeps them.
+    // its z, in double, keeps them, as the result file writes it.
     const double z = coef(k, 3);
     rows.push_back({input.data.covariates[static_cast<std::size_t>(k - 1)], coef(k, 1), coef(k, 2),
-                    z, std::erfc(std::fabs(z) / std::sqrt(2.0))});
+                    z, normal_p_value(z)});
   }
   return rows;
 }
@@ -107,10 +113,53 @@ std::string optional_text(const std::optional<float>& value) {
   return value ? report::full_precision(*value) : std::string();
 }
 
+// An open side is an empty field, named in the row's open_limits.
 template <class Limits>
 std::vector<std::string> limit_fields(const std::optional<Limits>& limits) {
   if (!limits) return {"", ""};
-  return {report::full_precision(limits->lower), report::full_precision(limits->upper)};
+  const auto side = [](auto limit, bool open) {
+    return open ? std::string() : report::full_precision(limit);
+  };
+  return {side(limits->lower, limits->open.lower), side(limits->upper, limits->open.upper)};
+}
+
+// The names of the columns of `lower` and `upper` whose limits are open.
+template <class Limits>
+void add_open_names(std::vector<std::string>& names, const std::optional<Limits>& limits,
+                    const std::string& lower, const std::string& upper) {
+  if (!limits) return;
+  if (limits->open.lower) names.push_back(lower);
+  if (limits->open.upper) names.push_back(upper);
+}
+
+// The column names of a group's limits and the difference's, as the header
+// has them: group1_lower95, ..., and lower95, ... for the difference.
+std::string limit_column(const std::string& prefix, const char* side, int level) {
+  return prefix + side + std::to_string(level);
+}
+
+// A warning as one item of the table's warnings column: its key, whose
+// interval or curve it concerns, and its level and side where it has them,
+// as in limit_open:group1:95:upper or sparse_tail:group2.
+std::string warning_item(const driver::IntervalWarning& w) {
+  using driver::WarningKind;
+  const bool of_group = w.kind == WarningKind::kSparseTail ||
+                        ((w.kind == WarningKind::kEstimateOutsideInterval ||
+                          w.kind == WarningKind::kLimitOpen) &&
+                         w.interval == driver::IntervalOf::kPercentileTime);
+  std::string item = std::string(driver::warning_key(w.kind)) + ":" +
+                     (of_group ? "group" + std::to_string(w.group) : "difference");
+  if (w.level != 0) item += ":" + std::to_string(w.level);
+  const bool sided = w.kind == WarningKind::kLimitOpen || w.kind == WarningKind::kLimitAtEndOfGrid ||
+                     w.kind == WarningKind::kLimitAtEndOfRange;
+  if (sided) item += w.side == driver::LimitSide::kLower ? ":lower" : ":upper";
+  return item;
+}
+
+std::string joined(const std::vector<std::string>& names, const char* separator) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : separator) + name;
+  return text;
 }
 
 const char* end_name(ComparisonEnd end) {
@@ -211,11 +260,13 @@ std::vector<std::string> csv_header(const ReportInput& input) {
   std::vector<std::string> header = input.data.covariates;
   append(header, {"p", "level"});
   for (const char* g : {"group1", "group2"}) {
-    const std::string n = g;
-    append(header, {n, n + "_time", n + "_lower95", n + "_upper95", n + "_lower90", n + "_upper90"});
+    const std::string n = std::string(g) + "_";
+    append(header, {g, n + "time", limit_column(n, "lower", 95), limit_column(n, "upper", 95),
+                    limit_column(n, "lower", 90), limit_column(n, "upper", 90)});
   }
-  append(header, {"difference", "lower95", "upper95", "lower90", "upper90", "limits", "outcome",
-                  "note"});
+  append(header, {"difference", limit_column("", "lower", 95), limit_column("", "upper", 95),
+                  limit_column("", "lower", 90), limit_column("", "upper", 90), "limits",
+                  "outcome", "note", "open_limits", "warnings"});
   return header;
 }
 
@@ -223,13 +274,19 @@ std::vector<std::vector<std::string>> csv_rows(const ReportInput& input) {
   std::vector<std::vector<std::string>> rows;
   for (const Comparison& c : input.results) {
     std::vector<std::string> row;
+    std::vector<std::string> open;
     for (const double value : input.sets[c.set].values) row.push_back(report::full_precision(value));
     append(row, {report::full_precision(c.p), report::full_precision(driver::survival_level(c.p))});
     for (int g = 0; g < 2; ++g) {
+      const std::string n = "group" + std::to_string(g + 1) + "_";
       row.push_back(input.data.groups[static_cast<std::size_t>(g)].counts.value);
       row.push_back(optional_text(c.time[g]));
       append(row, limit_fields(c.time_limits[g].ci95));
       append(row, limit_fields(c.time_limits[g].ci90));
+      for (const int level : {95, 90}) {
+        const auto& limits = level == 95 ? c.time_limits[g].ci95 : c.time_limits[g].ci90;
+        add_open_names(open, limits, limit_column(n, "lower", level), limit_column(n, "upper", level));
+      }
     }
     row.push_back(optional_text(c.difference));
     // Each kind of limit in full as it was formed: the exact ones in
@@ -241,7 +298,13 @@ std::vector<std::vector<std::string>> csv_rows(const ReportInput& input) {
       append(row, limit_fields(c.grid.ci95));
       append(row, limit_fields(c.grid.ci90));
     }
-    append(row, {limits_name(input.limits), end_name(c.end), c.reason});
+    const ShownLimits shown = shown_limits(c, input.limits);
+    add_open_names(open, shown.ci95, limit_column("", "lower", 95), limit_column("", "upper", 95));
+    add_open_names(open, shown.ci90, limit_column("", "lower", 90), limit_column("", "upper", 90));
+    std::vector<std::string> warnings;
+    for (const driver::IntervalWarning& w : c.warnings) warnings.push_back(warning_item(w));
+    append(row, {limits_name(input.limits), end_name(c.end), c.reason, joined(open, ";"),
+                 joined(warnings, ";")});
     rows.push_back(std::move(row));
   }
   return rows;

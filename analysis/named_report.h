@@ -38,7 +38,12 @@ std::vector<std::string> results_table(const ReportInput& input);
 
 // The result table as CSV fields: the names of its columns, then a row per
 // covariate set and p, numbers in full precision and an empty field where
-// there is no value.
+// there is no value. Its last two columns: open_limits, the names of the
+// limit columns left empty because the limit does not exist
+// (group1_upper95;upper95), and warnings, each of the row's warnings as
+// kind:subject[:level][:side] (limit_open:group1:95:upper,
+// sparse_tail:group2, estimate_outside_interval:difference:90), both
+// separated by semicolons.
 std::vector<std::string> csv_header(const ReportInput& input);
 std::vector<std::vector<std::string>> csv_rows(const ReportInput& input);
 

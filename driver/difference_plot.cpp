@@ -24,8 +24,18 @@ bool placed(const DifferencePoint& point) {
   return std::isfinite(point.p) && std::isfinite(point.difference);
 }
 
+// An open side reaches the edge: -Inf below, +Inf above, never the other.
 bool has_interval(const DifferencePoint& point) {
-  return placed(point) && std::isfinite(point.lower) && std::isfinite(point.upper);
+  const bool lower = std::isfinite(point.lower) || point.lower == -HUGE_VALF;
+  const bool upper = std::isfinite(point.upper) || point.upper == HUGE_VALF;
+  return placed(point) && lower && upper;
+}
+
+bool any_open_side(const std::vector<DifferencePoint>& ordered) {
+  for (const DifferencePoint& point : ordered) {
+    if (has_interval(point) && (std::isinf(point.lower) || std::isinf(point.upper))) return true;
+  }
+  return false;
 }
 
 std::vector<DifferencePoint> in_order_of_p(const std::vector<DifferencePoint>& points) {
@@ -149,6 +159,11 @@ const char* const kCaption[] = {
     "holds for all p at once.",
 };
 
+const char* const kOpenSideCaption[] = {
+    "Where the band reaches the edge of the picture the interval has no limit on that side (not",
+    "reached): a group's curve ends before the test rejects.",
+};
+
 }  // namespace
 
 std::string render_difference_svg(const std::vector<DifferencePoint>& points,
@@ -156,7 +171,11 @@ std::string render_difference_svg(const std::vector<DifferencePoint>& points,
   const std::vector<DifferencePoint> ordered = in_order_of_p(points);
   const Frame frame{svg::Scale{svg::Axis{0.0, 1.0, 0.1}, kArea.left, kArea.right},
                     svg::Scale{difference_axis(ordered), kArea.bottom, kArea.top}};
-  const std::size_t caption_lines = std::size(kCaption);
+  std::vector<const char*> caption(std::begin(kCaption), std::end(kCaption));
+  if (any_open_side(ordered)) {
+    caption.insert(caption.end(), std::begin(kOpenSideCaption), std::end(kOpenSideCaption));
+  }
+  const std::size_t caption_lines = caption.size();
   const double height = kArea.bottom + kCaptionDrop +
                         page::kCaptionLeading * static_cast<double>(caption_lines - 1) + page::kBottomMargin;
   const std::string title = "Difference of percentile times against p: " + labels.groups[0] +
@@ -180,7 +199,7 @@ std::string render_difference_svg(const std::vector<DifferencePoint>& points,
   doc.line("<g id=\"points\"" + attribute("fill", kColour) + ">" + dots + "</g>");
   std::string texts;
   double y = kArea.bottom + kCaptionDrop;
-  for (const char* line : kCaption) {
+  for (const char* line : caption) {
     texts += text_element(kArea.left, y, line, "");
     y += page::kCaptionLeading;
   }

@@ -11,8 +11,10 @@
 
 namespace coxpct::driver {
 
-// One p of the run: TP1 - TP2 and its 95% limits. A NaN limit leaves the
-// band open at that p; a NaN difference leaves out the point.
+// One p of the run: TP1 - TP2 and its 95% limits. A NaN limit leaves a gap
+// in the band at that p; an infinite one (a side with no limit: lower -Inf,
+// upper +Inf) takes the band to the edge of the picture, and the caption
+// says so. A NaN difference leaves out the point.
 struct DifferencePoint {
   float p = 0.0f;
   float difference = 0.0f;

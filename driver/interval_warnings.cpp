@@ -67,6 +67,29 @@ std::string limit_text(const IntervalWarning& w) {
          " candidate of the grid: the interval may be cut there";
 }
 
+std::string side_name(LimitSide side) { return side == LimitSide::kLower ? "lower" : "upper"; }
+
+std::string open_limit_text(const IntervalWarning& w) {
+  const std::string group = "group " + std::to_string(w.group);
+  if (w.interval == IntervalOf::kPercentileTime) {
+    return group + "'s " + level_name(w.level) + " interval has no upper limit: its band still " +
+           "holds the level at its last event time, where the curve ends";
+  }
+  return "the " + level_name(w.level) + " interval of the difference has no " + side_name(w.side) +
+         " limit: the test still accepts at " + group + "'s last event time, where its curve ends";
+}
+
+std::string outside_text(const IntervalWarning& w) {
+  if (w.interval == IntervalOf::kDifference) {
+    return "the difference lies outside its own " + level_name(w.level) + " interval";
+  }
+  const std::string text = "group " + std::to_string(w.group) + "'s percentile time lies outside its own " +
+                           level_name(w.level) + " interval";
+  if (!w.interpolated_before_interval) return text;
+  return text + ": the time is interpolated between two event times, and the interval starts at "
+                "the later one, the first at which the band holds the level";
+}
+
 std::string tail_position_text(int events_after) {
   if (events_after == 0) return "at the last event time";
   if (events_after == 1) return "at the last event time but one";
@@ -94,9 +117,26 @@ double IntervalWarning::rejected_share() const {
 }
 
 std::optional<IntervalWarning> estimate_outside_interval(int level, float difference,
-                                                         float lower, float upper) {
-  if (!(difference < lower) && !(difference > upper)) return std::nullopt;
+                                                         float lower, float upper,
+                                                         OpenEnds open) {
+  const bool below = !open.lower && difference < lower;
+  const bool above = !open.upper && difference > upper;
+  if (!below && !above) return std::nullopt;
   return interval_warning(WarningKind::kEstimateOutsideInterval, level);
+}
+
+std::vector<IntervalWarning> open_difference_limits(int level, OpenEnds open) {
+  std::vector<IntervalWarning> warnings;
+  const auto open_side = [&](LimitSide side, int group) {
+    IntervalWarning warning = interval_warning(WarningKind::kLimitOpen, level);
+    warning.side = side;
+    warning.group = group;
+    warnings.push_back(warning);
+  };
+  // Group 2's time unbounded above leaves the difference unbounded below.
+  if (open.lower) open_side(LimitSide::kLower, 2);
+  if (open.upper) open_side(LimitSide::kUpper, 1);
+  return warnings;
 }
 
 std::int64_t candidates_between(const GridPlan& plan, float lower, float upper) {
@@ -118,7 +158,7 @@ std::optional<IntervalWarning> gaps_in_accepted_set(int level, const GridPlan& p
 }
 
 std::vector<IntervalWarning> limits_at_end_of_grid(int level, const GridPlan& plan,
-                                                   float lower, float upper) {
+                                                   float lower, float upper, OpenEnds open) {
   std::vector<IntervalWarning> warnings;
   if (candidate_count(plan) < 1) return warnings;
   const auto at_end = [&](LimitSide side) {
@@ -126,21 +166,23 @@ std::vector<IntervalWarning> limits_at_end_of_grid(int level, const GridPlan& pl
     warning.side = side;
     warnings.push_back(warning);
   };
-  if (lower <= grid_candidate(plan, 1)) at_end(LimitSide::kLower);
-  if (upper >= grid_candidate(plan, candidate_count(plan))) at_end(LimitSide::kUpper);
+  if (!open.lower && lower <= grid_candidate(plan, 1)) at_end(LimitSide::kLower);
+  if (!open.upper && upper >= grid_candidate(plan, candidate_count(plan))) {
+    at_end(LimitSide::kUpper);
+  }
   return warnings;
 }
 
 std::vector<IntervalWarning> limits_at_end_of_range(int level, double lowest, double highest,
-                                                    double lower, double upper) {
+                                                    double lower, double upper, OpenEnds open) {
   std::vector<IntervalWarning> warnings;
   const auto at_end = [&](LimitSide side) {
     IntervalWarning warning = interval_warning(WarningKind::kLimitAtEndOfRange, level);
     warning.side = side;
     warnings.push_back(warning);
   };
-  if (lower <= lowest) at_end(LimitSide::kLower);
-  if (upper >= highest) at_end(LimitSide::kUpper);
+  if (!open.lower && lower <= lowest) at_end(LimitSide::kLower);
+  if (!open.upper && upper >= highest) at_end(LimitSide::kUpper);
   return warnings;
 }
 
@@ -161,31 +203,68 @@ std::optional<IntervalWarning> sparse_tail(int group, OffsetVec<const float> sur
   return warning;
 }
 
+std::vector<IntervalWarning> percentile_time_warnings(int group, const GROUPFIT& g, int level,
+                                                      const TimeLimits& limits) {
+  std::vector<IntervalWarning> warnings;
+  const float tp = g.curve.TP;
+  if (std::optional<IntervalWarning> outside =
+          estimate_outside_interval(level, tp, limits.lower, limits.upper, limits.open)) {
+    outside->group = group;
+    outside->interval = IntervalOf::kPercentileTime;
+    const Vec1<const float> ue = g.risk.ue();
+    const int m = g.curve.MSEL;
+    outside->interpolated_before_interval =
+        m >= 1 && m < ue.size() && ue(m) < tp && tp < limits.lower && limits.lower == ue(m + 1);
+    warnings.push_back(*outside);
+  }
+  if (limits.open.upper) {
+    IntervalWarning open = interval_warning(WarningKind::kLimitOpen, level);
+    open.group = group;
+    open.interval = IntervalOf::kPercentileTime;
+    open.side = LimitSide::kUpper;
+    warnings.push_back(open);
+  }
+  return warnings;
+}
+
+std::vector<IntervalWarning> percentile_time_warnings(int group, const GROUPFIT& g,
+                                                      const LevelLimits<TimeLimits>& limits) {
+  std::vector<IntervalWarning> warnings;
+  if (limits.ci95) append(warnings, percentile_time_warnings(group, g, 95, *limits.ci95));
+  if (limits.ci90) append(warnings, percentile_time_warnings(group, g, 90, *limits.ci90));
+  return warnings;
+}
+
 std::vector<IntervalWarning> interval_warnings(int level, float difference,
                                                const GridPlan& plan,
-                                               const std::vector<float>& ascending) {
+                                               const std::vector<float>& ascending,
+                                               OpenEnds open) {
   std::vector<IntervalWarning> warnings;
   if (ascending.empty()) return warnings;
   const float lower = ascending.front();
   const float upper = ascending.back();
-  append(warnings, estimate_outside_interval(level, difference, lower, upper));
+  append(warnings, estimate_outside_interval(level, difference, lower, upper, open));
   append(warnings, gaps_in_accepted_set(level, plan, ascending));
-  append(warnings, limits_at_end_of_grid(level, plan, lower, upper));
+  append(warnings, limits_at_end_of_grid(level, plan, lower, upper, open));
+  append(warnings, open_difference_limits(level, open));
   return warnings;
 }
 
 std::vector<IntervalWarning> exact_interval_warnings(int level, float difference,
                                                      const GROUPFIT& g1, const GROUPFIT& g2,
-                                                     double lower, double upper) {
+                                                     const ExactLimits& limits) {
   std::vector<IntervalWarning> warnings;
   const Vec1<const float> ue1 = g1.risk.ue();
   const Vec1<const float> ue2 = g2.risk.ue();
   if (ue1.size() < 1 || ue2.size() < 1) return warnings;
   // The estimate is compared as the shown limits round to single precision.
-  append(warnings, estimate_outside_interval(level, difference, f32(lower), f32(upper)));
+  append(warnings, estimate_outside_interval(level, difference, f32(limits.lower),
+                                             f32(limits.upper), limits.open));
   const double lowest = static_cast<double>(ue1(1)) - ue2(ue2.size());
   const double highest = static_cast<double>(ue1(ue1.size())) - ue2(1);
-  append(warnings, limits_at_end_of_range(level, lowest, highest, lower, upper));
+  append(warnings,
+         limits_at_end_of_range(level, lowest, highest, limits.lower, limits.upper, limits.open));
+  append(warnings, open_difference_limits(level, limits.open));
   return warnings;
 }
 
@@ -203,18 +282,23 @@ const char* warning_key(WarningKind kind) {
     case WarningKind::kLimitAtEndOfGrid: return "limit_at_end_of_grid";
     case WarningKind::kLimitAtEndOfRange: return "limit_at_end_of_range";
     case WarningKind::kSparseTail: return "sparse_tail";
+    case WarningKind::kLimitOpen: return "limit_open";
   }
   return "unknown";
 }
 
+const char* interval_key(IntervalOf interval) {
+  return interval == IntervalOf::kDifference ? "difference" : "percentile_time";
+}
+
 std::string warning_text(const IntervalWarning& warning) {
   switch (warning.kind) {
-    case WarningKind::kEstimateOutsideInterval:
-      return "the difference lies outside its own " + level_name(warning.level) + " interval";
+    case WarningKind::kEstimateOutsideInterval: return outside_text(warning);
     case WarningKind::kGapsInAcceptedSet: return gaps_text(warning);
     case WarningKind::kLimitAtEndOfGrid: return limit_text(warning);
     case WarningKind::kLimitAtEndOfRange: return range_end_text(warning);
     case WarningKind::kSparseTail: return tail_text(warning);
+    case WarningKind::kLimitOpen: return open_limit_text(warning);
   }
   return "unknown warning";
 }

@@ -120,7 +120,8 @@ void describe_options(CLI::App& app, Options& options) {
   app.add_option("--json", options.files.json,
                  "write the inputs and the figures of every pass to a JSON Lines "
                  "file: the inputs on the first line, then one line added after "
-                 "every pass")
+                 "every pass; a limit that does not exist is null there, with "
+                 "\"lower_open\" or \"upper_open\" true")
       ->option_text("FILE.json");
   app.add_flag("--exact-limits", options.pass.exact_limits,
                "show the exact limits of the confidence intervals for the "

@@ -10,13 +10,6 @@
 namespace coxpct::driver {
 namespace {
 
-// How far the pass went with one group.
-enum class GroupStage {
-  kFitted,    // the fit and the event times
-  kCurve,     // and the curve
-  kComplete,  // and the percentile time and the variances of the curve
-};
-
 // The rows that entered the risk sets, in ascending order of time, with
 // their censoring codes (0 = failure; any other code, a missing one too,
 // counts as censored).
@@ -30,19 +23,21 @@ void copy_follow_up(const GROUPFIT& g, GroupRecord& group) {
 
 std::optional<IntervalRecord> time_record(const std::optional<TimeLimits>& limits) {
   if (!limits) return std::nullopt;
-  return IntervalRecord{limits->lower, limits->upper};
+  return IntervalRecord{limits->lower, limits->upper, limits->open};
 }
 
 std::optional<ExactIntervalRecord> exact_record(const std::optional<ExactLimits>& limits) {
   if (!limits) return std::nullopt;
-  return ExactIntervalRecord{limits->lower, limits->upper};
+  return ExactIntervalRecord{limits->lower, limits->upper, limits->open};
 }
 
 GroupRecord group_record(const GROUPFIT& g, GroupStage stage,
-                         const LevelLimits<TimeLimits>& percentile) {
+                         const LevelLimits<TimeLimits>& percentile,
+                         const std::vector<std::string>& covariate_names) {
   GroupRecord group;
+  if (stage == GroupStage::kNotReached) return group;
   group.fitted = true;
-  group.coefficients = coefficient_rows(g.fit.coef());
+  group.coefficients = coefficient_rows(g.fit.coef(), covariate_names);
   group.log_likelihood = g.fit.ALOGLK;
   const Vec1<const float> ue = g.risk.ue();
   group.event_times.assign(ue.begin(), ue.end());
@@ -58,30 +53,9 @@ GroupRecord group_record(const GROUPFIT& g, GroupStage stage,
   return group;
 }
 
-bool group1_reached_only(PassEnd end) {
-  return end == PassEnd::kGroup1OutOfRange || end == PassEnd::kGroup1NotComputable;
-}
-
-GroupStage group1_stage(PassEnd end) {
-  if (end == PassEnd::kGroup1NotComputable) return GroupStage::kFitted;
-  if (end == PassEnd::kGroup1OutOfRange) return GroupStage::kCurve;
-  return GroupStage::kComplete;
-}
-
-GroupStage group2_stage(PassEnd end) {
-  if (end == PassEnd::kGroup2NotComputable) return GroupStage::kFitted;
-  if (end == PassEnd::kGroup2OutOfRange) return GroupStage::kCurve;
-  return GroupStage::kComplete;
-}
-
-bool group2_fitted(PassEnd end) { return !group1_reached_only(end); }
-bool group2_complete(PassEnd end) {
-  return group2_fitted(end) && group2_stage(end) == GroupStage::kComplete;
-}
-
 std::optional<IntervalRecord> interval_record(const std::optional<IntervalLimits>& limits) {
   if (!limits) return std::nullopt;
-  return IntervalRecord{limits->lower, limits->upper};
+  return IntervalRecord{limits->lower, limits->upper, limits->open};
 }
 
 }  // namespace
@@ -99,18 +73,32 @@ PassEnd pass_end(PassOutcome outcome) {
   return PassEnd::kEmptyInterval;
 }
 
-PassRecord pass_record(int number, const GroupFits& fits,
-                       const std::vector<float>& zcov, float p, PassEnd end) {
+GroupStages console_stages(PassEnd end) {
+  switch (end) {
+    case PassEnd::kGroup1NotComputable: return {GroupStage::kFitted, GroupStage::kNotReached};
+    case PassEnd::kGroup1OutOfRange: return {GroupStage::kCurve, GroupStage::kNotReached};
+    case PassEnd::kGroup2NotComputable: return {GroupStage::kComplete, GroupStage::kFitted};
+    case PassEnd::kGroup2OutOfRange: return {GroupStage::kComplete, GroupStage::kCurve};
+    case PassEnd::kReported:
+    case PassEnd::kEmptyInterval:
+    case PassEnd::kGridTooWide: break;
+  }
+  return {};
+}
+
+PassRecord pass_record(int number, const GroupFits& fits, const std::vector<float>& zcov, float p,
+                       PassEnd end, GroupStages stages,
+                       const std::vector<std::string>& covariate_names) {
   PassRecord pass;
   pass.number = number;
   pass.covariates = zcov;
   pass.p = p;
   pass.end = end;
-  pass.group1 = group_record(fits.group1, group1_stage(end), fits.percentile1);
-  if (group2_fitted(end)) {
-    pass.group2 = group_record(fits.group2, group2_stage(end), fits.percentile2);
+  pass.group1 = group_record(fits.group1, stages.group1, fits.percentile1, covariate_names);
+  pass.group2 = group_record(fits.group2, stages.group2, fits.percentile2, covariate_names);
+  if (stages.group1 == GroupStage::kComplete && stages.group2 == GroupStage::kComplete) {
+    pass.difference = fits.difference;
   }
-  if (group2_complete(end)) pass.difference = fits.difference;
   pass.ci95 = interval_record(fits.ci95);
   pass.ci90 = interval_record(fits.ci90);
   pass.exact95 = exact_record(fits.exact.ci95);
@@ -120,7 +108,10 @@ PassRecord pass_record(int number, const GroupFits& fits,
   return pass;
 }
 
-bool pass_gets_plot(PassEnd end) { return group2_complete(end); }
+bool pass_gets_plot(PassEnd end) {
+  const GroupStages stages = console_stages(end);
+  return stages.group1 == GroupStage::kComplete && stages.group2 == GroupStage::kComplete;
+}
 
 std::string file_line(std::string_view kind, const FileWrite& write) {
   if (write.ok) return " " + std::string(kind) + " written to " + console::escaped(write.path);

@@ -33,11 +33,31 @@ struct OutputFiles {
 // layer let go on is still the end of the run's intervals.
 PassEnd pass_end(PassOutcome outcome);
 
+// How far a pass went with one group.
+enum class GroupStage {
+  kNotReached,  // not fitted
+  kFitted,      // the fit and the event times
+  kCurve,       // and the curve
+  kComplete,    // and the percentile time, its intervals and the variances
+};
+
+struct GroupStages {
+  GroupStage group1 = GroupStage::kComplete;
+  GroupStage group2 = GroupStage::kComplete;
+};
+
+// How far a console pass that ended so went with each group: it stops at
+// the first group that fails, and never reaches the second after it.
+GroupStages console_stages(PassEnd end);
+
 // The figures of pass `number`, read from the groups as the pass left
-// them; `end` says which of them this pass computed (the others may hold
-// an earlier pass's values and are left out).
-PassRecord pass_record(int number, const GroupFits& fits,
-                       const std::vector<float>& zcov, float p, PassEnd end);
+// them; `stages` says which of them this pass computed (the others may
+// hold an earlier pass's values and are left out), and the difference is
+// kept when both groups are complete. The coefficients are named by
+// covariate_name(covariate_names, k).
+PassRecord pass_record(int number, const GroupFits& fits, const std::vector<float>& zcov, float p,
+                       PassEnd end, GroupStages stages,
+                       const std::vector<std::string>& covariate_names);
 
 // Whether a pass that ended so gets a plot: it must have reached the
 // percentile lines, so that both curves and both times are known.
@@ -53,6 +73,9 @@ class RunOutputs {
   RunOutputs(OutputFiles files, std::string data_file);
 
   bool wanted() const { return files_.any(); }
+
+  // The names the files give the covariates (z1, z2, ... unless named).
+  const std::vector<std::string>& covariate_names() const { return files_.plot_labels.covariates; }
 
   // Writes the files asked for: the plot first, then the pass's line of the
   // result file, each named on the console. Each file is checked against

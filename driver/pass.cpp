@@ -120,14 +120,10 @@ void find_limits_without_grid(const RunData& run, GroupFits& fits, const Distanc
   const Vec1<const float> ue2 = fits.group2.risk.ue();
   const Vec1<const float> a = vec1(d.a);
   const Vec1<const float> b = vec1(d.b);
-  fits.exact.ci95 = exact_limits(ue1, ue2, a, b, run.chi95);
-  fits.exact.ci90 = exact_limits(ue1, ue2, a, b, run.chi90);
-  fits.percentile1.ci95 = percentile_time_limits(ue1, a, run.chi95);
-  fits.percentile1.ci90 = percentile_time_limits(ue1, a, run.chi90);
-  fits.percentile2.ci95 = percentile_time_limits(ue2, b, run.chi95);
-  fits.percentile2.ci90 = percentile_time_limits(ue2, b, run.chi90);
+  fits.exact = exact_limits(ue1, ue2, a, b, run.chi95, run.chi90);
+  fits.percentile1 = percentile_time_limits(ue1, a, run.chi95, run.chi90);
+  fits.percentile2 = percentile_time_limits(ue2, b, run.chi95, run.chi90);
 }
-
 
 void add_warnings(GroupFits& fits, const std::vector<IntervalWarning>& warnings) {
   fits.warnings.insert(fits.warnings.end(), warnings.begin(), warnings.end());
@@ -145,16 +141,18 @@ PassOutcome report_grid_limits(const RunData& run, GroupFits& fits, const Distan
   if (!sort_accepted(accepted.CI95, [] { write_nothing_accepted_line("95%"); })) {
     return PassOutcome::kNothingAccepted;
   }
-  fits.ci95 = first_and_last(accepted.CI95);
-  add_warnings(fits, interval_warnings(95, *fits.difference, plan, accepted.CI95));
+  fits.ci95 = first_and_last(accepted.CI95, fits.exact.ci95);
+  add_warnings(fits, interval_warnings(95, *fits.difference, plan, accepted.CI95,
+                                       open_ends(fits.exact.ci95)));
   // An interval that exists is shown even when the run ends here.
   const IntervalLimits ci95 = *fits.ci95;
   if (!sort_accepted(accepted.CI90,
                      [ci95] { write_nothing_accepted_at_90_line(ci95.lower, ci95.upper); })) {
     return PassOutcome::kNothingAccepted;
   }
-  fits.ci90 = first_and_last(accepted.CI90);
-  add_warnings(fits, interval_warnings(90, *fits.difference, plan, accepted.CI90));
+  fits.ci90 = first_and_last(accepted.CI90, fits.exact.ci90);
+  add_warnings(fits, interval_warnings(90, *fits.difference, plan, accepted.CI90,
+                                       open_ends(fits.exact.ci90)));
   write_interval_report(*fits.difference, fits.ci95->lower, fits.ci95->upper,
                         fits.ci90->lower, fits.ci90->upper);
   return PassOutcome::kReported;
@@ -178,19 +176,21 @@ PassOutcome report_exact_limits(const RunData& run, GroupFits& fits, const Dista
     if (grid_is_searchable(plan)) {
       const AcceptedDifferences accepted =
           search_grid(fits.group1, fits.group2, plan, d.a, d.b, run.chi95, run.chi90);
-      fits.ci95 = first_and_last(accepted.CI95);
-      fits.ci90 = first_and_last(accepted.CI90);
+      fits.ci95 = first_and_last(accepted.CI95, fits.exact.ci95);
+      fits.ci90 = first_and_last(accepted.CI90, fits.exact.ci90);
     }
   }
-  if (!exact_set_is_there(fits.exact.ci95, "95%") ||
-      !exact_set_is_there(fits.exact.ci90, "90%")) {
+  fits.exact_limits_shown = true;
+  if (!exact_set_is_there(fits.exact.ci95, "95%")) return PassOutcome::kNothingAccepted;
+  add_warnings(fits, exact_interval_warnings(95, *fits.difference, fits.group1, fits.group2,
+                                             *fits.exact.ci95));
+  if (!fits.exact.ci90) {
+    // The 95% limits exist, and the line gives them, as the grid's does.
+    write_nothing_accepted_exactly_at_90_line(fits.exact.ci95->lower, fits.exact.ci95->upper);
     return PassOutcome::kNothingAccepted;
   }
-  fits.exact_limits_shown = true;
-  add_warnings(fits, exact_interval_warnings(95, *fits.difference, fits.group1, fits.group2,
-                                             fits.exact.ci95->lower, fits.exact.ci95->upper));
   add_warnings(fits, exact_interval_warnings(90, *fits.difference, fits.group1, fits.group2,
-                                             fits.exact.ci90->lower, fits.exact.ci90->upper));
+                                             *fits.exact.ci90));
   write_interval_report(*fits.difference, fits.exact.ci95->lower, fits.exact.ci95->upper,
                         fits.exact.ci90->lower, fits.exact.ci90->upper);
   return PassOutcome::kReported;
@@ -202,15 +202,18 @@ PassOutcome search_and_report(const RunData& run, GroupFits& fits, float level,
                     standardised_distances(fits.group2, level)};
   find_limits_without_grid(run, fits, d);
   add_warnings(fits, tail_warnings(fits.group1, fits.group2));
+  add_warnings(fits, percentile_time_warnings(1, fits.group1, fits.percentile1));
+  add_warnings(fits, percentile_time_warnings(2, fits.group2, fits.percentile2));
   if (options.exact_limits) return report_exact_limits(run, fits, d, options);
   return report_grid_limits(run, fits, d);
 }
 
 }  // namespace
 
-std::optional<IntervalLimits> first_and_last(const std::vector<float>& accepted) {
+std::optional<IntervalLimits> first_and_last(const std::vector<float>& accepted,
+                                             const std::optional<ExactLimits>& exact) {
   if (accepted.empty()) return std::nullopt;
-  return IntervalLimits{accepted.front(), accepted.back()};
+  return IntervalLimits{accepted.front(), accepted.back(), open_ends(exact)};
 }
 
 void stop_at_empty_interval() {

@@ -29,23 +29,20 @@ enum class PassOutcome {
   kGroup2NotComputable,
 };
 
-// The first and last accepted candidates at one level.
+// The first and last accepted candidates at one level, and the sides of
+// the accepted set that are open (those of its exact limits: the grid only
+// samples the set).
 struct IntervalLimits {
   float lower = 0.0f;
   float upper = 0.0f;
+  OpenEnds open;
 };
 
 // The first and last of an accepted list, which the grid search fills in
-// increasing order; unset when it is empty.
-std::optional<IntervalLimits> first_and_last(const std::vector<float>& accepted);
-
-// Limits at the two levels; unset where nothing was accepted or the pass
-// did not get so far.
-template <class Limits>
-struct LevelLimits {
-  std::optional<Limits> ci95;
-  std::optional<Limits> ci90;
-};
+// increasing order, with the open sides of the level's exact limits; unset
+// when the list is empty.
+std::optional<IntervalLimits> first_and_last(const std::vector<float>& accepted,
+                                             const std::optional<ExactLimits>& exact);
 
 struct GroupFits {
   GROUPFIT group1;

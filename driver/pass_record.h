@@ -10,6 +10,7 @@
 
 #include "driver/interval_warnings.h"
 #include "numeric/matrix_view.h"
+#include "numeric/numeric.h"
 
 namespace coxpct::driver {
 
@@ -36,23 +37,28 @@ enum class PassEnd {
                          // difference
 };
 
-// One row of a fit's coefficient table.
+// One row of a fit's coefficient table, named after its covariate.
 struct CoefficientRow {
+  std::string name;
   float coefficient = 0.0f;
   float standard_error = 0.0f;
   float z = 0.0f;
-  float p_value = 0.0f;
+  // The two-sided normal p-value of z, in double (normal_p_value): the fit's
+  // own, in single precision, has lost every digit beyond z of about 5.5.
+  double p_value = 0.0;
 };
 
 struct IntervalRecord {
   float lower = 0.0f;  // first accepted candidate (or time)
   float upper = 0.0f;  // last accepted candidate (or time)
+  OpenEnds open;       // the sides with no limit; their numbers mean nothing
 };
 
 // The exact limits of the difference, formed in double.
 struct ExactIntervalRecord {
   double lower = 0.0;
   double upper = 0.0;
+  OpenEnds open;
 };
 
 struct GroupRecord {
@@ -102,13 +108,23 @@ struct RunRecord {
   std::vector<PassRecord> passes;
 };
 
+// The name of covariate `index` (0-based): its entry in `names`, or z1,
+// z2, ... where that is missing or empty.
+inline std::string covariate_name(const std::vector<std::string>& names, std::size_t index) {
+  if (index < names.size() && !names[index].empty()) return names[index];
+  return "z" + std::to_string(index + 1);
+}
+
 // The rows of an NEF x 4 coefficient table held column-major (coefficient,
-// standard error, z, p-value), as the fit returns it.
-inline std::vector<CoefficientRow> coefficient_rows(ColMajor<const float> coef) {
+// standard error, z, p-value), as the fit returns it, named by
+// covariate_name.
+inline std::vector<CoefficientRow> coefficient_rows(ColMajor<const float> coef,
+                                                    const std::vector<std::string>& names = {}) {
   std::vector<CoefficientRow> rows;
   rows.reserve(static_cast<std::size_t>(coef.rows()));
   for (int i = 1; i <= coef.rows(); ++i) {
-    rows.push_back({coef(i, 1), coef(i, 2), coef(i, 3), coef(i, 4)});
+    rows.push_back({covariate_name(names, static_cast<std::size_t>(i - 1)), coef(i, 1),
+                    coef(i, 2), coef(i, 3), normal_p_value(coef(i, 3))});
   }
   return rows;
 }

@@ -38,6 +38,7 @@ constexpr double kBandHalfWidth = 1.96;       // pointwise 95%
 constexpr double kCensorMarkHalf = 5.0;
 constexpr double kIntervalOffset = 4.0;       // each group's bar off the level line
 constexpr double kIntervalCapHalf = 5.0;
+constexpr double kArrowLength = 9.0;          // the head of an open bar
 
 struct GroupStyle {
   const char* id;
@@ -295,22 +296,34 @@ void draw_censor_marks(svg::Document& doc, const Drawn& g, const Frame& frame) {
 }
 
 // The group's 95% interval for its percentile time, a bar just off the
-// level line (group 1 above, group 2 below) with a cap at each end.
+// level line (group 1 above, group 2 below) with a cap at each end. An
+// interval with no upper limit runs to the right edge of the area and ends
+// there in an arrow head instead of a cap.
 void draw_percentile_interval(svg::Document& doc, const PassRecord& pass, const Drawn& g,
                               const Frame& frame) {
   const double level = level_value(pass);
   const std::optional<IntervalRecord>& ci = g.group.percentile_ci95;
-  if (!ci || !std::isfinite(ci->lower) || !std::isfinite(ci->upper) || !std::isfinite(level)) {
+  const bool open = ci && ci->open.upper;
+  if (!ci || !std::isfinite(ci->lower) || !(open || std::isfinite(ci->upper)) ||
+      !std::isfinite(level)) {
     return;
   }
   const double offset = g.index == 0 ? -kIntervalOffset : kIntervalOffset;
   const double y = frame.inside_y(frame.y(level) + offset);
-  const double x0 = frame.x(ci->lower), x1 = frame.x(ci->upper);
+  const double x0 = frame.x(ci->lower);
+  const double x1 = open ? frame.area.right : frame.x(ci->upper);
   svg::PathData d;
   d.move(x0, y);
   d.horizontal(x1);
-  for (double x : {x0, x1}) {
-    d.move(x, frame.inside_y(y - kIntervalCapHalf));
+  d.move(x0, frame.inside_y(y - kIntervalCapHalf));
+  d.vertical(frame.inside_y(y + kIntervalCapHalf));
+  if (open) {
+    const double back = std::max(frame.area.left, x1 - kArrowLength);
+    d.move(back, frame.inside_y(y - kIntervalCapHalf));
+    d.line(x1, y);
+    d.line(back, frame.inside_y(y + kIntervalCapHalf));
+  } else {
+    d.move(x1, frame.inside_y(y - kIntervalCapHalf));
     d.vertical(frame.inside_y(y + kIntervalCapHalf));
   }
   doc.line("<path" + attribute("id", std::string("percentile-interval-") + g.style.id) +
@@ -478,9 +491,12 @@ void append(std::vector<CaptionLine>& lines, const std::vector<CaptionLine>& mor
   lines.insert(lines.end(), more.begin(), more.end());
 }
 
+// An open side has no figure: "not reached", as the named report says.
 std::string interval_text(const std::optional<IntervalRecord>& interval) {
   if (!interval) return "not available";
-  return "(" + figure(interval->lower, 4) + ", " + figure(interval->upper, 4) + ")";
+  const auto side = [](float limit, bool open) { return open ? "not reached" : figure(limit, 4); };
+  return "(" + side(interval->lower, interval->open.lower) + ", " +
+         side(interval->upper, interval->open.upper) + ")";
 }
 
 // The limits of the difference as the report showed them.
@@ -489,7 +505,7 @@ std::optional<IntervalRecord> shown_limits(const PassRecord& pass,
                                            const std::optional<ExactIntervalRecord>& exact) {
   if (!pass.exact_limits_shown) return grid;
   if (!exact) return std::nullopt;
-  return IntervalRecord{f32(exact->lower), f32(exact->upper)};
+  return IntervalRecord{f32(exact->lower), f32(exact->upper), exact->open};
 }
 
 std::string percentile_text(const Drawn& g) {
@@ -502,6 +518,17 @@ constexpr const char* kReadingNote =
     "Ticks on a curve mark censored times; a bar on the level line is a group's 95% "
     "interval for its percentile time. Percentile times are interpolated between event "
     "times, so a mark may sit between two steps of a curve.";
+
+constexpr const char* kOpenBarNote =
+    "A bar that runs to the right edge with an arrow has no upper limit: the group's band "
+    "still holds the level where its curve ends.";
+
+bool any_open_bar(const PassRecord& pass) {
+  for (const GroupRecord* group : {&pass.group1, &pass.group2}) {
+    if (group->percentile_ci95 && group->percentile_ci95->open.upper) return true;
+  }
+  return false;
+}
 
 std::vector<CaptionLine> caption_lines(const PassRecord& pass, const PlotLabels& labels) {
   std::vector<std::string> covariates;
@@ -527,6 +554,7 @@ std::vector<CaptionLine> caption_lines(const PassRecord& pass, const PlotLabels&
     append(lines, wrap_words("Warning: " + warning_text(warning) + "."));
   }
   append(lines, wrap_words(kReadingNote));
+  if (any_open_bar(pass)) append(lines, wrap_words(kOpenBarNote));
   return lines;
 }
 
@@ -552,8 +580,7 @@ std::string title_of(const PassRecord& pass, const PlotLabels& labels) {
 }  // namespace
 
 std::string PlotLabels::covariate(std::size_t index) const {
-  if (index < covariates.size() && !covariates[index].empty()) return covariates[index];
-  return "z" + std::to_string(index + 1);
+  return covariate_name(covariates, index);
 }
 
 std::string PlotLabels::time_axis() const {

@@ -48,18 +48,20 @@ std::optional<ExactLimits> exact_limits(const Vec1<const float>& ue1,
                                         const Vec1<const float>& a,
                                         const Vec1<const float>& b, float quantile) {
   const StepsByDistance steps(a);
+  const int ne1 = ue1.size();
+  const int ne2 = ue2.size();
   std::optional<ExactLimits> limits;
-  for (int i = 1; i <= ue2.size(); ++i) {
+  for (int i = 1; i <= ne2; ++i) {
     const int count = steps.count_within(b(i), quantile);
     if (count == 0) continue;
+    const int highest = steps.highest_step(count);
     const double lower = static_cast<double>(ue1(steps.lowest_step(count))) - ue2(i);
-    const double upper = static_cast<double>(step_end(ue1, steps.highest_step(count))) - ue2(i);
-    if (!limits) {
-      limits = ExactLimits{lower, upper};
-      continue;
-    }
+    const double upper = static_cast<double>(step_end(ue1, highest)) - ue2(i);
+    if (!limits) limits = ExactLimits{lower, upper, OpenEnds()};
     limits->lower = std::min(limits->lower, lower);
     limits->upper = std::max(limits->upper, upper);
+    limits->open.upper = limits->open.upper || highest == ne1;
+    limits->open.lower = limits->open.lower || i == ne2;
   }
   return limits;
 }
@@ -70,10 +72,25 @@ std::optional<TimeLimits> percentile_time_limits(const Vec1<const float>& ue,
   std::optional<TimeLimits> limits;
   for (int j = 1; j <= ue.size(); ++j) {
     if (!(distance(j) <= quantile)) continue;
-    if (!limits) limits = TimeLimits{ue(j), ue(j)};
+    if (!limits) limits = TimeLimits{ue(j), ue(j), OpenEnds()};
     limits->upper = step_end(ue, j);
+    limits->open.upper = j == ue.size();
   }
   return limits;
+}
+
+LevelLimits<ExactLimits> exact_limits(const Vec1<const float>& ue1,
+                                      const Vec1<const float>& ue2,
+                                      const Vec1<const float>& a,
+                                      const Vec1<const float>& b, float chi95, float chi90) {
+  return {exact_limits(ue1, ue2, a, b, chi95), exact_limits(ue1, ue2, a, b, chi90)};
+}
+
+LevelLimits<TimeLimits> percentile_time_limits(const Vec1<const float>& ue,
+                                               const Vec1<const float>& distance,
+                                               float chi95, float chi90) {
+  return {percentile_time_limits(ue, distance, chi95),
+          percentile_time_limits(ue, distance, chi90)};
 }
 
 }  // namespace coxpct::driver

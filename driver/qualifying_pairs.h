@@ -12,6 +12,12 @@
 // For a fixed b the pairs within a quantile are the steps with the
 // smallest a, since rounding the sum keeps its order: ordering group 1's
 // steps by a once finds them for every i by bisection.
+//
+// A curve ends at its last event time, and the test cannot reject beyond
+// it when the band there still holds the level: a group's last step then
+// stands for every later time. An accepted set that goes on so has no
+// limit on that side; it is open, and the number kept for that side is
+// only where the search stopped (the console prints it, as it always has).
 #pragma once
 
 #include <optional>
@@ -21,17 +27,45 @@
 
 namespace coxpct::driver {
 
-// Limits of an accepted set of differences, in double.
+// The sides of an accepted set that have no limit.
+struct OpenEnds {
+  bool lower = false;
+  bool upper = false;
+
+  bool any() const { return lower || upper; }
+};
+
+// Limits of an accepted set of differences, in double. The upper side is
+// open when a pair with group 1's last step is within the quantile (group
+// 1's time may lie beyond its last event time), the lower side when a pair
+// with group 2's last step is (group 2's may).
 struct ExactLimits {
   double lower = 0.0;
   double upper = 0.0;
+  OpenEnds open;
 };
 
+// The open sides of a level's exact limits; none when nothing was accepted.
+inline OpenEnds open_ends(const std::optional<ExactLimits>& limits) {
+  return limits ? limits->open : OpenEnds();
+}
+
 // Limits of the times accepted for one group's percentile time: event
-// times of the group.
+// times of the group. The upper side is open when the last step is within
+// the quantile; the lower side never is (the curve is 1, with no variance,
+// before the first event time).
 struct TimeLimits {
   float lower = 0.0f;
   float upper = 0.0f;
+  OpenEnds open;
+};
+
+// Limits at the two levels; unset where nothing was accepted or the pass
+// did not get so far.
+template <class Limits>
+struct LevelLimits {
+  std::optional<Limits> ci95;
+  std::optional<Limits> ci90;
 };
 
 // Group 1's steps in ascending order of their distance a(j); a NaN distance
@@ -57,9 +91,10 @@ class StepsByDistance {
   std::vector<int> highest_;      // running maximum of steps_
 };
 
-// The exact limits of the differences accepted at the quantile: none when
-// no pair is within it. ue1, ue2 the groups' event times, a and b their
-// standardised distances (NE1 and NE2 values).
+// The exact limits of the differences accepted at the quantile, with the
+// sides that are open: none when no pair is within it. ue1, ue2 the
+// groups' event times, a and b their standardised distances (NE1 and NE2
+// values).
 std::optional<ExactLimits> exact_limits(const Vec1<const float>& ue1,
                                         const Vec1<const float>& ue2,
                                         const Vec1<const float>& a,
@@ -68,9 +103,19 @@ std::optional<ExactLimits> exact_limits(const Vec1<const float>& ue1,
 // One group's interval for its percentile time: the times t in the group's
 // event-time range at which the distance of its step, (SURV(j) - level)^2 /
 // SVAR(j), is within the quantile; the limits are the smallest and largest
-// such t (the right end of the last step within it). None when no step is.
+// such t (the right end of the last step within it), the upper one open
+// when that step is the last. None when no step is.
 std::optional<TimeLimits> percentile_time_limits(const Vec1<const float>& ue,
                                                  const Vec1<const float>& distance,
                                                  float quantile);
+
+// Both of the above at the two levels' quantiles.
+LevelLimits<ExactLimits> exact_limits(const Vec1<const float>& ue1,
+                                      const Vec1<const float>& ue2,
+                                      const Vec1<const float>& a,
+                                      const Vec1<const float>& b, float chi95, float chi90);
+LevelLimits<TimeLimits> percentile_time_limits(const Vec1<const float>& ue,
+                                               const Vec1<const float>& distance,
+                                               float chi95, float chi90);
 
 }  // namespace coxpct::driver

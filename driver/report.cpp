@@ -207,13 +207,32 @@ void write_nothing_accepted_exactly_line(std::string_view level_name) {
                         " level.");
 }
 
+namespace {
+
+std::string the_95_limits_are(float lower95, float upper95) {
+  return "; at the 95% level the limits are (" + limit_text(lower95) + ", " + limit_text(upper95) +
+         ").";
+}
+
+}  // namespace
+
 std::string nothing_accepted_at_90_record(float lower95, float upper95) {
-  return " No difference on the grid was accepted at the 90% level; at the 95% level"
-         " the limits are (" + limit_text(lower95) + ", " + limit_text(upper95) + ").";
+  return " No difference on the grid was accepted at the 90% level" +
+         the_95_limits_are(lower95, upper95);
 }
 
 void write_nothing_accepted_at_90_line(float lower95, float upper95) {
   console::write_record(nothing_accepted_at_90_record(lower95, upper95));
+}
+
+std::string nothing_accepted_exactly_at_90_record(double lower95, double upper95) {
+  // Shown as the reals they round to, as the limits line shows them.
+  return " No difference was accepted at the 90% level" +
+         the_95_limits_are(f32(lower95), f32(upper95));
+}
+
+void write_nothing_accepted_exactly_at_90_line(double lower95, double upper95) {
+  console::write_record(nothing_accepted_exactly_at_90_record(lower95, upper95));
 }
 
 }  // namespace coxpct::driver

@@ -94,4 +94,9 @@ void write_nothing_accepted_exactly_line(std::string_view level_name);
 void write_nothing_accepted_at_90_line(float lower95, float upper95);
 std::string nothing_accepted_at_90_record(float lower95, float upper95);
 
+// The same for the exact limits: " No difference was accepted at the 90%
+// level; at the 95% level the limits are (3.750000, 5.000000)."
+void write_nothing_accepted_exactly_at_90_line(double lower95, double upper95);
+std::string nothing_accepted_exactly_at_90_record(double lower95, double upper95);
+
 }  // namespace coxpct::driver

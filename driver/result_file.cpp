@@ -67,10 +67,11 @@ const char* outcome_name(PassEnd end) {
 Json coefficient_table(const std::vector<CoefficientRow>& rows) {
   Json table = Json::array();
   for (const CoefficientRow& row : rows) {
-    table.push_back({{"coefficient", json_number(row.coefficient)},
+    table.push_back({{"name", row.name},
+                     {"coefficient", json_number(row.coefficient)},
                      {"standard_error", json_number(row.standard_error)},
                      {"z", json_number(row.z)},
-                     {"p_value", json_number(row.p_value)}});
+                     {"p_value", json_double(row.p_value)}});
   }
   return table;
 }
@@ -84,10 +85,19 @@ Json survival_after_events(const std::vector<float>& surv) {
   return json_numbers(surv.data() + 1, surv.data() + surv.size());
 }
 
+// A side with no limit is null, and its flag says why: the set goes on.
+template <class Limit, class Write>
+Json limits_object(Limit lower, Limit upper, OpenEnds open, Write write) {
+  return {{"lower", open.lower ? Json(nullptr) : write(lower)},
+          {"upper", open.upper ? Json(nullptr) : write(upper)},
+          {"lower_open", open.lower},
+          {"upper_open", open.upper}};
+}
+
 Json interval_object(const std::optional<IntervalRecord>& interval) {
   if (!interval) return nullptr;
-  return {{"lower", json_number(interval->lower)},
-          {"upper", json_number(interval->upper)}};
+  return limits_object(interval->lower, interval->upper, interval->open,
+                       [](float v) { return json_number(v); });
 }
 
 Json group_object(const GroupRecord& group) {
@@ -107,7 +117,7 @@ Json group_object(const GroupRecord& group) {
 
 Json exact_interval_object(const std::optional<ExactIntervalRecord>& interval) {
   if (!interval) return nullptr;
-  return {{"lower", json_double(interval->lower)}, {"upper", json_double(interval->upper)}};
+  return limits_object(interval->lower, interval->upper, interval->open, json_double);
 }
 
 // Each warning with what it concerns: the level of an interval warning, the
@@ -122,6 +132,9 @@ Json warning_object(const IntervalWarning& warning) {
       object["rejected_between"] = warning.rejected_between;
       object["rejected_share"] = warning.rejected_share();
       break;
+    case WarningKind::kLimitOpen:
+      object["interval"] = interval_key(warning.interval);
+      [[fallthrough]];
     case WarningKind::kLimitAtEndOfGrid:
     case WarningKind::kLimitAtEndOfRange:
       object["side"] = warning.side == LimitSide::kLower ? "lower" : "upper";
@@ -130,7 +143,9 @@ Json warning_object(const IntervalWarning& warning) {
       object["events_after"] = warning.events_after;
       object["step_drop"] = json_number(warning.step_drop);
       break;
-    case WarningKind::kEstimateOutsideInterval: break;
+    case WarningKind::kEstimateOutsideInterval:
+      object["interval"] = interval_key(warning.interval);
+      break;
   }
   object["text"] = warning_text(warning);
   return object;
@@ -166,7 +181,7 @@ std::string json_line(const Json& record) {
 
 std::string header_line(const RunRecord& run) {
   return json_line({{"program", "coxpct"},
-                    {"format_version", 2},
+                    {"format_version", kResultFormatVersion},
                     {"inputs",
                      {{"nobs1", run.nobs1},
                       {"nobs2", run.nobs2},

@@ -240,7 +240,8 @@ class Session {
   // stop.
   void save_pass(PassEnd end) {
     if (!outputs_.wanted()) return;
-    outputs_.finish_pass(run_, pass_record(pass_number_, *fits_, zcov_, p_, end));
+    outputs_.finish_pass(run_, pass_record(pass_number_, *fits_, zcov_, p_, end,
+                                           console_stages(end), outputs_.covariate_names()));
   }
 
   State ask_repeat() {

@@ -101,6 +101,8 @@ float ANORDF(float x) {
   return f32(0.5 * std::erfc(-static_cast<double>(x) / std::sqrt(2.0)));
 }
 
+double normal_p_value(double z) { return std::erfc(std::fabs(z) / std::sqrt(2.0)); }
+
 float CHIIN(float p, float df) {
   const double probability = p;
   const double freedom = df;

@@ -22,6 +22,11 @@ void report_unsortable_length(int n);
 // Standard normal distribution function.
 float ANORDF(float x);
 
+// The two-sided p-value of a standard normal statistic z, 2 (1 - Phi(|z|)),
+// in double throughout: it keeps its digits far into the tail, where the
+// single-precision one is 0. NaN for a NaN z.
+double normal_p_value(double z);
+
 // Quantile of the chi-squared distribution with df degrees of freedom.
 float CHIIN(float p, float df);
 

@@ -1,6 +1,7 @@
 #include "report/coefficients.h"
 
 #include <cmath>
+#include <limits>
 
 #include "report/numbers.h"
 #include "report/text_table.h"
@@ -15,6 +16,10 @@ constexpr int kDigits = 4;
 }  // namespace
 
 HazardRatio hazard_ratio(double coef, double se) {
+  if (!(se > 0.0 && std::isfinite(se))) {
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    return {std::exp(coef), none, none};
+  }
   return {std::exp(coef), std::exp(coef - kNormal975 * se), std::exp(coef + kNormal975 * se)};
 }
 

@@ -23,6 +23,9 @@ struct HazardRatio {
 };
 
 // exp(coef) and exp(coef -+ z0.975 se), z0.975 the 0.975 normal quantile.
+// A coefficient without a positive finite standard error (aliased: held at
+// 0 with no information, its z and p NaN) has no interval: NaN limits,
+// shown as NA.
 HazardRatio hazard_ratio(double coef, double se);
 
 // Headings "covariate", "coef", "se(coef)", "z", "p", "exp(coef)",

@@ -13,6 +13,7 @@
 #include "analysis/named_run.h"
 #include "console/exit_status.h"
 #include "driver/run.h"
+#include "numeric/numeric.h"
 #include "tests/driver/result_lines.h"
 #include "tests/support/svg_reading.h"
 
@@ -61,6 +62,15 @@ TEST(NamedFiles, NameGroupsAndCovariatesAndCarryEveryKindOfLimit) {
   }
   EXPECT_TRUE(pass["group1"]["percentile_time_ci95"]["upper"].is_number());
   EXPECT_EQ(pass["note"], "");
+  // Each coefficient by its covariate's name, its p-value formed in double
+  // as the report prints it: group 2's karno, z = -5.775, has 7.7e-09, which
+  // single precision holds as 0.
+  const nlohmann::json& karno = pass["group2"]["coefficients"][0];
+  EXPECT_EQ(karno["name"], "karno");
+  EXPECT_EQ(pass["group2"]["coefficients"][1]["name"], "age");
+  EXPECT_NEAR(karno["p_value"].get<double>(), 7.7e-09, 0.05e-09);
+  EXPECT_EQ(karno["p_value"].get<double>(),
+            normal_p_value(static_cast<float>(karno["z"].get<double>())));
 
   for (const char* picture : {"/curves-1.svg", "/curves-2.svg", "/curves-difference.svg"}) {
     EXPECT_TRUE(std::filesystem::exists(dir.path() + picture)) << picture;
@@ -70,6 +80,53 @@ TEST(NamedFiles, NameGroupsAndCovariatesAndCarryEveryKindOfLimit) {
   EXPECT_NE(svg.find("karno"), std::string::npos);
   EXPECT_NE(svg.find("Time (months)"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(options.table));
+}
+
+// The data of the transcript case named-open-upper-limit: group 1's band
+// still holds 0.85 at its last event time, and its curve never falls to
+// 0.7. The result file writes the open limits as null with their flags,
+// and keeps group 2 whole where group 1 does not reach the level: both
+// groups were fitted, and group 2's time and interval are in the report.
+TEST(NamedFiles, KeepBothGroupsAndWriteOpenLimitsAsNull) {
+  testing::TemporaryDirectory dir;
+  NamedOptions o;
+  o.data_path = std::string(COXPCT_SOURCE_DIR) +
+                "/tests/transcripts/cases/named-open-upper-limit/trial.csv";
+  o.read.time = "time";
+  o.read.event = "status";
+  o.read.group = "arm";
+  o.read.covariates = {"x"};
+  o.at = {"x=0"};
+  o.p = {0.15, 0.3};
+  o.json = dir.path() + "/results.json";
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(run_named(o, out, err, false), 0) << err.str();
+  const nlohmann::json doc = driver::testing::document_of(testing::read_file(o.json));
+  EXPECT_EQ(doc["format_version"], 3);
+  ASSERT_EQ(doc["passes"].size(), 2u);
+
+  const nlohmann::json& open = doc["passes"][0];
+  EXPECT_EQ(open["outcome"], "reported");
+  EXPECT_TRUE(open["group1"]["percentile_time_ci95"]["upper"].is_null());
+  EXPECT_TRUE(open["group1"]["percentile_time_ci95"]["upper_open"].get<bool>());
+  EXPECT_TRUE(open["exact_ci95"]["upper"].is_null());
+  EXPECT_TRUE(open["exact_ci95"]["upper_open"].get<bool>());
+  EXPECT_EQ(open["group1"]["coefficients"][0]["name"], "x");
+
+  const nlohmann::json& short_of_level = doc["passes"][1];
+  EXPECT_EQ(short_of_level["outcome"], "group1_out_of_range");
+  EXPECT_EQ(short_of_level["group1"]["value"], "a");
+  EXPECT_TRUE(short_of_level["group1"]["percentile_time"].is_null());
+  const nlohmann::json& group2 = short_of_level["group2"];
+  ASSERT_TRUE(group2.is_object());
+  EXPECT_EQ(group2["value"], "b");
+  EXPECT_NEAR(group2["percentile_time"].get<double>(), 3.8928, 1e-4);
+  EXPECT_EQ(group2["percentile_time_ci95"]["lower"], 2);
+  EXPECT_EQ(group2["percentile_time_ci95"]["upper"], 10);
+  EXPECT_EQ(group2["variance"].size(), group2["event_times"].size());
+  EXPECT_TRUE(short_of_level["difference"].is_null());
+  EXPECT_TRUE(short_of_level["exact_ci95"].is_null());
 }
 
 TEST(NamedFiles, AFileThatCannotBeWrittenIsSaidAndGivesItsStatus) {

@@ -4,6 +4,7 @@
 #include "driver/run.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -63,8 +64,10 @@ class Dialogue : public ::testing::Test {
     EXPECT_INPUT_STOP(run_session(answers));
   }
 
-  // Tests run in parallel processes: each gets a data file of its own.
+  // Tests run in parallel processes, and other builds' suites beside them:
+  // each gets a data file of its own.
   std::string data_path_ = ::testing::TempDir() + "coxpct_dialogue_" +
+                           std::to_string(::getpid()) + "_" +
                            ::testing::UnitTest::GetInstance()->current_test_info()->name() +
                            ".txt";
   ConsoleCapture capture_;

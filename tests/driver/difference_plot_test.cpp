@@ -82,6 +82,29 @@ TEST(DifferencePlot, BreaksTheBandWhereALimitIsMissing) {
             "M280.50,272.00L477.00,234.40L555.60,309.60L673.50,347.20");
 }
 
+// A side with no limit (an infinite one: -Inf below, +Inf above) takes the
+// band to the edge of the area there, and the caption says what that
+// means; the axis is chosen from the finite figures alone.
+TEST(DifferencePlot, TakesTheBandToTheEdgeWhereALimitIsOpen) {
+  std::vector<DifferencePoint> points = hand_points();
+  points[2].upper = kInf;
+  points[1].lower = -kInf;
+  const std::string svg = render_difference_svg(points);
+  EXPECT_EQ(attribute_of(svg, "id=\"band\"", "d"),
+            "M280.50,121.60L477.00,159.20L673.50,84.00"
+            "L673.50,460.00L477.00,309.60L280.50,460.00Z");
+  const std::vector<std::string> caption = texts_in_group(svg, "caption");
+  ASSERT_EQ(caption.size(), 5u);
+  EXPECT_EQ(caption[3],
+            "Where the band reaches the edge of the picture the interval has no limit on that "
+            "side (not");
+  // An infinite limit on the wrong side is no interval: a gap at p = 0.5,
+  // as a NaN leaves.
+  points = hand_points();
+  points[0].upper = -kInf;
+  EXPECT_EQ(count_of(attribute_of(render_difference_svg(points), "id=\"band\"", "d"), "M"), 2u);
+}
+
 TEST(DifferencePlot, NamesTheGroupsAndTheUnit) {
   PlotLabels labels;
   labels.groups = {"Standard", "Test"};

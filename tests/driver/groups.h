@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <random>
 #include <vector>
 
 #include "driver/groupfit.h"
@@ -25,6 +26,17 @@ inline GROUPFIT group_with_times(const std::vector<float>& ue, int nef = 0,
   g.curve.SURV.assign(static_cast<std::size_t>(ne) + 1, 1.0f);
   g.variance.size_to(ne, nef);
   return g;
+}
+
+// `count` distinct ascending event times a whole number of quarters apart
+// (one to four between neighbours): exact in float and double, and every
+// difference of two of them a quarter too.
+inline std::vector<float> quarter_times(std::mt19937& random, int count) {
+  std::uniform_int_distribution<int> gap(1, 4);
+  std::vector<float> ue;
+  int quarters = gap(random);
+  for (int i = 0; i < count; ++i, quarters += gap(random)) ue.push_back(0.25f * quarters);
+  return ue;
 }
 
 // SURV(1..NE) and SVAR(1..NE); SURV(0) stays 1.

@@ -52,6 +52,89 @@ TEST(EstimateOutsideInterval, OnlyBelowTheLowerOrAboveTheUpperLimit) {
   EXPECT_EQ(warning->group, 0);
 }
 
+// A side with no limit has nothing to lie beyond.
+TEST(EstimateOutsideInterval, NeverBeyondAnOpenSide) {
+  EXPECT_FALSE(estimate_outside_interval(95, 9.0f, -1.0f, 2.0f, {false, true}));
+  EXPECT_FALSE(estimate_outside_interval(95, -9.0f, -1.0f, 2.0f, {true, false}));
+  EXPECT_TRUE(estimate_outside_interval(95, -9.0f, -1.0f, 2.0f, {false, true}));
+  EXPECT_TRUE(estimate_outside_interval(95, 9.0f, -1.0f, 2.0f, {true, false}));
+}
+
+// ---- open limits and a group's own interval ------------------------------------
+
+TEST(OpenDifferenceLimits, NameTheGroupWhoseCurveEndsFirst) {
+  EXPECT_TRUE(open_difference_limits(95, {}).empty());
+  const auto both = open_difference_limits(90, {true, true});
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[0].kind, WarningKind::kLimitOpen);
+  EXPECT_EQ(both[0].side, LimitSide::kLower);
+  EXPECT_EQ(both[0].group, 2);  // group 2's time unbounded above
+  EXPECT_EQ(both[1].side, LimitSide::kUpper);
+  EXPECT_EQ(both[1].group, 1);
+  for (const IntervalWarning& w : both) {
+    EXPECT_EQ(w.level, 90);
+    EXPECT_EQ(w.interval, IntervalOf::kDifference);
+  }
+}
+
+// An open side is said by its own warning, not as the end of the grid or of
+// the range, which it is only because the search stopped there.
+TEST(OpenDifferenceLimits, TakeThePlaceOfTheEndOfTheGridOrRange) {
+  const float first = candidate(1);
+  const float last = candidate(21);
+  EXPECT_EQ(limits_at_end_of_grid(95, kPlan, first, last, {true, false}).size(), 1u);
+  EXPECT_TRUE(limits_at_end_of_grid(95, kPlan, first, last, {true, true}).empty());
+  EXPECT_TRUE(limits_at_end_of_range(95, -2.0, 4.0, -2.0, 4.0, {true, true}).empty());
+  const auto warnings =
+      interval_warnings(95, 5.0f, kPlan, candidates_numbered({1, 2, 3}), {false, true});
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0].kind, WarningKind::kLimitAtEndOfGrid);
+  EXPECT_EQ(warnings[0].side, LimitSide::kLower);
+  EXPECT_EQ(warnings[1].kind, WarningKind::kLimitOpen);
+  EXPECT_EQ(warnings[1].side, LimitSide::kUpper);
+}
+
+// Event times 1, 2, 4, 7; the curve is at or above the level up to step
+// MSEL = 2 and the time is interpolated between 2 and 4.
+TEST(PercentileTimeWarnings, TheTimeOutsideItsIntervalAndAnOpenUpperLimit) {
+  auto g = std::make_unique<GROUPFIT>();
+  g->risk.UE = {1.0f, 2.0f, 4.0f, 7.0f};
+  g->risk.NE = 4;
+  g->curve.MSEL = 2;
+  g->curve.TP = 3.5f;
+  const auto inside = percentile_time_warnings(1, *g, 95, TimeLimits{2.0f, 7.0f, {}});
+  EXPECT_TRUE(inside.empty());
+
+  // The band first holds the level at 4, after the interpolated time: the
+  // interval starts there, and it goes on past the last event time.
+  const auto before = percentile_time_warnings(2, *g, 90, TimeLimits{4.0f, 7.0f, {false, true}});
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_EQ(before[0].kind, WarningKind::kEstimateOutsideInterval);
+  EXPECT_EQ(before[0].interval, IntervalOf::kPercentileTime);
+  EXPECT_EQ(before[0].group, 2);
+  EXPECT_EQ(before[0].level, 90);
+  EXPECT_TRUE(before[0].interpolated_before_interval);
+  EXPECT_EQ(before[1].kind, WarningKind::kLimitOpen);
+  EXPECT_EQ(before[1].side, LimitSide::kUpper);
+  EXPECT_EQ(before[1].interval, IntervalOf::kPercentileTime);
+  EXPECT_EQ(before[1].group, 2);
+
+  // Beyond the upper limit, or before a lower one that is not the next
+  // event time: outside, with no reason given.
+  const auto above = percentile_time_warnings(1, *g, 95, TimeLimits{1.0f, 2.0f, {}});
+  ASSERT_EQ(above.size(), 1u);
+  EXPECT_FALSE(above[0].interpolated_before_interval);
+  const auto far_below = percentile_time_warnings(1, *g, 95, TimeLimits{7.0f, 7.0f, {}});
+  ASSERT_EQ(far_below.size(), 1u);
+  EXPECT_FALSE(far_below[0].interpolated_before_interval);
+
+  LevelLimits<TimeLimits> levels;
+  levels.ci90 = TimeLimits{4.0f, 7.0f, {}};
+  const auto at_90 = percentile_time_warnings(1, *g, levels);
+  ASSERT_EQ(at_90.size(), 1u);
+  EXPECT_EQ(at_90[0].level, 90);
+}
+
 // ---- gaps in the accepted set -------------------------------------------------
 
 TEST(CandidatesBetween, CountsTheGridPointsFromOneLimitToTheOther) {
@@ -172,12 +255,12 @@ TEST(ExactIntervalWarnings, ReadTheRangeFromBothGroupsEventTimes) {
   g1->risk.NE = 3;
   g2->risk.UE = {1.0f, 3.0f};
   g2->risk.NE = 2;
-  EXPECT_TRUE(exact_interval_warnings(95, 0.5f, *g1, *g2, -1.0, 3.0).empty());
-  const auto cut = exact_interval_warnings(95, 0.5f, *g1, *g2, -2.0, 3.0);
+  EXPECT_TRUE(exact_interval_warnings(95, 0.5f, *g1, *g2, ExactLimits{-1.0, 3.0, OpenEnds()}).empty());
+  const auto cut = exact_interval_warnings(95, 0.5f, *g1, *g2, ExactLimits{-2.0, 3.0, OpenEnds()});
   ASSERT_EQ(cut.size(), 1u);
   EXPECT_EQ(cut[0].kind, WarningKind::kLimitAtEndOfRange);
   EXPECT_EQ(cut[0].side, LimitSide::kLower);
-  const auto outside = exact_interval_warnings(90, 4.5f, *g1, *g2, -1.0, 4.0);
+  const auto outside = exact_interval_warnings(90, 4.5f, *g1, *g2, ExactLimits{-1.0, 4.0, OpenEnds()});
   ASSERT_EQ(outside.size(), 2u);
   EXPECT_EQ(outside[0].kind, WarningKind::kEstimateOutsideInterval);
   EXPECT_EQ(outside[1].side, LimitSide::kUpper);
@@ -306,6 +389,43 @@ TEST(WarningText, SaysWhatWasSeenAndWhere) {
     EXPECT_STREQ(warning_key(c.warning.kind), c.key);
     EXPECT_EQ(warning_text(c.warning), c.text);
   }
+}
+
+IntervalWarning open_limit(IntervalOf interval, int group, LimitSide side) {
+  IntervalWarning w{WarningKind::kLimitOpen, 95, group, 0, 0, side};
+  w.interval = interval;
+  return w;
+}
+
+TEST(WarningText, SaysWhichLimitIsNotThereAndWhichTimeIsOutside) {
+  IntervalWarning outside{WarningKind::kEstimateOutsideInterval, 90, 2};
+  outside.interval = IntervalOf::kPercentileTime;
+  IntervalWarning interpolated = outside;
+  interpolated.interpolated_before_interval = true;
+  struct Case {
+    IntervalWarning warning;
+    const char* text;
+  };
+  const Case cases[] = {
+      {open_limit(IntervalOf::kPercentileTime, 1, LimitSide::kUpper),
+       "group 1's 95% interval has no upper limit: its band still holds the level at its last "
+       "event time, where the curve ends"},
+      {open_limit(IntervalOf::kDifference, 1, LimitSide::kUpper),
+       "the 95% interval of the difference has no upper limit: the test still accepts at group "
+       "1's last event time, where its curve ends"},
+      {open_limit(IntervalOf::kDifference, 2, LimitSide::kLower),
+       "the 95% interval of the difference has no lower limit: the test still accepts at group "
+       "2's last event time, where its curve ends"},
+      {outside, "group 2's percentile time lies outside its own 90% interval"},
+      {interpolated,
+       "group 2's percentile time lies outside its own 90% interval: the time is interpolated "
+       "between two event times, and the interval starts at the later one, the first at which "
+       "the band holds the level"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(warning_text(c.warning), c.text);
+  EXPECT_STREQ(warning_key(WarningKind::kLimitOpen), "limit_open");
+  EXPECT_STREQ(interval_key(IntervalOf::kPercentileTime), "percentile_time");
+  EXPECT_STREQ(interval_key(IntervalOf::kDifference), "difference");
 }
 
 }  // namespace

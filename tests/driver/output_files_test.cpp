@@ -61,8 +61,10 @@ float number(const json& value) { return value.get<float>(); }
 class OutputFilesRun : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Named by the process as well: other builds' suites may run the same
+    // test at the same time on the same machine.
     dir_ = fs::path(::testing::TempDir()) /
-           ("coxpct_outputs_" +
+           ("coxpct_outputs_" + std::to_string(::getpid()) + "_" +
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
@@ -219,6 +221,42 @@ TEST_F(OutputFilesRun, ResultFileHoldsBothKindsOfLimits) {
       }
     }
   }
+}
+
+// Group 1 (40 subjects, 8 events) ends with its band still holding the level
+// 0.85 at its last event time, 17: its interval has no upper limit, and so
+// has the difference's. The console prints its limits line as it always
+// has (the search's last accepted difference, 16 = 17 - 1 exactly); the
+// result file writes each open limit as null with its flag and warns of
+// it, with the same figures as the named mode on the same data
+// (tests/transcripts/cases/named-open-upper-limit).
+TEST_F(OutputFilesRun, AnOpenLimitIsNullInTheFileAndWarnedOfWhileTheConsoleKeepsItsLine) {
+  const std::string data = std::string(COXPCT_SOURCE_DIR) + "/tests/driver/data/open_upper.txt";
+  PassOptions exact;
+  exact.exact_limits = true;
+  ASSERT_EQ(run_with("40 20\n1\n0\n0.15\n0\n", data, both(), exact), 0);
+  const auto limits = matching(lines_of(out_.str()), std::regex("^ \\(.*\\),\\(.*\\)$"));
+  EXPECT_EQ(limits, (std::vector<std::string>{limits_record(1.0, 16.0, 3.0, 16.0)}));
+  const json pass = document()["passes"][0];
+  for (const char* key : {"ci95", "ci90", "exact_ci95", "exact_ci90"}) {
+    EXPECT_TRUE(pass[key]["lower"].is_number()) << key;
+    EXPECT_FALSE(pass[key]["lower_open"].get<bool>()) << key;
+    EXPECT_TRUE(pass[key]["upper"].is_null()) << key;
+    EXPECT_TRUE(pass[key]["upper_open"].get<bool>()) << key;
+  }
+  const json& group1 = pass["group1"]["percentile_time_ci95"];
+  EXPECT_EQ(group1, json::parse(R"({"lower": 5, "upper": null, "lower_open": false,
+                                    "upper_open": true})"));
+  EXPECT_FALSE(pass["group2"]["percentile_time_ci95"]["upper_open"].get<bool>());
+  std::vector<std::string> open;
+  for (const json& w : pass["warnings"]) {
+    if (w["kind"] != "limit_open") continue;
+    EXPECT_EQ(w["group"], 1);
+    EXPECT_EQ(w["side"], "upper");
+    open.push_back(w["interval"].get<std::string>() + " " + std::to_string(w["level"].get<int>()));
+  }
+  EXPECT_EQ(open, (std::vector<std::string>{"percentile_time 95", "percentile_time 90",
+                                            "difference 95", "difference 90"}));
 }
 
 TEST_F(OutputFilesRun, EachFileIsNamedOnceAfterThePassBeforeTheRepeatQuestion) {

@@ -54,7 +54,9 @@ TEST(StepsByDistance, OrdersTheStepsAndLeavesOutNaN) {
 
 // Group 1 with times 1, 2, 4 and distances a; group 2 with one time 3 and
 // distance 0.25. The pair with step j accepts D in [UE1(j) - 3, UE1(j+1) -
-// 3), the last step the point 4 - 3.
+// 3), the last step the point 4 - 3. Group 2's one time is its last, so
+// every pair leaves the lower side open (group 2's time may lie beyond 3);
+// a pair with group 1's last step leaves the upper side open.
 TEST(ExactLimits, AreTheEndsOfTheQualifyingPairsIntervals) {
   const Values ue1{1.0f, 2.0f, 4.0f};
   const Values ue2{3.0f};
@@ -65,17 +67,20 @@ TEST(ExactLimits, AreTheEndsOfTheQualifyingPairsIntervals) {
     float quantile;
     double lower;
     double upper;
+    bool upper_open;
   };
   const Case cases[] = {
-      {"step 2 only", kChi95, -1.0, 1.0},
-      {"steps 2 and 3 (the last, a point)", 8.0f, -1.0, 1.0},
-      {"every step", 11.0f, -2.0, 1.0},
+      {"step 2 only", kChi95, -1.0, 1.0, false},
+      {"steps 2 and 3 (the last, a point)", 8.0f, -1.0, 1.0, true},
+      {"every step", 11.0f, -2.0, 1.0, true},
   };
   for (const Case& c : cases) {
     const auto limits = exact_limits(vec1(ue1), vec1(ue2), vec1(a), vec1(b), c.quantile);
     ASSERT_TRUE(limits.has_value()) << c.pairs;
     EXPECT_EQ(limits->lower, c.lower) << c.pairs;
     EXPECT_EQ(limits->upper, c.upper) << c.pairs;
+    EXPECT_TRUE(limits->open.lower) << c.pairs;
+    EXPECT_EQ(limits->open.upper, c.upper_open) << c.pairs;
   }
   EXPECT_FALSE(exact_limits(vec1(ue1), vec1(ue2), vec1(a), vec1(b), 0.5f).has_value());
 }
@@ -90,6 +95,10 @@ TEST(ExactLimits, TakeTheExtremesOverEveryGroup2Time) {
   // Time 6: from 2 - 6 = -4; time 0.5: up to 8 - 0.5 = 7.5.
   EXPECT_EQ(limits->lower, -4.0);
   EXPECT_EQ(limits->upper, 7.5);
+  // Time 6 is group 2's last, within with steps 2 and 3; group 1's last
+  // step pairs with nothing.
+  EXPECT_TRUE(limits->open.lower);
+  EXPECT_FALSE(limits->open.upper);
 }
 
 // Formed in double from the stored times: no rounding to single precision.
@@ -111,18 +120,22 @@ TEST(PercentileTimeLimits, SpanTheStepsWithinTheQuantile) {
     Values distance;
     float lower;
     float upper;
+    bool upper_open;
   };
   const Case cases[] = {
-      {"the middle steps: to the start of the next", {9.0f, 1.0f, 2.0f, 9.0f}, 2.0f, 7.0f},
-      {"the last step: its own time", {9.0f, 9.0f, 9.0f, 1.0f}, 7.0f, 7.0f},
-      {"steps with a gap: the outer ends", {1.0f, 9.0f, 3.0f, 9.0f}, 1.0f, 7.0f},
-      {"a NaN takes no part", {kNaN, 1.0f, kNaN, kNaN}, 2.0f, 4.0f},
+      {"the middle steps: to the start of the next", {9.0f, 1.0f, 2.0f, 9.0f}, 2.0f, 7.0f, false},
+      {"the last step: open above", {9.0f, 9.0f, 9.0f, 1.0f}, 7.0f, 7.0f, true},
+      {"steps with a gap: the outer ends", {1.0f, 9.0f, 3.0f, 9.0f}, 1.0f, 7.0f, false},
+      {"a NaN takes no part", {kNaN, 1.0f, kNaN, kNaN}, 2.0f, 4.0f, false},
+      {"every step: open above", {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 7.0f, true},
   };
   for (const Case& c : cases) {
     const auto limits = percentile_time_limits(vec1(ue), vec1(c.distance), kChi95);
     ASSERT_TRUE(limits.has_value()) << c.name;
     EXPECT_EQ(limits->lower, c.lower) << c.name;
     EXPECT_EQ(limits->upper, c.upper) << c.name;
+    EXPECT_FALSE(limits->open.lower) << c.name;
+    EXPECT_EQ(limits->open.upper, c.upper_open) << c.name;
   }
   const Values far{9.0f, 9.0f, 9.0f, 9.0f};
   EXPECT_FALSE(percentile_time_limits(vec1(ue), vec1(far), kChi95).has_value());
@@ -136,14 +149,10 @@ TEST(PercentileTimeLimits, SpanTheStepsWithinTheQuantile) {
 // rounding of the shifted times to single precision.
 GROUPFIT random_curve(std::mt19937& random, int max_events, bool last_far) {
   std::uniform_int_distribution<int> events(2, max_events);
-  std::uniform_int_distribution<int> gap(1, 4);
   std::uniform_int_distribution<int> choice(0, 9);
   std::uniform_real_distribution<double> drop(0.0, 0.15);
   const int ne = events(random);
-  Values ue;
-  int quarters = gap(random);
-  for (int i = 0; i < ne; ++i, quarters += gap(random)) ue.push_back(0.25f * quarters);
-  GROUPFIT g = testing::group_with_times(ue);
+  GROUPFIT g = testing::group_with_times(testing::quarter_times(random, ne));
   const OffsetVec<float> surv = g.curve.surv();
   const Vec1<float> svar = g.variance.svar();
   for (int i = 1; i <= ne; ++i) {

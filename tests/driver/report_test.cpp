@@ -271,6 +271,22 @@ TEST(Messages, NothingAcceptedAt90GivesThe95Limits) {
             "limits are (-0.500000, 0.250000).\n");
 }
 
+// The same for the exact limits, formed in double and shown as the reals
+// they round to, as the limits line shows them; the line names no grid.
+TEST(Messages, NothingAcceptedExactlyAt90GivesThe95Limits) {
+  EXPECT_EQ(nothing_accepted_exactly_at_90_record(3.75, 5.0),
+            " No difference was accepted at the 90% level; at the 95% level the limits are "
+            "(3.750000, 5.000000).");
+  EXPECT_EQ(nothing_accepted_exactly_at_90_record(-0.1 - 1.0e-12, 0.1),
+            " No difference was accepted at the 90% level; at the 95% level the limits are "
+            "(-0.100000, 0.100000).");
+  coxpct::testing::ConsoleCapture console;
+  write_nothing_accepted_exactly_at_90_line(-0.5, 0.25);
+  EXPECT_EQ(console.text(),
+            " No difference was accepted at the 90% level; at the 95% level the limits are "
+            "(-0.500000, 0.250000).\n");
+}
+
 TEST(Messages, GridTooWideSuggestsACoarserUnit) {
   coxpct::testing::ConsoleCapture console;
   write_grid_too_wide_message(1234567, 1000000);

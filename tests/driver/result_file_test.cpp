@@ -35,7 +35,7 @@ GroupRecord complete_group(std::vector<float> ue, std::vector<float> surv,
                            std::vector<float> svar, float tp) {
   GroupRecord g;
   g.fitted = true;
-  g.coefficients = {{0.5f, 0.25f, 2.0f, 0.0455f}, {-1.5f, 0.75f, -2.0f, 0.0455f}};
+  g.coefficients = {{"age", 0.5f, 0.25f, 2.0f, 0.0455}, {"z2", -1.5f, 0.75f, -2.0f, 0.0455}};
   g.log_likelihood = -12.375f;
   g.event_times = std::move(ue);
   g.survival = std::move(surv);
@@ -52,8 +52,8 @@ PassRecord reported_pass() {
   pass.group1 = complete_group({1, 2, 4}, {1, 0.9f, 0.5f, 0.3f}, {0.04f, 0.16f, 0.01f}, 1.0f);
   pass.group2 = complete_group({0.5f, 3}, {1, 0.7f, 0.4f}, {0.0f, 0.01f}, 0.5f);
   pass.difference = 0.5f;
-  pass.ci95 = IntervalRecord{-1.2f, 2.3f};
-  pass.ci90 = IntervalRecord{-0.9f, 2.0f};
+  pass.ci95 = IntervalRecord{-1.2f, 2.3f, {}};
+  pass.ci90 = IntervalRecord{-0.9f, 2.0f, {}};
   pass.end = PassEnd::kReported;
   return pass;
 }
@@ -133,7 +133,7 @@ TEST(ResultDocument, IsOneCompleteObjectALine) {
 TEST(ResultDocument, ParsesBackWithTheInputsOfTheRun) {
   const json doc = document_of(result_text(hand_run()));
   EXPECT_EQ(doc["program"], "coxpct");
-  EXPECT_EQ(doc["format_version"], 2);
+  EXPECT_EQ(doc["format_version"], 3);
   EXPECT_EQ(doc["inputs"]["nobs1"], 6);
   EXPECT_EQ(doc["inputs"]["nobs2"], 4);
   EXPECT_EQ(doc["inputs"]["nef"], 2);
@@ -149,14 +149,17 @@ TEST(ResultDocument, HoldsTheFiguresOfAReportedPass) {
   EXPECT_EQ(pass["p"].get<double>(), 0.1);
   EXPECT_EQ(pass["level"].get<double>(), 0.9);
   EXPECT_EQ(pass["difference"].get<double>(), 0.5);
-  EXPECT_EQ(pass["ci95"], json::parse(R"({"lower": -1.2, "upper": 2.3})"));
-  EXPECT_EQ(pass["ci90"], json::parse(R"({"lower": -0.9, "upper": 2.0})"));
+  EXPECT_EQ(pass["ci95"], json::parse(R"({"lower": -1.2, "upper": 2.3,
+                                          "lower_open": false, "upper_open": false})"));
+  EXPECT_EQ(pass["ci90"], json::parse(R"({"lower": -0.9, "upper": 2.0,
+                                          "lower_open": false, "upper_open": false})"));
 
   const json& g1 = pass["group1"];
   EXPECT_EQ(g1["log_likelihood"].get<double>(), -12.375);
   EXPECT_EQ(g1["coefficients"], json::parse(R"([
-      {"coefficient": 0.5, "standard_error": 0.25, "z": 2.0, "p_value": 0.0455},
-      {"coefficient": -1.5, "standard_error": 0.75, "z": -2.0, "p_value": 0.0455}])"));
+      {"name": "age", "coefficient": 0.5, "standard_error": 0.25, "z": 2.0, "p_value": 0.0455},
+      {"name": "z2", "coefficient": -1.5, "standard_error": 0.75, "z": -2.0,
+       "p_value": 0.0455}])"));
   EXPECT_EQ(g1["event_times"], json::parse("[1, 2, 4]"));
   // The curve lines up with the event times: SURV(1..NE).
   EXPECT_EQ(g1["survival"], json::parse("[0.9, 0.5, 0.3]"));
@@ -178,10 +181,13 @@ TEST(ResultDocument, ListsTheWarningsOfAPassWithTheirFigures) {
   const IntervalWarning end{WarningKind::kLimitAtEndOfGrid, 90, 0, 0, 0, LimitSide::kUpper};
   const IntervalWarning tail{WarningKind::kSparseTail, 0, 2, 0, 0, LimitSide::kLower, 1, 0.40625f};
   const IntervalWarning outside{WarningKind::kEstimateOutsideInterval, 95};
-  run.passes[0].warnings = {tail, outside, gaps, end};
+  IntervalWarning time_outside{WarningKind::kEstimateOutsideInterval, 90, 1};
+  time_outside.interval = IntervalOf::kPercentileTime;
+  const IntervalWarning open{WarningKind::kLimitOpen, 95, 2, 0, 0, LimitSide::kLower};
+  run.passes[0].warnings = {tail, outside, gaps, end, time_outside, open};
   const json doc = testing::document_of(result_text(run));
   const json& warnings = doc["passes"][0]["warnings"];
-  ASSERT_EQ(warnings.size(), 4u);
+  ASSERT_EQ(warnings.size(), 6u);
   const auto without_text = [](json w) {
     EXPECT_TRUE(w["text"].is_string());
     w.erase("text");
@@ -189,13 +195,19 @@ TEST(ResultDocument, ListsTheWarningsOfAPassWithTheirFigures) {
   };
   EXPECT_EQ(without_text(warnings[0]), json::parse(
       R"({"kind": "sparse_tail", "group": 2, "events_after": 1, "step_drop": 0.40625})"));
-  EXPECT_EQ(without_text(warnings[1]),
-            json::parse(R"({"kind": "estimate_outside_interval", "level": 95})"));
+  EXPECT_EQ(without_text(warnings[1]), json::parse(
+      R"({"kind": "estimate_outside_interval", "level": 95, "interval": "difference"})"));
   EXPECT_EQ(without_text(warnings[2]), json::parse(
       R"({"kind": "gaps_in_accepted_set", "level": 95, "candidates_between": 8,
           "rejected_between": 2, "rejected_share": 0.25})"));
   EXPECT_EQ(without_text(warnings[3]),
             json::parse(R"({"kind": "limit_at_end_of_grid", "level": 90, "side": "upper"})"));
+  EXPECT_EQ(without_text(warnings[4]), json::parse(
+      R"({"kind": "estimate_outside_interval", "level": 90, "group": 1,
+          "interval": "percentile_time"})"));
+  EXPECT_EQ(without_text(warnings[5]), json::parse(
+      R"({"kind": "limit_open", "level": 95, "group": 2, "interval": "difference",
+          "side": "lower"})"));
   EXPECT_EQ(warnings[1]["text"], warning_text(outside));
   // A pass without warnings has an empty list.
   EXPECT_EQ(doc["passes"][1]["warnings"], json::array());
@@ -207,16 +219,18 @@ TEST(ResultDocument, ListsTheWarningsOfAPassWithTheirFigures) {
 TEST(ResultDocument, HoldsTheExactLimitsAndEachGroupsInterval) {
   RunRecord run = hand_run();
   PassRecord& pass = run.passes.front();
-  pass.exact95 = ExactIntervalRecord{-1.25 - 1.0e-12, 2.3125};
-  pass.exact90 = ExactIntervalRecord{-0.875, 2.0 + 1.0e-12};
-  pass.group1.percentile_ci95 = IntervalRecord{1.0f, 4.0f};
-  pass.group1.percentile_ci90 = IntervalRecord{2.0f, 4.0f};
+  pass.exact95 = ExactIntervalRecord{-1.25 - 1.0e-12, 2.3125, {}};
+  pass.exact90 = ExactIntervalRecord{-0.875, 2.0 + 1.0e-12, {}};
+  pass.group1.percentile_ci95 = IntervalRecord{1.0f, 4.0f, {}};
+  pass.group1.percentile_ci90 = IntervalRecord{2.0f, 4.0f, {}};
   const json doc = document_of(result_text(run))["passes"][0];
   EXPECT_EQ(doc["exact_ci95"]["lower"].get<double>(), -1.25 - 1.0e-12);
   EXPECT_EQ(doc["exact_ci95"]["upper"].get<double>(), 2.3125);
   EXPECT_EQ(doc["exact_ci90"]["upper"].get<double>(), 2.0 + 1.0e-12);
-  EXPECT_EQ(doc["group1"]["percentile_time_ci95"], json::parse(R"({"lower": 1, "upper": 4})"));
-  EXPECT_EQ(doc["group1"]["percentile_time_ci90"], json::parse(R"({"lower": 2, "upper": 4})"));
+  EXPECT_EQ(doc["group1"]["percentile_time_ci95"],
+            json::parse(R"({"lower": 1, "upper": 4, "lower_open": false, "upper_open": false})"));
+  EXPECT_EQ(doc["group1"]["percentile_time_ci90"],
+            json::parse(R"({"lower": 2, "upper": 4, "lower_open": false, "upper_open": false})"));
   EXPECT_TRUE(doc["group2"]["percentile_time_ci95"].is_null());
   // A pass that ended early has neither.
   const json early = document_of(result_text(run))["passes"][1];
@@ -292,7 +306,7 @@ TEST(ResultDocument, WritesNullForValuesThatAreNotFinite) {
   pass.group1.variance = {0.04f, kInf, -kInf};
   pass.group1.coefficients[0].z = kInf;
   pass.difference = kNaN;
-  pass.ci95 = IntervalRecord{-kInf, 1.0f};
+  pass.ci95 = IntervalRecord{-kInf, 1.0f, {}};
   const std::string text = result_text(run);
   EXPECT_EQ(text.find("NaN"), std::string::npos);
   EXPECT_EQ(text.find("nan"), std::string::npos);
@@ -305,7 +319,27 @@ TEST(ResultDocument, WritesNullForValuesThatAreNotFinite) {
   EXPECT_EQ(doc["group1"]["variance"], json::parse("[0.04, null, null]"));
   EXPECT_TRUE(doc["group1"]["coefficients"][0]["z"].is_null());
   EXPECT_TRUE(doc["difference"].is_null());
-  EXPECT_EQ(doc["ci95"], json::parse(R"({"lower": null, "upper": 1})"));
+  EXPECT_EQ(doc["ci95"], json::parse(R"({"lower": null, "upper": 1, "lower_open": false,
+                                         "upper_open": false})"));
+}
+
+// A limit that does not exist is null with its flag, whatever number the
+// run kept for that side (where the search stopped), for every kind of
+// interval; a side that is not open keeps its number.
+TEST(ResultDocument, WritesAnOpenLimitAsNullWithItsFlag) {
+  RunRecord run = hand_run();
+  PassRecord& pass = run.passes[0];
+  pass.ci95 = IntervalRecord{-1.2f, 2.3f, {false, true}};
+  pass.exact90 = ExactIntervalRecord{-0.875, 2.0, {true, true}};
+  pass.group2.percentile_ci95 = IntervalRecord{0.5f, 3.0f, {false, true}};
+  const json doc = document_of(result_text(run))["passes"][0];
+  EXPECT_EQ(doc["ci95"], json::parse(R"({"lower": -1.2, "upper": null, "lower_open": false,
+                                         "upper_open": true})"));
+  EXPECT_EQ(doc["exact_ci90"], json::parse(R"({"lower": null, "upper": null, "lower_open": true,
+                                               "upper_open": true})"));
+  EXPECT_EQ(doc["group2"]["percentile_time_ci95"],
+            json::parse(R"({"lower": 0.5, "upper": null, "lower_open": false,
+                            "upper_open": true})"));
 }
 
 TEST(ResultDocument, KeepsARunWithoutPassesAndAPathThatIsNotUtf8) {
@@ -324,16 +358,25 @@ TEST(ResultDocument, EndsWithALineEnd) {
 }
 
 // The fit's table is NEF x 4 in storage with a leading dimension of its own.
-TEST(PassRecord, ReadsTheCoefficientTableByRow) {
-  const float coef[] = {0.5f, -1.5f, 99.0f,  0.25f, 0.75f, 99.0f,
-                        2.0f, -2.0f, 99.0f,  0.04f, 0.05f, 99.0f};
-  const std::vector<CoefficientRow> rows = coefficient_rows(ColMajor<const float>{coef, 2, 4, 3});
-  ASSERT_EQ(rows.size(), 2u);
+// Each row is named, and its p-value is formed again from z in double: the
+// fit's single-precision one (the fourth column) is 0 far in the tail.
+TEST(PassRecord, ReadsTheCoefficientTableByRowWithNamesAndDoublePValues) {
+  const float coef[] = {0.5f, -1.5f, 7.0f, 99.0f, 0.25f, 0.75f, 0.5f, 99.0f,
+                        2.0f, -2.0f, 14.0f, 99.0f, 0.04f, 0.05f, 0.0f, 99.0f};
+  const std::vector<CoefficientRow> rows =
+      coefficient_rows(ColMajor<const float>{coef, 3, 4, 4}, {"age", ""});
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].name, "age");
+  EXPECT_EQ(rows[1].name, "z2");  // an empty name, and one beyond the list
+  EXPECT_EQ(rows[2].name, "z3");
   EXPECT_EQ(rows[1].coefficient, -1.5f);
   EXPECT_EQ(rows[1].standard_error, 0.75f);
   EXPECT_EQ(rows[1].z, -2.0f);
-  EXPECT_EQ(rows[1].p_value, 0.05f);
-  EXPECT_EQ(rows[0].p_value, 0.04f);
+  // 2 (1 - Phi(2)) = 0.045500263896358..., and for z = 14, 1.5587e-44, which
+  // the fit's own column holds as 0.
+  EXPECT_NEAR(rows[1].p_value, 0.0455002638963584, 1e-15);
+  EXPECT_EQ(rows[0].p_value, rows[1].p_value);
+  EXPECT_NEAR(rows[2].p_value / 1.5587073638e-44, 1.0, 1e-9);
 }
 
 // ---- the file -------------------------------------------------------------------

@@ -15,7 +15,18 @@ TEST(HazardRatio, IsExpOfTheCoefficientAndItsNormalInterval) {
   EXPECT_DOUBLE_EQ(hr.ratio, std::exp(-0.0231682));
   EXPECT_NEAR(hr.lower, 0.961595, 1e-6);  // exp(-0.0231682 - 1.959964 * 0.0081602)
   EXPECT_NEAR(hr.upper, 0.992851, 1e-6);
-  EXPECT_DOUBLE_EQ(hazard_ratio(0.0, 0.0).lower, 1.0);
+}
+
+// An aliased coefficient is held at 0 with a standard error of 0: it has no
+// interval, whatever exp(0) is; nor has one whose standard error is not a
+// number or infinite.
+TEST(HazardRatio, HasNoIntervalWithoutAPositiveFiniteStandardError) {
+  for (const double se : {0.0, -1.0, std::nan(""), HUGE_VAL}) {
+    const HazardRatio hr = hazard_ratio(0.0, se);
+    EXPECT_DOUBLE_EQ(hr.ratio, 1.0) << se;
+    EXPECT_TRUE(std::isnan(hr.lower)) << se;
+    EXPECT_TRUE(std::isnan(hr.upper)) << se;
+  }
 }
 
 TEST(CoefficientTable, VeteranGroupOne) {
@@ -34,6 +45,16 @@ TEST(CoefficientTable, AnUnestimableCoefficientShowsNA) {
   const double nan = std::nan("");
   const std::vector<std::string> lines = coefficient_table({{"dose", nan, nan, nan, nan}});
   EXPECT_EQ(lines[1], "dose         NA        NA  NA  NA         NA         NA         NA");
+}
+
+// As the fit reports an aliased covariate: coefficient and standard error 0,
+// z and p NaN. The interval of its hazard ratio is NA as they are, not (1, 1).
+TEST(CoefficientTable, AnAliasedCoefficientHasNoHazardRatioInterval) {
+  const double nan = std::nan("");
+  const std::vector<std::string> lines =
+      coefficient_table({{"karno", -0.0231682, 0.0081602, -2.83916, 0.004523},
+                         {"karno2", 0.0, 0.0, nan, nan}});
+  EXPECT_EQ(lines[2], "karno2            0         0      NA        NA          1         NA         NA");
 }
 
 }  // namespace
