@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "driver/difference_plot.h"
+#include "driver/file_names.h"
+#include "driver/file_write.h"
 #include "driver/output_files.h"
 #include "driver/output_paths.h"
 #include "driver/plot.h"

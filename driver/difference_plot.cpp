@@ -208,8 +208,4 @@ std::string render_difference_svg(const std::vector<DifferencePoint>& points,
   return doc.text;
 }
 
-std::string difference_plot_file_name(std::string_view requested) {
-  return suffixed_file_name(requested, "difference");
-}
-
 }  // namespace coxpct::driver

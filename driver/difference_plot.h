@@ -29,7 +29,4 @@ struct DifferencePoint {
 std::string render_difference_svg(const std::vector<DifferencePoint>& points,
                                   const PlotLabels& labels = PlotLabels());
 
-// "curves.svg" gives "curves-difference.svg" (see suffixed_file_name).
-std::string difference_plot_file_name(std::string_view requested);
-
 }  // namespace coxpct::driver

@@ -5,6 +5,7 @@
 // file then grows by whole records appended to the file left open.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,20 @@ FileWrite write_file_atomically(std::string_view path, std::string_view contents
 // the file is cut back to its length before: it always ends with a whole
 // record.
 FileWrite append_record(int fd, std::string_view path, std::string_view record);
+
+// Writes the document `render()` returns to `path`, as
+// write_file_atomically does; a rendering that throws is reported as the
+// file not written. Never throws.
+template <typename Render>
+FileWrite write_rendered(const std::string& path, Render render) {
+  std::string document;
+  try {
+    document = render();
+  } catch (const std::exception& e) {
+    return failed_write(path, e.what(), 0);
+  }
+  return write_file_atomically(path, document);
+}
 
 // The short name of the temporary file of attempt `attempt` in `folder`.
 std::string temporary_name(std::string_view folder, int attempt);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "driver/file_names.h"
 #include "driver/plot.h"
 #include "console/console.h"
 #include "console/freeform.h"
@@ -132,7 +133,8 @@ void RunOutputs::finish_pass(const RunData& run, const PassRecord& pass) {
   if (!files_.plot.empty() && pass_gets_plot(pass.end)) {
     const std::string path = plot_file_name(files_.plot, pass.number);
     const std::optional<std::string> refused = paths_.refusal_to_write(path);
-    report("Plot", refused ? failed_write(path, *refused, 0) : write_plot_file(files_.plot, pass, files_.plot_labels));
+    const auto render = [&] { return render_svg(pass, files_.plot_labels); };
+    report("Plot", refused ? failed_write(path, *refused, 0) : write_rendered(path, render));
   }
   if (!files_.json.empty()) {
     const std::optional<std::string> refused =

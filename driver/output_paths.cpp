@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "driver/file_write.h"
-#include "driver/plot.h"
+#include "driver/file_names.h"
 #include "console/freeform.h"
 
 namespace coxpct::driver {

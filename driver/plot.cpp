@@ -622,24 +622,4 @@ std::string render_svg(const PassRecord& pass, const PlotLabels& labels) {
   return doc.text;
 }
 
-std::string suffixed_file_name(std::string_view requested, std::string_view suffix) {
-  const std::string tail = "-" + std::string(suffix);
-  const auto slash = requested.rfind('/');
-  const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
-  const auto dot = requested.rfind('.');
-  const bool has_extension = dot != std::string_view::npos && dot > name_start;
-  if (!has_extension) return std::string(requested) + tail;
-  return std::string(requested.substr(0, dot)) + tail + std::string(requested.substr(dot));
-}
-
-std::string plot_file_name(std::string_view requested, int pass_number) {
-  return suffixed_file_name(requested, std::to_string(pass_number));
-}
-
-FileWrite write_plot_file(std::string_view requested, const PassRecord& pass,
-                          const PlotLabels& labels) {
-  return write_rendered(plot_file_name(requested, pass.number),
-                        [&] { return render_svg(pass, labels); });
-}
-
 }  // namespace coxpct::driver

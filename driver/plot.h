@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "driver/pass_record.h"
-#include "driver/result_file.h"
 #include "driver/svg.h"
 
 namespace coxpct::driver {
@@ -45,45 +44,6 @@ PlotArea plot_area();
 // count at risk just before t.
 int at_risk_count(const std::vector<float>& ascending, double t);
 
-// The file of pass k: "curves.svg" gives "curves-1.svg", "out/curves" gives
-// "out/curves-1". Only a dot inside the last path component starts an
-// extension, and not a leading one (".svg" gives ".svg-1").
-std::string plot_file_name(std::string_view requested, int pass_number);
-
-// The requested name with "-suffix" before its extension, as above.
-std::string suffixed_file_name(std::string_view requested, std::string_view suffix);
-
-// Renders the pass and writes it to plot_file_name(requested, pass.number)
-// through a temporary file and a rename. Never throws.
-FileWrite write_plot_file(std::string_view requested, const PassRecord& pass,
-                          const PlotLabels& labels = PlotLabels());
-
-// Writes a rendered document to `path` through a temporary file and a
-// rename; a rendering that throws is reported as the file not written.
-// Never throws.
-template <typename Render>
-FileWrite write_rendered(const std::string& path, Render render);
-
 using svg::xml_escape;
-
-}  // namespace coxpct::driver
-
-#include <exception>
-
-namespace coxpct::driver {
-
-template <typename Render>
-FileWrite write_rendered(const std::string& path, Render render) {
-  std::string document;
-  try {
-    document = render();
-  } catch (const std::exception& e) {
-    FileWrite result;
-    result.path = path;
-    result.error = "cannot write " + path + ": " + e.what();
-    return result;
-  }
-  return write_file_atomically(path, document);
-}
 
 }  // namespace coxpct::driver

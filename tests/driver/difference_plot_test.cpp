@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/file_write.h"
 #include "driver/run.h"
 #include "tests/support/example_run.h"
 #include "tests/support/png_image.h"
@@ -149,21 +150,6 @@ TEST(DifferencePlot, KeepsEveryCoordinateInsideThePlotAreaAndIsWellFormed) {
   }
 }
 
-TEST(DifferencePlot, FileNameCarriesTheWordDifference) {
-  EXPECT_EQ(difference_plot_file_name("curves.svg"), "curves-difference.svg");
-  EXPECT_EQ(difference_plot_file_name("out.d/curves"), "out.d/curves-difference");
-  TemporaryDirectory dir;
-  ASSERT_FALSE(dir.path().empty());
-  const auto render = [] { return render_difference_svg(hand_points()); };
-  const FileWrite written =
-      write_rendered(difference_plot_file_name(dir.path() + "/curves.svg"), render);
-  ASSERT_TRUE(written.ok) << written.error;
-  EXPECT_EQ(written.path, dir.path() + "/curves-difference.svg");
-  EXPECT_EQ(read_file(written.path), render());
-  const std::string missing = difference_plot_file_name(dir.path() + "/missing/curves.svg");
-  EXPECT_FALSE(write_rendered(missing, render).ok);
-}
-
 // The veteran example at p = 0.1, 0.2, ..., 0.9 (the same covariates), run
 // by the program with a result file, drawn and rendered. With
 // COXPCT_EXAMPLE_PICTURES=DIR the picture is also kept as
@@ -196,8 +182,8 @@ TEST(DifferencePlot, OfTheVeteranExampleRendersToAPicture) {
   labels.time_unit = "months";
   const std::string svg = render_difference_svg(points, labels);
   EXPECT_EQ(count_of(svg, "class=\"point\""), 9u);
-  const FileWrite written = write_rendered(difference_plot_file_name(dir.path() + "/example.svg"),
-                                           [&] { return svg; });
+  const FileWrite written =
+      write_rendered(dir.path() + "/example-difference.svg", [&] { return svg; });
   ASSERT_TRUE(written.ok) << written.error;
   if (const char* keep = std::getenv("COXPCT_EXAMPLE_PICTURES")) {
     std::ofstream(std::string(keep) + "/example-difference.svg", std::ios::binary) << svg;

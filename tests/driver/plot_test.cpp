@@ -559,7 +559,7 @@ TEST(PlotDocument, IsTheSameForTheSameRecord) {
   EXPECT_EQ(render_svg(non_finite_pass()), render_svg(non_finite_pass()));
 }
 
-// ---- texts and file names -------------------------------------------------------
+// ---- texts -------------------------------------------------------------------------
 
 TEST(XmlEscape, ReplacesMarkupCharactersAndForbiddenControls) {
   struct Case {
@@ -577,50 +577,6 @@ TEST(XmlEscape, ReplacesMarkupCharactersAndForbiddenControls) {
       {"1 \u2212 p", "1 \u2212 p"},
   };
   for (const Case& c : cases) EXPECT_EQ(xml_escape(c.text), c.expected) << c.text;
-}
-
-TEST(PlotFileName, PutsThePassNumberBeforeTheExtension) {
-  struct Case {
-    const char* requested;
-    int pass;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"curves.svg", 1, "curves-1.svg"},
-      {"curves.svg", 2, "curves-2.svg"},
-      {"curves", 3, "curves-3"},
-      {"out/curves.svg", 12, "out/curves-12.svg"},
-      {"out.d/curves", 1, "out.d/curves-1"},
-      {"out/curves.v2.svg", 1, "out/curves.v2-1.svg"},
-      {".svg", 1, ".svg-1"},
-      {"out/.svg", 1, "out/.svg-1"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(plot_file_name(c.requested, c.pass), c.expected) << c.requested;
-  }
-}
-
-TEST(PlotFile, WritesTheRenderedPassUnderTheNumberedName) {
-  TemporaryDirectory dir;
-  ASSERT_FALSE(dir.path().empty());
-  PassRecord pass = hand_pass();
-  pass.number = 3;
-  const FileWrite written = write_plot_file(dir.path() + "/curves.svg", pass);
-  ASSERT_TRUE(written.ok) << written.error;
-  EXPECT_EQ(written.path, dir.path() + "/curves-3.svg");
-  EXPECT_EQ(read_file(written.path), render_svg(pass));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                          std::filesystem::directory_iterator()),
-            1);
-}
-
-TEST(PlotFile, ReportsAFileThatCannotBeWritten) {
-  TemporaryDirectory dir;
-  ASSERT_FALSE(dir.path().empty());
-  const FileWrite written = write_plot_file(dir.path() + "/missing/curves.svg", hand_pass());
-  EXPECT_FALSE(written.ok);
-  EXPECT_EQ(written.path, dir.path() + "/missing/curves-1.svg");
-  EXPECT_NE(written.error.find(written.path), std::string::npos) << written.error;
 }
 
 }  // namespace
