@@ -66,7 +66,7 @@ program: deps-build
 	@cmake --build $(PROGRAM_BUILD) -j $(JOBS) --target coxpct coxpct_man_page
 
 demo: program
-	$(PROGRAM_BUILD)/driver/coxpct --data examples/veteran/data_in.txt < examples/veteran/answers.txt
+	$(PROGRAM_BUILD)/app/coxpct --data examples/veteran/data_in.txt < examples/veteran/answers.txt
 
 # DESTDIR, when set, is put before PREFIX (staged installs).
 install: program

@@ -16,10 +16,10 @@
 
 #include "analysis/named_options.h"
 #include "dataset/dataset.h"
-#include "driver/interval_warnings.h"
-#include "driver/pass.h"
-#include "driver/output_files.h"
-#include "driver/pass_record.h"
+#include "intervals/interval_warnings.h"
+#include "session/pass.h"
+#include "session/output_files.h"
+#include "outputs/pass_record.h"
 
 namespace coxpct::analysis {
 

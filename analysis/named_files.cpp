@@ -6,13 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "driver/difference_plot.h"
-#include "driver/file_names.h"
-#include "driver/file_write.h"
-#include "driver/output_files.h"
-#include "driver/output_paths.h"
-#include "driver/plot.h"
-#include "driver/result_file.h"
+#include "plots/difference_plot.h"
+#include "outputs/file_names.h"
+#include "outputs/file_write.h"
+#include "session/output_files.h"
+#include "outputs/output_paths.h"
+#include "plots/plot.h"
+#include "outputs/result_file.h"
 #include "report/csv_writer.h"
 
 namespace coxpct::analysis {

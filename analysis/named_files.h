@@ -26,7 +26,7 @@
 
 #include "analysis/named_options.h"
 #include "analysis/named_report.h"
-#include "driver/file_write.h"
+#include "outputs/file_write.h"
 
 namespace coxpct::analysis {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "driver/level.h"
+#include "curves/level.h"
 #include "numeric/numeric.h"
 #include "report/coefficients.h"
 #include "report/group_summary.h"

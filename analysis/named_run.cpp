@@ -10,7 +10,7 @@
 #include "analysis/named_report.h"
 #include "console/exit_status.h"
 #include "dataset/dataset.h"
-#include "driver/run.h"
+#include "session/run.h"
 #include "errors/errors.h"
 
 namespace coxpct::analysis {

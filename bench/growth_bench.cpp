@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "bench/simulated_groups.h"
-#include "driver/group_pipeline.h"
-#include "driver/interval_search.h"
-#include "driver/pass.h"
-#include "driver/qualifying_pairs.h"
-#include "driver/survival.h"
+#include "curves/group_pipeline.h"
+#include "intervals/interval_search.h"
+#include "session/pass.h"
+#include "intervals/qualifying_pairs.h"
+#include "curves/survival.h"
 #include "estimation/estimation.h"
 #include "console/console.h"
 #include "numeric/matrix_view.h"

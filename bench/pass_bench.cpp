@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bench/simulated_groups.h"
-#include "driver/interval_search.h"
-#include "driver/pass.h"
+#include "intervals/interval_search.h"
+#include "session/pass.h"
 #include "console/console.h"
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"

@@ -10,7 +10,7 @@
 #include <streambuf>
 #include <vector>
 
-#include "driver/run_data.h"
+#include "session/run_data.h"
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
 

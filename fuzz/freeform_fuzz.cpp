@@ -14,7 +14,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "console/freeform.h"
-#include "driver/report.h"
+#include "session/report.h"
 
 namespace coxpct::fuzzing {
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "console/exit_status.h"
-#include "driver/run.h"
+#include "session/run.h"
 #include "fuzz/fuzz_support.h"
 
 namespace coxpct::fuzzing {

@@ -12,9 +12,9 @@
 
 #include "analysis/comparison.h"
 #include "dataset/dataset.h"
-#include "driver/run.h"
+#include "session/run.h"
 #include "numeric/single.h"
-#include "tests/driver/result_lines.h"
+#include "tests/outputs/result_lines.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/svg_reading.h"
 

@@ -12,11 +12,11 @@
 #include "analysis/comparison.h"
 #include "analysis/fit_messages.h"
 #include "analysis/named_options.h"
-#include "analysis/product_limit.h"
+#include "curves/product_limit.h"
 #include "console/exit_status.h"
 #include "dataset/dataset.h"
-#include "driver/group_pipeline.h"
-#include "driver/survival.h"
+#include "curves/group_pipeline.h"
+#include "curves/survival.h"
 #include "errors/errors.h"
 
 namespace coxpct::analysis {

@@ -12,9 +12,9 @@
 
 #include "analysis/named_run.h"
 #include "console/exit_status.h"
-#include "driver/run.h"
+#include "session/run.h"
 #include "numeric/numeric.h"
-#include "tests/driver/result_lines.h"
+#include "tests/outputs/result_lines.h"
 #include "tests/support/svg_reading.h"
 
 namespace coxpct::analysis {

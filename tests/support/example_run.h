@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/run.h"
+#include "session/run.h"
 #include "tests/support/console_capture.h"
 
 namespace coxpct::testing {

@@ -16,7 +16,7 @@
 #include <system_error>
 #include <vector>
 
-#include "driver/svg.h"
+#include "plots/svg.h"
 
 namespace coxpct::testing {
 

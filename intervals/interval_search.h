@@ -1,0 +1,93 @@
+// The grid search for the confidence intervals of the difference of the two
+// percentile times: every candidate difference on a grid of 0.1 time units
+// is kept at a level when the best pair of curve points it lines up is
+// within that level's chi-squared quantile.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "curves/groupfit.h"
+
+namespace coxpct::driver {
+
+// The single-precision 0.1, slightly above a tenth.
+inline constexpr float GRIDSTEP = 0.1f;
+// The statistic of a candidate that lines up no pair of curve points.
+inline constexpr float STATFILL = 5000.0f;
+// Above this many candidates the search would take seconds; such a pass is
+// refused. Up to it the grid grows past kMaxGrid (run_data.h) as needed,
+// the step staying 0.1.
+inline constexpr std::int64_t kMaxCandidates = 1000000;
+
+struct GridPlan {
+  float DLO = 0.0f;
+  float DHI = 0.0f;
+  // NSTEP + 1, counted in double so that no range can wrap or saturate it:
+  // exact for every grid that can be searched, and infinite when the range
+  // DHI - DLO itself overflows single precision.
+  double candidates = 0.0;
+};
+
+// True when the plan holds at most kMaxCandidates.
+bool grid_is_searchable(const GridPlan& plan);
+
+// DLO, DHI and the number of candidates from both groups' event times.
+GridPlan plan_grid(const GROUPFIT& g1, const GROUPFIT& g2);
+
+// DELTA(L) = (L - 1) * GRIDSTEP + DLO for L = 1 .. candidates.
+float grid_candidate(const GridPlan& plan, std::int64_t l);
+
+// Group 1's step at the shifted time t, for UE1(1) <= t <= UE1(NE1): the j
+// with UE1(j) <= t < UE1(j+1), and NE1 at the last event time.
+int group1_step(const GROUPFIT& g1, float t);
+
+// The same step when it is known to be at least `from` (0..NE1): gallops
+// forward from `from` before the binary search.
+int group1_step_from(const GROUPFIT& g1, float t, int from);
+
+// The squared standardised distance of each curve point from the level,
+// (SURV(i) - level)^2 / SVAR(i) for i = 1..NE, in single precision. They do
+// not depend on the candidate, so a search forms them once.
+std::vector<float> standardised_distances(const GROUPFIT& g, float level);
+
+// STATMIN of one candidate difference: the smallest statistic a(j) + b(i)
+// over the usable event times of group 2, STATFILL when there is none. A
+// NaN statistic (zero variance at zero distance) takes no part. a and b are
+// the standardised distances of group 1 and group 2.
+float smallest_statistic(const GROUPFIT& g1, const GROUPFIT& g2,
+                         const std::vector<float>& a,
+                         const std::vector<float>& b, float delta);
+
+struct AcceptedDifferences {
+  std::vector<float> CI95;  // in increasing order
+  std::vector<float> CI90;
+};
+
+// Runs the whole grid; the plan must hold at most kMaxCandidates. Accepts
+// exactly the candidates whose smallest_statistic is within a quantile.
+// Only the pairs of curve points within a quantile can accept a candidate,
+// and they are few: the candidates are marked from them, a run of them per
+// group-2 time and run of group-1 steps, each run's ends found from the
+// shifted times exactly as the plain loops form them. When the pairs are
+// many, each group-2 time's runs of candidates on one group-1 step are
+// walked instead, block by block; either way a pass at the limits takes
+// well under a millisecond.
+AcceptedDifferences search_grid(const GROUPFIT& g1, const GROUPFIT& g2,
+                                const GridPlan& plan, float level,
+                                float chi95, float chi90);
+
+// How the grid is walked: the cheaper way for the curves at hand, or one
+// of the two ways always (for tests that hold them against each other).
+enum class GridWalk { kCheaper, kFromPairs, kBlocks };
+
+// The same with the standardised distances a and b already formed. From
+// the pairs is not possible when the fill value STATFILL is itself within a
+// quantile (a candidate without any statistic would be accepted); the
+// blocks are walked then.
+AcceptedDifferences search_grid(const GROUPFIT& g1, const GROUPFIT& g2,
+                                const GridPlan& plan, const std::vector<float>& a,
+                                const std::vector<float>& b, float chi95,
+                                float chi90, GridWalk walk = GridWalk::kCheaper);
+
+}  // namespace coxpct::driver
