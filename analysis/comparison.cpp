@@ -3,22 +3,22 @@
 #include <cmath>
 
 #include "analysis/fit_messages.h"
-#include "curves/product_limit.h"
-#include "dataset/data_error.h"
 #include "curves/group_pipeline.h"
-#include "intervals/interval_search.h"
 #include "curves/level.h"
-#include "session/output_files.h"
-#include "intervals/qualifying_pairs.h"
+#include "curves/product_limit.h"
 #include "curves/survival.h"
+#include "dataset/data_error.h"
+#include "intervals/interval_search.h"
+#include "intervals/qualifying_pairs.h"
 #include "numeric/numeric.h"
 #include "numeric/single.h"
 #include "report/numbers.h"
+#include "session/output_files.h"
 
 namespace coxpct::analysis {
 namespace {
 
-using driver::GROUPFIT;
+using curves::GROUPFIT;
 
 std::string group_name(int group) { return "group " + std::to_string(group); }
 
@@ -45,17 +45,17 @@ ComparisonEnd not_computable(int group) {
   return group == 1 ? ComparisonEnd::kGroup1NotComputable : ComparisonEnd::kGroup2NotComputable;
 }
 
-driver::PassEnd pass_end(ComparisonEnd end) {
+outputs::PassEnd pass_end(ComparisonEnd end) {
   switch (end) {
-    case ComparisonEnd::kReported: return driver::PassEnd::kReported;
-    case ComparisonEnd::kGroup1OutOfRange: return driver::PassEnd::kGroup1OutOfRange;
-    case ComparisonEnd::kGroup2OutOfRange: return driver::PassEnd::kGroup2OutOfRange;
-    case ComparisonEnd::kGroup1NotComputable: return driver::PassEnd::kGroup1NotComputable;
-    case ComparisonEnd::kGroup2NotComputable: return driver::PassEnd::kGroup2NotComputable;
-    case ComparisonEnd::kNothingAccepted: return driver::PassEnd::kEmptyInterval;
-    case ComparisonEnd::kGridTooWide: return driver::PassEnd::kGridTooWide;
+    case ComparisonEnd::kReported: return outputs::PassEnd::kReported;
+    case ComparisonEnd::kGroup1OutOfRange: return outputs::PassEnd::kGroup1OutOfRange;
+    case ComparisonEnd::kGroup2OutOfRange: return outputs::PassEnd::kGroup2OutOfRange;
+    case ComparisonEnd::kGroup1NotComputable: return outputs::PassEnd::kGroup1NotComputable;
+    case ComparisonEnd::kGroup2NotComputable: return outputs::PassEnd::kGroup2NotComputable;
+    case ComparisonEnd::kNothingAccepted: return outputs::PassEnd::kEmptyInterval;
+    case ComparisonEnd::kGridTooWide: return outputs::PassEnd::kGridTooWide;
   }
-  return driver::PassEnd::kEmptyInterval;
+  return outputs::PassEnd::kEmptyInterval;
 }
 
 std::vector<float> in_single_precision(const std::vector<double>& values) {
@@ -89,11 +89,11 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
   const ColMajor<float> x{data.x.data(), data.nobs, data.ncol, data.nobs};
   try {
     summaries_[group - 1].warnings =
-        run_capturing_messages([&] { driver::fit_group_quietly(g, x, nef_); });
+        run_capturing_messages([&] { curves::fit_group_quietly(g, x, nef_); });
   } catch (const FitStopped& stopped) {
     throw FitStopped(who + ": the fit stopped: " + stopped.what(), stopped.exit_status());
   }
-  if (!driver::coefficients_are_numbers(g) || !driver::risk_set_sums_are_representable(g)) {
+  if (!curves::coefficients_are_numbers(g) || !curves::risk_set_sums_are_representable(g)) {
     // What the fit said is often the reason (a coefficient that may be
     // infinite), so it is part of the message.
     std::string said;
@@ -103,8 +103,8 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
                              (said.empty() ? std::string() : ". The fit said:" + said));
   }
   if (!adjusted()) return;
-  driver::estimate_risk_set_means(g);
-  if (!driver::risk_set_means_are_representable(g)) {
+  curves::estimate_risk_set_means(g);
+  if (!curves::risk_set_means_are_representable(g)) {
     throw dataset::DataError(who + ": the risk-set means of its covariates overflow single "
                              "precision; check its covariates for values near the largest real");
   }
@@ -114,18 +114,18 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
 // they cannot be formed when they cannot.
 std::optional<std::string> NamedAnalysis::prepare_curve(int group, const std::vector<float>& zcov) {
   GROUPFIT& g = fit(group);
-  g.fit.XB = adjusted() ? driver::centred_linear_predictor(g.fit, zcov.data()) : 0.0f;
-  if (!driver::relative_risk_is_representable(g)) {
+  g.fit.XB = adjusted() ? curves::centred_linear_predictor(g.fit, zcov.data()) : 0.0f;
+  if (!curves::relative_risk_is_representable(g)) {
     return group_name(group) + "'s curve cannot be computed: the covariate values lie too far "
            "from its data for single precision";
   }
-  driver::compute_survival_curve(g);
+  curves::compute_survival_curve(g);
   if (adjusted()) {
-    driver::compute_curve_variance(g, zcov.data());
+    curves::compute_curve_variance(g, zcov.data());
   } else {
     compute_greenwood_variance(g);
   }
-  if (!driver::curve_variance_is_representable(g)) {
+  if (!curves::curve_variance_is_representable(g)) {
     return "the variance of " + group_name(group) +
            "'s curve cannot be represented in single precision at these covariate values";
   }
@@ -150,68 +150,68 @@ std::vector<Comparison> NamedAnalysis::compare(std::size_t set_index, const Cova
 
 namespace {
 
-void add(std::vector<driver::IntervalWarning>& to,
-         const std::vector<driver::IntervalWarning>& warnings) {
+void add(std::vector<intervals::IntervalWarning>& to,
+         const std::vector<intervals::IntervalWarning>& warnings) {
   to.insert(to.end(), warnings.begin(), warnings.end());
 }
 
-void add_grid_warnings(Comparison& c, const driver::GridPlan& plan,
-                       const driver::AcceptedDifferences& accepted) {
+void add_grid_warnings(Comparison& c, const intervals::GridPlan& plan,
+                       const intervals::AcceptedDifferences& accepted) {
   if (!accepted.CI95.empty()) {
-    add(c.warnings, driver::interval_warnings(95, *c.difference, plan, accepted.CI95,
-                                              driver::open_ends(c.exact.ci95)));
+    add(c.warnings, intervals::interval_warnings(95, *c.difference, plan, accepted.CI95,
+                                              intervals::open_ends(c.exact.ci95)));
   }
   if (!accepted.CI90.empty()) {
-    add(c.warnings, driver::interval_warnings(90, *c.difference, plan, accepted.CI90,
-                                              driver::open_ends(c.exact.ci90)));
+    add(c.warnings, intervals::interval_warnings(90, *c.difference, plan, accepted.CI90,
+                                              intervals::open_ends(c.exact.ci90)));
   }
 }
 
 void add_exact_warnings(Comparison& c, const GROUPFIT& g1, const GROUPFIT& g2) {
   if (c.exact.ci95) {
-    add(c.warnings, driver::exact_interval_warnings(95, *c.difference, g1, g2, *c.exact.ci95));
+    add(c.warnings, intervals::exact_interval_warnings(95, *c.difference, g1, g2, *c.exact.ci95));
   }
   if (c.exact.ci90) {
-    add(c.warnings, driver::exact_interval_warnings(90, *c.difference, g1, g2, *c.exact.ci90));
+    add(c.warnings, intervals::exact_interval_warnings(90, *c.difference, g1, g2, *c.exact.ci90));
   }
 }
 
 }  // namespace
 
 void NamedAnalysis::compare_at(Comparison& c, const std::optional<std::string> (&unusable)[2]) {
-  const float level = driver::survival_level(c.p);
+  const float level = curves::survival_level(c.p);
   std::vector<std::string> reasons;
   std::vector<float> distances[2];
-  std::vector<driver::IntervalWarning> time_warnings;
+  std::vector<intervals::IntervalWarning> time_warnings;
   for (int group = 1; group <= 2; ++group) {
     GROUPFIT& g = fit(group);
-    driver::GroupStage& stage = c.stages[group - 1];
+    session::GroupStage& stage = c.stages[group - 1];
     if (unusable[group - 1]) {
-      stage = driver::GroupStage::kFitted;
+      stage = session::GroupStage::kFitted;
       reasons.push_back(*unusable[group - 1]);
       if (reasons.size() == 1) c.end = not_computable(group);
       continue;
     }
-    if (!driver::reaches_level(g, level)) {
-      stage = driver::GroupStage::kCurve;
+    if (!curves::reaches_level(g, level)) {
+      stage = session::GroupStage::kCurve;
       reasons.push_back(out_of_range_reason(g, group, level));
       if (reasons.size() == 1) c.end = out_of_range(group);
       continue;
     }
-    stage = driver::GroupStage::kComplete;
-    driver::find_percentile_time(g, level);
+    stage = session::GroupStage::kComplete;
+    curves::find_percentile_time(g, level);
     c.time[group - 1] = g.curve.TP;
     // Each group's interval needs only its own curve.
-    distances[group - 1] = driver::standardised_distances(g, level);
+    distances[group - 1] = intervals::standardised_distances(g, level);
     c.time_limits[group - 1] =
-        driver::percentile_time_limits(g.risk.ue(), vec1(distances[group - 1]), chi95_, chi90_);
-    add(time_warnings, driver::percentile_time_warnings(group, g, c.time_limits[group - 1]));
+        intervals::percentile_time_limits(g.risk.ue(), vec1(distances[group - 1]), chi95_, chi90_);
+    add(time_warnings, intervals::percentile_time_warnings(group, g, c.time_limits[group - 1]));
   }
   for (const std::string& reason : reasons) c.reason += (c.reason.empty() ? "" : "; ") + reason;
   if (reasons.empty()) {
     c.difference = f32(static_cast<double>(*c.time[0]) - *c.time[1]);
     // The tails first, as a console pass lists them.
-    c.warnings = driver::tail_warnings(fit(1), fit(2));
+    c.warnings = intervals::tail_warnings(fit(1), fit(2));
   }
   add(c.warnings, time_warnings);
   if (reasons.empty()) find_limits(c, distances[0], distances[1]);
@@ -221,16 +221,16 @@ void NamedAnalysis::find_limits(Comparison& c, const std::vector<float>& a,
                                 const std::vector<float>& b) {
   const GROUPFIT& g1 = fit(1);
   const GROUPFIT& g2 = fit(2);
-  c.exact = driver::exact_limits(g1.risk.ue(), g2.risk.ue(), vec1(a), vec1(b), chi95_, chi90_);
+  c.exact = intervals::exact_limits(g1.risk.ue(), g2.risk.ue(), vec1(a), vec1(b), chi95_, chi90_);
   // The grid is searched whenever it can be, for the result file; with
   // --limits grid its limits are the ones shown.
-  const driver::GridPlan plan = driver::plan_grid(g1, g2);
-  const bool searchable = driver::grid_is_searchable(plan);
+  const intervals::GridPlan plan = intervals::plan_grid(g1, g2);
+  const bool searchable = intervals::grid_is_searchable(plan);
   if (searchable) {
-    const driver::AcceptedDifferences accepted =
-        driver::search_grid(g1, g2, plan, a, b, chi95_, chi90_);
-    c.grid = {driver::first_and_last(accepted.CI95, c.exact.ci95),
-              driver::first_and_last(accepted.CI90, c.exact.ci90)};
+    const intervals::AcceptedDifferences accepted =
+        intervals::search_grid(g1, g2, plan, a, b, chi95_, chi90_);
+    c.grid = {session::first_and_last(accepted.CI95, c.exact.ci95),
+              session::first_and_last(accepted.CI90, c.exact.ci90)};
     if (limits_ == LimitsKind::kGrid) add_grid_warnings(c, plan, accepted);
   }
   if (limits_ == LimitsKind::kExact) add_exact_warnings(c, g1, g2);
@@ -239,7 +239,7 @@ void NamedAnalysis::find_limits(Comparison& c, const std::vector<float>& a,
       c.end = ComparisonEnd::kGridTooWide;
       c.reason = "the grid of 0.1 time units would need " +
                  report::significant(plan.candidates, 3) + " candidate differences, more than " +
-                 std::to_string(driver::kMaxCandidates) + "; --limits exact needs no grid";
+                 std::to_string(intervals::kMaxCandidates) + "; --limits exact needs no grid";
     } else if (!c.grid.ci95 || !c.grid.ci90) {
       c.end = ComparisonEnd::kNothingAccepted;
       c.reason = std::string("no difference on the grid is accepted at the ") +
@@ -255,7 +255,7 @@ void NamedAnalysis::find_limits(Comparison& c, const std::vector<float>& a,
 }
 
 void NamedAnalysis::keep_record(Comparison& c, const std::vector<float>& zcov, int number) {
-  driver::GroupFits& fits = *fits_;
+  session::GroupFits& fits = *fits_;
   fits.difference = c.difference;
   fits.ci95 = c.grid.ci95;
   fits.ci90 = c.grid.ci90;
@@ -266,7 +266,7 @@ void NamedAnalysis::keep_record(Comparison& c, const std::vector<float>& zcov, i
   fits.exact_limits_shown = limits_ == LimitsKind::kExact;
   // Both groups are fitted for the whole run, so the record keeps each as
   // far as it went, whichever failed first.
-  c.record = driver::pass_record(number, fits, zcov, c.p, pass_end(c.end),
+  c.record = session::pass_record(number, fits, zcov, c.p, pass_end(c.end),
                                  {c.stages[0], c.stages[1]}, covariate_names_);
 }
 

@@ -17,9 +17,9 @@
 #include "analysis/named_options.h"
 #include "dataset/dataset.h"
 #include "intervals/interval_warnings.h"
-#include "session/pass.h"
-#include "session/output_files.h"
 #include "outputs/pass_record.h"
+#include "session/output_files.h"
+#include "session/pass.h"
 
 namespace coxpct::analysis {
 
@@ -43,17 +43,17 @@ struct Comparison {
   std::string reason;
   std::optional<float> time[2];  // TP of group 1 and 2
   // How far each group went: complete when it has its time.
-  driver::GroupStage stages[2] = {driver::GroupStage::kComplete, driver::GroupStage::kComplete};
-  driver::LevelLimits<driver::TimeLimits> time_limits[2];
+  session::GroupStage stages[2] = {session::GroupStage::kComplete, session::GroupStage::kComplete};
+  intervals::LevelLimits<intervals::TimeLimits> time_limits[2];
   std::optional<float> difference;  // TP1 - TP2
-  driver::LevelLimits<driver::ExactLimits> exact;
-  driver::LevelLimits<driver::IntervalLimits> grid;  // unset unless searched
+  intervals::LevelLimits<intervals::ExactLimits> exact;
+  intervals::LevelLimits<session::IntervalLimits> grid;  // unset unless searched
   // Where an interval may be weak or has no limit on a side: both curves'
   // tails, each group's interval for its time, then each level's interval
   // of the difference (the grid's or the exact one, as shown).
-  std::vector<driver::IntervalWarning> warnings;
+  std::vector<intervals::IntervalWarning> warnings;
   // The figures for the result file and the plot; filled when asked for.
-  std::optional<driver::PassRecord> record;
+  std::optional<outputs::PassRecord> record;
 };
 
 // One group's fit, kept for the whole run.
@@ -74,7 +74,7 @@ class NamedAnalysis {
 
   bool adjusted() const { return nef_ > 0; }
   const GroupFitSummary& summary(int group) const { return summaries_[group - 1]; }
-  const driver::GROUPFIT& group(int g) const { return g == 1 ? fits_->group1 : fits_->group2; }
+  const curves::GROUPFIT& group(int g) const { return g == 1 ? fits_->group1 : fits_->group2; }
 
   // Every p at one covariate set, in the order given; `records` keeps the
   // figures of each for the result file and the plot.
@@ -82,7 +82,7 @@ class NamedAnalysis {
                                   const std::vector<double>& p, bool records);
 
  private:
-  driver::GROUPFIT& fit(int g) { return g == 1 ? fits_->group1 : fits_->group2; }
+  curves::GROUPFIT& fit(int g) { return g == 1 ? fits_->group1 : fits_->group2; }
   void fit_group(dataset::GroupData& data, int group);
   std::optional<std::string> prepare_curve(int group, const std::vector<float>& zcov);
   void compare_at(Comparison& c, const std::optional<std::string> (&unusable)[2]);
@@ -94,7 +94,7 @@ class NamedAnalysis {
   LimitsKind limits_;
   float chi95_;
   float chi90_;
-  std::unique_ptr<driver::GroupFits> fits_ = std::make_unique<driver::GroupFits>();
+  std::unique_ptr<session::GroupFits> fits_ = std::make_unique<session::GroupFits>();
   GroupFitSummary summaries_[2];
   int records_made_ = 0;
 };

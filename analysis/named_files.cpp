@@ -6,14 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "plots/difference_plot.h"
 #include "outputs/file_names.h"
 #include "outputs/file_write.h"
-#include "session/output_files.h"
 #include "outputs/output_paths.h"
-#include "plots/plot.h"
 #include "outputs/result_file.h"
+#include "plots/difference_plot.h"
+#include "plots/plot.h"
 #include "report/csv_writer.h"
+#include "session/output_files.h"
 
 namespace coxpct::analysis {
 namespace {
@@ -33,7 +33,7 @@ Json header_object(const NamedOptions& options, const ReportInput& input) {
                       {"events", g.counts.events}});
   }
   return {{"program", "coxpct"},
-          {"format_version", driver::kResultFormatVersion},
+          {"format_version", outputs::kResultFormatVersion},
           {"mode", "named"},
           {"inputs",
            {{"data_file", input.data.file},
@@ -56,7 +56,7 @@ Json named_group(const Json& group, const std::string& value) {
 
 // The console mode's pass line with the names put in.
 Json comparison_object(const ReportInput& input, const Comparison& c) {
-  const Json pass = Json::parse(driver::pass_line(*c.record));
+  const Json pass = Json::parse(outputs::pass_line(*c.record));
   Json covariates = Json::object();
   for (std::size_t k = 0; k < input.data.covariates.size(); ++k) {
     covariates[input.data.covariates[k]] = pass["covariates"][k];
@@ -87,8 +87,8 @@ std::string table_text(const ReportInput& input) {
   return out.str();
 }
 
-driver::PlotLabels plot_labels(const NamedOptions& options, const ReportInput& input) {
-  driver::PlotLabels labels;
+plots::PlotLabels plot_labels(const NamedOptions& options, const ReportInput& input) {
+  plots::PlotLabels labels;
   labels.groups = {input.analysis.summary(1).label, input.analysis.summary(2).label};
   labels.covariates = input.data.covariates;
   labels.time_unit = options.time_unit;
@@ -102,14 +102,14 @@ float plotted_limit(double limit, bool open, float infinity) {
 
 // The points of one covariate set's difference against p: every p that
 // gave a difference, with the shown 95% limits (NaN where there are none).
-std::vector<driver::DifferencePoint> difference_points(const ReportInput& input, std::size_t set) {
+std::vector<plots::DifferencePoint> difference_points(const ReportInput& input, std::size_t set) {
   constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
   constexpr float kInfinity = std::numeric_limits<float>::infinity();
-  std::vector<driver::DifferencePoint> points;
+  std::vector<plots::DifferencePoint> points;
   for (const Comparison& c : input.results) {
     if (c.set != set || !c.difference) continue;
-    driver::DifferencePoint point{c.p, *c.difference, kNone, kNone};
-    const auto take = [&](double lower, double upper, driver::OpenEnds open) {
+    plots::DifferencePoint point{c.p, *c.difference, kNone, kNone};
+    const auto take = [&](double lower, double upper, intervals::OpenEnds open) {
       point.lower = plotted_limit(lower, open.lower, -kInfinity);
       point.upper = plotted_limit(upper, open.upper, kInfinity);
     };
@@ -132,35 +132,35 @@ class FileWriter {
   template <class Render>
   void write(const std::string& path, Render render) {
     if (const std::optional<std::string> refused = paths_.refusal_to_write(path)) {
-      writes_.push_back(driver::failed_write(path, *refused, 0));
+      writes_.push_back(outputs::failed_write(path, *refused, 0));
       return;
     }
-    writes_.push_back(driver::write_rendered(path, render));
+    writes_.push_back(outputs::write_rendered(path, render));
   }
 
-  std::vector<driver::FileWrite> writes() const { return writes_; }
+  std::vector<outputs::FileWrite> writes() const { return writes_; }
 
  private:
-  driver::OutputPaths paths_;
-  std::vector<driver::FileWrite> writes_;
+  outputs::OutputPaths paths_;
+  std::vector<outputs::FileWrite> writes_;
 };
 
 void write_plots(FileWriter& files, const NamedOptions& options, const ReportInput& input) {
-  const driver::PlotLabels labels = plot_labels(options, input);
+  const plots::PlotLabels labels = plot_labels(options, input);
   for (const Comparison& c : input.results) {
-    if (!c.record || !driver::pass_gets_plot(c.record->end)) continue;
-    const driver::PassRecord& record = *c.record;
-    files.write(driver::plot_file_name(options.plot, record.number),
-                [&] { return driver::render_svg(record, labels); });
+    if (!c.record || !session::pass_gets_plot(c.record->end)) continue;
+    const outputs::PassRecord& record = *c.record;
+    files.write(outputs::plot_file_name(options.plot, record.number),
+                [&] { return plots::render_svg(record, labels); });
   }
   if (options.p.size() < 2) return;
   for (std::size_t set = 0; set < input.sets.size(); ++set) {
     const std::string path =
         input.sets.size() == 1
-            ? driver::difference_plot_file_name(options.plot)
-            : driver::suffixed_file_name(options.plot, "difference-" + std::to_string(set + 1));
-    const std::vector<driver::DifferencePoint> points = difference_points(input, set);
-    files.write(path, [&] { return driver::render_difference_svg(points, labels); });
+            ? outputs::difference_plot_file_name(options.plot)
+            : outputs::suffixed_file_name(options.plot, "difference-" + std::to_string(set + 1));
+    const std::vector<plots::DifferencePoint> points = difference_points(input, set);
+    files.write(path, [&] { return plots::render_difference_svg(points, labels); });
   }
 }
 
@@ -174,7 +174,7 @@ std::string result_file_text(const NamedOptions& options, const ReportInput& inp
   return text;
 }
 
-std::vector<driver::FileWrite> write_named_files(const NamedOptions& options,
+std::vector<outputs::FileWrite> write_named_files(const NamedOptions& options,
                                                  const ReportInput& input) {
   FileWriter files(options);
   if (!options.table.empty()) files.write(options.table, [&] { return table_text(input); });

@@ -35,7 +35,7 @@ std::string result_file_text(const NamedOptions& options, const ReportInput& inp
 
 // Writes every file asked for; one FileWrite per file, in the order
 // written. Never throws.
-std::vector<driver::FileWrite> write_named_files(const NamedOptions& options,
+std::vector<outputs::FileWrite> write_named_files(const NamedOptions& options,
                                                  const ReportInput& input);
 
 }  // namespace coxpct::analysis

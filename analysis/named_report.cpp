@@ -45,13 +45,13 @@ std::string limits_name(LimitsKind limits) {
 
 // The limits of the difference the report shows, as doubles.
 struct ShownLimits {
-  std::optional<driver::ExactLimits> ci95;
-  std::optional<driver::ExactLimits> ci90;
+  std::optional<intervals::ExactLimits> ci95;
+  std::optional<intervals::ExactLimits> ci90;
 };
 
-std::optional<driver::ExactLimits> widened(const std::optional<driver::IntervalLimits>& grid) {
+std::optional<intervals::ExactLimits> widened(const std::optional<session::IntervalLimits>& grid) {
   if (!grid) return std::nullopt;
-  return driver::ExactLimits{grid->lower, grid->upper, grid->open};
+  return intervals::ExactLimits{grid->lower, grid->upper, grid->open};
 }
 
 ShownLimits shown_limits(const Comparison& c, LimitsKind limits) {
@@ -64,7 +64,7 @@ std::string group_heading(const ReportInput& input, int group) {
 }
 
 std::vector<report::Coefficient> coefficients(const ReportInput& input, int group) {
-  const driver::GROUPFIT& g = input.analysis.group(group);
+  const curves::GROUPFIT& g = input.analysis.group(group);
   const ColMajor<const float> coef = g.fit.coef();
   std::vector<report::Coefficient> rows;
   for (int k = 1; k <= coef.rows(); ++k) {
@@ -141,18 +141,18 @@ std::string limit_column(const std::string& prefix, const char* side, int level)
 // A warning as one item of the table's warnings column: its key, whose
 // interval or curve it concerns, and its level and side where it has them,
 // as in limit_open:group1:95:upper or sparse_tail:group2.
-std::string warning_item(const driver::IntervalWarning& w) {
-  using driver::WarningKind;
+std::string warning_item(const intervals::IntervalWarning& w) {
+  using intervals::WarningKind;
   const bool of_group = w.kind == WarningKind::kSparseTail ||
                         ((w.kind == WarningKind::kEstimateOutsideInterval ||
                           w.kind == WarningKind::kLimitOpen) &&
-                         w.interval == driver::IntervalOf::kPercentileTime);
-  std::string item = std::string(driver::warning_key(w.kind)) + ":" +
+                         w.interval == intervals::IntervalOf::kPercentileTime);
+  std::string item = std::string(intervals::warning_key(w.kind)) + ":" +
                      (of_group ? "group" + std::to_string(w.group) : "difference");
   if (w.level != 0) item += ":" + std::to_string(w.level);
   const bool sided = w.kind == WarningKind::kLimitOpen || w.kind == WarningKind::kLimitAtEndOfGrid ||
                      w.kind == WarningKind::kLimitAtEndOfRange;
-  if (sided) item += w.side == driver::LimitSide::kLower ? ":lower" : ":upper";
+  if (sided) item += w.side == intervals::LimitSide::kLower ? ":lower" : ":upper";
   return item;
 }
 
@@ -207,8 +207,8 @@ std::vector<std::string> with_warnings_under_rows(const std::vector<std::string>
   std::vector<std::string> lines{table.front()};
   for (std::size_t i = 0; i < results.size() && i + 1 < table.size(); ++i) {
     lines.push_back(table[i + 1]);
-    for (const driver::IntervalWarning& warning : results[i].warnings) {
-      lines.push_back("    warning: " + driver::warning_text(warning));
+    for (const intervals::IntervalWarning& warning : results[i].warnings) {
+      lines.push_back("    warning: " + intervals::warning_text(warning));
     }
   }
   return lines;
@@ -276,7 +276,7 @@ std::vector<std::vector<std::string>> csv_rows(const ReportInput& input) {
     std::vector<std::string> row;
     std::vector<std::string> open;
     for (const double value : input.sets[c.set].values) row.push_back(report::full_precision(value));
-    append(row, {report::full_precision(c.p), report::full_precision(driver::survival_level(c.p))});
+    append(row, {report::full_precision(c.p), report::full_precision(curves::survival_level(c.p))});
     for (int g = 0; g < 2; ++g) {
       const std::string n = "group" + std::to_string(g + 1) + "_";
       row.push_back(input.data.groups[static_cast<std::size_t>(g)].counts.value);
@@ -302,7 +302,7 @@ std::vector<std::vector<std::string>> csv_rows(const ReportInput& input) {
     add_open_names(open, shown.ci95, limit_column("", "lower", 95), limit_column("", "upper", 95));
     add_open_names(open, shown.ci90, limit_column("", "lower", 90), limit_column("", "upper", 90));
     std::vector<std::string> warnings;
-    for (const driver::IntervalWarning& w : c.warnings) warnings.push_back(warning_item(w));
+    for (const intervals::IntervalWarning& w : c.warnings) warnings.push_back(warning_item(w));
     append(row, {limits_name(input.limits), end_name(c.end), c.reason, joined(open, ";"),
                  joined(warnings, ";")});
     rows.push_back(std::move(row));

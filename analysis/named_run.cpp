@@ -10,8 +10,8 @@
 #include "analysis/named_report.h"
 #include "console/exit_status.h"
 #include "dataset/dataset.h"
-#include "session/run.h"
 #include "errors/errors.h"
+#include "session/run.h"
 
 namespace coxpct::analysis {
 namespace {
@@ -30,7 +30,7 @@ std::vector<Comparison> compare_all(NamedAnalysis& analysis, const std::vector<C
 
 int write_files(const NamedOptions& options, const ReportInput& input, std::ostream& err) {
   int status = kNormalEndStatus;
-  for (const driver::FileWrite& write : write_named_files(options, input)) {
+  for (const outputs::FileWrite& write : write_named_files(options, input)) {
     if (write.ok) continue;
     err << "coxpct: " << write.error << "\n";
     status = kFileNotWrittenStatus;

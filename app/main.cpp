@@ -17,8 +17,8 @@
 #include "console/exit_status.h"
 #include "console/stop.h"
 #include "outputs/output_paths.h"
-#include "session/run.h"
 #include "outputs/signal_cleanup.h"
+#include "session/run.h"
 
 #ifndef COXPCT_VERSION
 #define COXPCT_VERSION "unknown"
@@ -76,14 +76,14 @@ void check_standard_output() {
 }
 
 struct Options {
-  std::string data_path = coxpct::driver::kDefaultDataPath;
-  coxpct::driver::OutputFiles files;  // off unless asked for
-  coxpct::driver::PassOptions pass;
+  std::string data_path = coxpct::session::kDefaultDataPath;
+  coxpct::session::OutputFiles files;  // off unless asked for
+  coxpct::session::PassOptions pass;
   coxpct::analysis::NamedCommandLine named;
 };
 
 // What the plot calls the groups, the covariates and the unit of time.
-void describe_plot_labels(CLI::App& app, coxpct::driver::PlotLabels& labels) {
+void describe_plot_labels(CLI::App& app, coxpct::plots::PlotLabels& labels) {
   app.add_option_function<std::vector<std::string>>(
          "--group-names",
          [&labels](const std::vector<std::string>& names) {
@@ -109,7 +109,7 @@ void describe_options(CLI::App& app, Options& options) {
                  std::string("the data file: one row per subject with time, event "
                              "(1 = failure, 0 = censored), an unused column and the "
                              "covariates (default: ") +
-                     coxpct::driver::kDefaultDataPath + ")")
+                     coxpct::session::kDefaultDataPath + ")")
       ->option_text("PATH");
   app.add_option("--plot", options.files.plot,
                  "after every pass that reaches the percentile times, draw both "
@@ -144,9 +144,9 @@ int run_named_mode(const CLI::App& app, const Options& options) {
     named.plot = options.files.plot;
     named.json = options.files.json;
     named.time_unit = options.files.plot_labels.time_unit;
-    const coxpct::driver::OutputPaths paths(named.plot, named.json, named.data_path, named.table);
+    const coxpct::outputs::OutputPaths paths(named.plot, named.json, named.data_path, named.table);
     if (const auto refused = paths.refusal()) throw UsageError(*refused);
-    coxpct::driver::install_signal_cleanup();
+    coxpct::outputs::install_signal_cleanup();
     return coxpct::analysis::run_named(named, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
   } catch (const UsageError& e) {
     std::cerr << "coxpct: " << e.what() << "\n";
@@ -176,15 +176,15 @@ int main(int argc, char** argv) {
     return coxpct::kUsageStatus;
   }
   if (coxpct::analysis::named_mode_asked(app)) return run_named_mode(app, options);
-  const coxpct::driver::OutputPaths paths(options.files.plot, options.files.json,
+  const coxpct::outputs::OutputPaths paths(options.files.plot, options.files.json,
                                           options.data_path);
   if (const auto refused = paths.refusal()) {
     std::cerr << "coxpct: " << *refused << "\n";
     return coxpct::kUsageStatus;
   }
-  coxpct::driver::install_signal_cleanup();
+  coxpct::outputs::install_signal_cleanup();
   try {
-    return coxpct::driver::run(std::cin, options.data_path, std::cout, options.files,
+    return coxpct::session::run(std::cin, options.data_path, std::cout, options.files,
                                 options.pass);
   } catch (const coxpct::Stop& stop) {
     // What made the run stop has been printed; the console was flushed as

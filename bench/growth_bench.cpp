@@ -19,19 +19,21 @@
 #include <vector>
 
 #include "bench/simulated_groups.h"
+#include "console/console.h"
 #include "curves/group_pipeline.h"
-#include "intervals/interval_search.h"
-#include "session/pass.h"
-#include "intervals/qualifying_pairs.h"
 #include "curves/survival.h"
 #include "estimation/estimation.h"
-#include "console/console.h"
+#include "intervals/interval_search.h"
+#include "intervals/qualifying_pairs.h"
 #include "numeric/matrix_view.h"
+#include "session/pass.h"
 
 namespace {
 
 using namespace coxpct;
-using namespace coxpct::driver;
+using namespace coxpct::curves;
+using namespace coxpct::intervals;
+using namespace coxpct::session;
 
 constexpr int kCovariates = 12;
 constexpr double kPerUnit = 1.0e4;  // times in ten-thousandths of a unit

@@ -10,9 +10,9 @@
 #include <streambuf>
 #include <vector>
 
-#include "session/run_data.h"
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
+#include "session/run_data.h"
 
 namespace coxpct::bench {
 
@@ -50,9 +50,9 @@ inline std::vector<float> simulated_group(std::mt19937& random, int n, int covar
 }
 
 // A run of two groups of n rows each, as the dialogue leaves it.
-inline driver::RunData simulated_run(unsigned seed, int n, int covariates, double per_unit) {
+inline session::RunData simulated_run(unsigned seed, int n, int covariates, double per_unit) {
   std::mt19937 random(seed);
-  driver::RunData run;
+  session::RunData run;
   run.nobs1 = n;
   run.nobs2 = n;
   run.nef = covariates;

@@ -11,7 +11,7 @@
 #include "numeric/matrix_view.h"
 #include "numeric/single.h"
 
-namespace coxpct::driver {
+namespace coxpct::curves {
 namespace {
 
 // The model settings of every fit: time in column 1, censoring code in
@@ -235,4 +235,4 @@ void fit_group_quietly(GROUPFIT& g, const ColMajor<float>& x, int nef) {
   compute_hazard(g);
 }
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::curves

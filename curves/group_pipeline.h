@@ -9,7 +9,7 @@
 #include "curves/groupfit.h"
 #include "numeric/matrix_view.h"
 
-namespace coxpct::driver {
+namespace coxpct::curves {
 
 // SORT, PHGLM, the linear predictors, RANK, YDCOM, COMB and the hazard, on
 // the group's matrix x (n rows, NEF + 3 columns), which the sort reorders;
@@ -64,4 +64,4 @@ void estimate_risk_set_means(GROUPFIT& g);
 // only.
 bool risk_set_means_are_representable(const GROUPFIT& g);
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::curves

@@ -15,7 +15,7 @@
 
 #include "numeric/matrix_view.h"
 
-namespace coxpct::driver {
+namespace coxpct::curves {
 
 // The fit of the group's model: what the engine returns, and the linear
 // predictors centred at the group's covariate means.
@@ -167,4 +167,4 @@ struct GROUPFIT {
   CurveVariance variance;
 };
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::curves

@@ -5,7 +5,7 @@
 
 #include "numeric/single.h"
 
-namespace coxpct::driver {
+namespace coxpct::curves {
 
 inline double level_in_double(float p) { return 1.0 - static_cast<double>(p); }
 
@@ -13,4 +13,4 @@ inline double level_in_double(float p) { return 1.0 - static_cast<double>(p); }
 // precision.
 inline float survival_level(float p) { return f32(level_in_double(p)); }
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::curves

@@ -3,9 +3,9 @@
 #include "numeric/matrix_view.h"
 #include "numeric/single.h"
 
-namespace coxpct::analysis {
+namespace coxpct::curves {
 
-void compute_greenwood_variance(driver::GROUPFIT& g) {
+void compute_greenwood_variance(curves::GROUPFIT& g) {
   g.variance.size_to(g.risk.NE, 0);
   const Vec1<const float> re = g.risk.re();
   const Vec1<const float> de = g.risk.de();
@@ -27,4 +27,4 @@ void compute_greenwood_variance(driver::GROUPFIT& g) {
   }
 }
 
-}  // namespace coxpct::analysis
+}  // namespace coxpct::curves

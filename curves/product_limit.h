@@ -12,13 +12,13 @@
 
 #include "curves/groupfit.h"
 
-namespace coxpct::analysis {
+namespace coxpct::curves {
 
 // SVAR(1..NE) of g's product-limit curve, from the numbers at risk RE and
 // the failures DE of g.risk and the curve g.curve.SURV; g.variance is
 // sized to the NE event times. Where every subject at risk fails the curve
 // falls to 0 and stays there, and its variance is 0 from that time on: a
 // curve known to be 0 reaches no level above it.
-void compute_greenwood_variance(driver::GROUPFIT& g);
+void compute_greenwood_variance(curves::GROUPFIT& g);
 
-}  // namespace coxpct::analysis
+}  // namespace coxpct::curves

@@ -9,7 +9,7 @@
 #include "numeric/single.h"
 #include "numeric/wide_vectors.h"
 
-namespace coxpct::driver {
+namespace coxpct::curves {
 namespace {
 
 // The factor by which the curve falls at one event time. A hazard increment
@@ -203,4 +203,4 @@ void compute_curve_variance(GROUPFIT& g, const float* zcov) {
   compute_survival_variance(g);
 }
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::curves

@@ -7,7 +7,7 @@
 #include "curves/groupfit.h"
 #include "curves/level.h"
 
-namespace coxpct::driver {
+namespace coxpct::curves {
 
 // Hazard increments DE/SE and their running sum, sized to the NE event
 // times of g.risk (what an earlier pass left is gone).
@@ -47,4 +47,4 @@ bool curve_variance_is_representable(const GROUPFIT& g);
 // covariates of the fit, every value 0.
 void compute_curve_variance(GROUPFIT& g, const float* zcov);
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::curves

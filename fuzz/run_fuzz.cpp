@@ -17,8 +17,8 @@
 #include <string>
 
 #include "console/exit_status.h"
-#include "session/run.h"
 #include "fuzz/fuzz_support.h"
+#include "session/run.h"
 
 namespace coxpct::fuzzing {
 namespace {
@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream console_out;
   enum class End { kNormal, kInput, kStop } end = End::kNormal;
   try {
-    coxpct::driver::run(console_in, data_file().path(), console_out);
+    coxpct::session::run(console_in, data_file().path(), console_out);
   } catch (const coxpct::Stop& stop) {
     // Unusable data end the run with the status of unreadable input.
     end = stop.exit_status() == coxpct::kInputFailureStatus ? End::kInput : End::kStop;

@@ -10,7 +10,7 @@
 #include "numeric/matrix_view.h"
 #include "numeric/single.h"
 
-namespace coxpct::driver {
+namespace coxpct::intervals {
 namespace {
 
 double count_candidates(float range) {
@@ -307,7 +307,7 @@ AcceptedDifferences search_blocks(const GridPlan& plan, const SearchCurves& curv
 
 }  // namespace
 
-GridPlan plan_grid(const GROUPFIT& g1, const GROUPFIT& g2) {
+GridPlan plan_grid(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2) {
   const Vec1<const float> ue1 = g1.risk.ue();
   const Vec1<const float> ue2 = g2.risk.ue();
   GridPlan plan;
@@ -326,13 +326,13 @@ float grid_candidate(const GridPlan& plan, std::int64_t l) {
   return f32(static_cast<double>(l - 1) * GRIDSTEP + plan.DLO);
 }
 
-int group1_step(const GROUPFIT& g1, float t) {
+int group1_step(const curves::GROUPFIT& g1, float t) {
   // The number of event times at or before t: the step is closed on the
   // left, and at the last event time it is the last step.
   return steps_at(g1.risk.ue(), t);
 }
 
-int group1_step_from(const GROUPFIT& g1, float t, int from) {
+int group1_step_from(const curves::GROUPFIT& g1, float t, int from) {
   const Vec1<const float> ue = g1.risk.ue();
   const int ne = ue.size();
   // Widen the bracket of counts (low, high] by doubling until the time
@@ -349,7 +349,7 @@ int group1_step_from(const GROUPFIT& g1, float t, int from) {
                           ue.begin());
 }
 
-std::vector<float> standardised_distances(const GROUPFIT& g, float level) {
+std::vector<float> standardised_distances(const curves::GROUPFIT& g, float level) {
   const int ne = g.risk.NE;
   std::vector<float> distances(static_cast<std::size_t>(ne));
   const Vec1<float> distance = vec1(distances);
@@ -362,7 +362,7 @@ std::vector<float> standardised_distances(const GROUPFIT& g, float level) {
   return distances;
 }
 
-float smallest_statistic(const GROUPFIT& g1, const GROUPFIT& g2,
+float smallest_statistic(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2,
                          const std::vector<float>& a,
                          const std::vector<float>& b, float delta) {
   const Vec1<const float> ue1 = g1.risk.ue();
@@ -385,7 +385,7 @@ float smallest_statistic(const GROUPFIT& g1, const GROUPFIT& g2,
   return statmin.or_fill();
 }
 
-AcceptedDifferences search_grid(const GROUPFIT& g1, const GROUPFIT& g2,
+AcceptedDifferences search_grid(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2,
                                 const GridPlan& plan, float level,
                                 float chi95, float chi90) {
   const std::vector<float> a = standardised_distances(g1, level);
@@ -393,7 +393,7 @@ AcceptedDifferences search_grid(const GROUPFIT& g1, const GROUPFIT& g2,
   return search_grid(g1, g2, plan, a, b, chi95, chi90);
 }
 
-AcceptedDifferences search_grid(const GROUPFIT& g1, const GROUPFIT& g2,
+AcceptedDifferences search_grid(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2,
                                 const GridPlan& plan, const std::vector<float>& a,
                                 const std::vector<float>& b, float chi95,
                                 float chi90, GridWalk walk) {
@@ -417,4 +417,4 @@ AcceptedDifferences search_grid(const GROUPFIT& g1, const GROUPFIT& g2,
   return accepted;
 }
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::intervals

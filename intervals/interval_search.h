@@ -9,7 +9,7 @@
 
 #include "curves/groupfit.h"
 
-namespace coxpct::driver {
+namespace coxpct::intervals {
 
 // The single-precision 0.1, slightly above a tenth.
 inline constexpr float GRIDSTEP = 0.1f;
@@ -33,29 +33,29 @@ struct GridPlan {
 bool grid_is_searchable(const GridPlan& plan);
 
 // DLO, DHI and the number of candidates from both groups' event times.
-GridPlan plan_grid(const GROUPFIT& g1, const GROUPFIT& g2);
+GridPlan plan_grid(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2);
 
 // DELTA(L) = (L - 1) * GRIDSTEP + DLO for L = 1 .. candidates.
 float grid_candidate(const GridPlan& plan, std::int64_t l);
 
 // Group 1's step at the shifted time t, for UE1(1) <= t <= UE1(NE1): the j
 // with UE1(j) <= t < UE1(j+1), and NE1 at the last event time.
-int group1_step(const GROUPFIT& g1, float t);
+int group1_step(const curves::GROUPFIT& g1, float t);
 
 // The same step when it is known to be at least `from` (0..NE1): gallops
 // forward from `from` before the binary search.
-int group1_step_from(const GROUPFIT& g1, float t, int from);
+int group1_step_from(const curves::GROUPFIT& g1, float t, int from);
 
 // The squared standardised distance of each curve point from the level,
 // (SURV(i) - level)^2 / SVAR(i) for i = 1..NE, in single precision. They do
 // not depend on the candidate, so a search forms them once.
-std::vector<float> standardised_distances(const GROUPFIT& g, float level);
+std::vector<float> standardised_distances(const curves::GROUPFIT& g, float level);
 
 // STATMIN of one candidate difference: the smallest statistic a(j) + b(i)
 // over the usable event times of group 2, STATFILL when there is none. A
 // NaN statistic (zero variance at zero distance) takes no part. a and b are
 // the standardised distances of group 1 and group 2.
-float smallest_statistic(const GROUPFIT& g1, const GROUPFIT& g2,
+float smallest_statistic(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2,
                          const std::vector<float>& a,
                          const std::vector<float>& b, float delta);
 
@@ -73,7 +73,7 @@ struct AcceptedDifferences {
 // many, each group-2 time's runs of candidates on one group-1 step are
 // walked instead, block by block; either way a pass at the limits takes
 // well under a millisecond.
-AcceptedDifferences search_grid(const GROUPFIT& g1, const GROUPFIT& g2,
+AcceptedDifferences search_grid(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2,
                                 const GridPlan& plan, float level,
                                 float chi95, float chi90);
 
@@ -85,9 +85,9 @@ enum class GridWalk { kCheaper, kFromPairs, kBlocks };
 // the pairs is not possible when the fill value STATFILL is itself within a
 // quantile (a candidate without any statistic would be accepted); the
 // blocks are walked then.
-AcceptedDifferences search_grid(const GROUPFIT& g1, const GROUPFIT& g2,
+AcceptedDifferences search_grid(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2,
                                 const GridPlan& plan, const std::vector<float>& a,
                                 const std::vector<float>& b, float chi95,
                                 float chi90, GridWalk walk = GridWalk::kCheaper);
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::intervals

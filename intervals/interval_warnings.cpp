@@ -4,7 +4,7 @@
 
 #include "numeric/single.h"
 
-namespace coxpct::driver {
+namespace coxpct::intervals {
 namespace {
 
 std::int64_t candidate_count(const GridPlan& plan) {
@@ -203,7 +203,7 @@ std::optional<IntervalWarning> sparse_tail(int group, OffsetVec<const float> sur
   return warning;
 }
 
-std::vector<IntervalWarning> percentile_time_warnings(int group, const GROUPFIT& g, int level,
+std::vector<IntervalWarning> percentile_time_warnings(int group, const curves::GROUPFIT& g, int level,
                                                       const TimeLimits& limits) {
   std::vector<IntervalWarning> warnings;
   const float tp = g.curve.TP;
@@ -227,7 +227,7 @@ std::vector<IntervalWarning> percentile_time_warnings(int group, const GROUPFIT&
   return warnings;
 }
 
-std::vector<IntervalWarning> percentile_time_warnings(int group, const GROUPFIT& g,
+std::vector<IntervalWarning> percentile_time_warnings(int group, const curves::GROUPFIT& g,
                                                       const LevelLimits<TimeLimits>& limits) {
   std::vector<IntervalWarning> warnings;
   if (limits.ci95) append(warnings, percentile_time_warnings(group, g, 95, *limits.ci95));
@@ -251,7 +251,7 @@ std::vector<IntervalWarning> interval_warnings(int level, float difference,
 }
 
 std::vector<IntervalWarning> exact_interval_warnings(int level, float difference,
-                                                     const GROUPFIT& g1, const GROUPFIT& g2,
+                                                     const curves::GROUPFIT& g1, const curves::GROUPFIT& g2,
                                                      const ExactLimits& limits) {
   std::vector<IntervalWarning> warnings;
   const Vec1<const float> ue1 = g1.risk.ue();
@@ -268,7 +268,7 @@ std::vector<IntervalWarning> exact_interval_warnings(int level, float difference
   return warnings;
 }
 
-std::vector<IntervalWarning> tail_warnings(const GROUPFIT& g1, const GROUPFIT& g2) {
+std::vector<IntervalWarning> tail_warnings(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2) {
   std::vector<IntervalWarning> warnings;
   append(warnings, sparse_tail(1, g1.curve.surv(), g1.curve.MSEL));
   append(warnings, sparse_tail(2, g2.curve.surv(), g2.curve.MSEL));
@@ -303,4 +303,4 @@ std::string warning_text(const IntervalWarning& warning) {
   return "unknown warning";
 }
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::intervals

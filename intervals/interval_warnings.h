@@ -22,7 +22,7 @@
 #include "intervals/qualifying_pairs.h"
 #include "numeric/matrix_view.h"
 
-namespace coxpct::driver {
+namespace coxpct::intervals {
 
 enum class WarningKind {
   kEstimateOutsideInterval,  // an estimate lies outside its own interval
@@ -126,7 +126,7 @@ std::optional<IntervalWarning> sparse_tail(int group, OffsetVec<const float> sur
 // A group's percentile time against its interval at one level: the time
 // outside it, and the upper limit open. g holds the group's event times,
 // its time TP and MSEL.
-std::vector<IntervalWarning> percentile_time_warnings(int group, const GROUPFIT& g, int level,
+std::vector<IntervalWarning> percentile_time_warnings(int group, const curves::GROUPFIT& g, int level,
                                                       const TimeLimits& limits);
 
 // ---- a pass ---------------------------------------------------------------
@@ -142,15 +142,15 @@ std::vector<IntervalWarning> interval_warnings(int level, float difference,
 // The interval warnings of one level's exact limits: the estimate outside,
 // the limits at the ends of the searchable range, the open sides.
 std::vector<IntervalWarning> exact_interval_warnings(int level, float difference,
-                                                     const GROUPFIT& g1, const GROUPFIT& g2,
+                                                     const curves::GROUPFIT& g1, const curves::GROUPFIT& g2,
                                                      const ExactLimits& limits);
 
 // The warnings of a group's interval for its time at both levels, 95% first.
-std::vector<IntervalWarning> percentile_time_warnings(int group, const GROUPFIT& g,
+std::vector<IntervalWarning> percentile_time_warnings(int group, const curves::GROUPFIT& g,
                                                       const LevelLimits<TimeLimits>& limits);
 
 // The tail warnings of both groups, group 1 first.
-std::vector<IntervalWarning> tail_warnings(const GROUPFIT& g1, const GROUPFIT& g2);
+std::vector<IntervalWarning> tail_warnings(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2);
 
 // ---- how they are named and said ------------------------------------------
 
@@ -166,4 +166,4 @@ const char* interval_key(IntervalOf interval);
 // "95% interval: 62% of the candidates between its limits were rejected".
 std::string warning_text(const IntervalWarning& warning);
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::intervals

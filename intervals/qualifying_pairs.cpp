@@ -6,7 +6,7 @@
 
 #include "numeric/single.h"
 
-namespace coxpct::driver {
+namespace coxpct::intervals {
 namespace {
 
 // a + b of one pair, stored in single precision, as the search forms it.
@@ -93,4 +93,4 @@ LevelLimits<TimeLimits> percentile_time_limits(const Vec1<const float>& ue,
           percentile_time_limits(ue, distance, chi90)};
 }
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::intervals

@@ -25,7 +25,7 @@
 
 #include "numeric/matrix_view.h"
 
-namespace coxpct::driver {
+namespace coxpct::intervals {
 
 // The sides of an accepted set that have no limit.
 struct OpenEnds {
@@ -118,4 +118,4 @@ LevelLimits<TimeLimits> percentile_time_limits(const Vec1<const float>& ue,
                                                const Vec1<const float>& distance,
                                                float chi95, float chi90);
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::intervals

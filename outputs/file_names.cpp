@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace coxpct::driver {
+namespace coxpct::outputs {
 
 std::string suffixed_file_name(std::string_view requested, std::string_view suffix) {
   const std::string tail = "-" + std::string(suffix);
@@ -22,4 +22,4 @@ std::string difference_plot_file_name(std::string_view requested) {
   return suffixed_file_name(requested, "difference");
 }
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::outputs

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace coxpct::driver {
+namespace coxpct::outputs {
 
 // The requested name with "-suffix" before its extension: "curves.svg" and
 // "1" give "curves-1.svg", "out/curves" gives "out/curves-1". Only a dot
@@ -19,4 +19,4 @@ std::string plot_file_name(std::string_view requested, int pass_number);
 // The difference against p: "curves.svg" gives "curves-difference.svg".
 std::string difference_plot_file_name(std::string_view requested);
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::outputs

@@ -12,7 +12,7 @@
 
 #include "outputs/signal_cleanup.h"
 
-namespace coxpct::driver {
+namespace coxpct::outputs {
 namespace {
 
 // The file a write replaces: the path itself, or the file a symbolic link
@@ -190,4 +190,4 @@ FileWrite append_record(int fd, std::string_view path, std::string_view record) 
   return written_file(path);
 }
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::outputs

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace coxpct::driver {
+namespace coxpct::outputs {
 
 // The outcome of writing one output file. The writers never throw: on
 // failure `error` holds a sentence naming the file and the reason, for the
@@ -62,4 +62,4 @@ std::string temporary_name(std::string_view folder, int attempt);
 // Everything before the last slash ("." when none, "/" for the root).
 std::string folder_of(std::string_view path);
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::outputs

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "outputs/file_write.h"
-#include "outputs/file_names.h"
 #include "console/freeform.h"
+#include "outputs/file_names.h"
+#include "outputs/file_write.h"
 
-namespace coxpct::driver {
+namespace coxpct::outputs {
 namespace {
 
 std::string base_name_of(std::string_view path) {
@@ -191,4 +191,4 @@ std::optional<int> OutputPaths::plot_pass_named(const std::string& path) const {
   return pass_of_name(plot_name_pattern(plot_), base_name_of(path));
 }
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::outputs

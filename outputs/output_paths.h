@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace coxpct::driver {
+namespace coxpct::outputs {
 
 class OutputPaths {
  public:
@@ -56,4 +56,4 @@ class OutputPaths {
   std::optional<Identity> data_;
 };
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::outputs

@@ -12,7 +12,7 @@
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
 
-namespace coxpct::driver {
+namespace coxpct::outputs {
 
 // How a pass ended. A pass that fails a range test leaves the later figures
 // unset: the fields below say which ones are filled for each outcome.
@@ -51,14 +51,14 @@ struct CoefficientRow {
 struct IntervalRecord {
   float lower = 0.0f;  // first accepted candidate (or time)
   float upper = 0.0f;  // last accepted candidate (or time)
-  OpenEnds open;       // the sides with no limit; their numbers mean nothing
+  intervals::OpenEnds open;       // the sides with no limit; their numbers mean nothing
 };
 
 // The exact limits of the difference, formed in double.
 struct ExactIntervalRecord {
   double lower = 0.0;
   double upper = 0.0;
-  OpenEnds open;
+  intervals::OpenEnds open;
 };
 
 struct GroupRecord {
@@ -94,7 +94,7 @@ struct PassRecord {
   std::optional<ExactIntervalRecord> exact95;  // the exact limits
   std::optional<ExactIntervalRecord> exact90;
   bool exact_limits_shown = false;  // the report showed the exact limits
-  std::vector<IntervalWarning> warnings;  // where the interval may be weak
+  std::vector<intervals::IntervalWarning> warnings;  // where the interval may be weak
   PassEnd end = PassEnd::kReported;
 };
 
@@ -129,4 +129,4 @@ inline std::vector<CoefficientRow> coefficient_rows(ColMajor<const float> coef,
   return rows;
 }
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::outputs

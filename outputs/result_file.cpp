@@ -12,7 +12,7 @@
 
 #include "curves/level.h"
 
-namespace coxpct::driver {
+namespace coxpct::outputs {
 
 namespace {
 
@@ -87,7 +87,7 @@ Json survival_after_events(const std::vector<float>& surv) {
 
 // A side with no limit is null, and its flag says why: the set goes on.
 template <class Limit, class Write>
-Json limits_object(Limit lower, Limit upper, OpenEnds open, Write write) {
+Json limits_object(Limit lower, Limit upper, intervals::OpenEnds open, Write write) {
   return {{"lower", open.lower ? Json(nullptr) : write(lower)},
           {"upper", open.upper ? Json(nullptr) : write(upper)},
           {"lower_open", open.lower},
@@ -122,38 +122,38 @@ Json exact_interval_object(const std::optional<ExactIntervalRecord>& interval) {
 
 // Each warning with what it concerns: the level of an interval warning, the
 // group of a tail warning, and the figures that set it off.
-Json warning_object(const IntervalWarning& warning) {
-  Json object = {{"kind", warning_key(warning.kind)}};
+Json warning_object(const intervals::IntervalWarning& warning) {
+  Json object = {{"kind", intervals::warning_key(warning.kind)}};
   if (warning.level != 0) object["level"] = warning.level;
   if (warning.group != 0) object["group"] = warning.group;
   switch (warning.kind) {
-    case WarningKind::kGapsInAcceptedSet:
+    case intervals::WarningKind::kGapsInAcceptedSet:
       object["candidates_between"] = warning.candidates_between;
       object["rejected_between"] = warning.rejected_between;
       object["rejected_share"] = warning.rejected_share();
       break;
-    case WarningKind::kLimitOpen:
-      object["interval"] = interval_key(warning.interval);
+    case intervals::WarningKind::kLimitOpen:
+      object["interval"] = intervals::interval_key(warning.interval);
       [[fallthrough]];
-    case WarningKind::kLimitAtEndOfGrid:
-    case WarningKind::kLimitAtEndOfRange:
-      object["side"] = warning.side == LimitSide::kLower ? "lower" : "upper";
+    case intervals::WarningKind::kLimitAtEndOfGrid:
+    case intervals::WarningKind::kLimitAtEndOfRange:
+      object["side"] = warning.side == intervals::LimitSide::kLower ? "lower" : "upper";
       break;
-    case WarningKind::kSparseTail:
+    case intervals::WarningKind::kSparseTail:
       object["events_after"] = warning.events_after;
       object["step_drop"] = json_number(warning.step_drop);
       break;
-    case WarningKind::kEstimateOutsideInterval:
-      object["interval"] = interval_key(warning.interval);
+    case intervals::WarningKind::kEstimateOutsideInterval:
+      object["interval"] = intervals::interval_key(warning.interval);
       break;
   }
-  object["text"] = warning_text(warning);
+  object["text"] = intervals::warning_text(warning);
   return object;
 }
 
-Json warning_list(const std::vector<IntervalWarning>& warnings) {
+Json warning_list(const std::vector<intervals::IntervalWarning>& warnings) {
   Json list = Json::array();
-  for (const IntervalWarning& warning : warnings) list.push_back(warning_object(warning));
+  for (const intervals::IntervalWarning& warning : warnings) list.push_back(warning_object(warning));
   return list;
 }
 
@@ -162,7 +162,7 @@ Json pass_object(const PassRecord& pass) {
           {"outcome", outcome_name(pass.end)},
           {"covariates", json_numbers(pass.covariates)},
           {"p", json_number(pass.p)},
-          {"level", json_number(survival_level(pass.p))},
+          {"level", json_number(curves::survival_level(pass.p))},
           {"group1", group_object(pass.group1)},
           {"group2", group_object(pass.group2)},
           {"difference", json_number(pass.difference)},
@@ -215,4 +215,4 @@ FileWrite ResultFile::add_pass(const RunRecord& inputs, const PassRecord& pass) 
   return write_file_atomically(path_, line, &fd_);
 }
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::outputs

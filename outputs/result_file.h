@@ -62,7 +62,7 @@
 #include "outputs/file_write.h"
 #include "outputs/pass_record.h"
 
-namespace coxpct::driver {
+namespace coxpct::outputs {
 
 // The layout's version, on the first line of both modes' files: 3 since
 // open limits are null with their flags, both groups are kept whenever they
@@ -101,4 +101,4 @@ class ResultFile {
   int fd_ = -1;
 };
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::outputs

@@ -7,7 +7,7 @@
 #include <csignal>
 #include <cstring>
 
-namespace coxpct::driver {
+namespace coxpct::outputs {
 namespace {
 
 // Read by the signal handler, so fixed storage and plain values only.
@@ -87,4 +87,4 @@ void hold_append(int fd, off_t length) {
 
 void release_append() { pending.append_fd = -1; }
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::outputs

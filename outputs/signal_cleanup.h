@@ -12,7 +12,7 @@
 
 #include <string>
 
-namespace coxpct::driver {
+namespace coxpct::outputs {
 
 // SIGTERM, SIGINT and SIGHUP clean up and then end the run; SIGXFSZ is
 // ignored. Called once by the program before any file is written.
@@ -42,4 +42,4 @@ void release_temporary();
 void hold_append(int fd, off_t length);
 void release_append();
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::outputs

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace coxpct::driver {
+namespace coxpct::plots {
 
 using svg::attribute;
 using svg::coordinate;
@@ -208,4 +208,4 @@ std::string render_difference_svg(const std::vector<DifferencePoint>& points,
   return doc.text;
 }
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::plots

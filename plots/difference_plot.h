@@ -9,7 +9,7 @@
 
 #include "plots/plot.h"
 
-namespace coxpct::driver {
+namespace coxpct::plots {
 
 // One p of the run: TP1 - TP2 and its 95% limits. A NaN limit leaves a gap
 // in the band at that p; an infinite one (a side with no limit: lower -Inf,
@@ -29,4 +29,4 @@ struct DifferencePoint {
 std::string render_difference_svg(const std::vector<DifferencePoint>& points,
                                   const PlotLabels& labels = PlotLabels());
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::plots

@@ -11,7 +11,7 @@
 #include "curves/level.h"
 #include "numeric/matrix_view.h"
 
-namespace coxpct::driver {
+namespace coxpct::plots {
 
 using svg::attribute;
 using svg::coordinate;
@@ -51,13 +51,13 @@ constexpr GroupStyle kGroupStyles[2] = {{"1", "#0072B2"}, {"2", "#D55E00"}};
 
 // One group of the pass with how it is drawn and named.
 struct Drawn {
-  const GroupRecord& group;
+  const outputs::GroupRecord& group;
   const GroupStyle& style;
   const std::string& name;
   int index;  // 0 or 1
 };
 
-std::array<Drawn, 2> drawn_groups(const PassRecord& pass, const PlotLabels& labels) {
+std::array<Drawn, 2> drawn_groups(const outputs::PassRecord& pass, const PlotLabels& labels) {
   return {{{pass.group1, kGroupStyles[0], labels.groups[0], 0},
            {pass.group2, kGroupStyles[1], labels.groups[1], 1}}};
 }
@@ -93,10 +93,10 @@ void widen_to(double t, double& lo, double& hi) {
 
 // From time 0 (or the earliest time, if one lies before 0) to the next tick
 // at or after the last event, censoring or percentile time of either group.
-svg::Axis choose_time_axis(const PassRecord& pass) {
+svg::Axis choose_time_axis(const outputs::PassRecord& pass) {
   double lo = 0.0;
   double hi = 0.0;
-  for (const GroupRecord* group : {&pass.group1, &pass.group2}) {
+  for (const outputs::GroupRecord* group : {&pass.group1, &pass.group2}) {
     for (float t : group->event_times) widen_to(t, lo, hi);
     for (float t : group->follow_up_times) widen_to(t, lo, hi);
     if (group->percentile_time) widen_to(*group->percentile_time, lo, hi);
@@ -123,20 +123,20 @@ struct Frame {
 
 // ---- the curves -----------------------------------------------------------------
 
-float survival_at(const GroupRecord& group, int i) {
+float survival_at(const outputs::GroupRecord& group, int i) {
   const auto index = static_cast<std::size_t>(i);
   return index < group.survival.size() ? group.survival[index]
                                        : std::numeric_limits<float>::quiet_NaN();
 }
 
-float variance_at(const GroupRecord& group, int i) {
+float variance_at(const outputs::GroupRecord& group, int i) {
   if (i == 0) return 0.0f;  // SURV(0) = 1 is not estimated
   const Vec1<const float> svar = vec1(group.variance);
   return i <= svar.size() ? svar(i) : std::numeric_limits<float>::quiet_NaN();
 }
 
 // The height of the curve at t: SURV(j) for the last event time UE(j) <= t.
-float survival_after(const GroupRecord& group, double t) {
+float survival_after(const outputs::GroupRecord& group, double t) {
   // The event times ascend, so the step is the count of those up to t,
   // found by bisection: a group of 10^5 censored times and as many event
   // times would take minutes step by step. A NaN time is past no event.
@@ -146,7 +146,7 @@ float survival_after(const GroupRecord& group, double t) {
   return survival_at(group, static_cast<int>(past - group.event_times.begin()));
 }
 
-double last_follow_up(const GroupRecord& group) {
+double last_follow_up(const outputs::GroupRecord& group) {
   double last = -std::numeric_limits<double>::infinity();
   for (float t : group.follow_up_times) {
     if (std::isfinite(t)) last = std::max(last, static_cast<double>(t));
@@ -157,7 +157,7 @@ double last_follow_up(const GroupRecord& group) {
 // The curve holds SURV(i-1) up to UE(i) and drops there. A time that is not
 // finite has no place on the axis and a value that is NaN no height: the
 // curve breaks there and starts again at the next point that has both.
-double curve_start(const GroupRecord& group) {
+double curve_start(const outputs::GroupRecord& group) {
   for (float t : group.event_times) {
     if (std::isfinite(t)) return std::min(0.0, static_cast<double>(t));
   }
@@ -166,7 +166,7 @@ double curve_start(const GroupRecord& group) {
 
 // The curve goes on flat after the last event time to the last time a
 // subject was followed.
-std::string curve_path(const GroupRecord& group, const Frame& frame) {
+std::string curve_path(const outputs::GroupRecord& group, const Frame& frame) {
   svg::PathData d;
   d.move(frame.x(curve_start(group)), frame.y_of(1.0));
   bool drawing = true;
@@ -198,7 +198,7 @@ std::string curve_path(const GroupRecord& group, const Frame& frame) {
 
 // One rectangle per step, S(i) -/+ 1.96 sqrt(SVAR(i)) between UE(i) and
 // UE(i+1), all in one path so that the shading has no seams.
-std::string band_path(const GroupRecord& group, const Frame& frame) {
+std::string band_path(const outputs::GroupRecord& group, const Frame& frame) {
   svg::PathData d;
   double from = curve_start(group);
   const Vec1<const float> ue = vec1(group.event_times);
@@ -226,7 +226,7 @@ std::string band_path(const GroupRecord& group, const Frame& frame) {
 }
 
 // A short upright tick on the curve at each censored time.
-std::string censor_path(const GroupRecord& group, const Frame& frame) {
+std::string censor_path(const outputs::GroupRecord& group, const Frame& frame) {
   svg::PathData d;
   for (float t : group.censored_times) {
     const double s = survival_after(group, t);
@@ -238,11 +238,11 @@ std::string censor_path(const GroupRecord& group, const Frame& frame) {
   return d.text();
 }
 
-double level_value(const PassRecord& pass) {
-  return survival_level(pass.p);
+double level_value(const outputs::PassRecord& pass) {
+  return curves::survival_level(pass.p);
 }
 
-std::string level_of(const PassRecord& pass) { return shortest(f32(level_value(pass))); }
+std::string level_of(const outputs::PassRecord& pass) { return shortest(f32(level_value(pass))); }
 
 // ---- the layers -------------------------------------------------------------------
 
@@ -272,7 +272,7 @@ void draw_group_band(svg::Document& doc, const Drawn& g, const Frame& frame) {
            "/>");
 }
 
-void draw_level(svg::Document& doc, const PassRecord& pass, const Frame& frame) {
+void draw_level(svg::Document& doc, const outputs::PassRecord& pass, const Frame& frame) {
   const double level = level_value(pass);
   if (!std::isfinite(level)) return;
   const double y = frame.y(level);
@@ -299,10 +299,10 @@ void draw_censor_marks(svg::Document& doc, const Drawn& g, const Frame& frame) {
 // level line (group 1 above, group 2 below) with a cap at each end. An
 // interval with no upper limit runs to the right edge of the area and ends
 // there in an arrow head instead of a cap.
-void draw_percentile_interval(svg::Document& doc, const PassRecord& pass, const Drawn& g,
+void draw_percentile_interval(svg::Document& doc, const outputs::PassRecord& pass, const Drawn& g,
                               const Frame& frame) {
   const double level = level_value(pass);
-  const std::optional<IntervalRecord>& ci = g.group.percentile_ci95;
+  const std::optional<outputs::IntervalRecord>& ci = g.group.percentile_ci95;
   const bool open = ci && ci->open.upper;
   if (!ci || !std::isfinite(ci->lower) || !(open || std::isfinite(ci->upper)) ||
       !std::isfinite(level)) {
@@ -334,7 +334,7 @@ void draw_percentile_interval(svg::Document& doc, const PassRecord& pass, const 
 
 // The percentile time sits where the curve crosses the level; a dotted drop
 // to the time axis lets the reader take it off the axis.
-void draw_percentile_mark(svg::Document& doc, const PassRecord& pass, const Drawn& g,
+void draw_percentile_mark(svg::Document& doc, const outputs::PassRecord& pass, const Drawn& g,
                           const Frame& frame) {
   const double level = level_value(pass);
   const std::optional<float>& tp = g.group.percentile_time;
@@ -391,7 +391,7 @@ std::string short_name(const std::string& name) {
 
 // Under the time axis, one row per group: how many of its subjects were
 // still followed just before each tick time.
-void draw_at_risk_table(svg::Document& doc, const PassRecord& pass, const PlotLabels& labels,
+void draw_at_risk_table(svg::Document& doc, const outputs::PassRecord& pass, const PlotLabels& labels,
                         const Frame& frame) {
   const PlotArea& a = frame.area;
   std::string rows;
@@ -416,7 +416,7 @@ void draw_at_risk_table(svg::Document& doc, const PassRecord& pass, const PlotLa
 }
 
 // Above the plot area, in one row, so that it never hides a curve.
-void draw_legend(svg::Document& doc, const PassRecord& pass, const PlotLabels& labels) {
+void draw_legend(svg::Document& doc, const outputs::PassRecord& pass, const PlotLabels& labels) {
   std::string items;
   double x = kArea.left;
   const double y = page::kLegendBaseline;
@@ -492,7 +492,7 @@ void append(std::vector<CaptionLine>& lines, const std::vector<CaptionLine>& mor
 }
 
 // An open side has no figure: "not reached", as the named report says.
-std::string interval_text(const std::optional<IntervalRecord>& interval) {
+std::string interval_text(const std::optional<outputs::IntervalRecord>& interval) {
   if (!interval) return "not available";
   const auto side = [](float limit, bool open) { return open ? "not reached" : figure(limit, 4); };
   return "(" + side(interval->lower, interval->open.lower) + ", " +
@@ -500,12 +500,12 @@ std::string interval_text(const std::optional<IntervalRecord>& interval) {
 }
 
 // The limits of the difference as the report showed them.
-std::optional<IntervalRecord> shown_limits(const PassRecord& pass,
-                                           const std::optional<IntervalRecord>& grid,
-                                           const std::optional<ExactIntervalRecord>& exact) {
+std::optional<outputs::IntervalRecord> shown_limits(const outputs::PassRecord& pass,
+                                           const std::optional<outputs::IntervalRecord>& grid,
+                                           const std::optional<outputs::ExactIntervalRecord>& exact) {
   if (!pass.exact_limits_shown) return grid;
   if (!exact) return std::nullopt;
-  return IntervalRecord{f32(exact->lower), f32(exact->upper), exact->open};
+  return outputs::IntervalRecord{f32(exact->lower), f32(exact->upper), exact->open};
 }
 
 std::string percentile_text(const Drawn& g) {
@@ -523,14 +523,14 @@ constexpr const char* kOpenBarNote =
     "A bar that runs to the right edge with an arrow has no upper limit: the group's band "
     "still holds the level where its curve ends.";
 
-bool any_open_bar(const PassRecord& pass) {
-  for (const GroupRecord* group : {&pass.group1, &pass.group2}) {
+bool any_open_bar(const outputs::PassRecord& pass) {
+  for (const outputs::GroupRecord* group : {&pass.group1, &pass.group2}) {
     if (group->percentile_ci95 && group->percentile_ci95->open.upper) return true;
   }
   return false;
 }
 
-std::vector<CaptionLine> caption_lines(const PassRecord& pass, const PlotLabels& labels) {
+std::vector<CaptionLine> caption_lines(const outputs::PassRecord& pass, const PlotLabels& labels) {
   std::vector<std::string> covariates;
   for (std::size_t k = 0; k < pass.covariates.size(); ++k) {
     covariates.push_back(labels.covariate(k) + " = " + shortest(pass.covariates[k]));
@@ -550,8 +550,8 @@ std::vector<CaptionLine> caption_lines(const PassRecord& pass, const PlotLabels&
                                  interval_text(shown_limits(pass, pass.ci90, pass.exact90));
   append(lines, wrap_words(difference));
   // Where the interval may be weak, one line each, before the reading note.
-  for (const IntervalWarning& warning : pass.warnings) {
-    append(lines, wrap_words("Warning: " + warning_text(warning) + "."));
+  for (const intervals::IntervalWarning& warning : pass.warnings) {
+    append(lines, wrap_words("Warning: " + intervals::warning_text(warning) + "."));
   }
   append(lines, wrap_words(kReadingNote));
   if (any_open_bar(pass)) append(lines, wrap_words(kOpenBarNote));
@@ -571,7 +571,7 @@ void draw_caption(svg::Document& doc, const std::vector<CaptionLine>& lines) {
 }
 
 // What is compared, and at which level.
-std::string title_of(const PassRecord& pass, const PlotLabels& labels) {
+std::string title_of(const outputs::PassRecord& pass, const PlotLabels& labels) {
   return labels.groups[0] + " vs " + labels.groups[1] +
          ": adjusted survival and the time to " + percent(100.0 * level_value(pass)) +
          "% survival";
@@ -580,7 +580,7 @@ std::string title_of(const PassRecord& pass, const PlotLabels& labels) {
 }  // namespace
 
 std::string PlotLabels::covariate(std::size_t index) const {
-  return covariate_name(covariates, index);
+  return outputs::covariate_name(covariates, index);
 }
 
 std::string PlotLabels::time_axis() const {
@@ -595,7 +595,7 @@ int at_risk_count(const std::vector<float>& ascending, double t) {
   return static_cast<int>(ascending.end() - first);
 }
 
-std::string render_svg(const PassRecord& pass, const PlotLabels& labels) {
+std::string render_svg(const outputs::PassRecord& pass, const PlotLabels& labels) {
   const Frame frame{kArea, choose_time_axis(pass)};
   const std::vector<CaptionLine> caption = caption_lines(pass, labels);
   const double height = kArea.bottom + kCaptionDrop +
@@ -622,4 +622,4 @@ std::string render_svg(const PassRecord& pass, const PlotLabels& labels) {
   return doc.text;
 }
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::plots

@@ -13,7 +13,7 @@
 #include "outputs/pass_record.h"
 #include "plots/svg.h"
 
-namespace coxpct::driver {
+namespace coxpct::plots {
 
 // The rectangle of the data, in SVG user units; every coordinate of the
 // curves, bands, censoring marks, level line, markers and interval bars
@@ -36,7 +36,7 @@ struct PlotLabels {
 // number formats, no locale). Non-finite figures are left out of the
 // drawing (a gap in a curve, no band, no marker) and shown as "NaN", "Inf"
 // or "-Inf" in the caption.
-std::string render_svg(const PassRecord& pass, const PlotLabels& labels = PlotLabels());
+std::string render_svg(const outputs::PassRecord& pass, const PlotLabels& labels = PlotLabels());
 
 PlotArea plot_area();
 
@@ -46,4 +46,4 @@ int at_risk_count(const std::vector<float>& ascending, double t);
 
 using svg::xml_escape;
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::plots

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace coxpct::driver::svg {
+namespace coxpct::plots::svg {
 
 namespace {
 
@@ -136,4 +136,4 @@ std::string document_head(double width, double height, std::string_view title) {
   return head.text;
 }
 
-}  // namespace coxpct::driver::svg
+}  // namespace coxpct::plots::svg

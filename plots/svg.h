@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace coxpct::driver::svg {
+namespace coxpct::plots::svg {
 
 // The rectangle of the data, in SVG user units.
 struct Area {
@@ -104,4 +104,4 @@ constexpr double kCaptionLeading = 19.0;
 constexpr double kBottomMargin = 18.0;
 }  // namespace page
 
-}  // namespace coxpct::driver::svg
+}  // namespace coxpct::plots::svg

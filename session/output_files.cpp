@@ -2,19 +2,19 @@
 
 #include <utility>
 
-#include "outputs/file_names.h"
-#include "plots/plot.h"
 #include "console/console.h"
 #include "console/freeform.h"
 #include "numeric/matrix_view.h"
+#include "outputs/file_names.h"
+#include "plots/plot.h"
 
-namespace coxpct::driver {
+namespace coxpct::session {
 namespace {
 
 // The rows that entered the risk sets, in ascending order of time, with
 // their censoring codes (0 = failure; any other code, a missing one too,
 // counts as censored).
-void copy_follow_up(const GROUPFIT& g, GroupRecord& group) {
+void copy_follow_up(const curves::GROUPFIT& g, outputs::GroupRecord& group) {
   const ColMajor<const float> rows = g.risk.xr();
   for (int i = 1; i <= rows.rows(); ++i) {
     group.follow_up_times.push_back(rows(i, 1));
@@ -22,23 +22,23 @@ void copy_follow_up(const GROUPFIT& g, GroupRecord& group) {
   }
 }
 
-std::optional<IntervalRecord> time_record(const std::optional<TimeLimits>& limits) {
+std::optional<outputs::IntervalRecord> time_record(const std::optional<intervals::TimeLimits>& limits) {
   if (!limits) return std::nullopt;
-  return IntervalRecord{limits->lower, limits->upper, limits->open};
+  return outputs::IntervalRecord{limits->lower, limits->upper, limits->open};
 }
 
-std::optional<ExactIntervalRecord> exact_record(const std::optional<ExactLimits>& limits) {
+std::optional<outputs::ExactIntervalRecord> exact_record(const std::optional<intervals::ExactLimits>& limits) {
   if (!limits) return std::nullopt;
-  return ExactIntervalRecord{limits->lower, limits->upper, limits->open};
+  return outputs::ExactIntervalRecord{limits->lower, limits->upper, limits->open};
 }
 
-GroupRecord group_record(const GROUPFIT& g, GroupStage stage,
-                         const LevelLimits<TimeLimits>& percentile,
+outputs::GroupRecord group_record(const curves::GROUPFIT& g, GroupStage stage,
+                         const intervals::LevelLimits<intervals::TimeLimits>& percentile,
                          const std::vector<std::string>& covariate_names) {
-  GroupRecord group;
+  outputs::GroupRecord group;
   if (stage == GroupStage::kNotReached) return group;
   group.fitted = true;
-  group.coefficients = coefficient_rows(g.fit.coef(), covariate_names);
+  group.coefficients = outputs::coefficient_rows(g.fit.coef(), covariate_names);
   group.log_likelihood = g.fit.ALOGLK;
   const Vec1<const float> ue = g.risk.ue();
   group.event_times.assign(ue.begin(), ue.end());
@@ -54,43 +54,43 @@ GroupRecord group_record(const GROUPFIT& g, GroupStage stage,
   return group;
 }
 
-std::optional<IntervalRecord> interval_record(const std::optional<IntervalLimits>& limits) {
+std::optional<outputs::IntervalRecord> interval_record(const std::optional<IntervalLimits>& limits) {
   if (!limits) return std::nullopt;
-  return IntervalRecord{limits->lower, limits->upper, limits->open};
+  return outputs::IntervalRecord{limits->lower, limits->upper, limits->open};
 }
 
 }  // namespace
 
-PassEnd pass_end(PassOutcome outcome) {
+outputs::PassEnd pass_end(PassOutcome outcome) {
   switch (outcome) {
-    case PassOutcome::kReported: return PassEnd::kReported;
-    case PassOutcome::kGroup1OutOfRange: return PassEnd::kGroup1OutOfRange;
-    case PassOutcome::kGroup2OutOfRange: return PassEnd::kGroup2OutOfRange;
-    case PassOutcome::kGridTooWide: return PassEnd::kGridTooWide;
-    case PassOutcome::kNothingAccepted: return PassEnd::kEmptyInterval;
-    case PassOutcome::kGroup1NotComputable: return PassEnd::kGroup1NotComputable;
-    case PassOutcome::kGroup2NotComputable: return PassEnd::kGroup2NotComputable;
+    case PassOutcome::kReported: return outputs::PassEnd::kReported;
+    case PassOutcome::kGroup1OutOfRange: return outputs::PassEnd::kGroup1OutOfRange;
+    case PassOutcome::kGroup2OutOfRange: return outputs::PassEnd::kGroup2OutOfRange;
+    case PassOutcome::kGridTooWide: return outputs::PassEnd::kGridTooWide;
+    case PassOutcome::kNothingAccepted: return outputs::PassEnd::kEmptyInterval;
+    case PassOutcome::kGroup1NotComputable: return outputs::PassEnd::kGroup1NotComputable;
+    case PassOutcome::kGroup2NotComputable: return outputs::PassEnd::kGroup2NotComputable;
   }
-  return PassEnd::kEmptyInterval;
+  return outputs::PassEnd::kEmptyInterval;
 }
 
-GroupStages console_stages(PassEnd end) {
+GroupStages console_stages(outputs::PassEnd end) {
   switch (end) {
-    case PassEnd::kGroup1NotComputable: return {GroupStage::kFitted, GroupStage::kNotReached};
-    case PassEnd::kGroup1OutOfRange: return {GroupStage::kCurve, GroupStage::kNotReached};
-    case PassEnd::kGroup2NotComputable: return {GroupStage::kComplete, GroupStage::kFitted};
-    case PassEnd::kGroup2OutOfRange: return {GroupStage::kComplete, GroupStage::kCurve};
-    case PassEnd::kReported:
-    case PassEnd::kEmptyInterval:
-    case PassEnd::kGridTooWide: break;
+    case outputs::PassEnd::kGroup1NotComputable: return {GroupStage::kFitted, GroupStage::kNotReached};
+    case outputs::PassEnd::kGroup1OutOfRange: return {GroupStage::kCurve, GroupStage::kNotReached};
+    case outputs::PassEnd::kGroup2NotComputable: return {GroupStage::kComplete, GroupStage::kFitted};
+    case outputs::PassEnd::kGroup2OutOfRange: return {GroupStage::kComplete, GroupStage::kCurve};
+    case outputs::PassEnd::kReported:
+    case outputs::PassEnd::kEmptyInterval:
+    case outputs::PassEnd::kGridTooWide: break;
   }
   return {};
 }
 
-PassRecord pass_record(int number, const GroupFits& fits, const std::vector<float>& zcov, float p,
-                       PassEnd end, GroupStages stages,
+outputs::PassRecord pass_record(int number, const GroupFits& fits, const std::vector<float>& zcov, float p,
+                       outputs::PassEnd end, GroupStages stages,
                        const std::vector<std::string>& covariate_names) {
-  PassRecord pass;
+  outputs::PassRecord pass;
   pass.number = number;
   pass.covariates = zcov;
   pass.p = p;
@@ -109,12 +109,12 @@ PassRecord pass_record(int number, const GroupFits& fits, const std::vector<floa
   return pass;
 }
 
-bool pass_gets_plot(PassEnd end) {
+bool pass_gets_plot(outputs::PassEnd end) {
   const GroupStages stages = console_stages(end);
   return stages.group1 == GroupStage::kComplete && stages.group2 == GroupStage::kComplete;
 }
 
-std::string file_line(std::string_view kind, const FileWrite& write) {
+std::string file_line(std::string_view kind, const outputs::FileWrite& write) {
   if (write.ok) return " " + std::string(kind) + " written to " + console::escaped(write.path);
   return " " + std::string(kind) + " not written: " + console::escaped(write.error);
 }
@@ -126,27 +126,27 @@ RunOutputs::RunOutputs(OutputFiles files, std::string data_file)
   inputs_.data_file = std::move(data_file);
 }
 
-void RunOutputs::finish_pass(const RunData& run, const PassRecord& pass) {
+void RunOutputs::finish_pass(const RunData& run, const outputs::PassRecord& pass) {
   inputs_.nobs1 = run.nobs1;
   inputs_.nobs2 = run.nobs2;
   inputs_.nef = run.nef;
   if (!files_.plot.empty() && pass_gets_plot(pass.end)) {
-    const std::string path = plot_file_name(files_.plot, pass.number);
+    const std::string path = outputs::plot_file_name(files_.plot, pass.number);
     const std::optional<std::string> refused = paths_.refusal_to_write(path);
-    const auto render = [&] { return render_svg(pass, files_.plot_labels); };
-    report("Plot", refused ? failed_write(path, *refused, 0) : write_rendered(path, render));
+    const auto render = [&] { return plots::render_svg(pass, files_.plot_labels); };
+    report("Plot", refused ? outputs::failed_write(path, *refused, 0) : outputs::write_rendered(path, render));
   }
   if (!files_.json.empty()) {
     const std::optional<std::string> refused =
         result_.created() ? std::nullopt : paths_.refusal_to_write(files_.json);
-    report("Results", refused ? failed_write(files_.json, *refused, 0)
+    report("Results", refused ? outputs::failed_write(files_.json, *refused, 0)
                               : result_.add_pass(inputs_, pass));
   }
 }
 
-void RunOutputs::report(std::string_view kind, const FileWrite& write) {
+void RunOutputs::report(std::string_view kind, const outputs::FileWrite& write) {
   console::write_record(file_line(kind, write));
   if (!write.ok) all_written_ = false;
 }
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::session

@@ -12,26 +12,26 @@
 #include <vector>
 
 #include "outputs/output_paths.h"
-#include "session/pass.h"
 #include "outputs/pass_record.h"
-#include "plots/plot.h"
 #include "outputs/result_file.h"
+#include "plots/plot.h"
+#include "session/pass.h"
 #include "session/run_data.h"
 
-namespace coxpct::driver {
+namespace coxpct::session {
 
 // An empty path asks for no file.
 struct OutputFiles {
   std::string plot;  // pass k writes this name with "-k" before its extension
   std::string json;  // one line of JSON per pass, appended (result_file.h)
-  PlotLabels plot_labels;  // the names the plot gives groups, covariates and time
+  plots::PlotLabels plot_labels;  // the names the plot gives groups, covariates and time
 
   bool any() const { return !plot.empty() || !json.empty(); }
 };
 
 // How a pass ended, for the record. An empty accepted list that the error
 // layer let go on is still the end of the run's intervals.
-PassEnd pass_end(PassOutcome outcome);
+outputs::PassEnd pass_end(PassOutcome outcome);
 
 // How far a pass went with one group.
 enum class GroupStage {
@@ -48,25 +48,25 @@ struct GroupStages {
 
 // How far a console pass that ended so went with each group: it stops at
 // the first group that fails, and never reaches the second after it.
-GroupStages console_stages(PassEnd end);
+GroupStages console_stages(outputs::PassEnd end);
 
 // The figures of pass `number`, read from the groups as the pass left
 // them; `stages` says which of them this pass computed (the others may
 // hold an earlier pass's values and are left out), and the difference is
 // kept when both groups are complete. The coefficients are named by
 // covariate_name(covariate_names, k).
-PassRecord pass_record(int number, const GroupFits& fits, const std::vector<float>& zcov, float p,
-                       PassEnd end, GroupStages stages,
+outputs::PassRecord pass_record(int number, const GroupFits& fits, const std::vector<float>& zcov, float p,
+                       outputs::PassEnd end, GroupStages stages,
                        const std::vector<std::string>& covariate_names);
 
 // Whether a pass that ended so gets a plot: it must have reached the
 // percentile lines, so that both curves and both times are known.
-bool pass_gets_plot(PassEnd end);
+bool pass_gets_plot(outputs::PassEnd end);
 
 // The console line for one file: " Plot written to PATH" or " Plot not
 // written: cannot write PATH: REASON" (and the same with "Results"), with
 // control and non-ASCII bytes of the path shown as \xHH.
-std::string file_line(std::string_view kind, const FileWrite& write);
+std::string file_line(std::string_view kind, const outputs::FileWrite& write);
 
 class RunOutputs {
  public:
@@ -80,19 +80,19 @@ class RunOutputs {
   // Writes the files asked for: the plot first, then the pass's line of the
   // result file, each named on the console. Each file is checked against
   // the data file and the other output just before it is written.
-  void finish_pass(const RunData& run, const PassRecord& pass);
+  void finish_pass(const RunData& run, const outputs::PassRecord& pass);
 
   // False once a file could not be written.
   bool all_written() const { return all_written_; }
 
  private:
-  void report(std::string_view kind, const FileWrite& write);
+  void report(std::string_view kind, const outputs::FileWrite& write);
 
   OutputFiles files_;
-  OutputPaths paths_;
-  RunRecord inputs_;  // the run's inputs; passes are not kept
-  ResultFile result_;
+  outputs::OutputPaths paths_;
+  outputs::RunRecord inputs_;  // the run's inputs; passes are not kept
+  outputs::ResultFile result_;
   bool all_written_ = true;
 };
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::session

@@ -4,19 +4,19 @@
 #include <string_view>
 #include <vector>
 
-#include "curves/group_pipeline.h"
-#include "intervals/interval_search.h"
-#include "intervals/qualifying_pairs.h"
-#include "session/report.h"
-#include "curves/survival.h"
 #include "console/exit_status.h"
 #include "console/freeform.h"
 #include "console/stop.h"
+#include "curves/group_pipeline.h"
+#include "curves/survival.h"
 #include "errors/errors.h"
+#include "intervals/interval_search.h"
+#include "intervals/qualifying_pairs.h"
 #include "numeric/numeric.h"
 #include "numeric/single.h"
+#include "session/report.h"
 
-namespace coxpct::driver {
+namespace coxpct::session {
 namespace {
 
 void reset_interval_figures(GroupFits& fits) {
@@ -55,10 +55,10 @@ PassOutcome stopped_at(GroupStep step, int group) {
 [[noreturn]] void stop_on_unusable_data() { throw Stop(kUnusableDataStatus); }
 
 // The group's fit and risk-set sums.
-GroupStep fit_group_with_usable_sums(GROUPFIT& g, int group, RunData& run,
+GroupStep fit_group_with_usable_sums(curves::GROUPFIT& g, int group, RunData& run,
                                      const std::vector<float>& zcov) {
-  fit_group(g, run.group_matrix(group), run.nef, zcov);
-  if (coefficients_are_numbers(g) && risk_set_sums_are_representable(g)) {
+  curves::fit_group(g, run.group_matrix(group), run.nef, zcov);
+  if (curves::coefficients_are_numbers(g) && curves::risk_set_sums_are_representable(g)) {
     return GroupStep::kGoesOn;
   }
   write_relative_risks_overflow_message(group);
@@ -66,27 +66,27 @@ GroupStep fit_group_with_usable_sums(GROUPFIT& g, int group, RunData& run,
 }
 
 // The curve at the asked covariates and its range test.
-GroupStep check_curve(GROUPFIT& g, int group, float level) {
-  if (!relative_risk_is_representable(g)) {
+GroupStep check_curve(curves::GROUPFIT& g, int group, float level) {
+  if (!curves::relative_risk_is_representable(g)) {
     write_covariates_too_far_message(group);
     return GroupStep::kNotComputable;
   }
-  compute_survival_curve(g);
-  if (reaches_level(g, level)) return GroupStep::kGoesOn;
+  curves::compute_survival_curve(g);
+  if (curves::reaches_level(g, level)) return GroupStep::kGoesOn;
   write_range_message();
   return GroupStep::kOutOfRange;
 }
 
 // ESTIMATE and the variance of the curve.
-GroupStep finish_group_variance(GROUPFIT& g, int group,
+GroupStep finish_group_variance(curves::GROUPFIT& g, int group,
                                 const std::vector<float>& zcov) {
-  estimate_risk_set_means(g);
-  if (!risk_set_means_are_representable(g)) {
+  curves::estimate_risk_set_means(g);
+  if (!curves::risk_set_means_are_representable(g)) {
     write_risk_set_means_overflow_message(group);
     stop_on_unusable_data();
   }
-  compute_curve_variance(g, zcov.data());
-  if (curve_variance_is_representable(g)) return GroupStep::kGoesOn;
+  curves::compute_curve_variance(g, zcov.data());
+  if (curves::curve_variance_is_representable(g)) return GroupStep::kGoesOn;
   write_variance_not_representable_message(group);
   return GroupStep::kNotComputable;
 }
@@ -120,29 +120,29 @@ void find_limits_without_grid(const RunData& run, GroupFits& fits, const Distanc
   const Vec1<const float> ue2 = fits.group2.risk.ue();
   const Vec1<const float> a = vec1(d.a);
   const Vec1<const float> b = vec1(d.b);
-  fits.exact = exact_limits(ue1, ue2, a, b, run.chi95, run.chi90);
-  fits.percentile1 = percentile_time_limits(ue1, a, run.chi95, run.chi90);
-  fits.percentile2 = percentile_time_limits(ue2, b, run.chi95, run.chi90);
+  fits.exact = intervals::exact_limits(ue1, ue2, a, b, run.chi95, run.chi90);
+  fits.percentile1 = intervals::percentile_time_limits(ue1, a, run.chi95, run.chi90);
+  fits.percentile2 = intervals::percentile_time_limits(ue2, b, run.chi95, run.chi90);
 }
 
-void add_warnings(GroupFits& fits, const std::vector<IntervalWarning>& warnings) {
+void add_warnings(GroupFits& fits, const std::vector<intervals::IntervalWarning>& warnings) {
   fits.warnings.insert(fits.warnings.end(), warnings.begin(), warnings.end());
 }
 
 // The console's report: the grid's limits, the run ending at an empty list.
 PassOutcome report_grid_limits(const RunData& run, GroupFits& fits, const Distances& d) {
-  const GridPlan plan = plan_grid(fits.group1, fits.group2);
-  if (!grid_is_searchable(plan)) {
-    write_grid_too_wide_message(plan.candidates, kMaxCandidates);
+  const intervals::GridPlan plan = intervals::plan_grid(fits.group1, fits.group2);
+  if (!intervals::grid_is_searchable(plan)) {
+    write_grid_too_wide_message(plan.candidates, intervals::kMaxCandidates);
     return PassOutcome::kGridTooWide;
   }
-  AcceptedDifferences accepted =
-      search_grid(fits.group1, fits.group2, plan, d.a, d.b, run.chi95, run.chi90);
+  intervals::AcceptedDifferences accepted =
+      intervals::search_grid(fits.group1, fits.group2, plan, d.a, d.b, run.chi95, run.chi90);
   if (!sort_accepted(accepted.CI95, [] { write_nothing_accepted_line("95%"); })) {
     return PassOutcome::kNothingAccepted;
   }
   fits.ci95 = first_and_last(accepted.CI95, fits.exact.ci95);
-  add_warnings(fits, interval_warnings(95, *fits.difference, plan, accepted.CI95,
+  add_warnings(fits, intervals::interval_warnings(95, *fits.difference, plan, accepted.CI95,
                                        open_ends(fits.exact.ci95)));
   // An interval that exists is shown even when the run ends here.
   const IntervalLimits ci95 = *fits.ci95;
@@ -151,7 +151,7 @@ PassOutcome report_grid_limits(const RunData& run, GroupFits& fits, const Distan
     return PassOutcome::kNothingAccepted;
   }
   fits.ci90 = first_and_last(accepted.CI90, fits.exact.ci90);
-  add_warnings(fits, interval_warnings(90, *fits.difference, plan, accepted.CI90,
+  add_warnings(fits, intervals::interval_warnings(90, *fits.difference, plan, accepted.CI90,
                                        open_ends(fits.exact.ci90)));
   write_interval_report(*fits.difference, fits.ci95->lower, fits.ci95->upper,
                         fits.ci90->lower, fits.ci90->upper);
@@ -160,7 +160,7 @@ PassOutcome report_grid_limits(const RunData& run, GroupFits& fits, const Distan
 
 // An empty exact set ends the pass as an empty accepted list does; the
 // line that says so names no grid.
-bool exact_set_is_there(const std::optional<ExactLimits>& limits,
+bool exact_set_is_there(const std::optional<intervals::ExactLimits>& limits,
                         std::string_view level_name) {
   if (limits) return true;
   write_nothing_accepted_exactly_line(level_name);
@@ -172,24 +172,24 @@ bool exact_set_is_there(const std::optional<ExactLimits>& limits,
 PassOutcome report_exact_limits(const RunData& run, GroupFits& fits, const Distances& d,
                                 const PassOptions& options) {
   if (options.grid) {
-    const GridPlan plan = plan_grid(fits.group1, fits.group2);
-    if (grid_is_searchable(plan)) {
-      const AcceptedDifferences accepted =
-          search_grid(fits.group1, fits.group2, plan, d.a, d.b, run.chi95, run.chi90);
+    const intervals::GridPlan plan = intervals::plan_grid(fits.group1, fits.group2);
+    if (intervals::grid_is_searchable(plan)) {
+      const intervals::AcceptedDifferences accepted =
+          intervals::search_grid(fits.group1, fits.group2, plan, d.a, d.b, run.chi95, run.chi90);
       fits.ci95 = first_and_last(accepted.CI95, fits.exact.ci95);
       fits.ci90 = first_and_last(accepted.CI90, fits.exact.ci90);
     }
   }
   fits.exact_limits_shown = true;
   if (!exact_set_is_there(fits.exact.ci95, "95%")) return PassOutcome::kNothingAccepted;
-  add_warnings(fits, exact_interval_warnings(95, *fits.difference, fits.group1, fits.group2,
+  add_warnings(fits, intervals::exact_interval_warnings(95, *fits.difference, fits.group1, fits.group2,
                                              *fits.exact.ci95));
   if (!fits.exact.ci90) {
     // The 95% limits exist, and the line gives them, as the grid's does.
     write_nothing_accepted_exactly_at_90_line(fits.exact.ci95->lower, fits.exact.ci95->upper);
     return PassOutcome::kNothingAccepted;
   }
-  add_warnings(fits, exact_interval_warnings(90, *fits.difference, fits.group1, fits.group2,
+  add_warnings(fits, intervals::exact_interval_warnings(90, *fits.difference, fits.group1, fits.group2,
                                              *fits.exact.ci90));
   write_interval_report(*fits.difference, fits.exact.ci95->lower, fits.exact.ci95->upper,
                         fits.exact.ci90->lower, fits.exact.ci90->upper);
@@ -198,12 +198,12 @@ PassOutcome report_exact_limits(const RunData& run, GroupFits& fits, const Dista
 
 PassOutcome search_and_report(const RunData& run, GroupFits& fits, float level,
                               const PassOptions& options) {
-  const Distances d{standardised_distances(fits.group1, level),
-                    standardised_distances(fits.group2, level)};
+  const Distances d{intervals::standardised_distances(fits.group1, level),
+                    intervals::standardised_distances(fits.group2, level)};
   find_limits_without_grid(run, fits, d);
-  add_warnings(fits, tail_warnings(fits.group1, fits.group2));
-  add_warnings(fits, percentile_time_warnings(1, fits.group1, fits.percentile1));
-  add_warnings(fits, percentile_time_warnings(2, fits.group2, fits.percentile2));
+  add_warnings(fits, intervals::tail_warnings(fits.group1, fits.group2));
+  add_warnings(fits, intervals::percentile_time_warnings(1, fits.group1, fits.percentile1));
+  add_warnings(fits, intervals::percentile_time_warnings(2, fits.group2, fits.percentile2));
   if (options.exact_limits) return report_exact_limits(run, fits, d, options);
   return report_grid_limits(run, fits, d);
 }
@@ -211,7 +211,7 @@ PassOutcome search_and_report(const RunData& run, GroupFits& fits, float level,
 }  // namespace
 
 std::optional<IntervalLimits> first_and_last(const std::vector<float>& accepted,
-                                             const std::optional<ExactLimits>& exact) {
+                                             const std::optional<intervals::ExactLimits>& exact) {
   if (accepted.empty()) return std::nullopt;
   return IntervalLimits{accepted.front(), accepted.back(), open_ends(exact)};
 }
@@ -231,16 +231,16 @@ PassOutcome run_pass(RunData& run, GroupFits& fits,
 PassOutcome run_pass(RunData& run, GroupFits& fits,
                      const std::vector<float>& zcov, float p, const PassOptions& options) {
   reset_interval_figures(fits);
-  GROUPFIT& g1 = fits.group1;
-  GROUPFIT& g2 = fits.group2;
-  const float level = survival_level(p);
+  curves::GROUPFIT& g1 = fits.group1;
+  curves::GROUPFIT& g2 = fits.group2;
+  const float level = curves::survival_level(p);
 
   GroupStep step = fit_group_with_usable_sums(g1, 1, run, zcov);
   if (step != GroupStep::kGoesOn) return stopped_at(step, 1);
   write_covariate_line(zcov.data(), run.nef);
   step = check_curve(g1, 1, level);
   if (step != GroupStep::kGoesOn) return stopped_at(step, 1);
-  find_percentile_time(g1, level);
+  curves::find_percentile_time(g1, level);
   step = finish_group_variance(g1, 1, zcov);
   if (step != GroupStep::kGoesOn) return stopped_at(step, 1);
 
@@ -249,7 +249,7 @@ PassOutcome run_pass(RunData& run, GroupFits& fits,
   write_blank_line();
   step = check_curve(g2, 2, level);
   if (step != GroupStep::kGoesOn) return stopped_at(step, 2);
-  find_percentile_time(g2, level);
+  curves::find_percentile_time(g2, level);
   write_percentile_lines(p, g1.curve.TP, g2.curve.TP);
   fits.difference = f32(static_cast<double>(g1.curve.TP) - g2.curve.TP);
   step = finish_group_variance(g2, 2, zcov);
@@ -258,4 +258,4 @@ PassOutcome run_pass(RunData& run, GroupFits& fits,
   return search_and_report(run, fits, level, options);
 }
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::session

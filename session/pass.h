@@ -7,11 +7,11 @@
 
 #include "console/freeform.h"
 #include "curves/groupfit.h"
-#include "intervals/qualifying_pairs.h"
 #include "intervals/interval_warnings.h"
+#include "intervals/qualifying_pairs.h"
 #include "session/run_data.h"
 
-namespace coxpct::driver {
+namespace coxpct::session {
 
 enum class PassOutcome {
   kReported,           // both curves reached the level; L1..L9 printed
@@ -35,30 +35,30 @@ enum class PassOutcome {
 struct IntervalLimits {
   float lower = 0.0f;
   float upper = 0.0f;
-  OpenEnds open;
+  intervals::OpenEnds open;
 };
 
 // The first and last of an accepted list, which the grid search fills in
 // increasing order, with the open sides of the level's exact limits; unset
 // when the list is empty.
 std::optional<IntervalLimits> first_and_last(const std::vector<float>& accepted,
-                                             const std::optional<ExactLimits>& exact);
+                                             const std::optional<intervals::ExactLimits>& exact);
 
 struct GroupFits {
-  GROUPFIT group1;
-  GROUPFIT group2;
+  curves::GROUPFIT group1;
+  curves::GROUPFIT group2;
   // Figures of the interval report of the last pass that reached it; reset
   // at the start of every pass.
   std::optional<float> difference;  // TP1 - TP2, once both times are known
   std::optional<IntervalLimits> ci95;  // the grid's limits
   std::optional<IntervalLimits> ci90;
-  LevelLimits<ExactLimits> exact;       // the exact limits of the difference
+  intervals::LevelLimits<intervals::ExactLimits> exact;       // the exact limits of the difference
   bool exact_limits_shown = false;      // the report showed them, not the grid's
-  LevelLimits<TimeLimits> percentile1;  // the interval of each group's time
-  LevelLimits<TimeLimits> percentile2;
+  intervals::LevelLimits<intervals::TimeLimits> percentile1;  // the interval of each group's time
+  intervals::LevelLimits<intervals::TimeLimits> percentile2;
   // Where the interval may be weak: both groups' tails once the search
   // starts, then each level's interval once its list is sorted.
-  std::vector<IntervalWarning> warnings;
+  std::vector<intervals::IntervalWarning> warnings;
 };
 
 // What a pass computes beyond the console's default.
@@ -91,4 +91,4 @@ PassOutcome run_pass(RunData& run, GroupFits& fits,
 // run has always ended there, then a Stop with kStopStatus.
 [[noreturn]] void stop_at_empty_interval();
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::session

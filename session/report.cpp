@@ -12,7 +12,7 @@
 #include "curves/level.h"
 #include "numeric/single.h"
 
-namespace coxpct::driver {
+namespace coxpct::session {
 namespace {
 
 using console::ListItem;
@@ -111,7 +111,7 @@ std::string limits_record(double lower95, double upper95, double lower90,
 
 void write_percentile_lines(float p, float tp1, float tp2) {
   // The level is shown, not p: p = 0.1 shows 90.00000.
-  const float percent = f32(100.0 * level_in_double(p));
+  const float percent = f32(100.0 * curves::level_in_double(p));
   write_blank_line();
   console::write_list(
       {ListItem::Text("The"), ListItem::Real(percent),
@@ -235,4 +235,4 @@ void write_nothing_accepted_exactly_at_90_line(double lower95, double upper95) {
   console::write_record(nothing_accepted_exactly_at_90_record(lower95, upper95));
 }
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::session

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace coxpct::driver {
+namespace coxpct::session {
 
 // A fixed-point field of width w with d decimals (the Fw.d layout of the
 // report lines): halves rounded away from zero, a leading zero when there is
@@ -99,4 +99,4 @@ std::string nothing_accepted_at_90_record(float lower95, float upper95);
 void write_nothing_accepted_exactly_at_90_line(double lower95, double upper95);
 std::string nothing_accepted_exactly_at_90_record(double lower95, double upper95);
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::session

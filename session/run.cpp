@@ -13,15 +13,15 @@
 #include <string_view>
 #include <system_error>
 
-#include "session/report.h"
 #include "console/console.h"
 #include "console/exit_status.h"
 #include "console/freeform.h"
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
 #include "numeric/single.h"
+#include "session/report.h"
 
-namespace coxpct::driver {
+namespace coxpct::session {
 namespace {
 
 using console::FreeFormInput;
@@ -238,7 +238,7 @@ class Session {
 
   // Once per pass, at its end: a pass that ends the run is saved before the
   // stop.
-  void save_pass(PassEnd end) {
+  void save_pass(outputs::PassEnd end) {
     if (!outputs_.wanted()) return;
     outputs_.finish_pass(run_, pass_record(pass_number_, *fits_, zcov_, p_, end,
                                            console_stages(end), outputs_.covariate_names()));
@@ -296,4 +296,4 @@ int run(std::istream& console_in, const std::string& data_path, std::ostream& co
   return run_session(console_in, data_path, console_out, pass, OutputFiles{});
 }
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::session

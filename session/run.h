@@ -14,7 +14,7 @@
 #include "session/pass.h"
 #include "session/run_data.h"
 
-namespace coxpct::driver {
+namespace coxpct::session {
 
 // Where the data file is looked for when no path is given.
 #ifdef _WIN32
@@ -49,4 +49,4 @@ int run(std::istream& console_in, const std::string& data_path,
 int run(std::istream& console_in, const std::string& data_path,
         std::ostream& console_out, const PassRunner& pass);
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::session

@@ -5,7 +5,7 @@
 
 #include "numeric/matrix_view.h"
 
-namespace coxpct::driver {
+namespace coxpct::session {
 
 // The dialogue's limits on the answers to its size questions; nothing is
 // sized by them: every array is sized to the data the run reads.
@@ -37,4 +37,4 @@ struct RunData {
   }
 };
 
-}  // namespace coxpct::driver
+}  // namespace coxpct::session

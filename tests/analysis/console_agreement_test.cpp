@@ -12,8 +12,8 @@
 
 #include "analysis/comparison.h"
 #include "dataset/dataset.h"
-#include "session/run.h"
 #include "numeric/single.h"
+#include "session/run.h"
 #include "tests/outputs/result_lines.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/svg_reading.h"
@@ -28,38 +28,38 @@ const std::string kExample = std::string(COXPCT_SOURCE_DIR) + "/examples/veteran
 // The console's passes of examples/veteran/answers.txt, from its result file.
 json console_passes() {
   testing::TemporaryDirectory dir;
-  driver::OutputFiles files;
+  session::OutputFiles files;
   files.json = dir.path() + "/console.json";
   testing::ConsoleCapture capture;
   std::ifstream answers(kExample + "answers.txt");
   std::ostringstream console;
-  EXPECT_EQ(driver::run(answers, kExample + "data_in.txt", console, files), 0);
-  return driver::testing::document_of(testing::read_file(files.json))["passes"];
+  EXPECT_EQ(session::run(answers, kExample + "data_in.txt", console, files), 0);
+  return outputs::testing::document_of(testing::read_file(files.json))["passes"];
 }
 
 // A figure of the result file, which holds the shortest decimal of each
 // 32-bit value: back in single precision it is that value.
 float single(const json& value) { return f32(value.get<double>()); }
 
-void expect_same_interval(const json& console, const std::optional<driver::IntervalLimits>& named) {
+void expect_same_interval(const json& console, const std::optional<session::IntervalLimits>& named) {
   ASSERT_TRUE(named.has_value());
   EXPECT_EQ(single(console["lower"]), named->lower);
   EXPECT_EQ(single(console["upper"]), named->upper);
 }
 
-void expect_same_interval(const json& console, const std::optional<driver::TimeLimits>& named) {
+void expect_same_interval(const json& console, const std::optional<intervals::TimeLimits>& named) {
   ASSERT_TRUE(named.has_value());
   EXPECT_EQ(single(console["lower"]), named->lower);
   EXPECT_EQ(single(console["upper"]), named->upper);
 }
 
-void expect_same_interval(const json& console, const std::optional<driver::ExactLimits>& named) {
+void expect_same_interval(const json& console, const std::optional<intervals::ExactLimits>& named) {
   ASSERT_TRUE(named.has_value());
   EXPECT_EQ(console["lower"].get<double>(), named->lower);
   EXPECT_EQ(console["upper"].get<double>(), named->upper);
 }
 
-void expect_same_fit(const json& console, const driver::GROUPFIT& named) {
+void expect_same_fit(const json& console, const curves::GROUPFIT& named) {
   EXPECT_EQ(single(console["log_likelihood"]), named.fit.ALOGLK);
   const ColMajor<const float> coef = named.fit.coef();
   ASSERT_EQ(console["coefficients"].size(), 3u);

@@ -12,11 +12,11 @@
 #include "analysis/comparison.h"
 #include "analysis/fit_messages.h"
 #include "analysis/named_options.h"
-#include "curves/product_limit.h"
 #include "console/exit_status.h"
-#include "dataset/dataset.h"
 #include "curves/group_pipeline.h"
+#include "curves/product_limit.h"
 #include "curves/survival.h"
+#include "dataset/dataset.h"
 #include "errors/errors.h"
 
 namespace coxpct::analysis {
@@ -64,9 +64,9 @@ std::vector<float> five_subjects() {
 
 TEST(Greenwood, MatchesTheHandComputationAndIsZeroOnceAllHaveFailed) {
   std::vector<float> x = five_subjects();
-  driver::GROUPFIT g;
-  driver::fit_group_quietly(g, ColMajor<float>{x.data(), 5, 3, 5}, 0);
-  driver::compute_survival_curve(g);
+  curves::GROUPFIT g;
+  curves::fit_group_quietly(g, ColMajor<float>{x.data(), 5, 3, 5}, 0);
+  curves::compute_survival_curve(g);
   compute_greenwood_variance(g);
   ASSERT_EQ(g.risk.NE, 3);
   // At 1: 5 at risk, 1 fails; at 2: 4 at risk, 2 fail; at 4: 1 at risk, 1 fails.

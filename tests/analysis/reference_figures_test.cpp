@@ -134,7 +134,7 @@ class AgainstR : public ::testing::TestWithParam<const char*> {
   float largest_event_time() const {
     float largest = 0.0f;
     for (int g = 1; g <= 2; ++g) {
-      const driver::GROUPFIT& fit = analysis_->group(g);
+      const curves::GROUPFIT& fit = analysis_->group(g);
       if (fit.risk.NE > 0) largest = std::max(largest, std::fabs(fit.risk.ue()(fit.risk.NE)));
     }
     return largest;
@@ -163,7 +163,7 @@ TEST_P(AgainstR, RowsEventsAndFitsAreCoxphs) {
     EXPECT_EQ(counts.events, fit_quantity(g, "events"));
     if (!analysis_->adjusted()) continue;
 
-    const driver::GroupModel& fit = analysis_->group(g).fit;
+    const curves::GroupModel& fit = analysis_->group(g).fit;
     EXPECT_LE(relative_error(fit.ALOGLK, fit_quantity(g, "loglik")), kLogLikelihoodTolerance)
         << fit.ALOGLK;
     const std::vector<FigureTable::Row> rows = coefficients.rows(of_group(g));
@@ -191,7 +191,7 @@ TEST_P(AgainstR, HazardIncrementsAreBreslows) {
     for (const FigureTable::Row& r : coefficients.rows(of_group(g))) {
       shift += r.number("estimate") * r.number("centre");
     }
-    const driver::GROUPFIT& fit = analysis_->group(g);
+    const curves::GROUPFIT& fit = analysis_->group(g);
     const std::vector<FigureTable::Row> rows = hazard.rows(of_group(g));
     ASSERT_EQ(static_cast<int>(rows.size()), fit.risk.NE);
     for (int i = 1; i <= fit.risk.NE; ++i) {
@@ -211,7 +211,7 @@ void AgainstR::expect_curves(const std::string& point, const std::string& where)
     FigureTable::Filter filter = of_group(g);
     filter["point"] = point;
     const std::vector<FigureTable::Row> rows = curves.rows(filter);
-    const driver::GROUPFIT& fit = analysis_->group(g);
+    const curves::GROUPFIT& fit = analysis_->group(g);
     ASSERT_EQ(static_cast<int>(rows.size()), fit.risk.NE) << where;
     for (int i = 1; i <= fit.risk.NE; ++i) {
       const FigureTable::Row& r = rows[static_cast<std::size_t>(i - 1)];
@@ -244,8 +244,8 @@ void AgainstR::expect_percentile(const Comparison& c, int g, const std::string& 
   EXPECT_LE(relative_error(*time, r.number("time")), kTimeTolerance)
       << where << ": " << *time << " against " << r.text("time");
   const double tolerance = kEventTimeTolerance * largest_event_time();
-  const driver::LevelLimits<driver::TimeLimits>& limits = c.time_limits[g - 1];
-  const std::pair<const std::optional<driver::TimeLimits>*, std::string> levels[] = {
+  const intervals::LevelLimits<intervals::TimeLimits>& limits = c.time_limits[g - 1];
+  const std::pair<const std::optional<intervals::TimeLimits>*, std::string> levels[] = {
       {&limits.ci95, "95"}, {&limits.ci90, "90"}};
   for (const auto& [interval, level] : levels) {
     if (r.number("margin_" + level) < kLimitMargin) continue;
@@ -269,7 +269,7 @@ void AgainstR::expect_difference(const Comparison& c, const std::string& point,
   const double scale = std::fabs(*c.time[0]) + std::fabs(*c.time[1]);
   EXPECT_NEAR(*c.difference, r.number("difference"), kTimeTolerance * scale) << where;
   const double tolerance = kEventTimeTolerance * 2.0 * largest_event_time();
-  const std::pair<const std::optional<driver::ExactLimits>*, std::string> levels[] = {
+  const std::pair<const std::optional<intervals::ExactLimits>*, std::string> levels[] = {
       {&c.exact.ci95, "95"}, {&c.exact.ci90, "90"}};
   for (const auto& [interval, level] : levels) {
     if (r.number("margin_" + level) < kLimitMargin) continue;

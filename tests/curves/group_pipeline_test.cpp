@@ -13,7 +13,7 @@
 #include "estimation/estimation.h"
 #include "tests/curves/groups.h"
 
-namespace coxpct::driver {
+namespace coxpct::curves {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -264,4 +264,4 @@ TEST(RepresentableValues, RiskSetMeansAreFinite) {
 }
 
 }  // namespace
-}  // namespace coxpct::driver
+}  // namespace coxpct::curves

@@ -9,7 +9,7 @@
 
 #include "curves/groupfit.h"
 
-namespace coxpct::driver::testing {
+namespace coxpct::curves::testing {
 
 // Event times ue(1..NE): the risk sets sized to `rows` rows (NE when not
 // given), the curve flat at 1, every variance 0, nef covariates.
@@ -57,4 +57,4 @@ inline GROUPFIT group_with_sums(const std::vector<float>& ue,
   return g;
 }
 
-}  // namespace coxpct::driver::testing
+}  // namespace coxpct::curves::testing

@@ -12,7 +12,7 @@
 #include "tests/curves/groups.h"
 #include "tests/support/console_capture.h"
 
-namespace coxpct::driver {
+namespace coxpct::curves {
 namespace {
 
 using Values = std::vector<float>;
@@ -305,4 +305,4 @@ TEST(HazardGradient, SecondCovariateUsesItsOwnRiskSetMeans) {
 }
 
 }  // namespace
-}  // namespace coxpct::driver
+}  // namespace coxpct::curves

@@ -10,14 +10,14 @@
 
 #include "tests/curves/groups.h"
 
-namespace coxpct::driver {
+namespace coxpct::intervals {
 namespace {
 
 constexpr float kChi95 = 3.8414588f;
 constexpr float kChi90 = 2.7055435f;
 
-using testing::group_with_times;
-using testing::set_curve;
+using curves::testing::group_with_times;
+using curves::testing::set_curve;
 
 TEST(GridStep, IsTheSinglePrecisionTenth) {
   EXPECT_EQ(static_cast<double>(GRIDSTEP), 0.100000001490116119384765625);
@@ -25,8 +25,8 @@ TEST(GridStep, IsTheSinglePrecisionTenth) {
 
 TEST(GridPlan, RangeOfExactlyTenGivesOneHundredCandidates) {
   // DLO = 1 - 7 = -6, DHI = 6 - 2 = 4.
-  const GROUPFIT g1 = group_with_times({1.0f, 3.0f, 6.0f});
-  const GROUPFIT g2 = group_with_times({2.0f, 7.0f});
+  const curves::GROUPFIT g1 = group_with_times({1.0f, 3.0f, 6.0f});
+  const curves::GROUPFIT g2 = group_with_times({2.0f, 7.0f});
   const GridPlan plan = plan_grid(g1, g2);
   EXPECT_EQ(plan.DLO, -6.0f);
   EXPECT_EQ(plan.DHI, 4.0f);
@@ -41,8 +41,8 @@ TEST(GridPlan, RangeOfExactlyTenGivesOneHundredCandidates) {
 }
 
 TEST(GridPlan, RangeBelowOneStepGivesTheSingleCandidateDLO) {
-  const GROUPFIT g1 = group_with_times({1.0f, 1.0625f});
-  const GROUPFIT g2 = group_with_times({3.0f});
+  const curves::GROUPFIT g1 = group_with_times({1.0f, 1.0625f});
+  const curves::GROUPFIT g2 = group_with_times({3.0f});
   const GridPlan plan = plan_grid(g1, g2);
   EXPECT_EQ(plan.candidates, 1);
   EXPECT_EQ(grid_candidate(plan, 1), plan.DLO);
@@ -87,7 +87,7 @@ struct StepCase {
 };
 
 TEST(Group1Step, TheStepIsClosedOnTheLeft) {
-  const GROUPFIT g1 = group_with_times({1.0f, 2.0f, 4.0f});
+  const curves::GROUPFIT g1 = group_with_times({1.0f, 2.0f, 4.0f});
   const StepCase cases[] = {
       {1.0f, 1},                           // the first event time
       {1.5f, 1},
@@ -102,7 +102,7 @@ TEST(Group1Step, TheStepIsClosedOnTheLeft) {
 }
 
 TEST(Group1Step, SearchFromAKnownLowerStepFindsTheSameStep) {
-  const GROUPFIT g1 =
+  const curves::GROUPFIT g1 =
       group_with_times({0.5f, 1.0f, 1.25f, 2.0f, 3.0f, 5.0f, 8.0f, 13.0f});
   for (float t = 0.5f; t <= 13.0f; t += 0.0625f) {
     const int j = group1_step(g1, t);
@@ -115,7 +115,7 @@ TEST(Group1Step, SearchFromAKnownLowerStepFindsTheSameStep) {
 }
 
 TEST(StandardisedDistances, SquaredGapOverVariance) {
-  GROUPFIT g = group_with_times({1.0f, 2.0f, 3.0f, 4.0f});
+  curves::GROUPFIT g = group_with_times({1.0f, 2.0f, 3.0f, 4.0f});
   set_curve(g, {0.75f, 0.5f, 0.5f, 0.25f}, {0.25f, 0.0f, 0.5f, 0.0f});
   const std::vector<float> d = standardised_distances(g, 0.5f);
   EXPECT_EQ(d[0], 0.25f);  // 0.0625 / 0.25
@@ -127,8 +127,8 @@ TEST(StandardisedDistances, SquaredGapOverVariance) {
 // Group 1 with times 1, 2, 4 and distances a; group 2 with one time 3.
 class OneCandidate : public ::testing::Test {
  protected:
-  GROUPFIT g1 = group_with_times({1.0f, 2.0f, 4.0f});
-  GROUPFIT g2 = group_with_times({3.0f});
+  curves::GROUPFIT g1 = group_with_times({1.0f, 2.0f, 4.0f});
+  curves::GROUPFIT g2 = group_with_times({3.0f});
   std::vector<float> a{10.0f, 0.5f, 7.0f};
   std::vector<float> b{0.25f};
 };
@@ -160,8 +160,8 @@ TEST_F(OneCandidate, NaNStatisticIsNeitherTheMinimumNorAStatistic) {
 }
 
 TEST(SmallestStatistic, TakesTheBestPairOverGroup2sTimes) {
-  const GROUPFIT g1 = group_with_times({1.0f, 2.0f, 4.0f});
-  const GROUPFIT g2 = group_with_times({0.5f, 1.5f, 3.0f, 4.0f});
+  const curves::GROUPFIT g1 = group_with_times({1.0f, 2.0f, 4.0f});
+  const curves::GROUPFIT g2 = group_with_times({0.5f, 1.5f, 3.0f, 4.0f});
   const std::vector<float> a{1.0f, 2.0f, 3.0f};
   const std::vector<float> b{0.5f, 0.125f, 4.0f, 0.0f};
   // Delta 0.5: t = 1 (j 1), 2 (j 2), 3.5 (j 2), 4.5 (out):
@@ -172,16 +172,16 @@ TEST(SmallestStatistic, TakesTheBestPairOverGroup2sTimes) {
 }
 
 TEST(SmallestStatistic, ANaNAmongNumbersLeavesTheSmallestNumber) {
-  const GROUPFIT g1 = group_with_times({1.0f, 2.0f});
-  const GROUPFIT g2 = group_with_times({1.0f, 2.0f});
+  const curves::GROUPFIT g1 = group_with_times({1.0f, 2.0f});
+  const curves::GROUPFIT g2 = group_with_times({1.0f, 2.0f});
   const std::vector<float> a{std::numeric_limits<float>::quiet_NaN(), 3.0f};
   const std::vector<float> b{0.0f, 0.5f};
   EXPECT_EQ(smallest_statistic(g1, g2, a, b, 0.0f), 3.5f);
 }
 
 TEST(SmallestStatistic, StatisticsAboveTheFillValueAreStillTheMinimum) {
-  const GROUPFIT g1 = group_with_times({1.0f});
-  const GROUPFIT g2 = group_with_times({1.0f});
+  const curves::GROUPFIT g1 = group_with_times({1.0f});
+  const curves::GROUPFIT g2 = group_with_times({1.0f});
   EXPECT_EQ(smallest_statistic(g1, g2, {6000.0f}, {1.0f}, 0.0f), 6001.0f);
 }
 
@@ -195,8 +195,8 @@ class AcceptedSet : public ::testing::Test {
               {1.0f, 0.01f, 0.0625f / 3.0f, 0.01f, 0.01f});
     set_curve(g2, {0.5f}, {1.0f});
   }
-  GROUPFIT g1 = group_with_times({0.0f, 0.5f, 1.0f, 1.5f, 2.0f});
-  GROUPFIT g2 = group_with_times({0.0f});
+  curves::GROUPFIT g1 = group_with_times({0.0f, 0.5f, 1.0f, 1.5f, 2.0f});
+  curves::GROUPFIT g2 = group_with_times({0.0f});
 };
 
 TEST_F(AcceptedSet, ListsWithGapsKeepEveryAcceptedCandidateInOrder) {
@@ -225,8 +225,8 @@ TEST_F(AcceptedSet, NothingAcceptedGivesEmptyLists) {
 }
 
 TEST(SearchGrid, AGridBeyondTenThousandCandidatesHoldsThemAll) {
-  GROUPFIT g1 = group_with_times({0.0f, 1500.0f});
-  GROUPFIT g2 = group_with_times({0.0f});
+  curves::GROUPFIT g1 = group_with_times({0.0f, 1500.0f});
+  curves::GROUPFIT g2 = group_with_times({0.0f});
   set_curve(g1, {0.5f, 0.5f}, {1.0f, 1.0f});
   set_curve(g2, {0.5f}, {1.0f});
   const GridPlan plan = plan_grid(g1, g2);
@@ -239,4 +239,4 @@ TEST(SearchGrid, AGridBeyondTenThousandCandidatesHoldsThemAll) {
 }
 
 }  // namespace
-}  // namespace coxpct::driver
+}  // namespace coxpct::intervals

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace coxpct::driver {
+namespace coxpct::intervals {
 namespace {
 
 // Candidates -1.0, -0.9, ..., 1.0 (as the single-precision grid has them).
@@ -97,7 +97,7 @@ TEST(OpenDifferenceLimits, TakeThePlaceOfTheEndOfTheGridOrRange) {
 // Event times 1, 2, 4, 7; the curve is at or above the level up to step
 // MSEL = 2 and the time is interpolated between 2 and 4.
 TEST(PercentileTimeWarnings, TheTimeOutsideItsIntervalAndAnOpenUpperLimit) {
-  auto g = std::make_unique<GROUPFIT>();
+  auto g = std::make_unique<curves::GROUPFIT>();
   g->risk.UE = {1.0f, 2.0f, 4.0f, 7.0f};
   g->risk.NE = 4;
   g->curve.MSEL = 2;
@@ -249,8 +249,8 @@ TEST(LimitsAtEndOfRange, NameEachExactLimitThatIsAnEndOfTheRange) {
 
 // Group 1's event times 1, 2, 5 and group 2's 1, 3: differences from -2 to 4.
 TEST(ExactIntervalWarnings, ReadTheRangeFromBothGroupsEventTimes) {
-  auto g1 = std::make_unique<GROUPFIT>();
-  auto g2 = std::make_unique<GROUPFIT>();
+  auto g1 = std::make_unique<curves::GROUPFIT>();
+  auto g2 = std::make_unique<curves::GROUPFIT>();
   g1->risk.UE = {1.0f, 2.0f, 5.0f};
   g1->risk.NE = 3;
   g2->risk.UE = {1.0f, 3.0f};
@@ -314,10 +314,10 @@ TEST(SparseTail, ACurveWithoutEventsGivesNoWarning) {
 }
 
 TEST(TailWarnings, ReadBothGroupsCurvesGroupOneFirst) {
-  auto g1 = std::make_unique<GROUPFIT>();
-  auto g2 = std::make_unique<GROUPFIT>();
+  auto g1 = std::make_unique<curves::GROUPFIT>();
+  auto g2 = std::make_unique<curves::GROUPFIT>();
   const float surv[] = {1, 0.875f, 0.75f, 0.625f, 0.5f, 0.375f};
-  for (GROUPFIT* g : {g1.get(), g2.get()}) g->curve.SURV.assign(surv, surv + 6);
+  for (curves::GROUPFIT* g : {g1.get(), g2.get()}) g->curve.SURV.assign(surv, surv + 6);
   g1->curve.MSEL = 4;  // the last event time
   g2->curve.MSEL = 1;  // three event times after the crossing
   EXPECT_EQ(tail_warnings(*g1, *g2).size(), 1u);
@@ -429,4 +429,4 @@ TEST(WarningText, SaysWhichLimitIsNotThereAndWhichTimeIsOutside) {
 }
 
 }  // namespace
-}  // namespace coxpct::driver
+}  // namespace coxpct::intervals

@@ -26,14 +26,14 @@
 
 #include <gtest/gtest.h>
 
+#include "curves/survival.h"
 #include "intervals/interval_search.h"
 #include "intervals/interval_warnings.h"
 #include "intervals/qualifying_pairs.h"
-#include "curves/survival.h"
 #include "numeric/single.h"
 #include "tests/curves/groups.h"
 
-namespace coxpct::driver {
+namespace coxpct::intervals {
 namespace {
 
 constexpr float kChi95 = 3.8414588f;
@@ -83,12 +83,12 @@ bool difference_accepts(const Vec1<const float>& ue1, const Vec1<const float>& u
 // falls with ties and flat stretches, some points on the level, to about
 // the level or below, with variances of a wide range: many curves end with
 // their band still holding the level.
-GROUPFIT random_group(std::mt19937& random, float level) {
+curves::GROUPFIT random_group(std::mt19937& random, float level) {
   std::uniform_int_distribution<int> events(1, 25);
   std::uniform_int_distribution<int> choice(0, 9);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const int ne = events(random);
-  GROUPFIT g = testing::group_with_times(testing::quarter_times(random, ne));
+  curves::GROUPFIT g = curves::testing::group_with_times(curves::testing::quarter_times(random, ne));
   const OffsetVec<float> surv = g.curve.surv();
   const Vec1<float> svar = g.variance.svar();
   // The fall per step that takes the curve from 1 to about 0.7 of the level.
@@ -117,7 +117,7 @@ bool has_warning(const std::vector<IntervalWarning>& warnings, WarningKind kind,
 }
 
 // One group's interval at one level against its test, and its estimate.
-void check_group(const GROUPFIT& g, int group, float level, int percent, float quantile,
+void check_group(const curves::GROUPFIT& g, int group, float level, int percent, float quantile,
                  Counts& counts, const std::string& where) {
   SCOPED_TRACE(where + ", group " + std::to_string(group) + ", " + std::to_string(percent) + "%");
   const Vec1<const float> ue = g.risk.ue();
@@ -155,7 +155,7 @@ void check_group(const GROUPFIT& g, int group, float level, int percent, float q
 
 // The difference's exact limits at one level against its test, and the
 // warnings of its estimate and its open sides.
-void check_difference(const GROUPFIT& g1, const GROUPFIT& g2, float level, int percent,
+void check_difference(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2, float level, int percent,
                       float quantile, Counts& counts, const std::string& where) {
   SCOPED_TRACE(where + ", the difference, " + std::to_string(percent) + "%");
   const Vec1<const float> ue1 = g1.risk.ue();
@@ -209,11 +209,11 @@ TEST(LimitsOnRandomCurves, AreEndsOfTheAcceptedSetOrOpenAndEstimatesOutsideAreWa
   int compared = 0;
   for (int trial = 0; trial < 600; ++trial) {
     const float level = levels[trial % 4];
-    GROUPFIT g1 = random_group(random, level);
-    GROUPFIT g2 = random_group(random, level);
-    if (!reaches_level(g1, level) || !reaches_level(g2, level)) continue;
-    find_percentile_time(g1, level);
-    find_percentile_time(g2, level);
+    curves::GROUPFIT g1 = random_group(random, level);
+    curves::GROUPFIT g2 = random_group(random, level);
+    if (!curves::reaches_level(g1, level) || !curves::reaches_level(g2, level)) continue;
+    curves::find_percentile_time(g1, level);
+    curves::find_percentile_time(g2, level);
     ++compared;
     const std::string where = "trial " + std::to_string(trial);
     for (const auto& [percent, quantile] : {std::pair{95, kChi95}, std::pair{90, kChi90}}) {
@@ -236,4 +236,4 @@ TEST(LimitsOnRandomCurves, AreEndsOfTheAcceptedSetOrOpenAndEstimatesOutsideAreWa
 }
 
 }  // namespace
-}  // namespace coxpct::driver
+}  // namespace coxpct::intervals

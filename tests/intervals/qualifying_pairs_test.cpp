@@ -17,7 +17,7 @@
 #include "numeric/single.h"
 #include "tests/curves/groups.h"
 
-namespace coxpct::driver {
+namespace coxpct::intervals {
 namespace {
 
 constexpr float kChi95 = 3.8414588f;
@@ -147,12 +147,12 @@ TEST(PercentileTimeLimits, SpanTheStepsWithinTheQuantile) {
 // Every qualifying pair then spans at least one grid candidate, and the
 // grid's limits lie within one grid step inside the exact limits, up to the
 // rounding of the shifted times to single precision.
-GROUPFIT random_curve(std::mt19937& random, int max_events, bool last_far) {
+curves::GROUPFIT random_curve(std::mt19937& random, int max_events, bool last_far) {
   std::uniform_int_distribution<int> events(2, max_events);
   std::uniform_int_distribution<int> choice(0, 9);
   std::uniform_real_distribution<double> drop(0.0, 0.15);
   const int ne = events(random);
-  GROUPFIT g = testing::group_with_times(testing::quarter_times(random, ne));
+  curves::GROUPFIT g = curves::testing::group_with_times(curves::testing::quarter_times(random, ne));
   const OffsetVec<float> surv = g.curve.surv();
   const Vec1<float> svar = g.variance.svar();
   for (int i = 1; i <= ne; ++i) {
@@ -173,8 +173,8 @@ TEST(ExactLimits, GridLimitsLieWithinOneGridStepInsideThem) {
   int compared = 0;
   int rounded_below = 0;
   for (int trial = 0; trial < 300; ++trial) {
-    const GROUPFIT g1 = random_curve(random, 40, true);
-    const GROUPFIT g2 = random_curve(random, 40, false);
+    const curves::GROUPFIT g1 = random_curve(random, 40, true);
+    const curves::GROUPFIT g2 = random_curve(random, 40, false);
     const Values a = standardised_distances(g1, 0.5f);
     const Values b = standardised_distances(g2, 0.5f);
     const GridPlan plan = plan_grid(g1, g2);
@@ -207,4 +207,4 @@ TEST(ExactLimits, GridLimitsLieWithinOneGridStepInsideThem) {
 }
 
 }  // namespace
-}  // namespace coxpct::driver
+}  // namespace coxpct::intervals

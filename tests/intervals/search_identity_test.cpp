@@ -19,7 +19,7 @@
 #include "numeric/single.h"
 #include "tests/curves/groups.h"
 
-namespace coxpct::driver {
+namespace coxpct::intervals {
 namespace {
 
 constexpr float kChi95 = 3.8414588f;
@@ -31,14 +31,14 @@ float distance(float surv, float level, float svar) {
 }
 
 // The step j with UE1(j) <= t < UE1(j+1), NE1 at the last event time.
-int plain_step(const GROUPFIT& g1, float t) {
+int plain_step(const curves::GROUPFIT& g1, float t) {
   const Vec1<const float> ue1 = g1.risk.ue();
   int j = 1;
   while (j < ue1.size() && ue1(j + 1) <= t) ++j;
   return j;
 }
 
-float plain_statmin(const GROUPFIT& g1, const GROUPFIT& g2, float level,
+float plain_statmin(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2, float level,
                     float delta) {
   const Vec1<const float> ue1 = g1.risk.ue();
   const Vec1<const float> ue2 = g2.risk.ue();
@@ -57,7 +57,7 @@ float plain_statmin(const GROUPFIT& g1, const GROUPFIT& g2, float level,
   return stat.front();
 }
 
-AcceptedDifferences plain_search(const GROUPFIT& g1, const GROUPFIT& g2,
+AcceptedDifferences plain_search(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2,
                                  const GridPlan& plan, float level,
                                  float chi95, float chi90) {
   AcceptedDifferences accepted;
@@ -88,7 +88,7 @@ struct Shape {
 
 // Distinct ascending times, a curve that falls with ties and flat stretches
 // (some points exactly on the level), and variances of which some are zero.
-GROUPFIT random_group(std::mt19937& random, const Shape& shape, float level) {
+curves::GROUPFIT random_group(std::mt19937& random, const Shape& shape, float level) {
   std::uniform_int_distribution<int> events(1, shape.max_events);
   std::uniform_int_distribution<int> gap(1, shape.max_gap);
   std::uniform_int_distribution<int> choice(0, 9);
@@ -104,7 +104,7 @@ GROUPFIT random_group(std::mt19937& random, const Shape& shape, float level) {
     ue.push_back(t);
     previous = t;
   }
-  GROUPFIT g = testing::group_with_times(ue);
+  curves::GROUPFIT g = curves::testing::group_with_times(ue);
   const OffsetVec<float> surv = g.curve.surv();
   const Vec1<float> svar = g.variance.svar();
   for (int i = 1; i <= g.risk.NE; ++i) {
@@ -118,7 +118,7 @@ GROUPFIT random_group(std::mt19937& random, const Shape& shape, float level) {
   return g;
 }
 
-void expect_same_lists(const GROUPFIT& g1, const GROUPFIT& g2, float level,
+void expect_same_lists(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2, float level,
                        float chi95, float chi90, const std::string& where) {
   const GridPlan plan = plan_grid(g1, g2);
   ASSERT_LE(plan.candidates, kMaxCandidates) << where;
@@ -148,8 +148,8 @@ void compare_on_random_curves(const Shape& shape, int trials, unsigned seed) {
       {kChi95, kChi90}, {40.0f, 12.0f}, {400.0f, 90.0f}, {6000.0f, 2.0f}};
   for (int trial = 0; trial < trials; ++trial) {
     const float level = levels[trial % 4];
-    const GROUPFIT g1 = random_group(random, shape, level);
-    const GROUPFIT g2 = random_group(random, shape, level);
+    const curves::GROUPFIT g1 = random_group(random, shape, level);
+    const curves::GROUPFIT g2 = random_group(random, shape, level);
     const auto& chi = thresholds[(trial / 4 + trial) % 4];
     expect_same_lists(g1, g2, level, chi[0], chi[1],
                       "seed " + std::to_string(seed) + ", trial " + std::to_string(trial));
@@ -188,9 +188,9 @@ TEST(SearchIdentity, NaNAndInfiniteDistances) {
   // infinite statistics mixed with numbers.
   std::mt19937 random(10);
   for (int trial = 0; trial < 200; ++trial) {
-    GROUPFIT g1 = random_group(random, {10, 0.0, 0.2, 3}, 0.5f);
-    GROUPFIT g2 = random_group(random, {10, 0.0, 0.2, 3}, 0.5f);
-    for (GROUPFIT* g : {&g1, &g2}) {
+    curves::GROUPFIT g1 = random_group(random, {10, 0.0, 0.2, 3}, 0.5f);
+    curves::GROUPFIT g2 = random_group(random, {10, 0.0, 0.2, 3}, 0.5f);
+    for (curves::GROUPFIT* g : {&g1, &g2}) {
       for (int i = 1; i <= g->risk.NE; i += 2) g->variance.svar()(i) = 0.0f;
       for (int i = 1; i <= g->risk.NE; i += 3) g->curve.surv()(i) = 0.5f;
     }
@@ -202,8 +202,8 @@ TEST(SearchIdentity, NaNAndInfiniteDistances) {
 TEST(SearchIdentity, OneEventTimeInAGroup) {
   std::mt19937 random(11);
   for (int trial = 0; trial < 100; ++trial) {
-    GROUPFIT g1 = random_group(random, {20, 0.0, 0.1, 5}, 0.5f);
-    GROUPFIT g2 = random_group(random, {1, 0.0, 0.1, 5}, 0.5f);
+    curves::GROUPFIT g1 = random_group(random, {20, 0.0, 0.1, 5}, 0.5f);
+    curves::GROUPFIT g2 = random_group(random, {1, 0.0, 0.1, 5}, 0.5f);
     expect_same_lists(g1, g2, 0.5f, 40.0f, 12.0f, "group 2, trial " + std::to_string(trial));
     expect_same_lists(g2, g1, 0.5f, 40.0f, 12.0f, "group 1, trial " + std::to_string(trial));
     if (HasFailure()) return;
@@ -213,8 +213,8 @@ TEST(SearchIdentity, OneEventTimeInAGroup) {
 TEST(SearchIdentity, EachCandidatesMinimumIsTheSingleCandidateStatistic) {
   std::mt19937 random(12);
   for (int trial = 0; trial < 50; ++trial) {
-    const GROUPFIT g1 = random_group(random, {30, 0.0, 0.1, 5}, 0.5f);
-    const GROUPFIT g2 = random_group(random, {30, 0.0, 0.1, 5}, 0.5f);
+    const curves::GROUPFIT g1 = random_group(random, {30, 0.0, 0.1, 5}, 0.5f);
+    const curves::GROUPFIT g2 = random_group(random, {30, 0.0, 0.1, 5}, 0.5f);
     const std::vector<float> a = standardised_distances(g1, 0.5f);
     const std::vector<float> b = standardised_distances(g2, 0.5f);
     const GridPlan plan = plan_grid(g1, g2);
@@ -228,4 +228,4 @@ TEST(SearchIdentity, EachCandidatesMinimumIsTheSingleCandidateStatistic) {
 }
 
 }  // namespace
-}  // namespace coxpct::driver
+}  // namespace coxpct::intervals

@@ -12,7 +12,7 @@
 #include "outputs/file_write.h"
 #include "tests/support/svg_reading.h"
 
-namespace coxpct::driver {
+namespace coxpct::outputs {
 namespace {
 
 using coxpct::testing::read_file;
@@ -79,4 +79,4 @@ TEST(RenderedFile, ThatCannotBeWrittenIsReportedByName) {
 }
 
 }  // namespace
-}  // namespace coxpct::driver
+}  // namespace coxpct::outputs

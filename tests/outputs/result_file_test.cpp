@@ -23,8 +23,13 @@
 #include "outputs/signal_cleanup.h"
 #include "tests/outputs/result_lines.h"
 
-namespace coxpct::driver {
+namespace coxpct::outputs {
 namespace {
+
+using intervals::IntervalOf;
+using intervals::IntervalWarning;
+using intervals::LimitSide;
+using intervals::WarningKind;
 
 using nlohmann::json;
 
@@ -111,7 +116,7 @@ std::set<std::string> names_in(const std::string& directory) {
   return names;
 }
 
-using testing::document_of;
+using outputs::testing::document_of;
 
 // ---- the document ---------------------------------------------------------------
 
@@ -185,7 +190,7 @@ TEST(ResultDocument, ListsTheWarningsOfAPassWithTheirFigures) {
   time_outside.interval = IntervalOf::kPercentileTime;
   const IntervalWarning open{WarningKind::kLimitOpen, 95, 2, 0, 0, LimitSide::kLower};
   run.passes[0].warnings = {tail, outside, gaps, end, time_outside, open};
-  const json doc = testing::document_of(result_text(run));
+  const json doc = outputs::testing::document_of(result_text(run));
   const json& warnings = doc["passes"][0]["warnings"];
   ASSERT_EQ(warnings.size(), 6u);
   const auto without_text = [](json w) {
@@ -194,21 +199,21 @@ TEST(ResultDocument, ListsTheWarningsOfAPassWithTheirFigures) {
     return w;
   };
   EXPECT_EQ(without_text(warnings[0]), json::parse(
-      R"({"kind": "sparse_tail", "group": 2, "events_after": 1, "step_drop": 0.40625})"));
+      R"({"kind": "intervals::sparse_tail", "group": 2, "events_after": 1, "step_drop": 0.40625})"));
   EXPECT_EQ(without_text(warnings[1]), json::parse(
-      R"({"kind": "estimate_outside_interval", "level": 95, "interval": "difference"})"));
+      R"({"kind": "intervals::estimate_outside_interval", "level": 95, "interval": "difference"})"));
   EXPECT_EQ(without_text(warnings[2]), json::parse(
-      R"({"kind": "gaps_in_accepted_set", "level": 95, "candidates_between": 8,
+      R"({"kind": "intervals::gaps_in_accepted_set", "level": 95, "intervals::candidates_between": 8,
           "rejected_between": 2, "rejected_share": 0.25})"));
   EXPECT_EQ(without_text(warnings[3]),
             json::parse(R"({"kind": "limit_at_end_of_grid", "level": 90, "side": "upper"})"));
   EXPECT_EQ(without_text(warnings[4]), json::parse(
-      R"({"kind": "estimate_outside_interval", "level": 90, "group": 1,
+      R"({"kind": "intervals::estimate_outside_interval", "level": 90, "group": 1,
           "interval": "percentile_time"})"));
   EXPECT_EQ(without_text(warnings[5]), json::parse(
       R"({"kind": "limit_open", "level": 95, "group": 2, "interval": "difference",
           "side": "lower"})"));
-  EXPECT_EQ(warnings[1]["text"], warning_text(outside));
+  EXPECT_EQ(warnings[1]["text"], intervals::warning_text(outside));
   // A pass without warnings has an empty list.
   EXPECT_EQ(doc["passes"][1]["warnings"], json::array());
 }
@@ -648,4 +653,4 @@ TEST(ResultFile, AnEndingSignalDuringAWriteLeavesTheLastCompleteFile) {
 }
 
 }  // namespace
-}  // namespace coxpct::driver
+}  // namespace coxpct::outputs

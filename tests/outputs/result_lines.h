@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace coxpct::driver::testing {
+namespace coxpct::outputs::testing {
 
 inline nlohmann::json document_of(const std::string& text) {
   std::istringstream lines(text);
@@ -27,4 +27,4 @@ inline nlohmann::json document_of(const std::string& text) {
   return doc;
 }
 
-}  // namespace coxpct::driver::testing
+}  // namespace coxpct::outputs::testing

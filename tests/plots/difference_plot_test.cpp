@@ -16,7 +16,7 @@
 #include "tests/support/png_image.h"
 #include "tests/support/svg_reading.h"
 
-namespace coxpct::driver {
+namespace coxpct::plots {
 namespace {
 
 // The readers of the document, the picture and the example run.
@@ -161,7 +161,7 @@ TEST(DifferencePlot, OfTheVeteranExampleRendersToAPicture) {
   for (int k = 1; k <= 9; ++k) answers += "60 62 5\n0." + std::to_string(k) + "\n1\n";
   answers.back() = '0';
   answers += "\n";
-  OutputFiles files;
+  session::OutputFiles files;
   files.json = dir.path() + "/run.json";
   ASSERT_EQ(run_veteran_example(answers, files), 0);
   // The result file is JSON Lines: the inputs, then one line per pass.
@@ -182,8 +182,8 @@ TEST(DifferencePlot, OfTheVeteranExampleRendersToAPicture) {
   labels.time_unit = "months";
   const std::string svg = render_difference_svg(points, labels);
   EXPECT_EQ(count_of(svg, "class=\"point\""), 9u);
-  const FileWrite written =
-      write_rendered(dir.path() + "/example-difference.svg", [&] { return svg; });
+  const outputs::FileWrite written =
+      outputs::write_rendered(dir.path() + "/example-difference.svg", [&] { return svg; });
   ASSERT_TRUE(written.ok) << written.error;
   if (const char* keep = std::getenv("COXPCT_EXAMPLE_PICTURES")) {
     std::ofstream(std::string(keep) + "/example-difference.svg", std::ios::binary) << svg;
@@ -199,4 +199,4 @@ TEST(DifferencePlot, OfTheVeteranExampleRendersToAPicture) {
 }
 
 }  // namespace
-}  // namespace coxpct::driver
+}  // namespace coxpct::plots

@@ -19,7 +19,7 @@
 #include "tests/support/png_image.h"
 #include "tests/support/svg_reading.h"
 
-namespace coxpct::driver {
+namespace coxpct::plots {
 namespace {
 
 // The readers of the document, the picture and the example run.
@@ -28,9 +28,9 @@ using namespace coxpct::testing;  // NOLINT: test helpers read as plain words
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-GroupRecord group(std::vector<float> ue, std::vector<float> surv, std::vector<float> svar,
+outputs::GroupRecord group(std::vector<float> ue, std::vector<float> surv, std::vector<float> svar,
                   float tp) {
-  GroupRecord g;
+  outputs::GroupRecord g;
   g.fitted = true;
   g.event_times = std::move(ue);
   g.survival = std::move(surv);
@@ -40,35 +40,35 @@ GroupRecord group(std::vector<float> ue, std::vector<float> surv, std::vector<fl
 }
 
 // Times 0..4 map to x = 84 + t * 196.5, probabilities to y = 500 - s * 416.
-PassRecord hand_pass() {
-  PassRecord pass;
+outputs::PassRecord hand_pass() {
+  outputs::PassRecord pass;
   pass.number = 1;
   pass.covariates = {1.0f, 0.5f};
   pass.p = 0.4f;
   pass.group1 = group({1, 2, 4}, {1, 0.9f, 0.5f, 0.3f}, {0.04f, 0.16f, 0.01f}, 2.5f);
   pass.group2 = group({0.5f, 3}, {1, 0.7f, 0.4f}, {0.0f, 0.01f}, 1.75f);
   pass.difference = 0.75f;
-  pass.ci95 = IntervalRecord{-1.2f, 2.3f, {}};
-  pass.ci90 = IntervalRecord{-0.9f, 2.0f, {}};
-  pass.end = PassEnd::kReported;
+  pass.ci95 = outputs::IntervalRecord{-1.2f, 2.3f, {}};
+  pass.ci90 = outputs::IntervalRecord{-0.9f, 2.0f, {}};
+  pass.end = outputs::PassEnd::kReported;
   return pass;
 }
 
-PassRecord non_finite_pass() {
-  PassRecord pass = hand_pass();
+outputs::PassRecord non_finite_pass() {
+  outputs::PassRecord pass = hand_pass();
   pass.p = kNaN;
   pass.covariates = {kInf, -kInf};
   pass.group1 = group({1, kNaN, 3, kInf}, {1, 0.8f, kNaN, 0.4f, -kInf},
                       {kNaN, -1.0f, kInf, 0.02f}, kNaN);
   pass.group2 = group({0.5f, 2}, {1, kInf, 0.2f}, {kInf, kNaN}, kInf);
   pass.difference = kNaN;
-  pass.ci95 = IntervalRecord{kNaN, kInf, {}};
+  pass.ci95 = outputs::IntervalRecord{kNaN, kInf, {}};
   pass.ci90.reset();
   return pass;
 }
 
-PassRecord many_covariates_pass() {
-  PassRecord pass = hand_pass();
+outputs::PassRecord many_covariates_pass() {
+  outputs::PassRecord pass = hand_pass();
   pass.number = 12;
   pass.covariates.assign(12, -1234.5f);
   return pass;
@@ -76,19 +76,19 @@ PassRecord many_covariates_pass() {
 
 // Censoring marks at the top and the bottom of the area, intervals that
 // run past both ends of the time axis.
-PassRecord marked_pass() {
-  PassRecord pass = hand_pass();
+outputs::PassRecord marked_pass() {
+  outputs::PassRecord pass = hand_pass();
   pass.group1.follow_up_times = {0.25f, 1, 2, 4, 4};
   pass.group1.censored_times = {0.25f, 4};
   pass.group2.follow_up_times = {0.5f, 3};
   pass.group2.censored_times = {3};
-  pass.group1.percentile_ci95 = IntervalRecord{-100.0f, 1.0e30f, {}};
-  pass.group2.percentile_ci95 = IntervalRecord{0.5f, 2.5f, {}};
+  pass.group1.percentile_ci95 = outputs::IntervalRecord{-100.0f, 1.0e30f, {}};
+  pass.group2.percentile_ci95 = outputs::IntervalRecord{0.5f, 2.5f, {}};
   return pass;
 }
 
-PassRecord empty_groups_pass() {
-  PassRecord pass;
+outputs::PassRecord empty_groups_pass() {
+  outputs::PassRecord pass;
   pass.number = 2;
   pass.p = 0.5f;
   return pass;
@@ -125,7 +125,7 @@ std::vector<Point> data_points(const std::string& svg) {
 
 struct NamedPass {
   const char* name;
-  PassRecord (*make)();
+  outputs::PassRecord (*make)();
 };
 
 const NamedPass kPasses[] = {
@@ -176,7 +176,7 @@ TEST(PlotDocument, HasOneCurvePerGroupTheLevelLineAndTheLegend) {
 TEST(PlotDocument, OfARealRunHasEverythingInsideThePlotArea) {
   TemporaryDirectory dir;
   ASSERT_FALSE(dir.path().empty());
-  OutputFiles files;
+  session::OutputFiles files;
   files.plot = dir.path() + "/curves.svg";
   ASSERT_EQ(coxpct::testing::run_veteran_example(coxpct::testing::kExampleFirstPass, files), 0);
   const std::string file = dir.path() + "/curves-1.svg";
@@ -219,7 +219,7 @@ TEST(PlotDocument, OfARealRunRendersToAPictureWithBothCurves) {
   if (!coxpct::testing::have_rsvg_convert()) GTEST_SKIP() << "rsvg-convert is not installed";
   TemporaryDirectory dir;
   ASSERT_FALSE(dir.path().empty());
-  OutputFiles files;
+  session::OutputFiles files;
   files.plot = dir.path() + "/curves.svg";
   ASSERT_EQ(coxpct::testing::run_veteran_example(coxpct::testing::kExampleFirstPass, files), 0);
   const std::string png = dir.path() + "/curves-1.png";
@@ -236,7 +236,7 @@ TEST(PlotDocument, OfARealRunRendersToAPictureWithBothCurves) {
 // A censored time gets an upright tick at the height the curve has there,
 // after any drop at the same time; a tick at the top is cut at the area.
 TEST(PlotDocument, MarksEachCensoredTimeOnItsCurve) {
-  PassRecord pass = hand_pass();
+  outputs::PassRecord pass = hand_pass();
   pass.group1.follow_up_times = {0.5f, 1, 2, 2, 3, 4};
   pass.group1.censored_times = {0.5f, 2, 3};
   const std::string svg = render_svg(pass);
@@ -249,7 +249,7 @@ TEST(PlotDocument, MarksEachCensoredTimeOnItsCurve) {
 // The curve goes on flat from its last event time to the last time a
 // subject was followed, and the axis reaches that time.
 TEST(PlotDocument, ExtendsACurveToItsLastFollowUpTime) {
-  PassRecord pass = hand_pass();
+  outputs::PassRecord pass = hand_pass();
   pass.group2.follow_up_times = {0.5f, 3, 3.5f};
   pass.group2.censored_times = {3.5f};
   EXPECT_EQ(attribute_of(render_svg(pass), "id=\"curve-2\"", "d"),
@@ -257,7 +257,7 @@ TEST(PlotDocument, ExtendsACurveToItsLastFollowUpTime) {
 }
 
 TEST(PlotDocument, TabulatesTheNumbersAtRiskAtTheTicks) {
-  PassRecord pass = hand_pass();
+  outputs::PassRecord pass = hand_pass();
   pass.group1.follow_up_times = {0.5f, 1, 2, 2, 3, 4};
   pass.group2.follow_up_times = {0.25f, 0.5f, 3};
   const std::string svg = render_svg(pass);
@@ -284,9 +284,9 @@ TEST(AtRiskCount, CountsTheTimesAtOrAfterT) {
 // line (group 1 above, group 2 below) with a cap at each end; without an
 // interval, or with a limit that is not finite, there is no bar.
 TEST(PlotDocument, DrawsEachGroupsPercentileIntervalOnTheLevelLine) {
-  PassRecord pass = hand_pass();
-  pass.group1.percentile_ci95 = IntervalRecord{2.0f, 3.0f, {}};
-  pass.group2.percentile_ci95 = IntervalRecord{1.0f, 10.0f, {}};  // cut at the area
+  outputs::PassRecord pass = hand_pass();
+  pass.group1.percentile_ci95 = outputs::IntervalRecord{2.0f, 3.0f, {}};
+  pass.group2.percentile_ci95 = outputs::IntervalRecord{1.0f, 10.0f, {}};  // cut at the area
   std::string svg = render_svg(pass);
   EXPECT_EQ(attribute_of(svg, "id=\"percentile-interval-1\"", "d"),
             "M477.00,246.40H673.50M477.00,241.40V251.40M673.50,241.40V251.40");
@@ -297,7 +297,7 @@ TEST(PlotDocument, DrawsEachGroupsPercentileIntervalOnTheLevelLine) {
             "p = 0.4, level 1 \u2212 p = 0.6; percentile times: Group 1 = 2.5000 (2.0000, "
             "3.0000), Group 2 = 1.7500");
   EXPECT_EQ(caption.at(2), "(1.0000, 10.0000)");
-  pass.group1.percentile_ci95 = IntervalRecord{kNaN, 3.0f, {}};
+  pass.group1.percentile_ci95 = outputs::IntervalRecord{kNaN, 3.0f, {}};
   pass.group2.percentile_ci95.reset();
   svg = render_svg(pass);
   EXPECT_EQ(count_of(svg, "class=\"percentile-interval\""), 0u);
@@ -307,10 +307,10 @@ TEST(PlotDocument, DrawsEachGroupsPercentileIntervalOnTheLevelLine) {
 // edge of the area and ends there in an arrow head, not a cap; the caption
 // says "not reached" for every open side, and what the arrow means.
 TEST(PlotDocument, DrawsAnIntervalWithNoUpperLimitToTheEdgeWithAnArrow) {
-  PassRecord pass = hand_pass();
-  pass.group1.percentile_ci95 = IntervalRecord{2.0f, 4.0f, {false, true}};
-  pass.group2.percentile_ci95 = IntervalRecord{1.0f, 3.0f, {}};
-  pass.ci95 = IntervalRecord{-1.2f, 2.3f, {true, true}};
+  outputs::PassRecord pass = hand_pass();
+  pass.group1.percentile_ci95 = outputs::IntervalRecord{2.0f, 4.0f, {false, true}};
+  pass.group2.percentile_ci95 = outputs::IntervalRecord{1.0f, 3.0f, {}};
+  pass.ci95 = outputs::IntervalRecord{-1.2f, 2.3f, {true, true}};
   const std::string svg = render_svg(pass);
   EXPECT_EQ(attribute_of(svg, "id=\"percentile-interval-1\"", "d"),
             "M477.00,246.40H870.00M477.00,241.40V251.40M861.00,241.40L870.00,246.40L861.00,251.40");
@@ -324,7 +324,7 @@ TEST(PlotDocument, DrawsAnIntervalWithNoUpperLimitToTheEdgeWithAnArrow) {
             std::string::npos)
       << caption;
   // Without an open bar the note is left out.
-  pass.group1.percentile_ci95 = IntervalRecord{2.0f, 4.0f, {}};
+  pass.group1.percentile_ci95 = outputs::IntervalRecord{2.0f, 4.0f, {}};
   EXPECT_EQ(render_svg(pass).find("with an arrow"), std::string::npos);
 }
 
@@ -349,7 +349,7 @@ TEST(PlotDocument, PlacesTheHandCaseAtItsCoordinates) {
 }
 
 TEST(PlotDocument, ShadesTheBandOfEveryStepWithAPositiveVariance) {
-  PassRecord pass = hand_pass();
+  outputs::PassRecord pass = hand_pass();
   pass.group2.variance = {0.01f, 0.01f};
   const std::string svg = render_svg(pass);
   // S 0.7 +/- 0.196 between 0.5 and 3; the last value has no width.
@@ -392,7 +392,7 @@ TEST(PlotDocument, WritesOnlyFiniteNumbersInItsAttributes) {
 }
 
 TEST(PlotDocument, BreaksACurveAtAValueItCannotPlace) {
-  PassRecord pass = hand_pass();
+  outputs::PassRecord pass = hand_pass();
   pass.group1.survival = {1, 0.9f, kNaN, 0.3f};
   const std::string svg = render_svg(pass);
   EXPECT_EQ(attribute_of(svg, "id=\"curve-1\"", "d"),
@@ -428,13 +428,13 @@ TEST(PlotDocument, CaptionStatesTheFiguresOfThePass) {
 // A warning of the pass gets a line of its own before the reading note,
 // and the limits are those the report showed: the exact ones when it did.
 TEST(PlotDocument, CaptionSaysWhereTheIntervalIsWeakAndShowsTheShownLimits) {
-  PassRecord pass = hand_pass();
-  IntervalWarning tail;
-  tail.kind = WarningKind::kSparseTail;
+  outputs::PassRecord pass = hand_pass();
+  intervals::IntervalWarning tail;
+  tail.kind = intervals::WarningKind::kSparseTail;
   tail.group = 2;
   pass.warnings = {tail};
-  pass.exact95 = ExactIntervalRecord{-1.25, 2.5, {}};
-  pass.exact90 = ExactIntervalRecord{-1.0, 2.25, {}};
+  pass.exact95 = outputs::ExactIntervalRecord{-1.25, 2.5, {}};
+  pass.exact90 = outputs::ExactIntervalRecord{-1.0, 2.25, {}};
   pass.exact_limits_shown = true;
   const std::vector<std::string> caption = texts_in_group(render_svg(pass), "caption");
   ASSERT_GE(caption.size(), 4u);
@@ -486,7 +486,7 @@ TEST(PlotDocument, TitleSaysWhatIsCompared) {
       {1.0f / 3.0f, named, "Standard vs Test: adjusted survival and the time to 66.67% survival"},
   };
   for (const Case& c : cases) {
-    PassRecord pass = many_covariates_pass();
+    outputs::PassRecord pass = many_covariates_pass();
     pass.p = c.p;
     const std::string svg = render_svg(pass, c.labels);
     EXPECT_NE(svg.find(std::string(">") + c.title + "</text>"), std::string::npos) << c.title;
@@ -503,7 +503,7 @@ TEST(PlotDocument, UsesTheNamesOfGroupsCovariatesAndTimeUnit) {
   labels.groups = {"Standard", "Test & <new>"};
   labels.covariates = {"karno", ""};
   labels.time_unit = "months";
-  PassRecord pass = hand_pass();
+  outputs::PassRecord pass = hand_pass();
   pass.covariates = {60.0f, 62.0f, 5.0f};
   const std::string svg = render_svg(pass, labels);
   const std::vector<std::string> legend = texts_in_group(svg, "legend");
@@ -542,7 +542,7 @@ TEST(PlotDocument, LabelsTheTimeAxisWithReadableTicks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.last_time);
-    PassRecord pass = hand_pass();
+    outputs::PassRecord pass = hand_pass();
     pass.group1 = group({c.last_time / 4, c.last_time}, {1, 0.7f, 0.3f}, {0.01f, 0.01f},
                         c.last_time / 2);
     pass.group2 = group({c.last_time / 3}, {1, 0.5f}, {0.01f}, c.last_time / 3);
@@ -580,4 +580,4 @@ TEST(XmlEscape, ReplacesMarkupCharactersAndForbiddenControls) {
 }
 
 }  // namespace
-}  // namespace coxpct::driver
+}  // namespace coxpct::plots

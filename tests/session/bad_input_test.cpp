@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-namespace coxpct::driver {
+namespace coxpct::session {
 namespace {
 
 namespace fs = std::filesystem;
@@ -478,4 +478,4 @@ TEST_F(BadInput, ResultsThatCannotBeComputedAreSaidSoPlainly) {
 }
 
 }  // namespace
-}  // namespace coxpct::driver
+}  // namespace coxpct::session

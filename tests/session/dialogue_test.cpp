@@ -14,7 +14,7 @@
 
 #include "tests/support/console_capture.h"
 
-namespace coxpct::driver {
+namespace coxpct::session {
 namespace {
 
 using coxpct::testing::ConsoleCapture;
@@ -354,4 +354,4 @@ TEST_F(Dialogue, UnreadableAnswersEndTheRun) {
 }
 
 }  // namespace
-}  // namespace coxpct::driver
+}  // namespace coxpct::session

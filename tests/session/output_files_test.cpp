@@ -26,7 +26,7 @@
 #include "tests/outputs/result_lines.h"
 #include "tests/support/console_capture.h"
 
-namespace coxpct::driver {
+namespace coxpct::session {
 namespace {
 
 namespace fs = std::filesystem;
@@ -81,7 +81,7 @@ class OutputFilesRun : public ::testing::Test {
     return run(in, data, out_, files, options);
   }
 
-  json document() const { return testing::document_of(contents(dir_ / "run.json")); }
+  json document() const { return outputs::testing::document_of(contents(dir_ / "run.json")); }
 
   // Files left in the directory besides the ones asked for: a temporary
   // file would show here.
@@ -436,10 +436,10 @@ TEST_F(OutputFilesRun, OneFileAloneIsWrittenAlone) {
 }
 
 TEST(FileLine, NamesTheFileOrSaysWhyItWasNotWritten) {
-  FileWrite ok;
+  outputs::FileWrite ok;
   ok.ok = true;
   ok.path = "out/curves-1.svg";
-  FileWrite failed;
+  outputs::FileWrite failed;
   failed.path = "x.json";
   failed.error = "cannot write x.json: write failed";
   EXPECT_EQ(file_line("Plot", ok), " Plot written to out/curves-1.svg");
@@ -447,21 +447,21 @@ TEST(FileLine, NamesTheFileOrSaysWhyItWasNotWritten) {
 }
 
 TEST(PassEnd, FollowsTheOutcomeOfThePass) {
-  EXPECT_EQ(pass_end(PassOutcome::kReported), PassEnd::kReported);
-  EXPECT_EQ(pass_end(PassOutcome::kGroup1OutOfRange), PassEnd::kGroup1OutOfRange);
-  EXPECT_EQ(pass_end(PassOutcome::kGroup2OutOfRange), PassEnd::kGroup2OutOfRange);
-  EXPECT_EQ(pass_end(PassOutcome::kGridTooWide), PassEnd::kGridTooWide);
-  EXPECT_EQ(pass_end(PassOutcome::kNothingAccepted), PassEnd::kEmptyInterval);
-  EXPECT_EQ(pass_end(PassOutcome::kGroup1NotComputable), PassEnd::kGroup1NotComputable);
-  EXPECT_EQ(pass_end(PassOutcome::kGroup2NotComputable), PassEnd::kGroup2NotComputable);
-  EXPECT_FALSE(pass_gets_plot(PassEnd::kGroup1NotComputable));
-  EXPECT_FALSE(pass_gets_plot(PassEnd::kGroup2NotComputable));
-  EXPECT_TRUE(pass_gets_plot(PassEnd::kReported));
-  EXPECT_TRUE(pass_gets_plot(PassEnd::kEmptyInterval));
-  EXPECT_TRUE(pass_gets_plot(PassEnd::kGridTooWide));
-  EXPECT_FALSE(pass_gets_plot(PassEnd::kGroup1OutOfRange));
-  EXPECT_FALSE(pass_gets_plot(PassEnd::kGroup2OutOfRange));
+  EXPECT_EQ(pass_end(PassOutcome::kReported), outputs::PassEnd::kReported);
+  EXPECT_EQ(pass_end(PassOutcome::kGroup1OutOfRange), outputs::PassEnd::kGroup1OutOfRange);
+  EXPECT_EQ(pass_end(PassOutcome::kGroup2OutOfRange), outputs::PassEnd::kGroup2OutOfRange);
+  EXPECT_EQ(pass_end(PassOutcome::kGridTooWide), outputs::PassEnd::kGridTooWide);
+  EXPECT_EQ(pass_end(PassOutcome::kNothingAccepted), outputs::PassEnd::kEmptyInterval);
+  EXPECT_EQ(pass_end(PassOutcome::kGroup1NotComputable), outputs::PassEnd::kGroup1NotComputable);
+  EXPECT_EQ(pass_end(PassOutcome::kGroup2NotComputable), outputs::PassEnd::kGroup2NotComputable);
+  EXPECT_FALSE(pass_gets_plot(outputs::PassEnd::kGroup1NotComputable));
+  EXPECT_FALSE(pass_gets_plot(outputs::PassEnd::kGroup2NotComputable));
+  EXPECT_TRUE(pass_gets_plot(outputs::PassEnd::kReported));
+  EXPECT_TRUE(pass_gets_plot(outputs::PassEnd::kEmptyInterval));
+  EXPECT_TRUE(pass_gets_plot(outputs::PassEnd::kGridTooWide));
+  EXPECT_FALSE(pass_gets_plot(outputs::PassEnd::kGroup1OutOfRange));
+  EXPECT_FALSE(pass_gets_plot(outputs::PassEnd::kGroup2OutOfRange));
 }
 
 }  // namespace
-}  // namespace coxpct::driver
+}  // namespace coxpct::session

@@ -18,12 +18,12 @@
 #include <gtest/gtest.h>
 
 #include "intervals/interval_search.h"
-#include "session/report.h"
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
+#include "session/report.h"
 #include "tests/support/console_capture.h"
 
-namespace coxpct::driver {
+namespace coxpct::session {
 namespace {
 
 using coxpct::testing::ConsoleCapture;
@@ -294,7 +294,7 @@ TEST_F(VeteranPasses, RowWithAMissingValueIsLeftOutAsTheFitLeavesItOut) {
     const PassFigures a = run_one_pass(with_missing, *fits_missing, ref.zcov, ref.p);
     const PassFigures b = run_one_pass(dropped, *fits_dropped, ref.zcov, ref.p);
     ASSERT_EQ(a.outcome, PassOutcome::kReported) << c.name << "\n" << a.text;
-    for (const GROUPFIT* g : {&fits_missing->group1, &fits_missing->group2}) {
+    for (const curves::GROUPFIT* g : {&fits_missing->group1, &fits_missing->group2}) {
       const Vec1<const float> ue = g->risk.ue();
       for (int i = 1; i < ue.size(); ++i) EXPECT_LT(ue(i), ue(i + 1)) << c.name << ", " << i;
     }
@@ -402,7 +402,7 @@ TEST_F(VeteranPasses, WideRangeGrowsTheGridWithTheStepKept) {
   const ReferencePass& ref = kVeteranPasses[0];
   const PassFigures pass = run_one_pass(fine, *fits, ref.zcov, ref.p);
   ASSERT_EQ(pass.outcome, PassOutcome::kReported) << pass.text;
-  EXPECT_GT(plan_grid(fits->group1, fits->group2).candidates, kMaxGrid);
+  EXPECT_GT(intervals::plan_grid(fits->group1, fits->group2).candidates, kMaxGrid);
   EXPECT_NEAR(pass.tp1, 100.0 * ref.tp1, 100.0 * kTimeTolerance);
   EXPECT_NEAR(pass.tp2, 100.0 * ref.tp2, 100.0 * kTimeTolerance);
   // The reference limits lie on a grid of a tenth of a month, these on a
@@ -422,10 +422,10 @@ TEST_F(VeteranPasses, RangeTooWideToSearchIsRefusedWithAMessage) {
   const ReferencePass& ref = kVeteranPasses[0];
   const PassFigures pass = run_one_pass(coarse, *fits, ref.zcov, ref.p);
   EXPECT_EQ(pass.outcome, PassOutcome::kGridTooWide);
-  const GridPlan plan = plan_grid(fits->group1, fits->group2);
-  EXPECT_GT(plan.candidates, kMaxCandidates);
+  const intervals::GridPlan plan = intervals::plan_grid(fits->group1, fits->group2);
+  EXPECT_GT(plan.candidates, intervals::kMaxCandidates);
   ConsoleCapture message;
-  write_grid_too_wide_message(plan.candidates, kMaxCandidates);
+  write_grid_too_wide_message(plan.candidates, intervals::kMaxCandidates);
   const std::string percentile_lines =
       "  \n"
       " The   50.00000     th percentile survival times for group1 and group2 "
@@ -458,7 +458,7 @@ PassOutcome run_exact_pass(RunData& run, GroupFits& fits, const std::vector<floa
 // Each group's interval holds its percentile time, at both levels.
 void expect_intervals_hold_the_times(const GroupFits& fits, const std::string& where) {
   const struct {
-    const LevelLimits<TimeLimits>& limits;
+    const intervals::LevelLimits<intervals::TimeLimits>& limits;
     float tp;
     const char* group;
   } groups[] = {{fits.percentile1, fits.group1.curve.TP, "group 1"},
@@ -506,14 +506,14 @@ TEST_F(VeteranPasses, GridLimitsLieWithinOneStepInsideTheExactOnes) {
     ASSERT_EQ(pass.outcome, PassOutcome::kReported);
     const struct {
       const std::optional<IntervalLimits>& grid;
-      const std::optional<ExactLimits>& exact;
+      const std::optional<intervals::ExactLimits>& exact;
     } levels[] = {{fits->ci95, fits->exact.ci95}, {fits->ci90, fits->exact.ci90}};
     for (const auto& level : levels) {
       ASSERT_TRUE(level.grid && level.exact);
       EXPECT_GE(level.grid->lower, level.exact->lower);
-      EXPECT_LT(level.grid->lower, level.exact->lower + GRIDSTEP);
+      EXPECT_LT(level.grid->lower, level.exact->lower + intervals::GRIDSTEP);
       EXPECT_LE(level.grid->upper, level.exact->upper);
-      EXPECT_GT(level.grid->upper, level.exact->upper - GRIDSTEP);
+      EXPECT_GT(level.grid->upper, level.exact->upper - intervals::GRIDSTEP);
     }
     expect_intervals_hold_the_times(*fits, "p = " + std::to_string(ref.p));
   }
@@ -595,7 +595,7 @@ TEST_F(VeteranPasses, ExactLimitsNeverRefuseAWideRange) {
   std::string text;
   ASSERT_EQ(run_exact_pass(coarse, *fits, ref.zcov, ref.p, &text), PassOutcome::kReported)
       << text;
-  EXPECT_GT(plan_grid(fits->group1, fits->group2).candidates, kMaxCandidates);
+  EXPECT_GT(intervals::plan_grid(fits->group1, fits->group2).candidates, intervals::kMaxCandidates);
   EXPECT_FALSE(fits->ci95.has_value());
   EXPECT_FALSE(fits->ci90.has_value());
   ASSERT_TRUE(fits->exact.ci95.has_value());
@@ -673,11 +673,11 @@ TEST(EmptyAcceptedList, AnEmpty90ListGivesThe95LimitsAndKeepsTheWarnings) {
   // Both curves cross their level near their last event times, and the
   // difference (1.26) lies below the 95% interval.
   ASSERT_EQ(fits->warnings.size(), 3u);
-  EXPECT_EQ(fits->warnings[0].kind, WarningKind::kSparseTail);
+  EXPECT_EQ(fits->warnings[0].kind, intervals::WarningKind::kSparseTail);
   EXPECT_EQ(fits->warnings[0].group, 1);
-  EXPECT_EQ(fits->warnings[1].kind, WarningKind::kSparseTail);
+  EXPECT_EQ(fits->warnings[1].kind, intervals::WarningKind::kSparseTail);
   EXPECT_EQ(fits->warnings[1].group, 2);
-  EXPECT_EQ(fits->warnings[2].kind, WarningKind::kEstimateOutsideInterval);
+  EXPECT_EQ(fits->warnings[2].kind, intervals::WarningKind::kEstimateOutsideInterval);
   EXPECT_EQ(fits->warnings[2].level, 95);
 }
 
@@ -696,4 +696,4 @@ TEST(EmptyAcceptedList, WithExactLimitsSaysSoWithoutNamingTheGridAndEndsThePass)
 }
 
 }  // namespace
-}  // namespace coxpct::driver
+}  // namespace coxpct::session

@@ -11,7 +11,7 @@
 #include "numeric/single.h"
 #include "tests/support/console_capture.h"
 
-namespace coxpct::driver {
+namespace coxpct::session {
 namespace {
 
 // ---- The Fw.d fields of the report lines ------------------------------------
@@ -396,4 +396,4 @@ TEST(Messages, ValuesThatCannotBeComputedAreSaidPlainly) {
 }
 
 }  // namespace
-}  // namespace coxpct::driver
+}  // namespace coxpct::session

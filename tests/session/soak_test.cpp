@@ -26,7 +26,7 @@
 #endif
 #endif
 
-namespace coxpct::driver {
+namespace coxpct::session {
 namespace {
 
 constexpr int kPasses = 3000;
@@ -186,4 +186,4 @@ TEST(Soak, ThousandsOfPassesPrintTheSameAndHoldTheirMemory) {
 }
 
 }  // namespace
-}  // namespace coxpct::driver
+}  // namespace coxpct::session
