@@ -199,16 +199,16 @@ TEST(ResultDocument, ListsTheWarningsOfAPassWithTheirFigures) {
     return w;
   };
   EXPECT_EQ(without_text(warnings[0]), json::parse(
-      R"({"kind": "intervals::sparse_tail", "group": 2, "events_after": 1, "step_drop": 0.40625})"));
+      R"({"kind": "sparse_tail", "group": 2, "events_after": 1, "step_drop": 0.40625})"));
   EXPECT_EQ(without_text(warnings[1]), json::parse(
-      R"({"kind": "intervals::estimate_outside_interval", "level": 95, "interval": "difference"})"));
+      R"({"kind": "estimate_outside_interval", "level": 95, "interval": "difference"})"));
   EXPECT_EQ(without_text(warnings[2]), json::parse(
-      R"({"kind": "intervals::gaps_in_accepted_set", "level": 95, "intervals::candidates_between": 8,
+      R"({"kind": "gaps_in_accepted_set", "level": 95, "candidates_between": 8,
           "rejected_between": 2, "rejected_share": 0.25})"));
   EXPECT_EQ(without_text(warnings[3]),
             json::parse(R"({"kind": "limit_at_end_of_grid", "level": 90, "side": "upper"})"));
   EXPECT_EQ(without_text(warnings[4]), json::parse(
-      R"({"kind": "intervals::estimate_outside_interval", "level": 90, "group": 1,
+      R"({"kind": "estimate_outside_interval", "level": 90, "group": 1,
           "interval": "percentile_time"})"));
   EXPECT_EQ(without_text(warnings[5]), json::parse(
       R"({"kind": "limit_open", "level": 95, "group": 2, "interval": "difference",
