@@ -229,8 +229,8 @@ void NamedAnalysis::find_limits(Comparison& c, const std::vector<float>& a,
   if (searchable) {
     const intervals::AcceptedDifferences accepted =
         intervals::search_grid(g1, g2, plan, a, b, chi95_, chi90_);
-    c.grid = {session::first_and_last(accepted.CI95, c.exact.ci95),
-              session::first_and_last(accepted.CI90, c.exact.ci90)};
+    c.grid = {intervals::first_and_last(accepted.CI95, c.exact.ci95),
+              intervals::first_and_last(accepted.CI90, c.exact.ci90)};
     if (limits_ == LimitsKind::kGrid) add_grid_warnings(c, plan, accepted);
   }
   if (limits_ == LimitsKind::kExact) add_exact_warnings(c, g1, g2);

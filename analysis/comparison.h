@@ -44,10 +44,10 @@ struct Comparison {
   std::optional<float> time[2];  // TP of group 1 and 2
   // How far each group went: complete when it has its time.
   session::GroupStage stages[2] = {session::GroupStage::kComplete, session::GroupStage::kComplete};
-  intervals::LevelLimits<intervals::TimeLimits> time_limits[2];
+  intervals::LevelLimits<float> time_limits[2];
   std::optional<float> difference;  // TP1 - TP2
-  intervals::LevelLimits<intervals::ExactLimits> exact;
-  intervals::LevelLimits<session::IntervalLimits> grid;  // unset unless searched
+  intervals::LevelLimits<double> exact;
+  intervals::LevelLimits<float> grid;  // unset unless searched
   // Where an interval may be weak or has no limit on a side: both curves'
   // tails, each group's interval for its time, then each level's interval
   // of the difference (the grid's or the exact one, as shown).

@@ -45,18 +45,13 @@ std::string limits_name(LimitsKind limits) {
 
 // The limits of the difference the report shows, as doubles.
 struct ShownLimits {
-  std::optional<intervals::ExactLimits> ci95;
-  std::optional<intervals::ExactLimits> ci90;
+  std::optional<intervals::Limits<double>> ci95;
+  std::optional<intervals::Limits<double>> ci90;
 };
-
-std::optional<intervals::ExactLimits> widened(const std::optional<session::IntervalLimits>& grid) {
-  if (!grid) return std::nullopt;
-  return intervals::ExactLimits{grid->lower, grid->upper, grid->open};
-}
 
 ShownLimits shown_limits(const Comparison& c, LimitsKind limits) {
   if (limits == LimitsKind::kExact) return {c.exact.ci95, c.exact.ci90};
-  return {widened(c.grid.ci95), widened(c.grid.ci90)};
+  return {intervals::in_double(c.grid.ci95), intervals::in_double(c.grid.ci90)};
 }
 
 std::string group_heading(const ReportInput& input, int group) {

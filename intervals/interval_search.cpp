@@ -307,6 +307,12 @@ AcceptedDifferences search_blocks(const GridPlan& plan, const SearchCurves& curv
 
 }  // namespace
 
+std::optional<Limits<float>> first_and_last(const std::vector<float>& ascending,
+                                            const std::optional<Limits<double>>& exact) {
+  if (ascending.empty()) return std::nullopt;
+  return Limits<float>{ascending.front(), ascending.back(), open_ends(exact)};
+}
+
 GridPlan plan_grid(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2) {
   const Vec1<const float> ue1 = g1.risk.ue();
   const Vec1<const float> ue2 = g2.risk.ue();

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "curves/groupfit.h"
+#include "intervals/limits.h"
 
 namespace coxpct::intervals {
 
@@ -63,6 +65,12 @@ struct AcceptedDifferences {
   std::vector<float> CI95;  // in increasing order
   std::vector<float> CI90;
 };
+
+// The first and last of an accepted list in increasing order, with the
+// open sides of the level's exact limits (the grid only samples the set);
+// unset when the list is empty.
+std::optional<Limits<float>> first_and_last(const std::vector<float>& ascending,
+                                            const std::optional<Limits<double>>& exact);
 
 // Runs the whole grid; the plan must hold at most kMaxCandidates. Accepts
 // exactly the candidates whose smallest_statistic is within a quantile.

@@ -204,7 +204,7 @@ std::optional<IntervalWarning> sparse_tail(int group, OffsetVec<const float> sur
 }
 
 std::vector<IntervalWarning> percentile_time_warnings(int group, const curves::GROUPFIT& g, int level,
-                                                      const TimeLimits& limits) {
+                                                      const Limits<float>& limits) {
   std::vector<IntervalWarning> warnings;
   const float tp = g.curve.TP;
   if (std::optional<IntervalWarning> outside =
@@ -228,7 +228,7 @@ std::vector<IntervalWarning> percentile_time_warnings(int group, const curves::G
 }
 
 std::vector<IntervalWarning> percentile_time_warnings(int group, const curves::GROUPFIT& g,
-                                                      const LevelLimits<TimeLimits>& limits) {
+                                                      const LevelLimits<float>& limits) {
   std::vector<IntervalWarning> warnings;
   if (limits.ci95) append(warnings, percentile_time_warnings(group, g, 95, *limits.ci95));
   if (limits.ci90) append(warnings, percentile_time_warnings(group, g, 90, *limits.ci90));
@@ -252,7 +252,7 @@ std::vector<IntervalWarning> interval_warnings(int level, float difference,
 
 std::vector<IntervalWarning> exact_interval_warnings(int level, float difference,
                                                      const curves::GROUPFIT& g1, const curves::GROUPFIT& g2,
-                                                     const ExactLimits& limits) {
+                                                     const Limits<double>& limits) {
   std::vector<IntervalWarning> warnings;
   const Vec1<const float> ue1 = g1.risk.ue();
   const Vec1<const float> ue2 = g2.risk.ue();

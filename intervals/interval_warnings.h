@@ -127,7 +127,7 @@ std::optional<IntervalWarning> sparse_tail(int group, OffsetVec<const float> sur
 // outside it, and the upper limit open. g holds the group's event times,
 // its time TP and MSEL.
 std::vector<IntervalWarning> percentile_time_warnings(int group, const curves::GROUPFIT& g, int level,
-                                                      const TimeLimits& limits);
+                                                      const Limits<float>& limits);
 
 // ---- a pass ---------------------------------------------------------------
 
@@ -143,11 +143,11 @@ std::vector<IntervalWarning> interval_warnings(int level, float difference,
 // the limits at the ends of the searchable range, the open sides.
 std::vector<IntervalWarning> exact_interval_warnings(int level, float difference,
                                                      const curves::GROUPFIT& g1, const curves::GROUPFIT& g2,
-                                                     const ExactLimits& limits);
+                                                     const Limits<double>& limits);
 
 // The warnings of a group's interval for its time at both levels, 95% first.
 std::vector<IntervalWarning> percentile_time_warnings(int group, const curves::GROUPFIT& g,
-                                                      const LevelLimits<TimeLimits>& limits);
+                                                      const LevelLimits<float>& limits);
 
 // The tail warnings of both groups, group 1 first.
 std::vector<IntervalWarning> tail_warnings(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2);

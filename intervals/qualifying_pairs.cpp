@@ -43,21 +43,21 @@ int StepsByDistance::count_within(float b, float quantile) const {
   return static_cast<int>(within - distances_.begin());
 }
 
-std::optional<ExactLimits> exact_limits(const Vec1<const float>& ue1,
+std::optional<Limits<double>> exact_limits(const Vec1<const float>& ue1,
                                         const Vec1<const float>& ue2,
                                         const Vec1<const float>& a,
                                         const Vec1<const float>& b, float quantile) {
   const StepsByDistance steps(a);
   const int ne1 = ue1.size();
   const int ne2 = ue2.size();
-  std::optional<ExactLimits> limits;
+  std::optional<Limits<double>> limits;
   for (int i = 1; i <= ne2; ++i) {
     const int count = steps.count_within(b(i), quantile);
     if (count == 0) continue;
     const int highest = steps.highest_step(count);
     const double lower = static_cast<double>(ue1(steps.lowest_step(count))) - ue2(i);
     const double upper = static_cast<double>(step_end(ue1, highest)) - ue2(i);
-    if (!limits) limits = ExactLimits{lower, upper, OpenEnds()};
+    if (!limits) limits = Limits<double>{lower, upper, OpenEnds()};
     limits->lower = std::min(limits->lower, lower);
     limits->upper = std::max(limits->upper, upper);
     limits->open.upper = limits->open.upper || highest == ne1;
@@ -66,27 +66,27 @@ std::optional<ExactLimits> exact_limits(const Vec1<const float>& ue1,
   return limits;
 }
 
-std::optional<TimeLimits> percentile_time_limits(const Vec1<const float>& ue,
+std::optional<Limits<float>> percentile_time_limits(const Vec1<const float>& ue,
                                                  const Vec1<const float>& distance,
                                                  float quantile) {
-  std::optional<TimeLimits> limits;
+  std::optional<Limits<float>> limits;
   for (int j = 1; j <= ue.size(); ++j) {
     if (!(distance(j) <= quantile)) continue;
-    if (!limits) limits = TimeLimits{ue(j), ue(j), OpenEnds()};
+    if (!limits) limits = Limits<float>{ue(j), ue(j), OpenEnds()};
     limits->upper = step_end(ue, j);
     limits->open.upper = j == ue.size();
   }
   return limits;
 }
 
-LevelLimits<ExactLimits> exact_limits(const Vec1<const float>& ue1,
+LevelLimits<double> exact_limits(const Vec1<const float>& ue1,
                                       const Vec1<const float>& ue2,
                                       const Vec1<const float>& a,
                                       const Vec1<const float>& b, float chi95, float chi90) {
   return {exact_limits(ue1, ue2, a, b, chi95), exact_limits(ue1, ue2, a, b, chi90)};
 }
 
-LevelLimits<TimeLimits> percentile_time_limits(const Vec1<const float>& ue,
+LevelLimits<float> percentile_time_limits(const Vec1<const float>& ue,
                                                const Vec1<const float>& distance,
                                                float chi95, float chi90) {
   return {percentile_time_limits(ue, distance, chi95),

@@ -15,58 +15,22 @@
 //
 // A curve ends at its last event time, and the test cannot reject beyond
 // it when the band there still holds the level: a group's last step then
-// stands for every later time. An accepted set that goes on so has no
-// limit on that side; it is open, and the number kept for that side is
-// only where the search stopped (the console prints it, as it always has).
+// stands for every later time, and the accepted set is open on that side
+// (limits.h). The exact limits are open above when a pair with group 1's
+// last step is within the quantile (group 1's time may lie beyond its last
+// event time), below when a pair with group 2's last step is (group 2's
+// may). A group's own interval is open above when its last step is within
+// the quantile, never below (the curve is 1, with no variance, before the
+// first event time).
 #pragma once
 
 #include <optional>
 #include <vector>
 
+#include "intervals/limits.h"
 #include "numeric/matrix_view.h"
 
 namespace coxpct::intervals {
-
-// The sides of an accepted set that have no limit.
-struct OpenEnds {
-  bool lower = false;
-  bool upper = false;
-
-  bool any() const { return lower || upper; }
-};
-
-// Limits of an accepted set of differences, in double. The upper side is
-// open when a pair with group 1's last step is within the quantile (group
-// 1's time may lie beyond its last event time), the lower side when a pair
-// with group 2's last step is (group 2's may).
-struct ExactLimits {
-  double lower = 0.0;
-  double upper = 0.0;
-  OpenEnds open;
-};
-
-// The open sides of a level's exact limits; none when nothing was accepted.
-inline OpenEnds open_ends(const std::optional<ExactLimits>& limits) {
-  return limits ? limits->open : OpenEnds();
-}
-
-// Limits of the times accepted for one group's percentile time: event
-// times of the group. The upper side is open when the last step is within
-// the quantile; the lower side never is (the curve is 1, with no variance,
-// before the first event time).
-struct TimeLimits {
-  float lower = 0.0f;
-  float upper = 0.0f;
-  OpenEnds open;
-};
-
-// Limits at the two levels; unset where nothing was accepted or the pass
-// did not get so far.
-template <class Limits>
-struct LevelLimits {
-  std::optional<Limits> ci95;
-  std::optional<Limits> ci90;
-};
 
 // Group 1's steps in ascending order of their distance a(j); a NaN distance
 // pairs with nothing and is left out.
@@ -95,7 +59,7 @@ class StepsByDistance {
 // sides that are open: none when no pair is within it. ue1, ue2 the
 // groups' event times, a and b their standardised distances (NE1 and NE2
 // values).
-std::optional<ExactLimits> exact_limits(const Vec1<const float>& ue1,
+std::optional<Limits<double>> exact_limits(const Vec1<const float>& ue1,
                                         const Vec1<const float>& ue2,
                                         const Vec1<const float>& a,
                                         const Vec1<const float>& b, float quantile);
@@ -105,16 +69,16 @@ std::optional<ExactLimits> exact_limits(const Vec1<const float>& ue1,
 // SVAR(j), is within the quantile; the limits are the smallest and largest
 // such t (the right end of the last step within it), the upper one open
 // when that step is the last. None when no step is.
-std::optional<TimeLimits> percentile_time_limits(const Vec1<const float>& ue,
+std::optional<Limits<float>> percentile_time_limits(const Vec1<const float>& ue,
                                                  const Vec1<const float>& distance,
                                                  float quantile);
 
 // Both of the above at the two levels' quantiles.
-LevelLimits<ExactLimits> exact_limits(const Vec1<const float>& ue1,
+LevelLimits<double> exact_limits(const Vec1<const float>& ue1,
                                       const Vec1<const float>& ue2,
                                       const Vec1<const float>& a,
                                       const Vec1<const float>& b, float chi95, float chi90);
-LevelLimits<TimeLimits> percentile_time_limits(const Vec1<const float>& ue,
+LevelLimits<float> percentile_time_limits(const Vec1<const float>& ue,
                                                const Vec1<const float>& distance,
                                                float chi95, float chi90);
 

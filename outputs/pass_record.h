@@ -48,19 +48,6 @@ struct CoefficientRow {
   double p_value = 0.0;
 };
 
-struct IntervalRecord {
-  float lower = 0.0f;  // first accepted candidate (or time)
-  float upper = 0.0f;  // last accepted candidate (or time)
-  intervals::OpenEnds open;       // the sides with no limit; their numbers mean nothing
-};
-
-// The exact limits of the difference, formed in double.
-struct ExactIntervalRecord {
-  double lower = 0.0;
-  double upper = 0.0;
-  intervals::OpenEnds open;
-};
-
 struct GroupRecord {
   bool fitted = false;  // false when the pass ended before this group's fit
   std::vector<CoefficientRow> coefficients;  // NEF rows
@@ -71,8 +58,8 @@ struct GroupRecord {
   std::optional<float> percentile_time;  // TP; unset when not computed
   // The interval of TP at each level: unset when not computed or when no
   // time was accepted.
-  std::optional<IntervalRecord> percentile_ci95;
-  std::optional<IntervalRecord> percentile_ci90;
+  std::optional<intervals::Limits<float>> percentile_ci95;
+  std::optional<intervals::Limits<float>> percentile_ci90;
   // The time of every row that entered the risk sets, ascending, and the
   // times of those of them that were censored: the plot's numbers at risk
   // and censoring marks. Empty when the curve was not reached.
@@ -89,10 +76,10 @@ struct PassRecord {
   GroupRecord group1;
   GroupRecord group2;
   std::optional<float> difference;  // TP1 - TP2
-  std::optional<IntervalRecord> ci95;  // the grid's limits
-  std::optional<IntervalRecord> ci90;
-  std::optional<ExactIntervalRecord> exact95;  // the exact limits
-  std::optional<ExactIntervalRecord> exact90;
+  std::optional<intervals::Limits<float>> ci95;  // the grid's limits
+  std::optional<intervals::Limits<float>> ci90;
+  std::optional<intervals::Limits<double>> exact95;  // the exact limits
+  std::optional<intervals::Limits<double>> exact90;
   bool exact_limits_shown = false;  // the report showed the exact limits
   std::vector<intervals::IntervalWarning> warnings;  // where the interval may be weak
   PassEnd end = PassEnd::kReported;

@@ -94,7 +94,7 @@ Json limits_object(Limit lower, Limit upper, intervals::OpenEnds open, Write wri
           {"upper_open", open.upper}};
 }
 
-Json interval_object(const std::optional<IntervalRecord>& interval) {
+Json interval_object(const std::optional<intervals::Limits<float>>& interval) {
   if (!interval) return nullptr;
   return limits_object(interval->lower, interval->upper, interval->open,
                        [](float v) { return json_number(v); });
@@ -115,7 +115,7 @@ Json group_object(const GroupRecord& group) {
           {"percentile_time_ci90", interval_object(group.percentile_ci90)}};
 }
 
-Json exact_interval_object(const std::optional<ExactIntervalRecord>& interval) {
+Json exact_interval_object(const std::optional<intervals::Limits<double>>& interval) {
   if (!interval) return nullptr;
   return limits_object(interval->lower, interval->upper, interval->open, json_double);
 }

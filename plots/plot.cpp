@@ -302,7 +302,7 @@ void draw_censor_marks(svg::Document& doc, const Drawn& g, const Frame& frame) {
 void draw_percentile_interval(svg::Document& doc, const outputs::PassRecord& pass, const Drawn& g,
                               const Frame& frame) {
   const double level = level_value(pass);
-  const std::optional<outputs::IntervalRecord>& ci = g.group.percentile_ci95;
+  const std::optional<intervals::Limits<float>>& ci = g.group.percentile_ci95;
   const bool open = ci && ci->open.upper;
   if (!ci || !std::isfinite(ci->lower) || !(open || std::isfinite(ci->upper)) ||
       !std::isfinite(level)) {
@@ -492,7 +492,7 @@ void append(std::vector<CaptionLine>& lines, const std::vector<CaptionLine>& mor
 }
 
 // An open side has no figure: "not reached", as the named report says.
-std::string interval_text(const std::optional<outputs::IntervalRecord>& interval) {
+std::string interval_text(const std::optional<intervals::Limits<float>>& interval) {
   if (!interval) return "not available";
   const auto side = [](float limit, bool open) { return open ? "not reached" : figure(limit, 4); };
   return "(" + side(interval->lower, interval->open.lower) + ", " +
@@ -500,12 +500,12 @@ std::string interval_text(const std::optional<outputs::IntervalRecord>& interval
 }
 
 // The limits of the difference as the report showed them.
-std::optional<outputs::IntervalRecord> shown_limits(const outputs::PassRecord& pass,
-                                           const std::optional<outputs::IntervalRecord>& grid,
-                                           const std::optional<outputs::ExactIntervalRecord>& exact) {
+std::optional<intervals::Limits<float>> shown_limits(const outputs::PassRecord& pass,
+                                           const std::optional<intervals::Limits<float>>& grid,
+                                           const std::optional<intervals::Limits<double>>& exact) {
   if (!pass.exact_limits_shown) return grid;
   if (!exact) return std::nullopt;
-  return outputs::IntervalRecord{f32(exact->lower), f32(exact->upper), exact->open};
+  return intervals::Limits<float>{f32(exact->lower), f32(exact->upper), exact->open};
 }
 
 std::string percentile_text(const Drawn& g) {

@@ -22,18 +22,8 @@ void copy_follow_up(const curves::GROUPFIT& g, outputs::GroupRecord& group) {
   }
 }
 
-std::optional<outputs::IntervalRecord> time_record(const std::optional<intervals::TimeLimits>& limits) {
-  if (!limits) return std::nullopt;
-  return outputs::IntervalRecord{limits->lower, limits->upper, limits->open};
-}
-
-std::optional<outputs::ExactIntervalRecord> exact_record(const std::optional<intervals::ExactLimits>& limits) {
-  if (!limits) return std::nullopt;
-  return outputs::ExactIntervalRecord{limits->lower, limits->upper, limits->open};
-}
-
 outputs::GroupRecord group_record(const curves::GROUPFIT& g, GroupStage stage,
-                         const intervals::LevelLimits<intervals::TimeLimits>& percentile,
+                         const intervals::LevelLimits<float>& percentile,
                          const std::vector<std::string>& covariate_names) {
   outputs::GroupRecord group;
   if (stage == GroupStage::kNotReached) return group;
@@ -48,15 +38,10 @@ outputs::GroupRecord group_record(const curves::GROUPFIT& g, GroupStage stage,
   if (stage == GroupStage::kComplete) {
     group.variance = g.variance.SVAR;
     group.percentile_time = g.curve.TP;
-    group.percentile_ci95 = time_record(percentile.ci95);
-    group.percentile_ci90 = time_record(percentile.ci90);
+    group.percentile_ci95 = percentile.ci95;
+    group.percentile_ci90 = percentile.ci90;
   }
   return group;
-}
-
-std::optional<outputs::IntervalRecord> interval_record(const std::optional<IntervalLimits>& limits) {
-  if (!limits) return std::nullopt;
-  return outputs::IntervalRecord{limits->lower, limits->upper, limits->open};
 }
 
 }  // namespace
@@ -100,10 +85,10 @@ outputs::PassRecord pass_record(int number, const GroupFits& fits, const std::ve
   if (stages.group1 == GroupStage::kComplete && stages.group2 == GroupStage::kComplete) {
     pass.difference = fits.difference;
   }
-  pass.ci95 = interval_record(fits.ci95);
-  pass.ci90 = interval_record(fits.ci90);
-  pass.exact95 = exact_record(fits.exact.ci95);
-  pass.exact90 = exact_record(fits.exact.ci90);
+  pass.ci95 = fits.ci95;
+  pass.ci90 = fits.ci90;
+  pass.exact95 = fits.exact.ci95;
+  pass.exact90 = fits.exact.ci90;
   pass.exact_limits_shown = fits.exact_limits_shown;
   pass.warnings = fits.warnings;
   return pass;

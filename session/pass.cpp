@@ -141,16 +141,16 @@ PassOutcome report_grid_limits(const RunData& run, GroupFits& fits, const Distan
   if (!sort_accepted(accepted.CI95, [] { write_nothing_accepted_line("95%"); })) {
     return PassOutcome::kNothingAccepted;
   }
-  fits.ci95 = first_and_last(accepted.CI95, fits.exact.ci95);
+  fits.ci95 = intervals::first_and_last(accepted.CI95, fits.exact.ci95);
   add_warnings(fits, intervals::interval_warnings(95, *fits.difference, plan, accepted.CI95,
                                        open_ends(fits.exact.ci95)));
   // An interval that exists is shown even when the run ends here.
-  const IntervalLimits ci95 = *fits.ci95;
+  const intervals::Limits<float> ci95 = *fits.ci95;
   if (!sort_accepted(accepted.CI90,
                      [ci95] { write_nothing_accepted_at_90_line(ci95.lower, ci95.upper); })) {
     return PassOutcome::kNothingAccepted;
   }
-  fits.ci90 = first_and_last(accepted.CI90, fits.exact.ci90);
+  fits.ci90 = intervals::first_and_last(accepted.CI90, fits.exact.ci90);
   add_warnings(fits, intervals::interval_warnings(90, *fits.difference, plan, accepted.CI90,
                                        open_ends(fits.exact.ci90)));
   write_interval_report(*fits.difference, fits.ci95->lower, fits.ci95->upper,
@@ -160,7 +160,7 @@ PassOutcome report_grid_limits(const RunData& run, GroupFits& fits, const Distan
 
 // An empty exact set ends the pass as an empty accepted list does; the
 // line that says so names no grid.
-bool exact_set_is_there(const std::optional<intervals::ExactLimits>& limits,
+bool exact_set_is_there(const std::optional<intervals::Limits<double>>& limits,
                         std::string_view level_name) {
   if (limits) return true;
   write_nothing_accepted_exactly_line(level_name);
@@ -176,8 +176,8 @@ PassOutcome report_exact_limits(const RunData& run, GroupFits& fits, const Dista
     if (intervals::grid_is_searchable(plan)) {
       const intervals::AcceptedDifferences accepted =
           intervals::search_grid(fits.group1, fits.group2, plan, d.a, d.b, run.chi95, run.chi90);
-      fits.ci95 = first_and_last(accepted.CI95, fits.exact.ci95);
-      fits.ci90 = first_and_last(accepted.CI90, fits.exact.ci90);
+      fits.ci95 = intervals::first_and_last(accepted.CI95, fits.exact.ci95);
+      fits.ci90 = intervals::first_and_last(accepted.CI90, fits.exact.ci90);
     }
   }
   fits.exact_limits_shown = true;
@@ -209,12 +209,6 @@ PassOutcome search_and_report(const RunData& run, GroupFits& fits, float level,
 }
 
 }  // namespace
-
-std::optional<IntervalLimits> first_and_last(const std::vector<float>& accepted,
-                                             const std::optional<intervals::ExactLimits>& exact) {
-  if (accepted.empty()) return std::nullopt;
-  return IntervalLimits{accepted.front(), accepted.back(), open_ends(exact)};
-}
 
 void stop_at_empty_interval() {
   report_unsortable_length(0);

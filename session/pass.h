@@ -29,33 +29,18 @@ enum class PassOutcome {
   kGroup2NotComputable,
 };
 
-// The first and last accepted candidates at one level, and the sides of
-// the accepted set that are open (those of its exact limits: the grid only
-// samples the set).
-struct IntervalLimits {
-  float lower = 0.0f;
-  float upper = 0.0f;
-  intervals::OpenEnds open;
-};
-
-// The first and last of an accepted list, which the grid search fills in
-// increasing order, with the open sides of the level's exact limits; unset
-// when the list is empty.
-std::optional<IntervalLimits> first_and_last(const std::vector<float>& accepted,
-                                             const std::optional<intervals::ExactLimits>& exact);
-
 struct GroupFits {
   curves::GROUPFIT group1;
   curves::GROUPFIT group2;
   // Figures of the interval report of the last pass that reached it; reset
   // at the start of every pass.
   std::optional<float> difference;  // TP1 - TP2, once both times are known
-  std::optional<IntervalLimits> ci95;  // the grid's limits
-  std::optional<IntervalLimits> ci90;
-  intervals::LevelLimits<intervals::ExactLimits> exact;       // the exact limits of the difference
+  std::optional<intervals::Limits<float>> ci95;  // the grid's limits
+  std::optional<intervals::Limits<float>> ci90;
+  intervals::LevelLimits<double> exact;       // the exact limits of the difference
   bool exact_limits_shown = false;      // the report showed them, not the grid's
-  intervals::LevelLimits<intervals::TimeLimits> percentile1;  // the interval of each group's time
-  intervals::LevelLimits<intervals::TimeLimits> percentile2;
+  intervals::LevelLimits<float> percentile1;  // the interval of each group's time
+  intervals::LevelLimits<float> percentile2;
   // Where the interval may be weak: both groups' tails once the search
   // starts, then each level's interval once its list is sorted.
   std::vector<intervals::IntervalWarning> warnings;

@@ -41,19 +41,13 @@ json console_passes() {
 // 32-bit value: back in single precision it is that value.
 float single(const json& value) { return f32(value.get<double>()); }
 
-void expect_same_interval(const json& console, const std::optional<session::IntervalLimits>& named) {
+void expect_same_interval(const json& console, const std::optional<intervals::Limits<float>>& named) {
   ASSERT_TRUE(named.has_value());
   EXPECT_EQ(single(console["lower"]), named->lower);
   EXPECT_EQ(single(console["upper"]), named->upper);
 }
 
-void expect_same_interval(const json& console, const std::optional<intervals::TimeLimits>& named) {
-  ASSERT_TRUE(named.has_value());
-  EXPECT_EQ(single(console["lower"]), named->lower);
-  EXPECT_EQ(single(console["upper"]), named->upper);
-}
-
-void expect_same_interval(const json& console, const std::optional<intervals::ExactLimits>& named) {
+void expect_same_interval(const json& console, const std::optional<intervals::Limits<double>>& named) {
   ASSERT_TRUE(named.has_value());
   EXPECT_EQ(console["lower"].get<double>(), named->lower);
   EXPECT_EQ(console["upper"].get<double>(), named->upper);

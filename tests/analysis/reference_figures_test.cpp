@@ -244,8 +244,8 @@ void AgainstR::expect_percentile(const Comparison& c, int g, const std::string& 
   EXPECT_LE(relative_error(*time, r.number("time")), kTimeTolerance)
       << where << ": " << *time << " against " << r.text("time");
   const double tolerance = kEventTimeTolerance * largest_event_time();
-  const intervals::LevelLimits<intervals::TimeLimits>& limits = c.time_limits[g - 1];
-  const std::pair<const std::optional<intervals::TimeLimits>*, std::string> levels[] = {
+  const intervals::LevelLimits<float>& limits = c.time_limits[g - 1];
+  const std::pair<const std::optional<intervals::Limits<float>>*, std::string> levels[] = {
       {&limits.ci95, "95"}, {&limits.ci90, "90"}};
   for (const auto& [interval, level] : levels) {
     if (r.number("margin_" + level) < kLimitMargin) continue;
@@ -269,7 +269,7 @@ void AgainstR::expect_difference(const Comparison& c, const std::string& point,
   const double scale = std::fabs(*c.time[0]) + std::fabs(*c.time[1]);
   EXPECT_NEAR(*c.difference, r.number("difference"), kTimeTolerance * scale) << where;
   const double tolerance = kEventTimeTolerance * 2.0 * largest_event_time();
-  const std::pair<const std::optional<intervals::ExactLimits>*, std::string> levels[] = {
+  const std::pair<const std::optional<intervals::Limits<double>>*, std::string> levels[] = {
       {&c.exact.ci95, "95"}, {&c.exact.ci90, "90"}};
   for (const auto& [interval, level] : levels) {
     if (r.number("margin_" + level) < kLimitMargin) continue;

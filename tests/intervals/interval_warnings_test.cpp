@@ -102,12 +102,12 @@ TEST(PercentileTimeWarnings, TheTimeOutsideItsIntervalAndAnOpenUpperLimit) {
   g->risk.NE = 4;
   g->curve.MSEL = 2;
   g->curve.TP = 3.5f;
-  const auto inside = percentile_time_warnings(1, *g, 95, TimeLimits{2.0f, 7.0f, {}});
+  const auto inside = percentile_time_warnings(1, *g, 95, Limits<float>{2.0f, 7.0f, {}});
   EXPECT_TRUE(inside.empty());
 
   // The band first holds the level at 4, after the interpolated time: the
   // interval starts there, and it goes on past the last event time.
-  const auto before = percentile_time_warnings(2, *g, 90, TimeLimits{4.0f, 7.0f, {false, true}});
+  const auto before = percentile_time_warnings(2, *g, 90, Limits<float>{4.0f, 7.0f, {false, true}});
   ASSERT_EQ(before.size(), 2u);
   EXPECT_EQ(before[0].kind, WarningKind::kEstimateOutsideInterval);
   EXPECT_EQ(before[0].interval, IntervalOf::kPercentileTime);
@@ -121,15 +121,15 @@ TEST(PercentileTimeWarnings, TheTimeOutsideItsIntervalAndAnOpenUpperLimit) {
 
   // Beyond the upper limit, or before a lower one that is not the next
   // event time: outside, with no reason given.
-  const auto above = percentile_time_warnings(1, *g, 95, TimeLimits{1.0f, 2.0f, {}});
+  const auto above = percentile_time_warnings(1, *g, 95, Limits<float>{1.0f, 2.0f, {}});
   ASSERT_EQ(above.size(), 1u);
   EXPECT_FALSE(above[0].interpolated_before_interval);
-  const auto far_below = percentile_time_warnings(1, *g, 95, TimeLimits{7.0f, 7.0f, {}});
+  const auto far_below = percentile_time_warnings(1, *g, 95, Limits<float>{7.0f, 7.0f, {}});
   ASSERT_EQ(far_below.size(), 1u);
   EXPECT_FALSE(far_below[0].interpolated_before_interval);
 
-  LevelLimits<TimeLimits> levels;
-  levels.ci90 = TimeLimits{4.0f, 7.0f, {}};
+  LevelLimits<float> levels;
+  levels.ci90 = Limits<float>{4.0f, 7.0f, {}};
   const auto at_90 = percentile_time_warnings(1, *g, levels);
   ASSERT_EQ(at_90.size(), 1u);
   EXPECT_EQ(at_90[0].level, 90);
@@ -255,12 +255,12 @@ TEST(ExactIntervalWarnings, ReadTheRangeFromBothGroupsEventTimes) {
   g1->risk.NE = 3;
   g2->risk.UE = {1.0f, 3.0f};
   g2->risk.NE = 2;
-  EXPECT_TRUE(exact_interval_warnings(95, 0.5f, *g1, *g2, ExactLimits{-1.0, 3.0, OpenEnds()}).empty());
-  const auto cut = exact_interval_warnings(95, 0.5f, *g1, *g2, ExactLimits{-2.0, 3.0, OpenEnds()});
+  EXPECT_TRUE(exact_interval_warnings(95, 0.5f, *g1, *g2, Limits<double>{-1.0, 3.0, OpenEnds()}).empty());
+  const auto cut = exact_interval_warnings(95, 0.5f, *g1, *g2, Limits<double>{-2.0, 3.0, OpenEnds()});
   ASSERT_EQ(cut.size(), 1u);
   EXPECT_EQ(cut[0].kind, WarningKind::kLimitAtEndOfRange);
   EXPECT_EQ(cut[0].side, LimitSide::kLower);
-  const auto outside = exact_interval_warnings(90, 4.5f, *g1, *g2, ExactLimits{-1.0, 4.0, OpenEnds()});
+  const auto outside = exact_interval_warnings(90, 4.5f, *g1, *g2, Limits<double>{-1.0, 4.0, OpenEnds()});
   ASSERT_EQ(outside.size(), 2u);
   EXPECT_EQ(outside[0].kind, WarningKind::kEstimateOutsideInterval);
   EXPECT_EQ(outside[1].side, LimitSide::kUpper);

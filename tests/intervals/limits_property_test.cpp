@@ -122,7 +122,7 @@ void check_group(const curves::GROUPFIT& g, int group, float level, int percent,
   SCOPED_TRACE(where + ", group " + std::to_string(group) + ", " + std::to_string(percent) + "%");
   const Vec1<const float> ue = g.risk.ue();
   const Values distance = standardised_distances(g, level);
-  const std::optional<TimeLimits> limits = percentile_time_limits(ue, vec1(distance), quantile);
+  const std::optional<Limits<float>> limits = percentile_time_limits(ue, vec1(distance), quantile);
   const double first = ue(1) - 2.0;
   const double last = ue(ue.size()) + 3.0;
   const auto accepts = [&](double t) { return group_accepts(ue, distance, t, quantile); };
@@ -162,7 +162,7 @@ void check_difference(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2, fl
   const Vec1<const float> ue2 = g2.risk.ue();
   const Values a = standardised_distances(g1, level);
   const Values b = standardised_distances(g2, level);
-  const std::optional<ExactLimits> limits = exact_limits(ue1, ue2, vec1(a), vec1(b), quantile);
+  const std::optional<Limits<double>> limits = exact_limits(ue1, ue2, vec1(a), vec1(b), quantile);
   const double lowest = static_cast<double>(ue1(1)) - ue2(ue2.size()) - 3.0;
   const double highest = static_cast<double>(ue1(ue1.size())) - ue2(1) + 3.0;
   const auto accepts = [&](double d) { return difference_accepts(ue1, ue2, a, b, d, quantile); };

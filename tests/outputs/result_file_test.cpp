@@ -57,8 +57,8 @@ PassRecord reported_pass() {
   pass.group1 = complete_group({1, 2, 4}, {1, 0.9f, 0.5f, 0.3f}, {0.04f, 0.16f, 0.01f}, 1.0f);
   pass.group2 = complete_group({0.5f, 3}, {1, 0.7f, 0.4f}, {0.0f, 0.01f}, 0.5f);
   pass.difference = 0.5f;
-  pass.ci95 = IntervalRecord{-1.2f, 2.3f, {}};
-  pass.ci90 = IntervalRecord{-0.9f, 2.0f, {}};
+  pass.ci95 = intervals::Limits<float>{-1.2f, 2.3f, {}};
+  pass.ci90 = intervals::Limits<float>{-0.9f, 2.0f, {}};
   pass.end = PassEnd::kReported;
   return pass;
 }
@@ -224,10 +224,10 @@ TEST(ResultDocument, ListsTheWarningsOfAPassWithTheirFigures) {
 TEST(ResultDocument, HoldsTheExactLimitsAndEachGroupsInterval) {
   RunRecord run = hand_run();
   PassRecord& pass = run.passes.front();
-  pass.exact95 = ExactIntervalRecord{-1.25 - 1.0e-12, 2.3125, {}};
-  pass.exact90 = ExactIntervalRecord{-0.875, 2.0 + 1.0e-12, {}};
-  pass.group1.percentile_ci95 = IntervalRecord{1.0f, 4.0f, {}};
-  pass.group1.percentile_ci90 = IntervalRecord{2.0f, 4.0f, {}};
+  pass.exact95 = intervals::Limits<double>{-1.25 - 1.0e-12, 2.3125, {}};
+  pass.exact90 = intervals::Limits<double>{-0.875, 2.0 + 1.0e-12, {}};
+  pass.group1.percentile_ci95 = intervals::Limits<float>{1.0f, 4.0f, {}};
+  pass.group1.percentile_ci90 = intervals::Limits<float>{2.0f, 4.0f, {}};
   const json doc = document_of(result_text(run))["passes"][0];
   EXPECT_EQ(doc["exact_ci95"]["lower"].get<double>(), -1.25 - 1.0e-12);
   EXPECT_EQ(doc["exact_ci95"]["upper"].get<double>(), 2.3125);
@@ -311,7 +311,7 @@ TEST(ResultDocument, WritesNullForValuesThatAreNotFinite) {
   pass.group1.variance = {0.04f, kInf, -kInf};
   pass.group1.coefficients[0].z = kInf;
   pass.difference = kNaN;
-  pass.ci95 = IntervalRecord{-kInf, 1.0f, {}};
+  pass.ci95 = intervals::Limits<float>{-kInf, 1.0f, {}};
   const std::string text = result_text(run);
   EXPECT_EQ(text.find("NaN"), std::string::npos);
   EXPECT_EQ(text.find("nan"), std::string::npos);
@@ -334,9 +334,9 @@ TEST(ResultDocument, WritesNullForValuesThatAreNotFinite) {
 TEST(ResultDocument, WritesAnOpenLimitAsNullWithItsFlag) {
   RunRecord run = hand_run();
   PassRecord& pass = run.passes[0];
-  pass.ci95 = IntervalRecord{-1.2f, 2.3f, {false, true}};
-  pass.exact90 = ExactIntervalRecord{-0.875, 2.0, {true, true}};
-  pass.group2.percentile_ci95 = IntervalRecord{0.5f, 3.0f, {false, true}};
+  pass.ci95 = intervals::Limits<float>{-1.2f, 2.3f, {false, true}};
+  pass.exact90 = intervals::Limits<double>{-0.875, 2.0, {true, true}};
+  pass.group2.percentile_ci95 = intervals::Limits<float>{0.5f, 3.0f, {false, true}};
   const json doc = document_of(result_text(run))["passes"][0];
   EXPECT_EQ(doc["ci95"], json::parse(R"({"lower": -1.2, "upper": null, "lower_open": false,
                                          "upper_open": true})"));

@@ -48,8 +48,8 @@ outputs::PassRecord hand_pass() {
   pass.group1 = group({1, 2, 4}, {1, 0.9f, 0.5f, 0.3f}, {0.04f, 0.16f, 0.01f}, 2.5f);
   pass.group2 = group({0.5f, 3}, {1, 0.7f, 0.4f}, {0.0f, 0.01f}, 1.75f);
   pass.difference = 0.75f;
-  pass.ci95 = outputs::IntervalRecord{-1.2f, 2.3f, {}};
-  pass.ci90 = outputs::IntervalRecord{-0.9f, 2.0f, {}};
+  pass.ci95 = intervals::Limits<float>{-1.2f, 2.3f, {}};
+  pass.ci90 = intervals::Limits<float>{-0.9f, 2.0f, {}};
   pass.end = outputs::PassEnd::kReported;
   return pass;
 }
@@ -62,7 +62,7 @@ outputs::PassRecord non_finite_pass() {
                       {kNaN, -1.0f, kInf, 0.02f}, kNaN);
   pass.group2 = group({0.5f, 2}, {1, kInf, 0.2f}, {kInf, kNaN}, kInf);
   pass.difference = kNaN;
-  pass.ci95 = outputs::IntervalRecord{kNaN, kInf, {}};
+  pass.ci95 = intervals::Limits<float>{kNaN, kInf, {}};
   pass.ci90.reset();
   return pass;
 }
@@ -82,8 +82,8 @@ outputs::PassRecord marked_pass() {
   pass.group1.censored_times = {0.25f, 4};
   pass.group2.follow_up_times = {0.5f, 3};
   pass.group2.censored_times = {3};
-  pass.group1.percentile_ci95 = outputs::IntervalRecord{-100.0f, 1.0e30f, {}};
-  pass.group2.percentile_ci95 = outputs::IntervalRecord{0.5f, 2.5f, {}};
+  pass.group1.percentile_ci95 = intervals::Limits<float>{-100.0f, 1.0e30f, {}};
+  pass.group2.percentile_ci95 = intervals::Limits<float>{0.5f, 2.5f, {}};
   return pass;
 }
 
@@ -285,8 +285,8 @@ TEST(AtRiskCount, CountsTheTimesAtOrAfterT) {
 // interval, or with a limit that is not finite, there is no bar.
 TEST(PlotDocument, DrawsEachGroupsPercentileIntervalOnTheLevelLine) {
   outputs::PassRecord pass = hand_pass();
-  pass.group1.percentile_ci95 = outputs::IntervalRecord{2.0f, 3.0f, {}};
-  pass.group2.percentile_ci95 = outputs::IntervalRecord{1.0f, 10.0f, {}};  // cut at the area
+  pass.group1.percentile_ci95 = intervals::Limits<float>{2.0f, 3.0f, {}};
+  pass.group2.percentile_ci95 = intervals::Limits<float>{1.0f, 10.0f, {}};  // cut at the area
   std::string svg = render_svg(pass);
   EXPECT_EQ(attribute_of(svg, "id=\"percentile-interval-1\"", "d"),
             "M477.00,246.40H673.50M477.00,241.40V251.40M673.50,241.40V251.40");
@@ -297,7 +297,7 @@ TEST(PlotDocument, DrawsEachGroupsPercentileIntervalOnTheLevelLine) {
             "p = 0.4, level 1 \u2212 p = 0.6; percentile times: Group 1 = 2.5000 (2.0000, "
             "3.0000), Group 2 = 1.7500");
   EXPECT_EQ(caption.at(2), "(1.0000, 10.0000)");
-  pass.group1.percentile_ci95 = outputs::IntervalRecord{kNaN, 3.0f, {}};
+  pass.group1.percentile_ci95 = intervals::Limits<float>{kNaN, 3.0f, {}};
   pass.group2.percentile_ci95.reset();
   svg = render_svg(pass);
   EXPECT_EQ(count_of(svg, "class=\"percentile-interval\""), 0u);
@@ -308,9 +308,9 @@ TEST(PlotDocument, DrawsEachGroupsPercentileIntervalOnTheLevelLine) {
 // says "not reached" for every open side, and what the arrow means.
 TEST(PlotDocument, DrawsAnIntervalWithNoUpperLimitToTheEdgeWithAnArrow) {
   outputs::PassRecord pass = hand_pass();
-  pass.group1.percentile_ci95 = outputs::IntervalRecord{2.0f, 4.0f, {false, true}};
-  pass.group2.percentile_ci95 = outputs::IntervalRecord{1.0f, 3.0f, {}};
-  pass.ci95 = outputs::IntervalRecord{-1.2f, 2.3f, {true, true}};
+  pass.group1.percentile_ci95 = intervals::Limits<float>{2.0f, 4.0f, {false, true}};
+  pass.group2.percentile_ci95 = intervals::Limits<float>{1.0f, 3.0f, {}};
+  pass.ci95 = intervals::Limits<float>{-1.2f, 2.3f, {true, true}};
   const std::string svg = render_svg(pass);
   EXPECT_EQ(attribute_of(svg, "id=\"percentile-interval-1\"", "d"),
             "M477.00,246.40H870.00M477.00,241.40V251.40M861.00,241.40L870.00,246.40L861.00,251.40");
@@ -324,7 +324,7 @@ TEST(PlotDocument, DrawsAnIntervalWithNoUpperLimitToTheEdgeWithAnArrow) {
             std::string::npos)
       << caption;
   // Without an open bar the note is left out.
-  pass.group1.percentile_ci95 = outputs::IntervalRecord{2.0f, 4.0f, {}};
+  pass.group1.percentile_ci95 = intervals::Limits<float>{2.0f, 4.0f, {}};
   EXPECT_EQ(render_svg(pass).find("with an arrow"), std::string::npos);
 }
 
@@ -433,8 +433,8 @@ TEST(PlotDocument, CaptionSaysWhereTheIntervalIsWeakAndShowsTheShownLimits) {
   tail.kind = intervals::WarningKind::kSparseTail;
   tail.group = 2;
   pass.warnings = {tail};
-  pass.exact95 = outputs::ExactIntervalRecord{-1.25, 2.5, {}};
-  pass.exact90 = outputs::ExactIntervalRecord{-1.0, 2.25, {}};
+  pass.exact95 = intervals::Limits<double>{-1.25, 2.5, {}};
+  pass.exact90 = intervals::Limits<double>{-1.0, 2.25, {}};
   pass.exact_limits_shown = true;
   const std::vector<std::string> caption = texts_in_group(render_svg(pass), "caption");
   ASSERT_GE(caption.size(), 4u);

@@ -100,8 +100,8 @@ struct PassFigures {
   float tp1;
   float tp2;
   std::optional<float> difference;
-  std::optional<IntervalLimits> ci95;
-  std::optional<IntervalLimits> ci90;
+  std::optional<intervals::Limits<float>> ci95;
+  std::optional<intervals::Limits<float>> ci90;
   std::string text;
 };
 
@@ -458,7 +458,7 @@ PassOutcome run_exact_pass(RunData& run, GroupFits& fits, const std::vector<floa
 // Each group's interval holds its percentile time, at both levels.
 void expect_intervals_hold_the_times(const GroupFits& fits, const std::string& where) {
   const struct {
-    const intervals::LevelLimits<intervals::TimeLimits>& limits;
+    const intervals::LevelLimits<float>& limits;
     float tp;
     const char* group;
   } groups[] = {{fits.percentile1, fits.group1.curve.TP, "group 1"},
@@ -505,8 +505,8 @@ TEST_F(VeteranPasses, GridLimitsLieWithinOneStepInsideTheExactOnes) {
     const PassFigures pass = run_one_pass(run, *fits, ref.zcov, ref.p);
     ASSERT_EQ(pass.outcome, PassOutcome::kReported);
     const struct {
-      const std::optional<IntervalLimits>& grid;
-      const std::optional<intervals::ExactLimits>& exact;
+      const std::optional<intervals::Limits<float>>& grid;
+      const std::optional<intervals::Limits<double>>& exact;
     } levels[] = {{fits->ci95, fits->exact.ci95}, {fits->ci90, fits->exact.ci90}};
     for (const auto& level : levels) {
       ASSERT_TRUE(level.grid && level.exact);
