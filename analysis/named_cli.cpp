@@ -52,9 +52,9 @@ char separator(const std::string& text) {
   throw UsageError("--sep \"" + text + "\": the separator is comma, semicolon or tab");
 }
 
-LimitsKind limits(const std::string& text) {
-  if (text == "exact") return LimitsKind::kExact;
-  if (text == "grid") return LimitsKind::kGrid;
+intervals::ShownLimits limits(const std::string& text) {
+  if (text == "exact") return intervals::ShownLimits::kExact;
+  if (text == "grid") return intervals::ShownLimits::kGrid;
   throw UsageError("--limits \"" + text + "\": the limits are exact or grid");
 }
 

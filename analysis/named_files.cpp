@@ -4,8 +4,6 @@
 #include <limits>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
-
 #include "outputs/file_names.h"
 #include "outputs/file_write.h"
 #include "outputs/output_paths.h"
@@ -13,72 +11,34 @@
 #include "plots/difference_plot.h"
 #include "plots/plot.h"
 #include "report/csv_writer.h"
-#include "session/output_files.h"
 
 namespace coxpct::analysis {
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-std::string limits_name(LimitsKind limits) {
-  return limits == LimitsKind::kExact ? "exact" : "grid";
-}
-
-Json header_object(const NamedOptions& options, const ReportInput& input) {
-  Json groups = Json::array();
-  for (const dataset::GroupData& g : input.data.groups) {
-    groups.push_back({{"value", g.counts.value},
-                      {"rows", g.counts.rows},
-                      {"used", g.counts.used},
-                      {"events", g.counts.events}});
+outputs::NamedInputs named_inputs(const NamedOptions& options, const ReportInput& input) {
+  outputs::NamedInputs inputs;
+  inputs.data_file = input.data.file;
+  inputs.time = options.read.time;
+  inputs.event = options.read.event;
+  inputs.event_codes = options.read.event_codes;
+  inputs.group = input.data.group_column;
+  for (std::size_t g = 0; g < inputs.groups.size(); ++g) {
+    const dataset::GroupCounts& counts = input.data.groups[g].counts;
+    inputs.groups[g] = {counts.value, counts.rows, counts.used, counts.events};
   }
-  return {{"program", "coxpct"},
-          {"format_version", outputs::kResultFormatVersion},
-          {"mode", "named"},
-          {"inputs",
-           {{"data_file", input.data.file},
-            {"time", options.read.time},
-            {"event", options.read.event},
-            {"event_codes", {options.read.event_codes.first, options.read.event_codes.second}},
-            {"group", input.data.group_column},
-            {"groups", std::move(groups)},
-            {"covariates", input.data.covariates},
-            {"limits", limits_name(options.limits)}}}};
+  inputs.covariates = input.data.covariates;
+  inputs.limits = intervals::shown_limits_name(options.limits);
+  return inputs;
 }
 
-// A group's object of the console's line, led by its value.
-Json named_group(const Json& group, const std::string& value) {
-  if (group.is_null()) return group;
-  Json named = {{"value", value}};
-  for (const auto& item : group.items()) named[item.key()] = item.value();
+// What the line of one comparison adds to a pass's line: the names.
+outputs::NamedPass named_pass(const ReportInput& input, const Comparison& c) {
+  outputs::NamedPass named;
+  named.covariate_set = c.set + 1;
+  named.covariates = input.data.covariates;
+  named.group_values = {input.data.groups[0].counts.value, input.data.groups[1].counts.value};
+  named.note = c.reason;
   return named;
-}
-
-// The console mode's pass line with the names put in.
-Json comparison_object(const ReportInput& input, const Comparison& c) {
-  const Json pass = Json::parse(outputs::pass_line(*c.record));
-  Json covariates = Json::object();
-  for (std::size_t k = 0; k < input.data.covariates.size(); ++k) {
-    covariates[input.data.covariates[k]] = pass["covariates"][k];
-  }
-  Json named;
-  for (const auto& item : pass.items()) {
-    if (item.key() == "covariates") {
-      named["covariate_set"] = c.set + 1;
-      named["covariates"] = covariates;
-    } else if (item.key() == "group1" || item.key() == "group2") {
-      const std::size_t g = item.key() == "group1" ? 0 : 1;
-      named[item.key()] = named_group(item.value(), input.data.groups[g].counts.value);
-    } else {
-      named[item.key()] = item.value();
-    }
-  }
-  named["note"] = c.reason;
-  return named;
-}
-
-std::string json_line(const Json& record) {
-  return record.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::string table_text(const ReportInput& input) {
@@ -107,16 +67,11 @@ std::vector<plots::DifferencePoint> difference_points(const ReportInput& input, 
   constexpr float kInfinity = std::numeric_limits<float>::infinity();
   std::vector<plots::DifferencePoint> points;
   for (const Comparison& c : input.results) {
-    if (c.set != set || !c.difference) continue;
-    plots::DifferencePoint point{c.p, *c.difference, kNone, kNone};
-    const auto take = [&](double lower, double upper, intervals::OpenEnds open) {
-      point.lower = plotted_limit(lower, open.lower, -kInfinity);
-      point.upper = plotted_limit(upper, open.upper, kInfinity);
-    };
-    if (input.limits == LimitsKind::kExact && c.exact.ci95) {
-      take(c.exact.ci95->lower, c.exact.ci95->upper, c.exact.ci95->open);
-    } else if (input.limits == LimitsKind::kGrid && c.grid.ci95) {
-      take(c.grid.ci95->lower, c.grid.ci95->upper, c.grid.ci95->open);
+    if (c.set != set || !c.figures.difference) continue;
+    plots::DifferencePoint point{c.p, *c.figures.difference, kNone, kNone};
+    if (const std::optional<intervals::Limits<double>> ci95 = c.figures.shown_limits().ci95) {
+      point.lower = plotted_limit(ci95->lower, ci95->open.lower, -kInfinity);
+      point.upper = plotted_limit(ci95->upper, ci95->open.upper, kInfinity);
     }
     points.push_back(point);
   }
@@ -148,7 +103,7 @@ class FileWriter {
 void write_plots(FileWriter& files, const NamedOptions& options, const ReportInput& input) {
   const plots::PlotLabels labels = plot_labels(options, input);
   for (const Comparison& c : input.results) {
-    if (!c.record || !session::pass_gets_plot(c.record->end)) continue;
+    if (!c.record || !c.record->gets_plot()) continue;
     const outputs::PassRecord& record = *c.record;
     files.write(outputs::plot_file_name(options.plot, record.number),
                 [&] { return plots::render_svg(record, labels); });
@@ -167,9 +122,9 @@ void write_plots(FileWriter& files, const NamedOptions& options, const ReportInp
 }  // namespace
 
 std::string result_file_text(const NamedOptions& options, const ReportInput& input) {
-  std::string text = json_line(header_object(options, input));
+  std::string text = outputs::named_header_line(named_inputs(options, input));
   for (const Comparison& c : input.results) {
-    if (c.record) text += json_line(comparison_object(input, c));
+    if (c.record) text += outputs::pass_line(*c.record, named_pass(input, c));
   }
   return text;
 }

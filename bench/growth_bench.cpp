@@ -130,12 +130,12 @@ void BM_WholeExactPass(benchmark::State& state) {
     run = data;
     fits = std::make_unique<GroupFits>();
     state.ResumeTiming();
-    const PassOutcome outcome = run_pass(run, *fits, zcov, 0.5f, options);
-    if (outcome != PassOutcome::kReported) {
+    const PassFigures figures = run_pass(run, *fits, zcov, 0.5f, options);
+    if (figures.outcome != Outcome::kReported) {
       state.SkipWithError("the pass did not reach the interval report");
       break;
     }
-    benchmark::DoNotOptimize(fits->exact);
+    benchmark::DoNotOptimize(figures.exact);
   }
   state.counters["peak_MB"] = peak_megabytes();
   console::reset_output();

@@ -23,7 +23,7 @@ namespace {
 
 using coxpct::ColMajor;
 using coxpct::session::GroupFits;
-using coxpct::session::PassOutcome;
+using coxpct::intervals::Outcome;
 using coxpct::session::RunData;
 
 constexpr int kGroupSize = 1000;
@@ -41,12 +41,13 @@ void BM_WholePassAtTheLimits(benchmark::State& state) {
   auto fits = std::make_unique<GroupFits>();
   const std::vector<float> zcov(kCovariates, 0.0f);
   for (auto _ : state) {
-    const PassOutcome outcome = coxpct::session::run_pass(run, *fits, zcov, 0.5f);
-    if (outcome != PassOutcome::kReported) {
+    const coxpct::intervals::PassFigures figures =
+        coxpct::session::run_pass(run, *fits, zcov, 0.5f);
+    if (figures.outcome != Outcome::kReported) {
       state.SkipWithError("the pass did not reach the interval report");
       break;
     }
-    benchmark::DoNotOptimize(fits->ci95);
+    benchmark::DoNotOptimize(figures.grid);
   }
   const auto plan = coxpct::intervals::plan_grid(fits->group1, fits->group2);
   state.counters["candidates"] = static_cast<double>(plan.candidates);
@@ -64,7 +65,7 @@ void BM_IntervalSearchAtTheLimits(benchmark::State& state) {
   RunData run = limits_run();
   auto fits = std::make_unique<GroupFits>();
   const std::vector<float> zcov(kCovariates, 0.0f);
-  if (coxpct::session::run_pass(run, *fits, zcov, 0.5f) != PassOutcome::kReported) {
+  if (coxpct::session::run_pass(run, *fits, zcov, 0.5f).outcome != Outcome::kReported) {
     state.SkipWithError("the pass did not reach the interval report");
     coxpct::console::reset_output();
     return;

@@ -37,6 +37,16 @@ struct LevelLimits {
   std::optional<Limits<Real>> ci90;
 };
 
+// Which limits of the difference a report shows: the first and last
+// accepted candidates of the grid of 0.1 time units, or the exact limits of
+// the accepted set.
+enum class ShownLimits { kGrid, kExact };
+
+// "grid" or "exact", as the named-column mode's --limits names them.
+inline const char* shown_limits_name(ShownLimits shown) {
+  return shown == ShownLimits::kExact ? "exact" : "grid";
+}
+
 template <class Real>
 OpenEnds open_ends(const std::optional<Limits<Real>>& limits) {
   return limits ? limits->open : OpenEnds();

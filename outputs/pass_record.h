@@ -1,41 +1,21 @@
-// What the plot and the result file know of a run: plain copies of the
-// figures of a pass, taken by the run after the pass and dropped once its
-// files are written.
+// What the plot and the result file know of a run: plain copies of each
+// group's fit and curve and the comparison's figures, taken after a pass
+// (or a comparison of the named-column mode) and dropped once its files are
+// written.
 #pragma once
 
+#include <array>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "intervals/interval_warnings.h"
+#include "curves/groupfit.h"
+#include "intervals/compare.h"
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
 
 namespace coxpct::outputs {
-
-// How a pass ended. A pass that fails a range test leaves the later figures
-// unset: the fields below say which ones are filled for each outcome.
-enum class PassEnd {
-  kReported,           // everything filled; the interval report was printed
-  kGroup1OutOfRange,   // group 1 fitted, its curve known; no TP, no SVAR,
-                       // group 2 not reached
-  kGroup2OutOfRange,   // group 1 complete; group 2 fitted, curve known,
-                       // no TP2, no SVAR2, no difference
-  kEmptyInterval,      // both groups complete and the difference known, but
-                       // no candidate was accepted at 95% or at 90%: the run
-                       // ended there (ci95 is kept when only the 90% list
-                       // was empty)
-  kGridTooWide,        // both groups complete and the difference known, but
-                       // the differences needed more candidates than the
-                       // search takes: no intervals; the run asked again
-  kGroup1NotComputable,  // group 1 fitted, but its curve or the curve's
-                         // variance cannot be represented in single
-                         // precision: its fit and event times only, no
-                         // curve; group 2 not reached
-  kGroup2NotComputable,  // group 1 complete; group 2 as group 1 above; no
-                         // difference
-};
 
 // One row of a fit's coefficient table, named after its covariate.
 struct CoefficientRow {
@@ -48,51 +28,44 @@ struct CoefficientRow {
   double p_value = 0.0;
 };
 
+// What the files keep of one group: as far as its curve got (the
+// comparison's state of it), the fit, the event times, the curve and its
+// variance. Its percentile time and interval are the pass's figures.
 struct GroupRecord {
-  bool fitted = false;  // false when the pass ended before this group's fit
+  intervals::CurveState state = intervals::CurveState::kNotReached;
   std::vector<CoefficientRow> coefficients;  // NEF rows
   float log_likelihood = std::numeric_limits<float>::quiet_NaN();
   std::vector<float> event_times;  // UE(1..NE)
   std::vector<float> survival;     // SURV(0..NE): NE + 1 values, SURV(0) = 1
   std::vector<float> variance;     // SVAR(1..NE); empty when not computed
-  std::optional<float> percentile_time;  // TP; unset when not computed
-  // The interval of TP at each level: unset when not computed or when no
-  // time was accepted.
-  std::optional<intervals::Limits<float>> percentile_ci95;
-  std::optional<intervals::Limits<float>> percentile_ci90;
   // The time of every row that entered the risk sets, ascending, and the
   // times of those of them that were censored: the plot's numbers at risk
   // and censoring marks. Empty when the curve was not reached.
   std::vector<float> follow_up_times;
   std::vector<float> censored_times;
 
+  bool fitted() const { return state != intervals::CurveState::kNotReached; }
   int event_count() const { return static_cast<int>(event_times.size()); }
 };
 
 struct PassRecord {
-  int number = 0;                // 1 for the first pass of the run
+  int number = 0;                 // 1 for the first pass (or comparison) of the run
   std::vector<float> covariates;  // ZCOV(1..NEF)
   float p = 0.0f;
-  GroupRecord group1;
-  GroupRecord group2;
-  std::optional<float> difference;  // TP1 - TP2
-  std::optional<intervals::Limits<float>> ci95;  // the grid's limits
-  std::optional<intervals::Limits<float>> ci90;
-  std::optional<intervals::Limits<double>> exact95;  // the exact limits
-  std::optional<intervals::Limits<double>> exact90;
-  bool exact_limits_shown = false;  // the report showed the exact limits
-  std::vector<intervals::IntervalWarning> warnings;  // where the interval may be weak
-  PassEnd end = PassEnd::kReported;
+  std::array<GroupRecord, 2> groups;
+  intervals::PassFigures figures;
+
+  const GroupRecord& group(int g) const { return groups[static_cast<std::size_t>(g - 1)]; }
+  // Both curves and both times are known: the pass can be drawn.
+  bool gets_plot() const { return figures.both_finished(); }
 };
 
-// The run's inputs, and passes when a whole file is formed at once (the
-// run itself keeps none: it writes each pass as it ends).
+// The console run's inputs, on the result file's first line.
 struct RunRecord {
   int nobs1 = 0;
   int nobs2 = 0;
   int nef = 0;
   std::string data_file;
-  std::vector<PassRecord> passes;
 };
 
 // The name of covariate `index` (0-based): its entry in `names`, or z1,
@@ -115,5 +88,12 @@ inline std::vector<CoefficientRow> coefficient_rows(ColMajor<const float> coef,
   }
   return rows;
 }
+
+// The record of pass `number`: each group as far as its state in
+// `figures` says, the coefficients named by covariate_name(covariate_names,
+// k).
+PassRecord pass_record(int number, const curves::GROUPFIT& group1, const curves::GROUPFIT& group2,
+                       const intervals::PassFigures& figures, const std::vector<float>& covariates,
+                       float p, const std::vector<std::string>& covariate_names);
 
 }  // namespace coxpct::outputs

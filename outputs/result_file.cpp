@@ -51,19 +51,6 @@ Json json_numbers(const std::vector<float>& values) {
   return json_numbers(values.data(), values.data() + values.size());
 }
 
-const char* outcome_name(PassEnd end) {
-  switch (end) {
-    case PassEnd::kReported: return "reported";
-    case PassEnd::kGroup1OutOfRange: return "group1_out_of_range";
-    case PassEnd::kGroup2OutOfRange: return "group2_out_of_range";
-    case PassEnd::kEmptyInterval: return "empty_interval";
-    case PassEnd::kGridTooWide: return "grid_too_wide";
-    case PassEnd::kGroup1NotComputable: return "group1_not_computable";
-    case PassEnd::kGroup2NotComputable: return "group2_not_computable";
-  }
-  return "unknown";
-}
-
 Json coefficient_table(const std::vector<CoefficientRow>& rows) {
   Json table = Json::array();
   for (const CoefficientRow& row : rows) {
@@ -100,19 +87,25 @@ Json interval_object(const std::optional<intervals::Limits<float>>& interval) {
                        [](float v) { return json_number(v); });
 }
 
-Json group_object(const GroupRecord& group) {
-  if (!group.fitted) return nullptr;
+// A group is null when the pass ended before its fit; the named mode's
+// leads with the group's value.
+Json group_object(const GroupRecord& group, const intervals::GroupFigures& figures,
+                  const std::string* value) {
+  if (!group.fitted()) return nullptr;
   Json variance = group.variance.empty() && group.event_count() > 0
                       ? Json(nullptr)
                       : json_numbers(group.variance);
-  return {{"log_likelihood", json_number(group.log_likelihood)},
-          {"coefficients", coefficient_table(group.coefficients)},
-          {"event_times", json_numbers(group.event_times)},
-          {"survival", survival_after_events(group.survival)},
-          {"variance", std::move(variance)},
-          {"percentile_time", json_number(group.percentile_time)},
-          {"percentile_time_ci95", interval_object(group.percentile_ci95)},
-          {"percentile_time_ci90", interval_object(group.percentile_ci90)}};
+  Json object = Json::object();
+  if (value != nullptr) object["value"] = *value;
+  object["log_likelihood"] = json_number(group.log_likelihood);
+  object["coefficients"] = coefficient_table(group.coefficients);
+  object["event_times"] = json_numbers(group.event_times);
+  object["survival"] = survival_after_events(group.survival);
+  object["variance"] = std::move(variance);
+  object["percentile_time"] = json_number(figures.time);
+  object["percentile_time_ci95"] = interval_object(figures.interval.ci95);
+  object["percentile_time_ci90"] = interval_object(figures.interval.ci90);
+  return object;
 }
 
 Json exact_interval_object(const std::optional<intervals::Limits<double>>& interval) {
@@ -157,20 +150,41 @@ Json warning_list(const std::vector<intervals::IntervalWarning>& warnings) {
   return list;
 }
 
-Json pass_object(const PassRecord& pass) {
-  return {{"pass", pass.number},
-          {"outcome", outcome_name(pass.end)},
-          {"covariates", json_numbers(pass.covariates)},
-          {"p", json_number(pass.p)},
-          {"level", json_number(curves::survival_level(pass.p))},
-          {"group1", group_object(pass.group1)},
-          {"group2", group_object(pass.group2)},
-          {"difference", json_number(pass.difference)},
-          {"ci95", interval_object(pass.ci95)},
-          {"ci90", interval_object(pass.ci90)},
-          {"exact_ci95", exact_interval_object(pass.exact95)},
-          {"exact_ci90", exact_interval_object(pass.exact90)},
-          {"warnings", warning_list(pass.warnings)}};
+// The covariates by name, each with its value.
+Json named_covariates(const PassRecord& pass, const std::vector<std::string>& names) {
+  Json covariates = Json::object();
+  for (std::size_t k = 0; k < names.size() && k < pass.covariates.size(); ++k) {
+    covariates[names[k]] = json_number(pass.covariates[k]);
+  }
+  return covariates;
+}
+
+Json pass_object(const PassRecord& pass, const NamedPass* named) {
+  const intervals::PassFigures& f = pass.figures;
+  Json line = Json::object();
+  line["pass"] = pass.number;
+  line["outcome"] = intervals::outcome_name(f.outcome);
+  if (named != nullptr) {
+    line["covariate_set"] = named->covariate_set;
+    line["covariates"] = named_covariates(pass, named->covariates);
+  } else {
+    line["covariates"] = json_numbers(pass.covariates);
+  }
+  line["p"] = json_number(pass.p);
+  line["level"] = json_number(curves::survival_level(pass.p));
+  for (int g = 1; g <= 2; ++g) {
+    const std::string* value =
+        named != nullptr ? &named->group_values[static_cast<std::size_t>(g - 1)] : nullptr;
+    line["group" + std::to_string(g)] = group_object(pass.group(g), f.group(g), value);
+  }
+  line["difference"] = json_number(f.difference);
+  line["ci95"] = interval_object(f.grid.ci95);
+  line["ci90"] = interval_object(f.grid.ci90);
+  line["exact_ci95"] = exact_interval_object(f.exact.ci95);
+  line["exact_ci90"] = exact_interval_object(f.exact.ci90);
+  line["warnings"] = warning_list(f.warnings);
+  if (named != nullptr) line["note"] = named->note;
+  return line;
 }
 
 std::string json_line(const Json& record) {
@@ -189,12 +203,29 @@ std::string header_line(const RunRecord& run) {
                       {"data_file", run.data_file}}}});
 }
 
-std::string pass_line(const PassRecord& pass) { return json_line(pass_object(pass)); }
+std::string pass_line(const PassRecord& pass) { return json_line(pass_object(pass, nullptr)); }
 
-std::string result_text(const RunRecord& run) {
-  std::string text = header_line(run);
-  for (const PassRecord& pass : run.passes) text += pass_line(pass);
-  return text;
+std::string named_header_line(const NamedInputs& inputs) {
+  Json groups = Json::array();
+  for (const NamedInputs::Group& g : inputs.groups) {
+    groups.push_back({{"value", g.value}, {"rows", g.rows}, {"used", g.used}, {"events", g.events}});
+  }
+  return json_line({{"program", "coxpct"},
+                    {"format_version", kResultFormatVersion},
+                    {"mode", "named"},
+                    {"inputs",
+                     {{"data_file", inputs.data_file},
+                      {"time", inputs.time},
+                      {"event", inputs.event},
+                      {"event_codes", {inputs.event_codes.first, inputs.event_codes.second}},
+                      {"group", inputs.group},
+                      {"groups", std::move(groups)},
+                      {"covariates", inputs.covariates},
+                      {"limits", inputs.limits}}}});
+}
+
+std::string pass_line(const PassRecord& pass, const NamedPass& named) {
+  return json_line(pass_object(pass, &named));
 }
 
 ResultFile::ResultFile(std::string path) : path_(std::move(path)) {}

@@ -56,8 +56,12 @@
 // as null.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "outputs/file_write.h"
 #include "outputs/pass_record.h"
@@ -69,16 +73,50 @@ namespace coxpct::outputs {
 // were fitted, and coefficients carry their names.
 inline constexpr int kResultFormatVersion = 3;
 
-// The first line: the run's inputs (run.passes is not read).
+// The first line: the run's inputs.
 std::string header_line(const RunRecord& run);
 
-// The line of one pass.
+// The line of one pass. Each line ends with its line end; bytes of a path
+// or a name that are not UTF-8 are replaced, not refused.
 std::string pass_line(const PassRecord& pass);
 
-// What the file holds after the passes of `run`: the header line and a
-// line per pass, each with its line end. Bytes of the data file path that
-// are not UTF-8 are replaced, not refused.
-std::string result_text(const RunRecord& run);
+// The named-column mode's file has the same layout, with names where the
+// console has only numbers:
+//   first line: { "program": "coxpct", "format_version", "mode": "named",
+//     "inputs": { "data_file", "time", "event", "event_codes", "group",
+//                 "groups": [ { "value", "rows", "used", "events" } x 2 ],
+//                 "covariates": [ names ], "limits": "exact" or "grid" } }
+//   then a line per covariate set and p, as a pass's line, with
+//   "covariate_set" (1, 2, ...) before "covariates", which is an object of
+//   name: value, "group1" and "group2" each led by "value" (the group
+//   column's value), and "note" at the end, why there is no result (or "").
+struct NamedInputs {
+  struct Group {
+    std::string value;
+    long long rows = 0;
+    long long used = 0;
+    long long events = 0;
+  };
+  std::string data_file;
+  std::string time;
+  std::string event;
+  std::pair<std::string, std::string> event_codes;  // censored, event
+  std::string group;
+  std::array<Group, 2> groups;
+  std::vector<std::string> covariates;
+  std::string limits;  // "exact" or "grid"
+};
+
+// What a named line adds to a pass's.
+struct NamedPass {
+  std::size_t covariate_set = 0;  // 1, 2, ...
+  std::vector<std::string> covariates;  // the names, in the order of the values
+  std::array<std::string, 2> group_values;
+  std::string note;
+};
+
+std::string named_header_line(const NamedInputs& inputs);
+std::string pass_line(const PassRecord& pass, const NamedPass& named);
 
 // The result file of one run, open from its first pass to the end of the
 // run.

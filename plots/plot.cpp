@@ -52,14 +52,15 @@ constexpr GroupStyle kGroupStyles[2] = {{"1", "#0072B2"}, {"2", "#D55E00"}};
 // One group of the pass with how it is drawn and named.
 struct Drawn {
   const outputs::GroupRecord& group;
+  const intervals::GroupFigures& figures;  // its percentile time and interval
   const GroupStyle& style;
   const std::string& name;
   int index;  // 0 or 1
 };
 
 std::array<Drawn, 2> drawn_groups(const outputs::PassRecord& pass, const PlotLabels& labels) {
-  return {{{pass.group1, kGroupStyles[0], labels.groups[0], 0},
-           {pass.group2, kGroupStyles[1], labels.groups[1], 1}}};
+  return {{{pass.group(1), pass.figures.group(1), kGroupStyles[0], labels.groups[0], 0},
+           {pass.group(2), pass.figures.group(2), kGroupStyles[1], labels.groups[1], 1}}};
 }
 
 // ---- numbers as text ----------------------------------------------------------
@@ -96,10 +97,10 @@ void widen_to(double t, double& lo, double& hi) {
 svg::Axis choose_time_axis(const outputs::PassRecord& pass) {
   double lo = 0.0;
   double hi = 0.0;
-  for (const outputs::GroupRecord* group : {&pass.group1, &pass.group2}) {
-    for (float t : group->event_times) widen_to(t, lo, hi);
-    for (float t : group->follow_up_times) widen_to(t, lo, hi);
-    if (group->percentile_time) widen_to(*group->percentile_time, lo, hi);
+  for (int g = 1; g <= 2; ++g) {
+    for (float t : pass.group(g).event_times) widen_to(t, lo, hi);
+    for (float t : pass.group(g).follow_up_times) widen_to(t, lo, hi);
+    if (const std::optional<float>& tp = pass.figures.group(g).time) widen_to(*tp, lo, hi);
   }
   return svg::axis_around(lo, hi, kTimeTickTarget);
 }
@@ -302,7 +303,7 @@ void draw_censor_marks(svg::Document& doc, const Drawn& g, const Frame& frame) {
 void draw_percentile_interval(svg::Document& doc, const outputs::PassRecord& pass, const Drawn& g,
                               const Frame& frame) {
   const double level = level_value(pass);
-  const std::optional<intervals::Limits<float>>& ci = g.group.percentile_ci95;
+  const std::optional<intervals::Limits<float>>& ci = g.figures.interval.ci95;
   const bool open = ci && ci->open.upper;
   if (!ci || !std::isfinite(ci->lower) || !(open || std::isfinite(ci->upper)) ||
       !std::isfinite(level)) {
@@ -337,7 +338,7 @@ void draw_percentile_interval(svg::Document& doc, const outputs::PassRecord& pas
 void draw_percentile_mark(svg::Document& doc, const outputs::PassRecord& pass, const Drawn& g,
                           const Frame& frame) {
   const double level = level_value(pass);
-  const std::optional<float>& tp = g.group.percentile_time;
+  const std::optional<float>& tp = g.figures.time;
   if (!tp || !std::isfinite(*tp) || !std::isfinite(level)) return;
   const double x = frame.x(*tp), y = frame.y(level);
   doc.line(line_element(x, y, x, frame.area.bottom,
@@ -499,18 +500,17 @@ std::string interval_text(const std::optional<intervals::Limits<float>>& interva
          side(interval->upper, interval->open.upper) + ")";
 }
 
-// The limits of the difference as the report showed them.
-std::optional<intervals::Limits<float>> shown_limits(const outputs::PassRecord& pass,
-                                           const std::optional<intervals::Limits<float>>& grid,
-                                           const std::optional<intervals::Limits<double>>& exact) {
-  if (!pass.exact_limits_shown) return grid;
-  if (!exact) return std::nullopt;
-  return intervals::Limits<float>{f32(exact->lower), f32(exact->upper), exact->open};
+// A limit of the difference as the report showed it, in the single
+// precision of the figures beside it.
+std::optional<intervals::Limits<float>> in_single(
+    const std::optional<intervals::Limits<double>>& shown) {
+  if (!shown) return std::nullopt;
+  return intervals::Limits<float>{f32(shown->lower), f32(shown->upper), shown->open};
 }
 
 std::string percentile_text(const Drawn& g) {
-  std::string text = g.name + " = " + figure(g.group.percentile_time, 4);
-  if (g.group.percentile_ci95) text += " " + interval_text(g.group.percentile_ci95);
+  std::string text = g.name + " = " + figure(g.figures.time, 4);
+  if (g.figures.interval.ci95) text += " " + interval_text(g.figures.interval.ci95);
   return text;
 }
 
@@ -524,8 +524,8 @@ constexpr const char* kOpenBarNote =
     "still holds the level where its curve ends.";
 
 bool any_open_bar(const outputs::PassRecord& pass) {
-  for (const outputs::GroupRecord* group : {&pass.group1, &pass.group2}) {
-    if (group->percentile_ci95 && group->percentile_ci95->open.upper) return true;
+  for (int g = 1; g <= 2; ++g) {
+    if (intervals::open_ends(pass.figures.group(g).interval.ci95).upper) return true;
   }
   return false;
 }
@@ -542,15 +542,14 @@ std::vector<CaptionLine> caption_lines(const outputs::PassRecord& pass, const Pl
                             "; percentile times: " + percentile_text(groups[0]) + ", " +
                             percentile_text(groups[1]);
   append(lines, wrap_words(times));
+  const intervals::LevelLimits<double> shown = pass.figures.shown_limits();
   const std::string difference = "Difference (" + labels.groups[0] + " \u2212 " +
-                                 labels.groups[1] + ") = " + figure(pass.difference, 4) +
-                                 "; 95% CI " +
-                                 interval_text(shown_limits(pass, pass.ci95, pass.exact95)) +
-                                 "; 90% CI " +
-                                 interval_text(shown_limits(pass, pass.ci90, pass.exact90));
+                                 labels.groups[1] + ") = " + figure(pass.figures.difference, 4) +
+                                 "; 95% CI " + interval_text(in_single(shown.ci95)) +
+                                 "; 90% CI " + interval_text(in_single(shown.ci90));
   append(lines, wrap_words(difference));
   // Where the interval may be weak, one line each, before the reading note.
-  for (const intervals::IntervalWarning& warning : pass.warnings) {
+  for (const intervals::IntervalWarning& warning : pass.figures.warnings) {
     append(lines, wrap_words("Warning: " + intervals::warning_text(warning) + "."));
   }
   append(lines, wrap_words(kReadingNote));

@@ -4,100 +4,10 @@
 
 #include "console/console.h"
 #include "console/freeform.h"
-#include "numeric/matrix_view.h"
 #include "outputs/file_names.h"
 #include "plots/plot.h"
 
 namespace coxpct::session {
-namespace {
-
-// The rows that entered the risk sets, in ascending order of time, with
-// their censoring codes (0 = failure; any other code, a missing one too,
-// counts as censored).
-void copy_follow_up(const curves::GROUPFIT& g, outputs::GroupRecord& group) {
-  const ColMajor<const float> rows = g.risk.xr();
-  for (int i = 1; i <= rows.rows(); ++i) {
-    group.follow_up_times.push_back(rows(i, 1));
-    if (rows(i, 2) != 0.0f) group.censored_times.push_back(rows(i, 1));
-  }
-}
-
-outputs::GroupRecord group_record(const curves::GROUPFIT& g, GroupStage stage,
-                         const intervals::LevelLimits<float>& percentile,
-                         const std::vector<std::string>& covariate_names) {
-  outputs::GroupRecord group;
-  if (stage == GroupStage::kNotReached) return group;
-  group.fitted = true;
-  group.coefficients = outputs::coefficient_rows(g.fit.coef(), covariate_names);
-  group.log_likelihood = g.fit.ALOGLK;
-  const Vec1<const float> ue = g.risk.ue();
-  group.event_times.assign(ue.begin(), ue.end());
-  if (stage == GroupStage::kFitted) return group;
-  group.survival = g.curve.SURV;
-  copy_follow_up(g, group);
-  if (stage == GroupStage::kComplete) {
-    group.variance = g.variance.SVAR;
-    group.percentile_time = g.curve.TP;
-    group.percentile_ci95 = percentile.ci95;
-    group.percentile_ci90 = percentile.ci90;
-  }
-  return group;
-}
-
-}  // namespace
-
-outputs::PassEnd pass_end(PassOutcome outcome) {
-  switch (outcome) {
-    case PassOutcome::kReported: return outputs::PassEnd::kReported;
-    case PassOutcome::kGroup1OutOfRange: return outputs::PassEnd::kGroup1OutOfRange;
-    case PassOutcome::kGroup2OutOfRange: return outputs::PassEnd::kGroup2OutOfRange;
-    case PassOutcome::kGridTooWide: return outputs::PassEnd::kGridTooWide;
-    case PassOutcome::kNothingAccepted: return outputs::PassEnd::kEmptyInterval;
-    case PassOutcome::kGroup1NotComputable: return outputs::PassEnd::kGroup1NotComputable;
-    case PassOutcome::kGroup2NotComputable: return outputs::PassEnd::kGroup2NotComputable;
-  }
-  return outputs::PassEnd::kEmptyInterval;
-}
-
-GroupStages console_stages(outputs::PassEnd end) {
-  switch (end) {
-    case outputs::PassEnd::kGroup1NotComputable: return {GroupStage::kFitted, GroupStage::kNotReached};
-    case outputs::PassEnd::kGroup1OutOfRange: return {GroupStage::kCurve, GroupStage::kNotReached};
-    case outputs::PassEnd::kGroup2NotComputable: return {GroupStage::kComplete, GroupStage::kFitted};
-    case outputs::PassEnd::kGroup2OutOfRange: return {GroupStage::kComplete, GroupStage::kCurve};
-    case outputs::PassEnd::kReported:
-    case outputs::PassEnd::kEmptyInterval:
-    case outputs::PassEnd::kGridTooWide: break;
-  }
-  return {};
-}
-
-outputs::PassRecord pass_record(int number, const GroupFits& fits, const std::vector<float>& zcov, float p,
-                       outputs::PassEnd end, GroupStages stages,
-                       const std::vector<std::string>& covariate_names) {
-  outputs::PassRecord pass;
-  pass.number = number;
-  pass.covariates = zcov;
-  pass.p = p;
-  pass.end = end;
-  pass.group1 = group_record(fits.group1, stages.group1, fits.percentile1, covariate_names);
-  pass.group2 = group_record(fits.group2, stages.group2, fits.percentile2, covariate_names);
-  if (stages.group1 == GroupStage::kComplete && stages.group2 == GroupStage::kComplete) {
-    pass.difference = fits.difference;
-  }
-  pass.ci95 = fits.ci95;
-  pass.ci90 = fits.ci90;
-  pass.exact95 = fits.exact.ci95;
-  pass.exact90 = fits.exact.ci90;
-  pass.exact_limits_shown = fits.exact_limits_shown;
-  pass.warnings = fits.warnings;
-  return pass;
-}
-
-bool pass_gets_plot(outputs::PassEnd end) {
-  const GroupStages stages = console_stages(end);
-  return stages.group1 == GroupStage::kComplete && stages.group2 == GroupStage::kComplete;
-}
 
 std::string file_line(std::string_view kind, const outputs::FileWrite& write) {
   if (write.ok) return " " + std::string(kind) + " written to " + console::escaped(write.path);
@@ -115,11 +25,12 @@ void RunOutputs::finish_pass(const RunData& run, const outputs::PassRecord& pass
   inputs_.nobs1 = run.nobs1;
   inputs_.nobs2 = run.nobs2;
   inputs_.nef = run.nef;
-  if (!files_.plot.empty() && pass_gets_plot(pass.end)) {
+  if (!files_.plot.empty() && pass.gets_plot()) {
     const std::string path = outputs::plot_file_name(files_.plot, pass.number);
     const std::optional<std::string> refused = paths_.refusal_to_write(path);
     const auto render = [&] { return plots::render_svg(pass, files_.plot_labels); };
-    report("Plot", refused ? outputs::failed_write(path, *refused, 0) : outputs::write_rendered(path, render));
+    report("Plot", refused ? outputs::failed_write(path, *refused, 0)
+                           : outputs::write_rendered(path, render));
   }
   if (!files_.json.empty()) {
     const std::optional<std::string> refused =

@@ -15,7 +15,6 @@
 #include "outputs/pass_record.h"
 #include "outputs/result_file.h"
 #include "plots/plot.h"
-#include "session/pass.h"
 #include "session/run_data.h"
 
 namespace coxpct::session {
@@ -28,40 +27,6 @@ struct OutputFiles {
 
   bool any() const { return !plot.empty() || !json.empty(); }
 };
-
-// How a pass ended, for the record. An empty accepted list that the error
-// layer let go on is still the end of the run's intervals.
-outputs::PassEnd pass_end(PassOutcome outcome);
-
-// How far a pass went with one group.
-enum class GroupStage {
-  kNotReached,  // not fitted
-  kFitted,      // the fit and the event times
-  kCurve,       // and the curve
-  kComplete,    // and the percentile time, its intervals and the variances
-};
-
-struct GroupStages {
-  GroupStage group1 = GroupStage::kComplete;
-  GroupStage group2 = GroupStage::kComplete;
-};
-
-// How far a console pass that ended so went with each group: it stops at
-// the first group that fails, and never reaches the second after it.
-GroupStages console_stages(outputs::PassEnd end);
-
-// The figures of pass `number`, read from the groups as the pass left
-// them; `stages` says which of them this pass computed (the others may
-// hold an earlier pass's values and are left out), and the difference is
-// kept when both groups are complete. The coefficients are named by
-// covariate_name(covariate_names, k).
-outputs::PassRecord pass_record(int number, const GroupFits& fits, const std::vector<float>& zcov, float p,
-                       outputs::PassEnd end, GroupStages stages,
-                       const std::vector<std::string>& covariate_names);
-
-// Whether a pass that ended so gets a plot: it must have reached the
-// percentile lines, so that both curves and both times are known.
-bool pass_gets_plot(outputs::PassEnd end);
 
 // The console line for one file: " Plot written to PATH" or " Plot not
 // written: cannot write PATH: REASON" (and the same with "Results"), with

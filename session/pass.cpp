@@ -1,211 +1,123 @@
 #include "session/pass.h"
 
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "console/exit_status.h"
-#include "console/freeform.h"
 #include "console/stop.h"
 #include "curves/group_pipeline.h"
 #include "curves/survival.h"
 #include "errors/errors.h"
 #include "intervals/interval_search.h"
-#include "intervals/qualifying_pairs.h"
 #include "numeric/numeric.h"
-#include "numeric/single.h"
 #include "session/report.h"
 
 namespace coxpct::session {
 namespace {
 
-void reset_interval_figures(GroupFits& fits) {
-  fits.difference.reset();
-  fits.ci95.reset();
-  fits.ci90.reset();
-  fits.exact = {};
-  fits.percentile1 = {};
-  fits.percentile2 = {};
-  fits.warnings.clear();
-  fits.exact_limits_shown = false;
-}
-
-// Where one step of a group leaves the pass. When it stops, its message
-// has been printed.
-enum class GroupStep {
-  kGoesOn,
-  kOutOfRange,     // the curve misses the level: ask again
-  kNotComputable,  // the curve or its variance overflows single precision at
-                   // the asked covariates: ask again
-};
-
-PassOutcome stopped_at(GroupStep step, int group) {
-  const bool first = group == 1;
-  switch (step) {
-    case GroupStep::kOutOfRange:
-      return first ? PassOutcome::kGroup1OutOfRange : PassOutcome::kGroup2OutOfRange;
-    case GroupStep::kGoesOn:
-    case GroupStep::kNotComputable: break;
-  }
-  return first ? PassOutcome::kGroup1NotComputable : PassOutcome::kGroup2NotComputable;
-}
+using intervals::CurveState;
+using intervals::PassFigures;
 
 // Sums of the group's data overflow single precision: no answer can change
 // that, so the run ends. The message has been printed.
 [[noreturn]] void stop_on_unusable_data() { throw Stop(kUnusableDataStatus); }
 
-// The group's fit and risk-set sums.
-GroupStep fit_group_with_usable_sums(curves::GROUPFIT& g, int group, RunData& run,
-                                     const std::vector<float>& zcov) {
+// The group's fit and risk-set sums; data whose sums overflow end the run.
+void fit_group_with_usable_sums(curves::GROUPFIT& g, int group, RunData& run,
+                                const std::vector<float>& zcov) {
   curves::fit_group(g, run.group_matrix(group), run.nef, zcov);
-  if (curves::coefficients_are_numbers(g) && curves::risk_set_sums_are_representable(g)) {
-    return GroupStep::kGoesOn;
-  }
+  if (curves::coefficients_are_numbers(g) && curves::risk_set_sums_are_representable(g)) return;
   write_relative_risks_overflow_message(group);
   stop_on_unusable_data();
 }
 
-// The curve at the asked covariates and its range test.
-GroupStep check_curve(curves::GROUPFIT& g, int group, float level) {
+// The curve at the asked covariates and its range test; how the group
+// fails, its message printed, or nothing when it goes on.
+std::optional<CurveState> curve_failure(curves::GROUPFIT& g, int group, float level) {
   if (!curves::relative_risk_is_representable(g)) {
     write_covariates_too_far_message(group);
-    return GroupStep::kNotComputable;
+    return CurveState::kNotComputable;
   }
   curves::compute_survival_curve(g);
-  if (curves::reaches_level(g, level)) return GroupStep::kGoesOn;
+  if (curves::reaches_level(g, level)) return std::nullopt;
   write_range_message();
-  return GroupStep::kOutOfRange;
+  return CurveState::kOutOfRange;
 }
 
-// ESTIMATE and the variance of the curve.
-GroupStep finish_group_variance(curves::GROUPFIT& g, int group,
-                                const std::vector<float>& zcov) {
+// ESTIMATE and the variance of the curve; the same.
+std::optional<CurveState> variance_failure(curves::GROUPFIT& g, int group,
+                                           const std::vector<float>& zcov) {
   curves::estimate_risk_set_means(g);
   if (!curves::risk_set_means_are_representable(g)) {
     write_risk_set_means_overflow_message(group);
     stop_on_unusable_data();
   }
   curves::compute_curve_variance(g, zcov.data());
-  if (curves::curve_variance_is_representable(g)) return GroupStep::kGoesOn;
+  if (curves::curve_variance_is_representable(g)) return std::nullopt;
   write_variance_not_representable_message(group);
-  return GroupStep::kNotComputable;
+  return CurveState::kNotComputable;
 }
 
-// The accepted list in ascending order, through the library sort. An empty
-// list ends the pass with a plain line that says so (the caller's
-// say_nothing_accepted); the run then ends at the empty-interval stop once
-// the pass has been saved.
-template <class SayNothingAccepted>
-bool sort_accepted(std::vector<float>& list, SayNothingAccepted&& say_nothing_accepted) {
-  if (list.empty()) {
-    say_nothing_accepted();
-    return false;
-  }
+// The accepted list in ascending order, through the library sort, as the
+// run has always ordered it; false when it is empty.
+bool sort_accepted(std::vector<float>& list) {
+  if (list.empty()) return false;
   std::vector<float> ascending(list.size());
   SVRGN(static_cast<int>(list.size()), list.data(), ascending.data());
   list.swap(ascending);
   return true;
 }
 
-// The standardised distances of both curves from the level.
-struct Distances {
-  std::vector<float> a;  // group 1
-  std::vector<float> b;  // group 2
-};
-
-// The limits that need no grid: the exact limits of the difference and the
-// interval of each group's percentile time, at both levels.
-void find_limits_without_grid(const RunData& run, GroupFits& fits, const Distances& d) {
-  const Vec1<const float> ue1 = fits.group1.risk.ue();
-  const Vec1<const float> ue2 = fits.group2.risk.ue();
-  const Vec1<const float> a = vec1(d.a);
-  const Vec1<const float> b = vec1(d.b);
-  fits.exact = intervals::exact_limits(ue1, ue2, a, b, run.chi95, run.chi90);
-  fits.percentile1 = intervals::percentile_time_limits(ue1, a, run.chi95, run.chi90);
-  fits.percentile2 = intervals::percentile_time_limits(ue2, b, run.chi95, run.chi90);
+// L5..L9 with the grid's limits, the first and last of each sorted list;
+// an empty list ends the pass with a plain line that says so instead (an
+// interval that exists is shown even then).
+void report_grid_limits(const PassFigures& f, intervals::AcceptedDifferences& accepted) {
+  if (!sort_accepted(accepted.CI95)) {
+    write_nothing_accepted_line("95%");
+    return;
+  }
+  const float lower95 = accepted.CI95.front();
+  const float upper95 = accepted.CI95.back();
+  if (!sort_accepted(accepted.CI90)) {
+    write_nothing_accepted_at_90_line(lower95, upper95);
+    return;
+  }
+  write_interval_report(*f.difference, lower95, upper95, accepted.CI90.front(),
+                        accepted.CI90.back());
 }
 
-void add_warnings(GroupFits& fits, const std::vector<intervals::IntervalWarning>& warnings) {
-  fits.warnings.insert(fits.warnings.end(), warnings.begin(), warnings.end());
+// The same with the exact limits; the line of an empty set names no grid.
+void report_exact_limits(const PassFigures& f) {
+  if (!f.exact.ci95) {
+    write_nothing_accepted_exactly_line("95%");
+    return;
+  }
+  if (!f.exact.ci90) {
+    write_nothing_accepted_exactly_at_90_line(f.exact.ci95->lower, f.exact.ci95->upper);
+    return;
+  }
+  write_interval_report(*f.difference, f.exact.ci95->lower, f.exact.ci95->upper,
+                        f.exact.ci90->lower, f.exact.ci90->upper);
 }
 
-// The console's report: the grid's limits, the run ending at an empty list.
-PassOutcome report_grid_limits(const RunData& run, GroupFits& fits, const Distances& d) {
-  const intervals::GridPlan plan = intervals::plan_grid(fits.group1, fits.group2);
-  if (!intervals::grid_is_searchable(plan)) {
-    write_grid_too_wide_message(plan.candidates, intervals::kMaxCandidates);
-    return PassOutcome::kGridTooWide;
+void report_intervals(const PassFigures& f, intervals::AcceptedDifferences& accepted) {
+  if (f.outcome == intervals::Outcome::kGridTooWide) {
+    write_grid_too_wide_message(f.plan.candidates, intervals::kMaxCandidates);
+  } else if (f.shown == intervals::ShownLimits::kExact) {
+    report_exact_limits(f);
+  } else {
+    report_grid_limits(f, accepted);
   }
-  intervals::AcceptedDifferences accepted =
-      intervals::search_grid(fits.group1, fits.group2, plan, d.a, d.b, run.chi95, run.chi90);
-  if (!sort_accepted(accepted.CI95, [] { write_nothing_accepted_line("95%"); })) {
-    return PassOutcome::kNothingAccepted;
-  }
-  fits.ci95 = intervals::first_and_last(accepted.CI95, fits.exact.ci95);
-  add_warnings(fits, intervals::interval_warnings(95, *fits.difference, plan, accepted.CI95,
-                                       open_ends(fits.exact.ci95)));
-  // An interval that exists is shown even when the run ends here.
-  const intervals::Limits<float> ci95 = *fits.ci95;
-  if (!sort_accepted(accepted.CI90,
-                     [ci95] { write_nothing_accepted_at_90_line(ci95.lower, ci95.upper); })) {
-    return PassOutcome::kNothingAccepted;
-  }
-  fits.ci90 = intervals::first_and_last(accepted.CI90, fits.exact.ci90);
-  add_warnings(fits, intervals::interval_warnings(90, *fits.difference, plan, accepted.CI90,
-                                       open_ends(fits.exact.ci90)));
-  write_interval_report(*fits.difference, fits.ci95->lower, fits.ci95->upper,
-                        fits.ci90->lower, fits.ci90->upper);
-  return PassOutcome::kReported;
 }
 
-// An empty exact set ends the pass as an empty accepted list does; the
-// line that says so names no grid.
-bool exact_set_is_there(const std::optional<intervals::Limits<double>>& limits,
-                        std::string_view level_name) {
-  if (limits) return true;
-  write_nothing_accepted_exactly_line(level_name);
-  return false;
-}
-
-// The exact limits in the report; the grid, when asked for and searchable,
-// only for the record.
-PassOutcome report_exact_limits(const RunData& run, GroupFits& fits, const Distances& d,
-                                const PassOptions& options) {
-  if (options.grid) {
-    const intervals::GridPlan plan = intervals::plan_grid(fits.group1, fits.group2);
-    if (intervals::grid_is_searchable(plan)) {
-      const intervals::AcceptedDifferences accepted =
-          intervals::search_grid(fits.group1, fits.group2, plan, d.a, d.b, run.chi95, run.chi90);
-      fits.ci95 = intervals::first_and_last(accepted.CI95, fits.exact.ci95);
-      fits.ci90 = intervals::first_and_last(accepted.CI90, fits.exact.ci90);
-    }
-  }
-  fits.exact_limits_shown = true;
-  if (!exact_set_is_there(fits.exact.ci95, "95%")) return PassOutcome::kNothingAccepted;
-  add_warnings(fits, intervals::exact_interval_warnings(95, *fits.difference, fits.group1, fits.group2,
-                                             *fits.exact.ci95));
-  if (!fits.exact.ci90) {
-    // The 95% limits exist, and the line gives them, as the grid's does.
-    write_nothing_accepted_exactly_at_90_line(fits.exact.ci95->lower, fits.exact.ci95->upper);
-    return PassOutcome::kNothingAccepted;
-  }
-  add_warnings(fits, intervals::exact_interval_warnings(90, *fits.difference, fits.group1, fits.group2,
-                                             *fits.exact.ci90));
-  write_interval_report(*fits.difference, fits.exact.ci95->lower, fits.exact.ci95->upper,
-                        fits.exact.ci90->lower, fits.exact.ci90->upper);
-  return PassOutcome::kReported;
-}
-
-PassOutcome search_and_report(const RunData& run, GroupFits& fits, float level,
-                              const PassOptions& options) {
-  const Distances d{intervals::standardised_distances(fits.group1, level),
-                    intervals::standardised_distances(fits.group2, level)};
-  find_limits_without_grid(run, fits, d);
-  add_warnings(fits, intervals::tail_warnings(fits.group1, fits.group2));
-  add_warnings(fits, intervals::percentile_time_warnings(1, fits.group1, fits.percentile1));
-  add_warnings(fits, intervals::percentile_time_warnings(2, fits.group2, fits.percentile2));
-  if (options.exact_limits) return report_exact_limits(run, fits, d, options);
-  return report_grid_limits(run, fits, d);
+intervals::CompareOptions compare_options(const RunData& run, const PassOptions& options) {
+  intervals::CompareOptions compare;
+  compare.shown = options.exact_limits ? intervals::ShownLimits::kExact
+                                       : intervals::ShownLimits::kGrid;
+  compare.search_grid = options.grid;
+  compare.chi95 = run.chi95;
+  compare.chi90 = run.chi90;
+  return compare;
 }
 
 }  // namespace
@@ -217,39 +129,48 @@ void stop_at_empty_interval() {
   throw Stop(kStopStatus);
 }
 
-PassOutcome run_pass(RunData& run, GroupFits& fits,
-                     const std::vector<float>& zcov, float p) {
+PassFigures run_pass(RunData& run, GroupFits& fits, const std::vector<float>& zcov, float p) {
   return run_pass(run, fits, zcov, p, PassOptions());
 }
 
-PassOutcome run_pass(RunData& run, GroupFits& fits,
-                     const std::vector<float>& zcov, float p, const PassOptions& options) {
-  reset_interval_figures(fits);
+PassFigures run_pass(RunData& run, GroupFits& fits, const std::vector<float>& zcov, float p,
+                     const PassOptions& options) {
   curves::GROUPFIT& g1 = fits.group1;
   curves::GROUPFIT& g2 = fits.group2;
   const float level = curves::survival_level(p);
+  const intervals::CompareOptions compare = compare_options(run, options);
+  // A pass that ends at a group's failure is compared as far as it went.
+  const auto ended = [&](CurveState state1, CurveState state2) {
+    return intervals::compare({g1, state1}, {g2, state2}, level, compare);
+  };
 
-  GroupStep step = fit_group_with_usable_sums(g1, 1, run, zcov);
-  if (step != GroupStep::kGoesOn) return stopped_at(step, 1);
+  fit_group_with_usable_sums(g1, 1, run, zcov);
   write_covariate_line(zcov.data(), run.nef);
-  step = check_curve(g1, 1, level);
-  if (step != GroupStep::kGoesOn) return stopped_at(step, 1);
+  if (const auto failed = curve_failure(g1, 1, level)) {
+    return ended(*failed, CurveState::kNotReached);
+  }
   curves::find_percentile_time(g1, level);
-  step = finish_group_variance(g1, 1, zcov);
-  if (step != GroupStep::kGoesOn) return stopped_at(step, 1);
+  if (const auto failed = variance_failure(g1, 1, zcov)) {
+    return ended(*failed, CurveState::kNotReached);
+  }
 
-  step = fit_group_with_usable_sums(g2, 2, run, zcov);
-  if (step != GroupStep::kGoesOn) return stopped_at(step, 2);
+  fit_group_with_usable_sums(g2, 2, run, zcov);
   write_blank_line();
-  step = check_curve(g2, 2, level);
-  if (step != GroupStep::kGoesOn) return stopped_at(step, 2);
+  if (const auto failed = curve_failure(g2, 2, level)) {
+    return ended(CurveState::kFinished, *failed);
+  }
   curves::find_percentile_time(g2, level);
   write_percentile_lines(p, g1.curve.TP, g2.curve.TP);
-  fits.difference = f32(static_cast<double>(g1.curve.TP) - g2.curve.TP);
-  step = finish_group_variance(g2, 2, zcov);
-  if (step != GroupStep::kGoesOn) return stopped_at(step, 2);
+  if (const auto failed = variance_failure(g2, 2, zcov)) {
+    return ended(CurveState::kFinished, *failed);
+  }
 
-  return search_and_report(run, fits, level, options);
+  intervals::AcceptedDifferences accepted;
+  const PassFigures figures = intervals::compare({g1, CurveState::kFinished},
+                                                 {g2, CurveState::kFinished}, level, compare,
+                                                 &accepted);
+  report_intervals(figures, accepted);
+  return figures;
 }
 
 }  // namespace coxpct::session

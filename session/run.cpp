@@ -26,6 +26,7 @@ namespace {
 
 using console::FreeFormInput;
 using console::InputTarget;
+using intervals::Outcome;
 
 enum class State { kAskSizes, kLoad, kAskCovariates, kAskP, kGroup1, kAskRepeat, kEnd };
 
@@ -222,26 +223,27 @@ class Session {
 
   State run_one_pass() {
     ++pass_number_;
-    const PassOutcome outcome = pass_(run_, *fits_, zcov_, p_);
-    save_pass(pass_end(outcome));
-    switch (outcome) {
-      case PassOutcome::kReported: return State::kAskRepeat;
-      case PassOutcome::kGroup1OutOfRange:
-      case PassOutcome::kGroup2OutOfRange:
-      case PassOutcome::kGridTooWide:
-      case PassOutcome::kGroup1NotComputable:
-      case PassOutcome::kGroup2NotComputable: return State::kAskCovariates;
-      case PassOutcome::kNothingAccepted: stop_at_empty_interval();
+    const intervals::PassFigures figures = pass_(run_, *fits_, zcov_, p_);
+    save_pass(figures);
+    switch (figures.outcome) {
+      case Outcome::kReported: return State::kAskRepeat;
+      case Outcome::kGroup1OutOfRange:
+      case Outcome::kGroup2OutOfRange:
+      case Outcome::kGridTooWide:
+      case Outcome::kGroup1NotComputable:
+      case Outcome::kGroup2NotComputable: return State::kAskCovariates;
+      case Outcome::kEmptyInterval: stop_at_empty_interval();
     }
     return State::kEnd;
   }
 
   // Once per pass, at its end: a pass that ends the run is saved before the
   // stop.
-  void save_pass(outputs::PassEnd end) {
+  void save_pass(const intervals::PassFigures& figures) {
     if (!outputs_.wanted()) return;
-    outputs_.finish_pass(run_, pass_record(pass_number_, *fits_, zcov_, p_, end,
-                                           console_stages(end), outputs_.covariate_names()));
+    outputs_.finish_pass(run_, outputs::pass_record(pass_number_, fits_->group1, fits_->group2,
+                                                    figures, zcov_, p_,
+                                                    outputs_.covariate_names()));
   }
 
   State ask_repeat() {

@@ -23,10 +23,10 @@ inline constexpr const char* kDefaultDataPath = "c:\\temp\\data_in.txt";
 inline constexpr const char* kDefaultDataPath = "/tmp/data_in.txt";
 #endif
 
-// One pass from the group-1 fit to the last report line; run_pass in the
-// program, a stand-in in tests of the dialogue.
-using PassRunner = std::function<PassOutcome(RunData&, GroupFits&,
-                                             const std::vector<float>&, float)>;
+// One pass from the group-1 fit to the last report line, giving the pass's
+// figures; run_pass in the program, a stand-in in tests of the dialogue.
+using PassRunner = std::function<intervals::PassFigures(RunData&, GroupFits&,
+                                                        const std::vector<float>&, float)>;
 
 // Runs one console session: answers come from console_in, the data from the
 // file at data_path, and every line goes to console_out. Returns the exit

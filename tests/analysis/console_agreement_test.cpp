@@ -75,7 +75,7 @@ TEST(ConsoleAgreement, TheVeteranCsvGivesTheFiguresOfTheBundledExample) {
   read.group = "trt";
   read.covariates = {"karno", "age", "diagtime"};
   dataset::Dataset data = dataset::read_dataset(kExample + "veteran.csv", read);
-  NamedAnalysis analysis(data, LimitsKind::kGrid);
+  NamedAnalysis analysis(data, intervals::ShownLimits::kGrid);
   const CovariateSet sets[2] = {{{60, 62, 5}, ""}, {{80, 60, 5}, ""}};
   const double p[2] = {0.5, 0.25};
 
@@ -85,26 +85,26 @@ TEST(ConsoleAgreement, TheVeteranCsvGivesTheFiguresOfTheBundledExample) {
     const std::vector<Comparison> named = analysis.compare(pass, sets[pass], {p[pass]}, false);
     ASSERT_EQ(named.size(), 1u);
     const Comparison& c = named[0];
-    ASSERT_EQ(c.end, ComparisonEnd::kReported) << c.reason;
+    ASSERT_EQ(c.figures.outcome, intervals::Outcome::kReported) << c.reason;
     expect_same_fit(console["group1"], analysis.group(1));
     expect_same_fit(console["group2"], analysis.group(2));
-    EXPECT_EQ(single(console["group1"]["percentile_time"]), c.time[0]);
-    EXPECT_EQ(single(console["group2"]["percentile_time"]), c.time[1]);
-    EXPECT_EQ(single(console["difference"]), c.difference);
-    expect_same_interval(console["ci95"], c.grid.ci95);
-    expect_same_interval(console["ci90"], c.grid.ci90);
-    expect_same_interval(console["exact_ci95"], c.exact.ci95);
-    expect_same_interval(console["exact_ci90"], c.exact.ci90);
-    expect_same_interval(console["group1"]["percentile_time_ci95"], c.time_limits[0].ci95);
-    expect_same_interval(console["group2"]["percentile_time_ci90"], c.time_limits[1].ci90);
+    EXPECT_EQ(single(console["group1"]["percentile_time"]), c.figures.group(1).time);
+    EXPECT_EQ(single(console["group2"]["percentile_time"]), c.figures.group(2).time);
+    EXPECT_EQ(single(console["difference"]), c.figures.difference);
+    expect_same_interval(console["ci95"], c.figures.grid.ci95);
+    expect_same_interval(console["ci90"], c.figures.grid.ci90);
+    expect_same_interval(console["exact_ci95"], c.figures.exact.ci95);
+    expect_same_interval(console["exact_ci90"], c.figures.exact.ci90);
+    expect_same_interval(console["group1"]["percentile_time_ci95"], c.figures.group(1).interval.ci95);
+    expect_same_interval(console["group2"]["percentile_time_ci90"], c.figures.group(2).interval.ci90);
   }
   // The console's printed figures of the first pass, as a reader of its
   // transcript sees them.
   const std::vector<Comparison> first = analysis.compare(0, sets[0], {0.5}, false);
-  EXPECT_NEAR(*first[0].time[0], 3.2693, 5e-5);
-  EXPECT_NEAR(*first[0].time[1], 1.9794, 5e-5);
-  EXPECT_NEAR(first[0].grid.ci95->lower, -0.622801, 5e-7);
-  EXPECT_NEAR(first[0].grid.ci90->upper, 2.277199, 5e-7);
+  EXPECT_NEAR(*first[0].figures.group(1).time, 3.2693, 5e-5);
+  EXPECT_NEAR(*first[0].figures.group(2).time, 1.9794, 5e-5);
+  EXPECT_NEAR(first[0].figures.grid.ci95->lower, -0.622801, 5e-7);
+  EXPECT_NEAR(first[0].figures.grid.ci90->upper, 2.277199, 5e-7);
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST(NamedAnalysis, AFitTheErrorLayerStopsIsReportedAsASentenceWithItsStatus) {
   read.covariates = {"age"};
   dataset::Dataset data = dataset::read_dataset(file, "tiny.csv", read);
   try {
-    NamedAnalysis analysis(data, LimitsKind::kExact);
+    NamedAnalysis analysis(data, intervals::ShownLimits::kExact);
     ADD_FAILURE() << "the fit of one row went on";
   } catch (const FitStopped& e) {
     EXPECT_EQ(std::string(e.what()),

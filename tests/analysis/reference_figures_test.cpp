@@ -108,7 +108,7 @@ class AgainstR : public ::testing::TestWithParam<const char*> {
     model_ = coxpct::testing::reference_model(GetParam());
     data_ = dataset::read_dataset(coxpct::testing::reference_data_path(model_.data),
                                   read_options(model_));
-    analysis_ = std::make_unique<NamedAnalysis>(data_, LimitsKind::kExact);
+    analysis_ = std::make_unique<NamedAnalysis>(data_, intervals::ShownLimits::kExact);
   }
 
   FigureTable::Filter of_group(int g) const {
@@ -238,13 +238,13 @@ void AgainstR::expect_percentile(const Comparison& c, int g, const std::string& 
   filter["point"] = point;
   filter["p"] = p_text(c.p);
   const FigureTable::Row r = percentiles.row(filter);
-  const std::optional<float>& time = c.time[g - 1];
+  const std::optional<float>& time = c.figures.group(g).time;
   ASSERT_EQ(time.has_value(), r.text("end") == "reported") << where << ": R says " << r.text("end");
   if (!time) return;
   EXPECT_LE(relative_error(*time, r.number("time")), kTimeTolerance)
       << where << ": " << *time << " against " << r.text("time");
   const double tolerance = kEventTimeTolerance * largest_event_time();
-  const intervals::LevelLimits<float>& limits = c.time_limits[g - 1];
+  const intervals::LevelLimits<float>& limits = c.figures.group(g).interval;
   const std::pair<const std::optional<intervals::Limits<float>>*, std::string> levels[] = {
       {&limits.ci95, "95"}, {&limits.ci90, "90"}};
   for (const auto& [interval, level] : levels) {
@@ -265,12 +265,12 @@ void AgainstR::expect_difference(const Comparison& c, const std::string& point,
                                               {"p", p_text(c.p)},
                                               {"first", model_.groups[0]},
                                               {"second", model_.groups[1]}});
-  ASSERT_TRUE(c.difference.has_value()) << where;
-  const double scale = std::fabs(*c.time[0]) + std::fabs(*c.time[1]);
-  EXPECT_NEAR(*c.difference, r.number("difference"), kTimeTolerance * scale) << where;
+  ASSERT_TRUE(c.figures.difference.has_value()) << where;
+  const double scale = std::fabs(*c.figures.group(1).time) + std::fabs(*c.figures.group(2).time);
+  EXPECT_NEAR(*c.figures.difference, r.number("difference"), kTimeTolerance * scale) << where;
   const double tolerance = kEventTimeTolerance * 2.0 * largest_event_time();
   const std::pair<const std::optional<intervals::Limits<double>>*, std::string> levels[] = {
-      {&c.exact.ci95, "95"}, {&c.exact.ci90, "90"}};
+      {&c.figures.exact.ci95, "95"}, {&c.figures.exact.ci90, "90"}};
   for (const auto& [interval, level] : levels) {
     if (r.number("margin_" + level) < kLimitMargin) continue;
     ASSERT_EQ(interval->has_value(), !r.text("lower_" + level).empty()) << where << " " << level;
@@ -288,7 +288,7 @@ TEST_P(AgainstR, CurvesTimesAndIntervalsFollowRsHazard) {
     for (const Comparison& c : results) {
       const std::string where = model_.id + " " + point.id + " p = " + p_text(c.p);
       for (int g = 1; g <= 2; ++g) expect_percentile(c, g, point.id, where);
-      if (c.time[0] && c.time[1]) expect_difference(c, point.id, where);
+      if (c.figures.group(1).time && c.figures.group(2).time) expect_difference(c, point.id, where);
     }
   }
 }

@@ -26,9 +26,11 @@
 namespace coxpct::outputs {
 namespace {
 
+using intervals::CurveState;
 using intervals::IntervalOf;
 using intervals::IntervalWarning;
 using intervals::LimitSide;
+using intervals::Outcome;
 using intervals::WarningKind;
 
 using nlohmann::json;
@@ -36,17 +38,23 @@ using nlohmann::json;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-GroupRecord complete_group(std::vector<float> ue, std::vector<float> surv,
-                           std::vector<float> svar, float tp) {
+GroupRecord group_record(CurveState state, std::vector<float> ue, std::vector<float> surv,
+                         std::vector<float> svar) {
   GroupRecord g;
-  g.fitted = true;
+  g.state = state;
   g.coefficients = {{"age", 0.5f, 0.25f, 2.0f, 0.0455}, {"z2", -1.5f, 0.75f, -2.0f, 0.0455}};
   g.log_likelihood = -12.375f;
   g.event_times = std::move(ue);
   g.survival = std::move(surv);
   g.variance = std::move(svar);
-  g.percentile_time = tp;
   return g;
+}
+
+intervals::GroupFigures finished_at(float tp) {
+  intervals::GroupFigures figures;
+  figures.state = CurveState::kFinished;
+  figures.time = tp;
+  return figures;
 }
 
 PassRecord reported_pass() {
@@ -54,12 +62,13 @@ PassRecord reported_pass() {
   pass.number = 1;
   pass.covariates = {1.0f, 0.1f};
   pass.p = 0.1f;
-  pass.group1 = complete_group({1, 2, 4}, {1, 0.9f, 0.5f, 0.3f}, {0.04f, 0.16f, 0.01f}, 1.0f);
-  pass.group2 = complete_group({0.5f, 3}, {1, 0.7f, 0.4f}, {0.0f, 0.01f}, 0.5f);
-  pass.difference = 0.5f;
-  pass.ci95 = intervals::Limits<float>{-1.2f, 2.3f, {}};
-  pass.ci90 = intervals::Limits<float>{-0.9f, 2.0f, {}};
-  pass.end = PassEnd::kReported;
+  pass.groups = {group_record(CurveState::kFinished, {1, 2, 4}, {1, 0.9f, 0.5f, 0.3f},
+                              {0.04f, 0.16f, 0.01f}),
+                 group_record(CurveState::kFinished, {0.5f, 3}, {1, 0.7f, 0.4f}, {0.0f, 0.01f})};
+  pass.figures.groups = {finished_at(1.0f), finished_at(0.5f)};
+  pass.figures.difference = 0.5f;
+  pass.figures.grid.ci95 = intervals::Limits<float>{-1.2f, 2.3f, {}};
+  pass.figures.grid.ci90 = intervals::Limits<float>{-0.9f, 2.0f, {}};
   return pass;
 }
 
@@ -69,20 +78,33 @@ PassRecord group1_out_of_range_pass() {
   pass.number = 2;
   pass.covariates = {0.0f, 0.0f};
   pass.p = 0.99f;
-  pass.group1 = complete_group({1, 2, 4}, {1, 0.9f, 0.5f, 0.3f}, {}, 0.0f);
-  pass.group1.percentile_time.reset();
-  pass.end = PassEnd::kGroup1OutOfRange;
+  pass.groups[0] = group_record(CurveState::kOutOfRange, {1, 2, 4}, {1, 0.9f, 0.5f, 0.3f}, {});
+  pass.figures.groups[0].state = CurveState::kOutOfRange;
+  pass.figures.outcome = Outcome::kGroup1OutOfRange;
   return pass;
 }
 
-RunRecord hand_run() {
-  RunRecord run;
-  run.nobs1 = 6;
-  run.nobs2 = 4;
-  run.nef = 2;
-  run.data_file = "c:\\temp\\data_in.txt";
+// A run's inputs and the passes of a whole file.
+struct HandRun {
+  RunRecord inputs;
+  std::vector<PassRecord> passes;
+};
+
+HandRun hand_run() {
+  HandRun run;
+  run.inputs.nobs1 = 6;
+  run.inputs.nobs2 = 4;
+  run.inputs.nef = 2;
+  run.inputs.data_file = "c:\\temp\\data_in.txt";
   run.passes = {reported_pass(), group1_out_of_range_pass()};
   return run;
+}
+
+// What the file holds after the run's passes.
+std::string result_text(const HandRun& run) {
+  std::string text = header_line(run.inputs);
+  for (const PassRecord& pass : run.passes) text += pass_line(pass);
+  return text;
 }
 
 class TemporaryDirectory {
@@ -130,7 +152,7 @@ TEST(ResultDocument, IsOneCompleteObjectALine) {
     keys.push_back(nlohmann::ordered_json::parse(line).begin().key());
   }
   EXPECT_EQ(keys, (std::vector<std::string>{"program", "pass", "pass"}));
-  EXPECT_EQ(header_line(hand_run()) + pass_line(reported_pass()) +
+  EXPECT_EQ(header_line(hand_run().inputs) + pass_line(reported_pass()) +
                 pass_line(group1_out_of_range_pass()),
             text);
 }
@@ -179,7 +201,7 @@ TEST(ResultDocument, HoldsTheFiguresOfAReportedPass) {
 }
 
 TEST(ResultDocument, ListsTheWarningsOfAPassWithTheirFigures) {
-  RunRecord run = hand_run();
+  HandRun run = hand_run();
   // Kind, level, group, candidates between, rejected between, side, event
   // times after the crossing, step drop.
   const IntervalWarning gaps{WarningKind::kGapsInAcceptedSet, 95, 0, 8, 2};
@@ -189,7 +211,7 @@ TEST(ResultDocument, ListsTheWarningsOfAPassWithTheirFigures) {
   IntervalWarning time_outside{WarningKind::kEstimateOutsideInterval, 90, 1};
   time_outside.interval = IntervalOf::kPercentileTime;
   const IntervalWarning open{WarningKind::kLimitOpen, 95, 2, 0, 0, LimitSide::kLower};
-  run.passes[0].warnings = {tail, outside, gaps, end, time_outside, open};
+  run.passes[0].figures.warnings = {tail, outside, gaps, end, time_outside, open};
   const json doc = outputs::testing::document_of(result_text(run));
   const json& warnings = doc["passes"][0]["warnings"];
   ASSERT_EQ(warnings.size(), 6u);
@@ -222,12 +244,12 @@ TEST(ResultDocument, ListsTheWarningsOfAPassWithTheirFigures) {
 // The exact limits are formed in double and keep every digit; each group's
 // interval is a pair of its event times.
 TEST(ResultDocument, HoldsTheExactLimitsAndEachGroupsInterval) {
-  RunRecord run = hand_run();
+  HandRun run = hand_run();
   PassRecord& pass = run.passes.front();
-  pass.exact95 = intervals::Limits<double>{-1.25 - 1.0e-12, 2.3125, {}};
-  pass.exact90 = intervals::Limits<double>{-0.875, 2.0 + 1.0e-12, {}};
-  pass.group1.percentile_ci95 = intervals::Limits<float>{1.0f, 4.0f, {}};
-  pass.group1.percentile_ci90 = intervals::Limits<float>{2.0f, 4.0f, {}};
+  pass.figures.exact.ci95 = intervals::Limits<double>{-1.25 - 1.0e-12, 2.3125, {}};
+  pass.figures.exact.ci90 = intervals::Limits<double>{-0.875, 2.0 + 1.0e-12, {}};
+  pass.figures.groups[0].interval.ci95 = intervals::Limits<float>{1.0f, 4.0f, {}};
+  pass.figures.groups[0].interval.ci90 = intervals::Limits<float>{2.0f, 4.0f, {}};
   const json doc = document_of(result_text(run))["passes"][0];
   EXPECT_EQ(doc["exact_ci95"]["lower"].get<double>(), -1.25 - 1.0e-12);
   EXPECT_EQ(doc["exact_ci95"]["upper"].get<double>(), 2.3125);
@@ -245,7 +267,7 @@ TEST(ResultDocument, HoldsTheExactLimitsAndEachGroupsInterval) {
 }
 
 TEST(ResultDocument, ReadsBackToTheSame32BitValues) {
-  RunRecord run = hand_run();
+  HandRun run = hand_run();
   run.passes[0].covariates = {0.1f, 1.0f / 3.0f, 3.4028235e38f, 1.17549435e-38f, -7.0e-45f};
   const json doc = document_of(result_text(run));
   const json& covariates = doc["passes"][0]["covariates"];
@@ -270,10 +292,10 @@ TEST(ResultDocument, MarksWhatAPassThatEndedEarlyDidNotCompute) {
 // A group whose curve could not be computed has its fit and event times,
 // and null for the curve rather than an empty list.
 TEST(ResultDocument, ACurveThatCouldNotBeComputedIsNull) {
-  RunRecord run = hand_run();
+  HandRun run = hand_run();
   PassRecord& pass = run.passes[1];
-  pass.end = PassEnd::kGroup1NotComputable;
-  pass.group1.survival.clear();
+  pass.figures.outcome = Outcome::kGroup1NotComputable;
+  pass.groups[0].survival.clear();
   const json written = document_of(result_text(run))["passes"][1];
   EXPECT_EQ(written["outcome"], "group1_not_computable");
   EXPECT_EQ(written["group1"]["event_times"], json::parse("[1, 2, 4]"));
@@ -284,34 +306,34 @@ TEST(ResultDocument, ACurveThatCouldNotBeComputedIsNull) {
 
 TEST(ResultDocument, NamesEveryOutcome) {
   struct Case {
-    PassEnd end;
+    Outcome end;
     const char* name;
   };
   const Case cases[] = {
-      {PassEnd::kReported, "reported"},
-      {PassEnd::kGroup1OutOfRange, "group1_out_of_range"},
-      {PassEnd::kGroup2OutOfRange, "group2_out_of_range"},
-      {PassEnd::kEmptyInterval, "empty_interval"},
-      {PassEnd::kGridTooWide, "grid_too_wide"},
-      {PassEnd::kGroup1NotComputable, "group1_not_computable"},
-      {PassEnd::kGroup2NotComputable, "group2_not_computable"},
+      {Outcome::kReported, "reported"},
+      {Outcome::kGroup1OutOfRange, "group1_out_of_range"},
+      {Outcome::kGroup2OutOfRange, "group2_out_of_range"},
+      {Outcome::kEmptyInterval, "empty_interval"},
+      {Outcome::kGridTooWide, "grid_too_wide"},
+      {Outcome::kGroup1NotComputable, "group1_not_computable"},
+      {Outcome::kGroup2NotComputable, "group2_not_computable"},
   };
   for (const Case& c : cases) {
-    RunRecord run = hand_run();
-    run.passes[0].end = c.end;
+    HandRun run = hand_run();
+    run.passes[0].figures.outcome = c.end;
     EXPECT_EQ(document_of(result_text(run))["passes"][0]["outcome"], c.name);
   }
 }
 
 TEST(ResultDocument, WritesNullForValuesThatAreNotFinite) {
-  RunRecord run = hand_run();
+  HandRun run = hand_run();
   PassRecord& pass = run.passes[0];
   pass.p = kNaN;
-  pass.group1.log_likelihood = kNaN;
-  pass.group1.variance = {0.04f, kInf, -kInf};
-  pass.group1.coefficients[0].z = kInf;
-  pass.difference = kNaN;
-  pass.ci95 = intervals::Limits<float>{-kInf, 1.0f, {}};
+  pass.groups[0].log_likelihood = kNaN;
+  pass.groups[0].variance = {0.04f, kInf, -kInf};
+  pass.groups[0].coefficients[0].z = kInf;
+  pass.figures.difference = kNaN;
+  pass.figures.grid.ci95 = intervals::Limits<float>{-kInf, 1.0f, {}};
   const std::string text = result_text(run);
   EXPECT_EQ(text.find("NaN"), std::string::npos);
   EXPECT_EQ(text.find("nan"), std::string::npos);
@@ -332,11 +354,11 @@ TEST(ResultDocument, WritesNullForValuesThatAreNotFinite) {
 // run kept for that side (where the search stopped), for every kind of
 // interval; a side that is not open keeps its number.
 TEST(ResultDocument, WritesAnOpenLimitAsNullWithItsFlag) {
-  RunRecord run = hand_run();
+  HandRun run = hand_run();
   PassRecord& pass = run.passes[0];
-  pass.ci95 = intervals::Limits<float>{-1.2f, 2.3f, {false, true}};
-  pass.exact90 = intervals::Limits<double>{-0.875, 2.0, {true, true}};
-  pass.group2.percentile_ci95 = intervals::Limits<float>{0.5f, 3.0f, {false, true}};
+  pass.figures.grid.ci95 = intervals::Limits<float>{-1.2f, 2.3f, {false, true}};
+  pass.figures.exact.ci90 = intervals::Limits<double>{-0.875, 2.0, {true, true}};
+  pass.figures.groups[1].interval.ci95 = intervals::Limits<float>{0.5f, 3.0f, {false, true}};
   const json doc = document_of(result_text(run))["passes"][0];
   EXPECT_EQ(doc["ci95"], json::parse(R"({"lower": -1.2, "upper": null, "lower_open": false,
                                          "upper_open": true})"));
@@ -348,8 +370,8 @@ TEST(ResultDocument, WritesAnOpenLimitAsNullWithItsFlag) {
 }
 
 TEST(ResultDocument, KeepsARunWithoutPassesAndAPathThatIsNotUtf8) {
-  RunRecord run;
-  run.data_file = "data\xff.txt";
+  HandRun run;
+  run.inputs.data_file = "data\xff.txt";
   const json doc = document_of(result_text(run));
   EXPECT_TRUE(doc["passes"].is_array());
   EXPECT_TRUE(doc["passes"].empty());
@@ -360,6 +382,59 @@ TEST(ResultDocument, EndsWithALineEnd) {
   const std::string text = result_text(hand_run());
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\n');
+}
+
+// The named-column mode's line is a pass's line with the names put in: the
+// covariate set before the covariates, which are named, each group led by
+// its value, and the note at the end; every other figure is the same.
+TEST(ResultDocument, NamedLineIsThePassLineWithTheNamesPutIn) {
+  const PassRecord pass = reported_pass();
+  NamedPass names;
+  names.covariate_set = 2;
+  names.covariates = {"age", "sex"};
+  names.group_values = {"A", "B"};
+  names.note = "";
+  const nlohmann::ordered_json named = nlohmann::ordered_json::parse(pass_line(pass, names));
+  const nlohmann::ordered_json plain = nlohmann::ordered_json::parse(pass_line(pass));
+  std::vector<std::string> keys;
+  for (const auto& item : named.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"pass", "outcome", "covariate_set", "covariates", "p",
+                                            "level", "group1", "group2", "difference", "ci95",
+                                            "ci90", "exact_ci95", "exact_ci90", "warnings",
+                                            "note"}));
+  EXPECT_EQ(named["covariate_set"], 2);
+  EXPECT_EQ(named["covariates"], nlohmann::ordered_json::parse(R"({"age": 1, "sex": 0.1})"));
+  for (const char* group : {"group1", "group2"}) {
+    nlohmann::ordered_json figures = named[group];
+    EXPECT_EQ(figures.begin().key(), "value");
+    figures.erase("value");
+    EXPECT_EQ(figures, plain[group]) << group;
+  }
+  EXPECT_EQ(named["group2"]["value"], "B");
+  for (const char* key : {"pass", "outcome", "p", "level", "difference", "ci95", "ci90",
+                          "exact_ci95", "exact_ci90", "warnings"}) {
+    EXPECT_EQ(named[key], plain[key]) << key;
+  }
+  EXPECT_EQ(named["note"], "");
+}
+
+TEST(ResultDocument, NamedHeaderNamesTheColumnsGroupsAndLimits) {
+  NamedInputs inputs;
+  inputs.data_file = "trial.csv";
+  inputs.time = "time";
+  inputs.event = "status";
+  inputs.event_codes = {"alive", "dead"};
+  inputs.group = "arm";
+  inputs.groups = {{NamedInputs::Group{"1", 10, 9, 4}, NamedInputs::Group{"2", 12, 12, 7}}};
+  inputs.covariates = {"age"};
+  inputs.limits = "exact";
+  const json header = json::parse(named_header_line(inputs));
+  EXPECT_EQ(header, json::parse(R"({"program": "coxpct", "format_version": 3, "mode": "named",
+      "inputs": {"data_file": "trial.csv", "time": "time", "event": "status",
+                 "event_codes": ["alive", "dead"], "group": "arm",
+                 "groups": [{"value": "1", "rows": 10, "used": 9, "events": 4},
+                            {"value": "2", "rows": 12, "used": 12, "events": 7}],
+                 "covariates": ["age"], "limits": "exact"}})"));
 }
 
 // The fit's table is NEF x 4 in storage with a leading dimension of its own.
@@ -386,11 +461,7 @@ TEST(PassRecord, ReadsTheCoefficientTableByRowWithNamesAndDoublePValues) {
 
 // ---- the file -------------------------------------------------------------------
 
-RunRecord inputs_of(const RunRecord& run) {
-  RunRecord inputs = run;
-  inputs.passes.clear();
-  return inputs;
-}
+const RunRecord& inputs_of(const HandRun& run) { return run.inputs; }
 
 TEST(ResultFile, CreatesTheFileAtTheFirstPassAndLeavesNoTemporaryFile) {
   TemporaryDirectory dir;
@@ -404,7 +475,7 @@ TEST(ResultFile, CreatesTheFileAtTheFirstPassAndLeavesNoTemporaryFile) {
   EXPECT_TRUE(file.created());
   EXPECT_EQ(written.path, path);
   EXPECT_TRUE(written.error.empty());
-  EXPECT_EQ(read_file(path), header_line(hand_run()) + pass_line(reported_pass()));
+  EXPECT_EQ(read_file(path), header_line(hand_run().inputs) + pass_line(reported_pass()));
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"result.json"});
 }
 
@@ -412,7 +483,7 @@ TEST(ResultFile, AppendsOneLinePerPass) {
   TemporaryDirectory dir;
   ASSERT_FALSE(dir.path().empty());
   const std::string path = dir.path() + "/result.json";
-  const RunRecord run = hand_run();
+  const HandRun run = hand_run();
   ResultFile file(path);
   for (const PassRecord& pass : run.passes) ASSERT_TRUE(file.add_pass(inputs_of(run), pass).ok);
   EXPECT_EQ(read_file(path), result_text(run));
@@ -490,7 +561,7 @@ TEST(ResultFile, AWriteThatFailsHalfwayLeavesTheLastWholeLine) {
   TemporaryDirectory dir;
   ASSERT_FALSE(dir.path().empty());
   const std::string path = dir.path() + "/result.json";
-  const RunRecord run = hand_run();
+  const HandRun run = hand_run();
   ResultFile file(path);
   ASSERT_TRUE(file.add_pass(inputs_of(run), run.passes[0]).ok);
   const std::string first = read_file(path);
@@ -543,7 +614,7 @@ TEST(ResultFile, ARunKilledWhileReplacingTheFileLeavesACompleteOne) {
   TemporaryDirectory dir;
   ASSERT_FALSE(dir.path().empty());
   const std::string path = dir.path() + "/result.json";
-  RunRecord large = hand_run();
+  HandRun large = hand_run();
   large.passes.assign(2000, reported_pass());
   const std::string texts[] = {result_text(hand_run()), result_text(large)};
   ASSERT_TRUE(write_file_atomically(path, texts[0]).ok);
@@ -582,7 +653,7 @@ TEST(ResultFile, ARunKilledWhileAppendingLeavesWholeLinesBeforeTheLast) {
     ::waitpid(child, &status, 0);
     const std::string left = read_file(path);
     EXPECT_TRUE(whole_lines_parse(left)) << "round " << round;
-    EXPECT_EQ(left.rfind(header_line(hand_run()), 0), 0u) << "round " << round;
+    EXPECT_EQ(left.rfind(header_line(hand_run().inputs), 0), 0u) << "round " << round;
   }
 }
 
@@ -609,7 +680,7 @@ TEST(ResultFile, AnEndingSignalDuringAWriteLeavesTheLastCompleteFile) {
     TemporaryDirectory dir;
     ASSERT_FALSE(dir.path().empty());
     const std::string path = dir.path() + "/result.json";
-    const std::string before = header_line(hand_run()) + pass_line(reported_pass());
+    const std::string before = header_line(hand_run().inputs) + pass_line(reported_pass());
     ASSERT_TRUE(write_file_atomically(path, before).ok);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -647,7 +718,7 @@ TEST(ResultFile, AnEndingSignalDuringAWriteLeavesTheLastCompleteFile) {
     // Either the line was cut off or it had been written whole.
     const std::string left = read_file(path);
     const std::string whole = c.append ? before + pass_line(huge)
-                                       : header_line(hand_run()) + pass_line(huge);
+                                       : header_line(hand_run().inputs) + pass_line(huge);
     EXPECT_TRUE(left == before || left == whole) << left.size();
   }
 }

@@ -28,15 +28,17 @@ using namespace coxpct::testing;  // NOLINT: test helpers read as plain words
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-outputs::GroupRecord group(std::vector<float> ue, std::vector<float> surv, std::vector<float> svar,
-                  float tp) {
-  outputs::GroupRecord g;
-  g.fitted = true;
-  g.event_times = std::move(ue);
-  g.survival = std::move(surv);
-  g.variance = std::move(svar);
-  g.percentile_time = tp;
-  return g;
+// Group g of the pass, finished: its curve, variance and percentile time.
+void set_group(outputs::PassRecord& pass, int g, std::vector<float> ue, std::vector<float> surv,
+               std::vector<float> svar, float tp) {
+  outputs::GroupRecord& group = pass.groups[static_cast<std::size_t>(g - 1)];
+  group.state = intervals::CurveState::kFinished;
+  group.event_times = std::move(ue);
+  group.survival = std::move(surv);
+  group.variance = std::move(svar);
+  intervals::GroupFigures& figures = pass.figures.groups[static_cast<std::size_t>(g - 1)];
+  figures.state = intervals::CurveState::kFinished;
+  figures.time = tp;
 }
 
 // Times 0..4 map to x = 84 + t * 196.5, probabilities to y = 500 - s * 416.
@@ -45,12 +47,11 @@ outputs::PassRecord hand_pass() {
   pass.number = 1;
   pass.covariates = {1.0f, 0.5f};
   pass.p = 0.4f;
-  pass.group1 = group({1, 2, 4}, {1, 0.9f, 0.5f, 0.3f}, {0.04f, 0.16f, 0.01f}, 2.5f);
-  pass.group2 = group({0.5f, 3}, {1, 0.7f, 0.4f}, {0.0f, 0.01f}, 1.75f);
-  pass.difference = 0.75f;
-  pass.ci95 = intervals::Limits<float>{-1.2f, 2.3f, {}};
-  pass.ci90 = intervals::Limits<float>{-0.9f, 2.0f, {}};
-  pass.end = outputs::PassEnd::kReported;
+  set_group(pass, 1, {1, 2, 4}, {1, 0.9f, 0.5f, 0.3f}, {0.04f, 0.16f, 0.01f}, 2.5f);
+  set_group(pass, 2, {0.5f, 3}, {1, 0.7f, 0.4f}, {0.0f, 0.01f}, 1.75f);
+  pass.figures.difference = 0.75f;
+  pass.figures.grid.ci95 = intervals::Limits<float>{-1.2f, 2.3f, {}};
+  pass.figures.grid.ci90 = intervals::Limits<float>{-0.9f, 2.0f, {}};
   return pass;
 }
 
@@ -58,12 +59,12 @@ outputs::PassRecord non_finite_pass() {
   outputs::PassRecord pass = hand_pass();
   pass.p = kNaN;
   pass.covariates = {kInf, -kInf};
-  pass.group1 = group({1, kNaN, 3, kInf}, {1, 0.8f, kNaN, 0.4f, -kInf},
+  set_group(pass, 1, {1, kNaN, 3, kInf}, {1, 0.8f, kNaN, 0.4f, -kInf},
                       {kNaN, -1.0f, kInf, 0.02f}, kNaN);
-  pass.group2 = group({0.5f, 2}, {1, kInf, 0.2f}, {kInf, kNaN}, kInf);
-  pass.difference = kNaN;
-  pass.ci95 = intervals::Limits<float>{kNaN, kInf, {}};
-  pass.ci90.reset();
+  set_group(pass, 2, {0.5f, 2}, {1, kInf, 0.2f}, {kInf, kNaN}, kInf);
+  pass.figures.difference = kNaN;
+  pass.figures.grid.ci95 = intervals::Limits<float>{kNaN, kInf, {}};
+  pass.figures.grid.ci90.reset();
   return pass;
 }
 
@@ -78,12 +79,12 @@ outputs::PassRecord many_covariates_pass() {
 // run past both ends of the time axis.
 outputs::PassRecord marked_pass() {
   outputs::PassRecord pass = hand_pass();
-  pass.group1.follow_up_times = {0.25f, 1, 2, 4, 4};
-  pass.group1.censored_times = {0.25f, 4};
-  pass.group2.follow_up_times = {0.5f, 3};
-  pass.group2.censored_times = {3};
-  pass.group1.percentile_ci95 = intervals::Limits<float>{-100.0f, 1.0e30f, {}};
-  pass.group2.percentile_ci95 = intervals::Limits<float>{0.5f, 2.5f, {}};
+  pass.groups[0].follow_up_times = {0.25f, 1, 2, 4, 4};
+  pass.groups[0].censored_times = {0.25f, 4};
+  pass.groups[1].follow_up_times = {0.5f, 3};
+  pass.groups[1].censored_times = {3};
+  pass.figures.groups[0].interval.ci95 = intervals::Limits<float>{-100.0f, 1.0e30f, {}};
+  pass.figures.groups[1].interval.ci95 = intervals::Limits<float>{0.5f, 2.5f, {}};
   return pass;
 }
 
@@ -237,8 +238,8 @@ TEST(PlotDocument, OfARealRunRendersToAPictureWithBothCurves) {
 // after any drop at the same time; a tick at the top is cut at the area.
 TEST(PlotDocument, MarksEachCensoredTimeOnItsCurve) {
   outputs::PassRecord pass = hand_pass();
-  pass.group1.follow_up_times = {0.5f, 1, 2, 2, 3, 4};
-  pass.group1.censored_times = {0.5f, 2, 3};
+  pass.groups[0].follow_up_times = {0.5f, 1, 2, 2, 3, 4};
+  pass.groups[0].censored_times = {0.5f, 2, 3};
   const std::string svg = render_svg(pass);
   // t = 0.5: S = 1 (y 84); t = 2: S(2) = 0.5 (y 292); t = 3: 0.5.
   EXPECT_EQ(attribute_of(svg, "id=\"censored-1\"", "d"),
@@ -250,16 +251,16 @@ TEST(PlotDocument, MarksEachCensoredTimeOnItsCurve) {
 // subject was followed, and the axis reaches that time.
 TEST(PlotDocument, ExtendsACurveToItsLastFollowUpTime) {
   outputs::PassRecord pass = hand_pass();
-  pass.group2.follow_up_times = {0.5f, 3, 3.5f};
-  pass.group2.censored_times = {3.5f};
+  pass.groups[1].follow_up_times = {0.5f, 3, 3.5f};
+  pass.groups[1].censored_times = {3.5f};
   EXPECT_EQ(attribute_of(render_svg(pass), "id=\"curve-2\"", "d"),
             "M84.00,84.00H182.25V208.80H673.50V333.60H771.75");
 }
 
 TEST(PlotDocument, TabulatesTheNumbersAtRiskAtTheTicks) {
   outputs::PassRecord pass = hand_pass();
-  pass.group1.follow_up_times = {0.5f, 1, 2, 2, 3, 4};
-  pass.group2.follow_up_times = {0.25f, 0.5f, 3};
+  pass.groups[0].follow_up_times = {0.5f, 1, 2, 2, 3, 4};
+  pass.groups[1].follow_up_times = {0.25f, 0.5f, 3};
   const std::string svg = render_svg(pass);
   // Ticks 0, 0.5, ..., 4.
   EXPECT_EQ(texts_in_group(svg, "at-risk-1"),
@@ -285,8 +286,8 @@ TEST(AtRiskCount, CountsTheTimesAtOrAfterT) {
 // interval, or with a limit that is not finite, there is no bar.
 TEST(PlotDocument, DrawsEachGroupsPercentileIntervalOnTheLevelLine) {
   outputs::PassRecord pass = hand_pass();
-  pass.group1.percentile_ci95 = intervals::Limits<float>{2.0f, 3.0f, {}};
-  pass.group2.percentile_ci95 = intervals::Limits<float>{1.0f, 10.0f, {}};  // cut at the area
+  pass.figures.groups[0].interval.ci95 = intervals::Limits<float>{2.0f, 3.0f, {}};
+  pass.figures.groups[1].interval.ci95 = intervals::Limits<float>{1.0f, 10.0f, {}};  // cut at the area
   std::string svg = render_svg(pass);
   EXPECT_EQ(attribute_of(svg, "id=\"percentile-interval-1\"", "d"),
             "M477.00,246.40H673.50M477.00,241.40V251.40M673.50,241.40V251.40");
@@ -297,8 +298,8 @@ TEST(PlotDocument, DrawsEachGroupsPercentileIntervalOnTheLevelLine) {
             "p = 0.4, level 1 \u2212 p = 0.6; percentile times: Group 1 = 2.5000 (2.0000, "
             "3.0000), Group 2 = 1.7500");
   EXPECT_EQ(caption.at(2), "(1.0000, 10.0000)");
-  pass.group1.percentile_ci95 = intervals::Limits<float>{kNaN, 3.0f, {}};
-  pass.group2.percentile_ci95.reset();
+  pass.figures.groups[0].interval.ci95 = intervals::Limits<float>{kNaN, 3.0f, {}};
+  pass.figures.groups[1].interval.ci95.reset();
   svg = render_svg(pass);
   EXPECT_EQ(count_of(svg, "class=\"percentile-interval\""), 0u);
 }
@@ -308,9 +309,9 @@ TEST(PlotDocument, DrawsEachGroupsPercentileIntervalOnTheLevelLine) {
 // says "not reached" for every open side, and what the arrow means.
 TEST(PlotDocument, DrawsAnIntervalWithNoUpperLimitToTheEdgeWithAnArrow) {
   outputs::PassRecord pass = hand_pass();
-  pass.group1.percentile_ci95 = intervals::Limits<float>{2.0f, 4.0f, {false, true}};
-  pass.group2.percentile_ci95 = intervals::Limits<float>{1.0f, 3.0f, {}};
-  pass.ci95 = intervals::Limits<float>{-1.2f, 2.3f, {true, true}};
+  pass.figures.groups[0].interval.ci95 = intervals::Limits<float>{2.0f, 4.0f, {false, true}};
+  pass.figures.groups[1].interval.ci95 = intervals::Limits<float>{1.0f, 3.0f, {}};
+  pass.figures.grid.ci95 = intervals::Limits<float>{-1.2f, 2.3f, {true, true}};
   const std::string svg = render_svg(pass);
   EXPECT_EQ(attribute_of(svg, "id=\"percentile-interval-1\"", "d"),
             "M477.00,246.40H870.00M477.00,241.40V251.40M861.00,241.40L870.00,246.40L861.00,251.40");
@@ -324,7 +325,7 @@ TEST(PlotDocument, DrawsAnIntervalWithNoUpperLimitToTheEdgeWithAnArrow) {
             std::string::npos)
       << caption;
   // Without an open bar the note is left out.
-  pass.group1.percentile_ci95 = intervals::Limits<float>{2.0f, 4.0f, {}};
+  pass.figures.groups[0].interval.ci95 = intervals::Limits<float>{2.0f, 4.0f, {}};
   EXPECT_EQ(render_svg(pass).find("with an arrow"), std::string::npos);
 }
 
@@ -350,7 +351,7 @@ TEST(PlotDocument, PlacesTheHandCaseAtItsCoordinates) {
 
 TEST(PlotDocument, ShadesTheBandOfEveryStepWithAPositiveVariance) {
   outputs::PassRecord pass = hand_pass();
-  pass.group2.variance = {0.01f, 0.01f};
+  pass.groups[1].variance = {0.01f, 0.01f};
   const std::string svg = render_svg(pass);
   // S 0.7 +/- 0.196 between 0.5 and 3; the last value has no width.
   EXPECT_EQ(attribute_of(svg, "id=\"band-2\"", "d"), "M182.25,127.26H673.50V290.34H182.25Z");
@@ -393,7 +394,7 @@ TEST(PlotDocument, WritesOnlyFiniteNumbersInItsAttributes) {
 
 TEST(PlotDocument, BreaksACurveAtAValueItCannotPlace) {
   outputs::PassRecord pass = hand_pass();
-  pass.group1.survival = {1, 0.9f, kNaN, 0.3f};
+  pass.groups[0].survival = {1, 0.9f, kNaN, 0.3f};
   const std::string svg = render_svg(pass);
   EXPECT_EQ(attribute_of(svg, "id=\"curve-1\"", "d"),
             "M84.00,84.00H280.50V125.60H477.00M870.00,375.20");
@@ -432,10 +433,10 @@ TEST(PlotDocument, CaptionSaysWhereTheIntervalIsWeakAndShowsTheShownLimits) {
   intervals::IntervalWarning tail;
   tail.kind = intervals::WarningKind::kSparseTail;
   tail.group = 2;
-  pass.warnings = {tail};
-  pass.exact95 = intervals::Limits<double>{-1.25, 2.5, {}};
-  pass.exact90 = intervals::Limits<double>{-1.0, 2.25, {}};
-  pass.exact_limits_shown = true;
+  pass.figures.warnings = {tail};
+  pass.figures.exact.ci95 = intervals::Limits<double>{-1.25, 2.5, {}};
+  pass.figures.exact.ci90 = intervals::Limits<double>{-1.0, 2.25, {}};
+  pass.figures.shown = intervals::ShownLimits::kExact;
   const std::vector<std::string> caption = texts_in_group(render_svg(pass), "caption");
   ASSERT_GE(caption.size(), 4u);
   EXPECT_EQ(caption[2],
@@ -543,9 +544,9 @@ TEST(PlotDocument, LabelsTheTimeAxisWithReadableTicks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.last_time);
     outputs::PassRecord pass = hand_pass();
-    pass.group1 = group({c.last_time / 4, c.last_time}, {1, 0.7f, 0.3f}, {0.01f, 0.01f},
+    set_group(pass, 1, {c.last_time / 4, c.last_time}, {1, 0.7f, 0.3f}, {0.01f, 0.01f},
                         c.last_time / 2);
-    pass.group2 = group({c.last_time / 3}, {1, 0.5f}, {0.01f}, c.last_time / 3);
+    set_group(pass, 2, {c.last_time / 3}, {1, 0.5f}, {0.01f}, c.last_time / 3);
     std::vector<std::string> labels = texts_in_group(render_svg(pass), "tick-labels");
     const std::vector<std::string> survival_labels(labels.begin(), labels.begin() + 6);
     EXPECT_EQ(survival_labels,

@@ -55,7 +55,9 @@ class Dialogue : public ::testing::Test {
     PassRunner pass = [&](RunData& run, GroupFits&, const std::vector<float>& zcov, float p) {
       calls_.push_back({run, zcov, p});
       console::write_record(" [pass]");
-      return next < outcomes_.size() ? outcomes_[next++] : PassOutcome::kReported;
+      intervals::PassFigures figures;
+      if (next < outcomes_.size()) figures.outcome = outcomes_[next++];
+      return figures;
     };
     return run(in, data_path_, out_, pass);
   }
@@ -72,7 +74,7 @@ class Dialogue : public ::testing::Test {
                            ".txt";
   ConsoleCapture capture_;
   std::ostringstream out_;
-  std::vector<PassOutcome> outcomes_;
+  std::vector<intervals::Outcome> outcomes_;
   std::vector<PassCall> calls_;
 
   void TearDown() override { remove_data(); }
@@ -268,8 +270,8 @@ TEST_F(Dialogue, OnlyOneRepeats) {
 
 TEST_F(Dialogue, PassesThatCannotReportAskForTheCovariatesAgain) {
   write_data(kFourRows);
-  outcomes_ = {PassOutcome::kGroup1OutOfRange, PassOutcome::kGroup2OutOfRange,
-               PassOutcome::kGridTooWide};
+  outcomes_ = {intervals::Outcome::kGroup1OutOfRange, intervals::Outcome::kGroup2OutOfRange,
+               intervals::Outcome::kGridTooWide};
   run_session("2 2\n1\n1\n0.1\n2\n0.2\n3\n0.3\n4\n0.4\n0\n");
   ASSERT_EQ(calls_.size(), 4u);
   EXPECT_EQ(calls_[3].zcov, std::vector<float>{4.0f});
@@ -280,7 +282,7 @@ TEST_F(Dialogue, PassesThatCannotReportAskForTheCovariatesAgain) {
 
 TEST_F(Dialogue, AnEmptyAcceptedListEndsTheRunAtTheEmptyIntervalStop) {
   write_data(kFourRows);
-  outcomes_ = {PassOutcome::kNothingAccepted};
+  outcomes_ = {intervals::Outcome::kEmptyInterval};
   EXPECT_PROGRAM_STOP(run_session("2 2\n1\n1\n0.1\n"));
   EXPECT_EQ(out_.str(), kSizes + kNef + kBlank + kCovariates + kP + kPassLine +
                             " \n *** TERMINAL ERROR 1 from SVRGN.  N = 0.  The length of RA "

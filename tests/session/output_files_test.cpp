@@ -446,22 +446,5 @@ TEST(FileLine, NamesTheFileOrSaysWhyItWasNotWritten) {
   EXPECT_EQ(file_line("Results", failed), " Results not written: cannot write x.json: write failed");
 }
 
-TEST(PassEnd, FollowsTheOutcomeOfThePass) {
-  EXPECT_EQ(pass_end(PassOutcome::kReported), outputs::PassEnd::kReported);
-  EXPECT_EQ(pass_end(PassOutcome::kGroup1OutOfRange), outputs::PassEnd::kGroup1OutOfRange);
-  EXPECT_EQ(pass_end(PassOutcome::kGroup2OutOfRange), outputs::PassEnd::kGroup2OutOfRange);
-  EXPECT_EQ(pass_end(PassOutcome::kGridTooWide), outputs::PassEnd::kGridTooWide);
-  EXPECT_EQ(pass_end(PassOutcome::kNothingAccepted), outputs::PassEnd::kEmptyInterval);
-  EXPECT_EQ(pass_end(PassOutcome::kGroup1NotComputable), outputs::PassEnd::kGroup1NotComputable);
-  EXPECT_EQ(pass_end(PassOutcome::kGroup2NotComputable), outputs::PassEnd::kGroup2NotComputable);
-  EXPECT_FALSE(pass_gets_plot(outputs::PassEnd::kGroup1NotComputable));
-  EXPECT_FALSE(pass_gets_plot(outputs::PassEnd::kGroup2NotComputable));
-  EXPECT_TRUE(pass_gets_plot(outputs::PassEnd::kReported));
-  EXPECT_TRUE(pass_gets_plot(outputs::PassEnd::kEmptyInterval));
-  EXPECT_TRUE(pass_gets_plot(outputs::PassEnd::kGridTooWide));
-  EXPECT_FALSE(pass_gets_plot(outputs::PassEnd::kGroup1OutOfRange));
-  EXPECT_FALSE(pass_gets_plot(outputs::PassEnd::kGroup2OutOfRange));
-}
-
 }  // namespace
 }  // namespace coxpct::session

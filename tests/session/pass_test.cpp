@@ -95,22 +95,23 @@ int count_of(const std::string& text, const std::string& piece) {
   return count;
 }
 
-struct PassFigures {
-  PassOutcome outcome;
+// What a pass gave and printed.
+struct PassResult {
+  intervals::Outcome outcome;
   float tp1;
   float tp2;
   std::optional<float> difference;
-  std::optional<intervals::Limits<float>> ci95;
+  std::optional<intervals::Limits<float>> ci95;  // the grid's
   std::optional<intervals::Limits<float>> ci90;
   std::string text;
 };
 
-PassFigures run_one_pass(RunData& run, GroupFits& fits,
-                         const std::vector<float>& zcov, float p) {
+PassResult run_one_pass(RunData& run, GroupFits& fits,
+                        const std::vector<float>& zcov, float p) {
   ConsoleCapture console;
-  const PassOutcome outcome = run_pass(run, fits, zcov, p);
-  return {outcome,         fits.group1.curve.TP, fits.group2.curve.TP, fits.difference,
-          fits.ci95,       fits.ci90,      console.text()};
+  const intervals::PassFigures f = run_pass(run, fits, zcov, p);
+  return {f.outcome, fits.group1.curve.TP, fits.group2.curve.TP, f.difference,
+          f.grid.ci95, f.grid.ci90, console.text()};
 }
 
 // The reference figures of the two passes of the bundled session.
@@ -152,8 +153,8 @@ TEST_F(VeteranPasses, BothPassesAgreeWithTheReference) {
   // The passes run one after the other on the same data, as in a session.
   for (const ReferencePass& ref : kVeteranPasses) {
     SCOPED_TRACE(::testing::Message() << "p = " << ref.p);
-    const PassFigures pass = run_one_pass(run, *fits, ref.zcov, ref.p);
-    ASSERT_EQ(pass.outcome, PassOutcome::kReported) << pass.text;
+    const PassResult pass = run_one_pass(run, *fits, ref.zcov, ref.p);
+    ASSERT_EQ(pass.outcome, intervals::Outcome::kReported) << pass.text;
     EXPECT_NEAR(pass.tp1, ref.tp1, kTimeTolerance);
     EXPECT_NEAR(pass.tp2, ref.tp2, kTimeTolerance);
     ASSERT_TRUE(pass.difference.has_value());
@@ -169,8 +170,8 @@ TEST_F(VeteranPasses, BothPassesAgreeWithTheReference) {
 
 TEST_F(VeteranPasses, PrintedLinesCarryTheFiguresOfThePass) {
   const ReferencePass& ref = kVeteranPasses[0];
-  const PassFigures pass = run_one_pass(run, *fits, ref.zcov, ref.p);
-  ASSERT_EQ(pass.outcome, PassOutcome::kReported);
+  const PassResult pass = run_one_pass(run, *fits, ref.zcov, ref.p);
+  ASSERT_EQ(pass.outcome, intervals::Outcome::kReported);
   const std::string expected_tail =
       " COVARIATES VALUES:   60.00000       62.00000       5.000000    \n";
   EXPECT_NE(pass.text.find(expected_tail), std::string::npos) << pass.text;
@@ -194,8 +195,8 @@ TEST_F(VeteranPasses, PrintedLinesCarryTheFiguresOfThePass) {
 
 TEST_F(VeteranPasses, ASecondPassWithTheSameAnswersPrintsTheSame) {
   const ReferencePass& ref = kVeteranPasses[1];
-  const PassFigures first = run_one_pass(run, *fits, ref.zcov, ref.p);
-  const PassFigures second = run_one_pass(run, *fits, ref.zcov, ref.p);
+  const PassResult first = run_one_pass(run, *fits, ref.zcov, ref.p);
+  const PassResult second = run_one_pass(run, *fits, ref.zcov, ref.p);
   EXPECT_EQ(first.text, second.text);
 }
 
@@ -206,24 +207,24 @@ TEST_F(VeteranPasses, ASecondPassWithTheSameAnswersPrintsTheSame) {
 TEST_F(VeteranPasses, LevelBeyondAGroupsFirstCurveValueEndsThePassAtThatGroup) {
   struct Case {
     float p;
-    PassOutcome outcome;
+    intervals::Outcome outcome;
     std::string tail;
     int fits;  // fit reports printed
   };
   const Case cases[] = {
-      {0.001f, PassOutcome::kGroup1OutOfRange,
+      {0.001f, intervals::Outcome::kGroup1OutOfRange,
        " COVARIATES VALUES:   60.00000       62.00000       5.000000    \n"
        " Enter the suitable value of p or covariates\n"
        " \n",
        1},  // group 2 not fitted
-      {0.015f, PassOutcome::kGroup2OutOfRange,
+      {0.015f, intervals::Outcome::kGroup2OutOfRange,
        "  \n"
        " Enter the suitable value of p or covariates\n"
        " \n",
        2},
   };
   for (const Case& c : cases) {
-    const PassFigures pass = run_one_pass(run, *fits, {60.0f, 62.0f, 5.0f}, c.p);
+    const PassResult pass = run_one_pass(run, *fits, {60.0f, 62.0f, 5.0f}, c.p);
     EXPECT_EQ(pass.outcome, c.outcome) << c.p;
     ASSERT_GE(pass.text.size(), c.tail.size()) << c.p;
     EXPECT_EQ(pass.text.substr(pass.text.size() - c.tail.size()), c.tail) << c.p;
@@ -243,11 +244,11 @@ TEST_F(VeteranPasses, PrintedFiguresDoNotDependOnTheOriginOfACovariate) {
   for (const ReferencePass& ref : kVeteranPasses) {
     SCOPED_TRACE(::testing::Message() << "p = " << ref.p);
     std::vector<float> zcov = ref.zcov;
-    const PassFigures pass = run_one_pass(run, *fits, zcov, ref.p);
+    const PassResult pass = run_one_pass(run, *fits, zcov, ref.p);
     zcov[1] += 100.0f;
-    const PassFigures moved = run_one_pass(shifted, *shifted_fits, zcov, ref.p);
-    ASSERT_EQ(pass.outcome, PassOutcome::kReported);
-    ASSERT_EQ(moved.outcome, PassOutcome::kReported);
+    const PassResult moved = run_one_pass(shifted, *shifted_fits, zcov, ref.p);
+    ASSERT_EQ(pass.outcome, intervals::Outcome::kReported);
+    ASSERT_EQ(moved.outcome, intervals::Outcome::kReported);
     EXPECT_NEAR(moved.tp1, pass.tp1, 1.0e-5 * std::fabs(pass.tp1));
     EXPECT_NEAR(moved.tp2, pass.tp2, 1.0e-5 * std::fabs(pass.tp2));
     EXPECT_EQ(percentile_times_record(moved.tp1, moved.tp2),
@@ -291,9 +292,9 @@ TEST_F(VeteranPasses, RowWithAMissingValueIsLeftOutAsTheFitLeavesItOut) {
         run_from_rows(without, kVeteranGroup1 - c.group1_rows_dropped, kVeteranCovariates);
     auto fits_missing = std::make_unique<GroupFits>();
     auto fits_dropped = std::make_unique<GroupFits>();
-    const PassFigures a = run_one_pass(with_missing, *fits_missing, ref.zcov, ref.p);
-    const PassFigures b = run_one_pass(dropped, *fits_dropped, ref.zcov, ref.p);
-    ASSERT_EQ(a.outcome, PassOutcome::kReported) << c.name << "\n" << a.text;
+    const PassResult a = run_one_pass(with_missing, *fits_missing, ref.zcov, ref.p);
+    const PassResult b = run_one_pass(dropped, *fits_dropped, ref.zcov, ref.p);
+    ASSERT_EQ(a.outcome, intervals::Outcome::kReported) << c.name << "\n" << a.text;
     for (const curves::GROUPFIT* g : {&fits_missing->group1, &fits_missing->group2}) {
       const Vec1<const float> ue = g->risk.ue();
       for (int i = 1; i < ue.size(); ++i) EXPECT_LT(ue(i), ue(i + 1)) << c.name << ", " << i;
@@ -314,18 +315,18 @@ TEST_F(VeteranPasses, RowWithAMissingValueIsLeftOutAsTheFitLeavesItOut) {
 TEST_F(VeteranPasses, CovariatesTooFarFromAGroupsDataAreRefusedPlainly) {
   struct Case {
     std::vector<float> zcov;
-    PassOutcome outcome;
+    intervals::Outcome outcome;
     int group;
   };
   const Case cases[] = {
-      {{6000.0f, 62.0f, 5.0f}, PassOutcome::kGroup1NotComputable, 1},
-      {{1.0e30f, 62.0f, 5.0f}, PassOutcome::kGroup1NotComputable, 1},
-      {{3000.0f, 62.0f, 5.0f}, PassOutcome::kGroup2NotComputable, 2},
+      {{6000.0f, 62.0f, 5.0f}, intervals::Outcome::kGroup1NotComputable, 1},
+      {{1.0e30f, 62.0f, 5.0f}, intervals::Outcome::kGroup1NotComputable, 1},
+      {{3000.0f, 62.0f, 5.0f}, intervals::Outcome::kGroup2NotComputable, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.zcov[0]);
     auto pass_fits = std::make_unique<GroupFits>();
-    const PassFigures pass = run_one_pass(run, *pass_fits, c.zcov, 0.5f);
+    const PassResult pass = run_one_pass(run, *pass_fits, c.zcov, 0.5f);
     EXPECT_EQ(pass.outcome, c.outcome);
     ConsoleCapture message;
     write_covariates_too_far_message(c.group);
@@ -385,8 +386,8 @@ TEST_F(VeteranPasses, TimeNearTheLargestRealIsRefusedAsAGridTooWide) {
   rows[4][0] = 3.4e38f;
   RunData huge = run_from_rows(rows, kVeteranGroup1, kVeteranCovariates);
   const ReferencePass& ref = kVeteranPasses[0];
-  const PassFigures pass = run_one_pass(huge, *fits, ref.zcov, ref.p);
-  EXPECT_EQ(pass.outcome, PassOutcome::kGridTooWide);
+  const PassResult pass = run_one_pass(huge, *fits, ref.zcov, ref.p);
+  EXPECT_EQ(pass.outcome, intervals::Outcome::kGridTooWide);
   EXPECT_NE(pass.text.find(" The interval search would need about 3.4E+39 "
                            "candidate differences (one every\n"),
             std::string::npos)
@@ -400,8 +401,8 @@ TEST_F(VeteranPasses, WideRangeGrowsTheGridWithTheStepKept) {
   RunData fine = run_from_rows(scaled_times(veteran_rows(), 100.0f),
                                kVeteranGroup1, kVeteranCovariates);
   const ReferencePass& ref = kVeteranPasses[0];
-  const PassFigures pass = run_one_pass(fine, *fits, ref.zcov, ref.p);
-  ASSERT_EQ(pass.outcome, PassOutcome::kReported) << pass.text;
+  const PassResult pass = run_one_pass(fine, *fits, ref.zcov, ref.p);
+  ASSERT_EQ(pass.outcome, intervals::Outcome::kReported) << pass.text;
   EXPECT_GT(intervals::plan_grid(fits->group1, fits->group2).candidates, kMaxGrid);
   EXPECT_NEAR(pass.tp1, 100.0 * ref.tp1, 100.0 * kTimeTolerance);
   EXPECT_NEAR(pass.tp2, 100.0 * ref.tp2, 100.0 * kTimeTolerance);
@@ -420,8 +421,8 @@ TEST_F(VeteranPasses, RangeTooWideToSearchIsRefusedWithAMessage) {
   RunData coarse = run_from_rows(scaled_times(veteran_rows(), 100000.0f),
                                  kVeteranGroup1, kVeteranCovariates);
   const ReferencePass& ref = kVeteranPasses[0];
-  const PassFigures pass = run_one_pass(coarse, *fits, ref.zcov, ref.p);
-  EXPECT_EQ(pass.outcome, PassOutcome::kGridTooWide);
+  const PassResult pass = run_one_pass(coarse, *fits, ref.zcov, ref.p);
+  EXPECT_EQ(pass.outcome, intervals::Outcome::kGridTooWide);
   const intervals::GridPlan plan = intervals::plan_grid(fits->group1, fits->group2);
   EXPECT_GT(plan.candidates, intervals::kMaxCandidates);
   ConsoleCapture message;
@@ -447,22 +448,23 @@ PassOptions exact_options() {
   return options;
 }
 
-PassOutcome run_exact_pass(RunData& run, GroupFits& fits, const std::vector<float>& zcov,
-                           float p, std::string* text = nullptr) {
+intervals::PassFigures run_exact_pass(RunData& run, GroupFits& fits,
+                                      const std::vector<float>& zcov, float p,
+                                      std::string* text = nullptr) {
   ConsoleCapture console;
-  const PassOutcome outcome = run_pass(run, fits, zcov, p, exact_options());
+  const intervals::PassFigures figures = run_pass(run, fits, zcov, p, exact_options());
   if (text) *text = console.text();
-  return outcome;
+  return figures;
 }
 
 // Each group's interval holds its percentile time, at both levels.
-void expect_intervals_hold_the_times(const GroupFits& fits, const std::string& where) {
+void expect_intervals_hold_the_times(const intervals::PassFigures& f, const std::string& where) {
   const struct {
     const intervals::LevelLimits<float>& limits;
     float tp;
     const char* group;
-  } groups[] = {{fits.percentile1, fits.group1.curve.TP, "group 1"},
-                {fits.percentile2, fits.group2.curve.TP, "group 2"}};
+  } groups[] = {{f.group(1).interval, *f.group(1).time, "group 1"},
+                {f.group(2).interval, *f.group(2).time, "group 2"}};
   for (const auto& g : groups) {
     for (const auto* level : {&g.limits.ci95, &g.limits.ci90}) {
       ASSERT_TRUE(level->has_value()) << where << ", " << g.group;
@@ -479,22 +481,23 @@ void expect_intervals_hold_the_times(const GroupFits& fits, const std::string& w
 // the rest of the pass prints what it prints without the option.
 TEST_F(VeteranPasses, ExactLimitsTakeTheGridsPlaceInTheReport) {
   for (const ReferencePass& ref : kVeteranPasses) {
-    const PassFigures grid = run_one_pass(run, *fits, ref.zcov, ref.p);
+    const PassResult grid = run_one_pass(run, *fits, ref.zcov, ref.p);
     std::string text;
-    ASSERT_EQ(run_exact_pass(run, *fits, ref.zcov, ref.p, &text), PassOutcome::kReported);
-    ASSERT_TRUE(fits->exact.ci95 && fits->exact.ci90);
+    const intervals::PassFigures f = run_exact_pass(run, *fits, ref.zcov, ref.p, &text);
+    ASSERT_EQ(f.outcome, intervals::Outcome::kReported);
+    ASSERT_TRUE(f.exact.ci95 && f.exact.ci90);
     const std::string grid_line =
         limits_record(grid.ci95->lower, grid.ci95->upper, grid.ci90->lower, grid.ci90->upper);
     const std::string exact_line =
-        limits_record(fits->exact.ci95->lower, fits->exact.ci95->upper,
-                      fits->exact.ci90->lower, fits->exact.ci90->upper);
+        limits_record(f.exact.ci95->lower, f.exact.ci95->upper, f.exact.ci90->lower,
+                      f.exact.ci90->upper);
     std::string expected = grid.text;
     ASSERT_NE(expected.find(grid_line), std::string::npos);
     expected.replace(expected.find(grid_line), grid_line.size(), exact_line);
     EXPECT_EQ(text, expected);
     // The grid is searched for the record all the same.
-    EXPECT_EQ(fits->ci95->lower, grid.ci95->lower);
-    EXPECT_EQ(fits->ci90->upper, grid.ci90->upper);
+    EXPECT_EQ(f.grid.ci95->lower, grid.ci95->lower);
+    EXPECT_EQ(f.grid.ci90->upper, grid.ci90->upper);
   }
 }
 
@@ -502,12 +505,13 @@ TEST_F(VeteranPasses, ExactLimitsTakeTheGridsPlaceInTheReport) {
 // each group's interval holds its percentile time.
 TEST_F(VeteranPasses, GridLimitsLieWithinOneStepInsideTheExactOnes) {
   for (const ReferencePass& ref : kVeteranPasses) {
-    const PassFigures pass = run_one_pass(run, *fits, ref.zcov, ref.p);
-    ASSERT_EQ(pass.outcome, PassOutcome::kReported);
+    ConsoleCapture console;
+    const intervals::PassFigures f = run_pass(run, *fits, ref.zcov, ref.p);
+    ASSERT_EQ(f.outcome, intervals::Outcome::kReported);
     const struct {
       const std::optional<intervals::Limits<float>>& grid;
       const std::optional<intervals::Limits<double>>& exact;
-    } levels[] = {{fits->ci95, fits->exact.ci95}, {fits->ci90, fits->exact.ci90}};
+    } levels[] = {{f.grid.ci95, f.exact.ci95}, {f.grid.ci90, f.exact.ci90}};
     for (const auto& level : levels) {
       ASSERT_TRUE(level.grid && level.exact);
       EXPECT_GE(level.grid->lower, level.exact->lower);
@@ -515,7 +519,7 @@ TEST_F(VeteranPasses, GridLimitsLieWithinOneStepInsideTheExactOnes) {
       EXPECT_LE(level.grid->upper, level.exact->upper);
       EXPECT_GT(level.grid->upper, level.exact->upper - intervals::GRIDSTEP);
     }
-    expect_intervals_hold_the_times(*fits, "p = " + std::to_string(ref.p));
+    expect_intervals_hold_the_times(f, "p = " + std::to_string(ref.p));
   }
 }
 
@@ -525,25 +529,27 @@ TEST_F(VeteranPasses, GridLimitsLieWithinOneStepInsideTheExactOnes) {
 // precision.
 TEST_F(VeteranPasses, ExactLimitsScaleWithTheTimeUnit) {
   const ReferencePass& ref = kVeteranPasses[0];
-  ASSERT_EQ(run_exact_pass(run, *fits, ref.zcov, ref.p), PassOutcome::kReported);
-  const GroupFits months = *fits;
+  const intervals::PassFigures months = run_exact_pass(run, *fits, ref.zcov, ref.p);
+  ASSERT_EQ(months.outcome, intervals::Outcome::kReported);
   for (float factor : {10.0f, 365.25f}) {
     RunData scaled =
         run_from_rows(scaled_times(veteran_rows(), factor), kVeteranGroup1, kVeteranCovariates);
     auto scaled_fits = std::make_unique<GroupFits>();
-    ASSERT_EQ(run_exact_pass(scaled, *scaled_fits, ref.zcov, ref.p), PassOutcome::kReported);
+    const intervals::PassFigures scaled_figures =
+        run_exact_pass(scaled, *scaled_fits, ref.zcov, ref.p);
+    ASSERT_EQ(scaled_figures.outcome, intervals::Outcome::kReported);
     // Two times of up to 100 months, each rounded to single precision.
     const double tolerance = 2.0 * factor * std::ldexp(128.0, -24);
     const struct {
       double scaled;
       double months;
     } limits[] = {
-        {scaled_fits->exact.ci95->lower, months.exact.ci95->lower},
-        {scaled_fits->exact.ci95->upper, months.exact.ci95->upper},
-        {scaled_fits->exact.ci90->lower, months.exact.ci90->lower},
-        {scaled_fits->exact.ci90->upper, months.exact.ci90->upper},
-        {scaled_fits->percentile1.ci95->lower, months.percentile1.ci95->lower},
-        {scaled_fits->percentile2.ci90->upper, months.percentile2.ci90->upper},
+        {scaled_figures.exact.ci95->lower, months.exact.ci95->lower},
+        {scaled_figures.exact.ci95->upper, months.exact.ci95->upper},
+        {scaled_figures.exact.ci90->lower, months.exact.ci90->lower},
+        {scaled_figures.exact.ci90->upper, months.exact.ci90->upper},
+        {scaled_figures.group(1).interval.ci95->lower, months.group(1).interval.ci95->lower},
+        {scaled_figures.group(2).interval.ci90->upper, months.group(2).interval.ci90->upper},
     };
     for (const auto& limit : limits) {
       EXPECT_NEAR(limit.scaled, factor * limit.months, tolerance) << factor;
@@ -577,10 +583,11 @@ TEST(SimulatedTrials, EachGroupsIntervalHoldsItsPercentileTime) {
     RunData run = run_from_rows(simulated_trial(seed), 120, 2);
     for (float p : {0.25f, 0.5f, 0.6f}) {
       auto fits = std::make_unique<GroupFits>();
-      if (run_exact_pass(run, *fits, {0.0f, 0.0f}, p) != PassOutcome::kReported) continue;
+      const intervals::PassFigures f = run_exact_pass(run, *fits, {0.0f, 0.0f}, p);
+      if (f.outcome != intervals::Outcome::kReported) continue;
       ++passes;
       expect_intervals_hold_the_times(
-          *fits, "seed " + std::to_string(seed) + ", p = " + std::to_string(p));
+          f, "seed " + std::to_string(seed) + ", p = " + std::to_string(p));
     }
   }
   EXPECT_GE(passes, 50);
@@ -593,16 +600,16 @@ TEST_F(VeteranPasses, ExactLimitsNeverRefuseAWideRange) {
                                  kVeteranGroup1, kVeteranCovariates);
   const ReferencePass& ref = kVeteranPasses[0];
   std::string text;
-  ASSERT_EQ(run_exact_pass(coarse, *fits, ref.zcov, ref.p, &text), PassOutcome::kReported)
-      << text;
-  EXPECT_GT(intervals::plan_grid(fits->group1, fits->group2).candidates, intervals::kMaxCandidates);
-  EXPECT_FALSE(fits->ci95.has_value());
-  EXPECT_FALSE(fits->ci90.has_value());
-  ASSERT_TRUE(fits->exact.ci95.has_value());
+  const intervals::PassFigures f = run_exact_pass(coarse, *fits, ref.zcov, ref.p, &text);
+  ASSERT_EQ(f.outcome, intervals::Outcome::kReported) << text;
+  EXPECT_GT(f.plan.candidates, intervals::kMaxCandidates);
+  EXPECT_FALSE(f.grid.ci95.has_value());
+  EXPECT_FALSE(f.grid.ci90.has_value());
+  ASSERT_TRUE(f.exact.ci95.has_value());
   EXPECT_EQ(text.find("interval search would need"), std::string::npos);
   // Limits of some 100000 months overflow their fields as asterisks.
-  EXPECT_NE(text.find(limits_record(fits->exact.ci95->lower, fits->exact.ci95->upper,
-                                    fits->exact.ci90->lower, fits->exact.ci90->upper)),
+  EXPECT_NE(text.find(limits_record(f.exact.ci95->lower, f.exact.ci95->upper,
+                                    f.exact.ci90->lower, f.exact.ci90->upper)),
             std::string::npos);
 }
 
@@ -625,15 +632,16 @@ TEST(EmptyAcceptedList, SaysSoAndEndsThePass) {
   RunData run = run_from_rows(steep_curve_rows(), 40, 1);
   auto fits = std::make_unique<GroupFits>();
   ConsoleCapture console;
-  EXPECT_EQ(run_pass(run, *fits, {0.5f}, 0.75f), PassOutcome::kNothingAccepted);
+  const intervals::PassFigures f = run_pass(run, *fits, {0.5f}, 0.75f);
+  EXPECT_EQ(f.outcome, intervals::Outcome::kEmptyInterval);
   const std::string text = console.text();
   const std::string said =
       " No difference on the grid was accepted at the 95% level.\n";
   ASSERT_GE(text.size(), said.size());
   EXPECT_EQ(text.substr(text.size() - said.size()), said) << text;
   EXPECT_EQ(text.find("difference (group1- group2)="), std::string::npos);
-  EXPECT_TRUE(fits->difference.has_value());
-  EXPECT_FALSE(fits->ci95.has_value());
+  EXPECT_TRUE(f.difference.has_value());
+  EXPECT_FALSE(f.grid.ci95.has_value());
 }
 
 // The run's end there is the sort's terminal error for an empty list, in
@@ -662,37 +670,38 @@ TEST(EmptyAcceptedList, AnEmpty90ListGivesThe95LimitsAndKeepsTheWarnings) {
   RunData run = run_from_rows(empty_90_rows(), 10, 1);
   auto fits = std::make_unique<GroupFits>();
   ConsoleCapture console;
-  EXPECT_EQ(run_pass(run, *fits, {0.0f}, 0.75f), PassOutcome::kNothingAccepted);
-  ASSERT_TRUE(fits->ci95.has_value());
-  EXPECT_FALSE(fits->ci90.has_value());
+  const intervals::PassFigures f = run_pass(run, *fits, {0.0f}, 0.75f);
+  EXPECT_EQ(f.outcome, intervals::Outcome::kEmptyInterval);
+  ASSERT_TRUE(f.grid.ci95.has_value());
+  EXPECT_FALSE(f.grid.ci90.has_value());
   const std::string said =
-      nothing_accepted_at_90_record(fits->ci95->lower, fits->ci95->upper) + "\n";
+      nothing_accepted_at_90_record(f.grid.ci95->lower, f.grid.ci95->upper) + "\n";
   EXPECT_NE(console.text().find(said), std::string::npos) << console.text();
   EXPECT_NE(said.find("(3.800000, 4.900000)"), std::string::npos) << said;
 
   // Both curves cross their level near their last event times, and the
   // difference (1.26) lies below the 95% interval.
-  ASSERT_EQ(fits->warnings.size(), 3u);
-  EXPECT_EQ(fits->warnings[0].kind, intervals::WarningKind::kSparseTail);
-  EXPECT_EQ(fits->warnings[0].group, 1);
-  EXPECT_EQ(fits->warnings[1].kind, intervals::WarningKind::kSparseTail);
-  EXPECT_EQ(fits->warnings[1].group, 2);
-  EXPECT_EQ(fits->warnings[2].kind, intervals::WarningKind::kEstimateOutsideInterval);
-  EXPECT_EQ(fits->warnings[2].level, 95);
+  ASSERT_EQ(f.warnings.size(), 3u);
+  EXPECT_EQ(f.warnings[0].kind, intervals::WarningKind::kSparseTail);
+  EXPECT_EQ(f.warnings[0].group, 1);
+  EXPECT_EQ(f.warnings[1].kind, intervals::WarningKind::kSparseTail);
+  EXPECT_EQ(f.warnings[1].group, 2);
+  EXPECT_EQ(f.warnings[2].kind, intervals::WarningKind::kEstimateOutsideInterval);
+  EXPECT_EQ(f.warnings[2].level, 95);
 }
 
 TEST(EmptyAcceptedList, WithExactLimitsSaysSoWithoutNamingTheGridAndEndsThePass) {
   RunData run = run_from_rows(steep_curve_rows(), 40, 1);
   auto fits = std::make_unique<GroupFits>();
   ConsoleCapture console;
-  EXPECT_EQ(run_pass(run, *fits, {0.5f}, 0.75f, exact_options()),
-            PassOutcome::kNothingAccepted);
+  const intervals::PassFigures f = run_pass(run, *fits, {0.5f}, 0.75f, exact_options());
+  EXPECT_EQ(f.outcome, intervals::Outcome::kEmptyInterval);
   const std::string text = console.text();
   const std::string said = " No difference was accepted at the 95% level.\n";
   ASSERT_GE(text.size(), said.size());
   EXPECT_EQ(text.substr(text.size() - said.size()), said) << text;
   EXPECT_EQ(text.find("on the grid"), std::string::npos);
-  EXPECT_FALSE(fits->exact.ci95.has_value());
+  EXPECT_FALSE(f.exact.ci95.has_value());
 }
 
 }  // namespace

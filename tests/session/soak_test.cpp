@@ -85,16 +85,16 @@ struct Figures {
   }
 };
 
-Figures figures_of(const GroupFits& fits) {
+Figures figures_of(const intervals::PassFigures& pass) {
   Figures f;
-  f.difference = fits.difference;
-  if (fits.ci95) {
-    f.lower95 = fits.ci95->lower;
-    f.upper95 = fits.ci95->upper;
+  f.difference = pass.difference;
+  if (pass.grid.ci95) {
+    f.lower95 = pass.grid.ci95->lower;
+    f.upper95 = pass.grid.ci95->upper;
   }
-  if (fits.ci90) {
-    f.lower90 = fits.ci90->lower;
-    f.upper90 = fits.ci90->upper;
+  if (pass.grid.ci90) {
+    f.lower90 = pass.grid.ci90->lower;
+    f.upper90 = pass.grid.ci90->upper;
   }
   return f;
 }
@@ -139,13 +139,13 @@ TEST(Soak, ThousandsOfPassesPrintTheSameAndHoldTheirMemory) {
                         float p) {
     const int set = passes % 2;
     const std::string questions = recent.take();  // since the last pass ended
-    const PassOutcome outcome = run_pass(run, fits, zcov, p);
+    const intervals::PassFigures pass_figures = run_pass(run, fits, zcov, p);
     const std::string text = recent.take();
-    const Figures figures = figures_of(fits);
+    const Figures figures = figures_of(pass_figures);
     if (passes < 2) {
       first_text[set] = text;
       first_figures[set] = figures;
-      EXPECT_EQ(outcome, PassOutcome::kReported);
+      EXPECT_EQ(pass_figures.outcome, intervals::Outcome::kReported);
       EXPECT_TRUE(figures.difference.has_value());
     } else {
       if (text != first_text[set]) differs("the report", text, first_text[set]);
@@ -165,7 +165,7 @@ TEST(Soak, ThousandsOfPassesPrintTheSameAndHoldTheirMemory) {
       heap_at_end = heap_in_use();
       peak_at_end = peak_memory_kb();
     }
-    return outcome;
+    return pass_figures;
   };
 
   EXPECT_EQ(run(console_in, data_path, console_out, pass), 0);
