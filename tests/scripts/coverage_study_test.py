@@ -148,7 +148,7 @@ class Tally(unittest.TestCase):
 
     def test_coverage_misses_and_catches_are_counted(self):
         cell = study.DataCell("ph", 50, 0.0)
-        tally = study.CellTally(cell, "centre", 0.5, "baseline")
+        tally = study.CellTally(cell, study.follow_up_ends(cell), "centre", 0.5, "baseline")
         truth = tally.truth["diff"]
         facts = [{"censored": 0.0, "tied_events": 0.0, "last_time": 99.0, "z1_range": (-3.0, 3.0)}] * 2
         tally.add(facts, self.record(truth - 1.0, truth + 1.0))
