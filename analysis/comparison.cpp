@@ -89,10 +89,9 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
   const std::string who = group_name(group) + " (" + named.summary.label + ")";
   if (data.nobs < 1) throw dataset::DataError(who + " has no usable rows");
   GROUPFIT& g = named.fit;
-  const ColMajor<float> x{data.x.data(), data.nobs, data.ncol, data.nobs};
+  const curves::GroupMatrix x = data.matrix();
   try {
-    named.summary.warnings =
-        run_capturing_messages([&] { curves::fit_group_quietly(g, x, nef_); });
+    named.summary.warnings = run_capturing_messages([&] { curves::fit_group_quietly(g, x); });
   } catch (const FitStopped& stopped) {
     throw FitStopped(who + ": the fit stopped: " + stopped.what(), stopped.exit_status());
   }

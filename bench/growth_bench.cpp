@@ -46,7 +46,7 @@ double peak_megabytes() {
 
 // What the fit would return near the simulated model: every coefficient
 // 0.1, a covariance of 1 / n on the diagonal, the covariate means of x.
-void give_fit(GROUPFIT& g, const ColMajor<const float>& x) {
+void give_fit(GROUPFIT& g, const ConstGroupMatrix& x) {
   g.fit.size_to(kCovariates);
   const ColMajor<float> coef = g.fit.coef();
   const ColMajor<float> cov = g.fit.cov();
@@ -55,15 +55,15 @@ void give_fit(GROUPFIT& g, const ColMajor<const float>& x) {
     coef(k, 1) = 0.1f;
     cov(k, k) = 1.0f / static_cast<float>(x.rows());
     double sum = 0.0;
-    for (int i = 1; i <= x.rows(); ++i) sum += x(i, k + 3);
+    for (int i = 1; i <= x.rows(); ++i) sum += x.covariate(i, k);
     mean(k) = static_cast<float>(sum / x.rows());
   }
 }
 
 // One group's part of the pass after its fit.
-void group_after_fit(GROUPFIT& g, const ColMajor<float>& x, const std::vector<float>& zcov,
+void group_after_fit(GROUPFIT& g, const GroupMatrix& x, const std::vector<float>& zcov,
                      float level) {
-  SORT(x.rows(), x.cols(), x.data());
+  SORT(x.rows(), x.matrix().cols(), x.matrix().data());
   form_linear_predictors(g, x, zcov.data());
   collect_risk_set_rows(g, x);
   tabulate_event_times(g);

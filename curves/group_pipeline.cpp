@@ -14,14 +14,14 @@
 namespace coxpct::curves {
 namespace {
 
-// The model settings of every fit: time in column 1, censoring code in
-// column 2, one stratum, no frequencies, offsets or class variables, and
-// one effect per covariate, effect k being column k + 3.
+// The model settings of every fit: the time and censoring columns of the
+// group matrix, one stratum, no frequencies, offsets or class variables, and
+// one effect per covariate, each its own column.
 struct FitSettings {
-  static constexpr int kTimeColumn = 1;
+  static constexpr int kTimeColumn = GroupMatrix::kTimeColumn;
   static constexpr int kNoFrequencies = 0;
   static constexpr int kNoOffset = 0;
-  static constexpr int kCensoringColumn = 2;
+  static constexpr int kCensoringColumn = GroupMatrix::kCensoringColumn;
   static constexpr int kOneStratum = 0;
   static constexpr int kMaxIterations = 30;
   static constexpr float kTolerance = 1.0e-6f;
@@ -54,13 +54,15 @@ struct FitScratch {
 
 // iprint: kSummaryReport prints the fit's report, kNoReport nothing but
 // what the error layer says.
-void fit_model(GROUPFIT& g, const ColMajor<float>& x, int nef, int iprint) {
+void fit_model(GROUPFIT& g, const GroupMatrix& group, int iprint) {
+  const int nef = group.covariates();
+  const ColMajor<float>& x = group.matrix();
   g.fit.size_to(nef);
   const int n = x.rows();
   std::vector<int> nvef(nef > 0 ? nef : 1, 1);
   std::vector<int> indef(nef > 0 ? nef : 1, 0);
   const Vec1<int> effect_column = vec1(indef);
-  for (int k = 1; k <= nef; ++k) effect_column(k) = k + 3;
+  for (int k = 1; k <= nef; ++k) effect_column(k) = GroupMatrix::covariate_column(k);
   FitScratch scratch(n, nef);
   PHGLM(n, x.cols(), x.data(), x.ld(), FitSettings::kTimeColumn,
         FitSettings::kNoFrequencies, FitSettings::kNoOffset,
@@ -85,8 +87,8 @@ bool enters_risk_sets(float time, float w) {
 }
 
 // Times that ascend and are all numbers.
-bool rows_in_time_order(const ColMajor<const float>& x) {
-  const Vec1<const float> time{x.column(1), x.rows()};
+bool rows_in_time_order(const ConstGroupMatrix& x) {
+  const Vec1<const float> time = x.times();
   return std::is_sorted(time.begin(), time.end()) &&
          std::none_of(time.begin(), time.end(), [](float t) { return std::isnan(t); });
 }
@@ -105,8 +107,7 @@ float centred_linear_predictor(const GroupModel& fit, const float* zcov) {
   return sum;
 }
 
-void form_linear_predictors(GROUPFIT& g, const ColMajor<const float>& x,
-                            const float* zcov) {
+void form_linear_predictors(GROUPFIT& g, const ConstGroupMatrix& x, const float* zcov) {
   const int nef = g.fit.NEF;
   const Vec1<const float> beta = g.fit.beta();
   const Vec1<const float> mean = g.fit.cmean();
@@ -117,7 +118,7 @@ void form_linear_predictors(GROUPFIT& g, const ColMajor<const float>& x,
   g.fit.W.assign(static_cast<std::size_t>(x.rows()), 0.0f);
   const Vec1<float> w = g.fit.w();
   for (int k = 1; k <= nef; ++k) {
-    const Vec1<const float> covariate{x.column(k + 3), x.rows()};
+    const Vec1<const float> covariate = x.covariate_values(k);
     for (int i = 1; i <= x.rows(); ++i) {
       w(i) = f32(w(i) + static_cast<double>(beta(k)) *
                             (static_cast<double>(covariate(i)) - mean(k)));
@@ -125,17 +126,18 @@ void form_linear_predictors(GROUPFIT& g, const ColMajor<const float>& x,
   }
 }
 
-void collect_risk_set_rows(GROUPFIT& g, const ColMajor<const float>& x) {
+void collect_risk_set_rows(GROUPFIT& g, const ConstGroupMatrix& group) {
+  const ColMajor<const float>& x = group.matrix();
   const int ncol = x.cols();
   const Vec1<const float> w = g.fit.w();
   int usable = 0;
   for (int i = 1; i <= x.rows(); ++i) {
-    if (enters_risk_sets(x(i, 1), w(i))) ++usable;
+    if (enters_risk_sets(group.time(i), w(i))) ++usable;
   }
   g.risk.size_to(usable, ncol, g.fit.NEF);
   if (usable == 0) return;
   const ColMajor<float> xr = g.risk.xr();
-  if (usable == x.rows() && rows_in_time_order(x)) {
+  if (usable == x.rows() && rows_in_time_order(group)) {
     // Every row enters, in the order any sort would leave them.
     for (int j = 1; j <= ncol; ++j) std::copy_n(x.column(j), usable, xr.column(j));
     g.risk.WR = g.fit.W;
@@ -150,7 +152,7 @@ void collect_risk_set_rows(GROUPFIT& g, const ColMajor<const float>& x) {
   const auto keep_column = [&](int j, const Vec1<const float>& column) {
     int row = 0;
     for (int i = 1; i <= x.rows(); ++i) {
-      if (enters_risk_sets(x(i, 1), w(i))) kept(++row, j) = column(i);
+      if (enters_risk_sets(group.time(i), w(i))) kept(++row, j) = column(i);
     }
   };
   for (int j = 1; j <= ncol; ++j) keep_column(j, Vec1<const float>{x.column(j), x.rows()});
@@ -207,20 +209,19 @@ bool risk_set_means_are_representable(const GROUPFIT& g) {
   return true;
 }
 
-void fit_group(GROUPFIT& g, const ColMajor<float>& x, int nef,
-               const std::vector<float>& zcov) {
-  SORT(x.rows(), x.cols(), x.data());
-  fit_model(g, x, nef, FitSettings::kSummaryReport);
+void fit_group(GROUPFIT& g, const GroupMatrix& x, const std::vector<float>& zcov) {
+  SORT(x.rows(), x.matrix().cols(), x.matrix().data());
+  fit_model(g, x, FitSettings::kSummaryReport);
   form_linear_predictors(g, x, zcov.data());
   collect_risk_set_rows(g, x);
   tabulate_event_times(g);
   compute_hazard(g);
 }
 
-void fit_group_quietly(GROUPFIT& g, const ColMajor<float>& x, int nef) {
-  SORT(x.rows(), x.cols(), x.data());
-  if (nef > 0) {
-    fit_model(g, x, nef, FitSettings::kNoReport);
+void fit_group_quietly(GROUPFIT& g, const GroupMatrix& x) {
+  SORT(x.rows(), x.matrix().cols(), x.matrix().data());
+  if (x.covariates() > 0) {
+    fit_model(g, x, FitSettings::kNoReport);
   } else {
     // No model: every linear predictor is 0, and the fit's figures are
     // those of an empty model.

@@ -6,24 +6,24 @@
 
 #include <vector>
 
+#include "curves/group_matrix.h"
 #include "curves/groupfit.h"
 #include "numeric/matrix_view.h"
 
 namespace coxpct::curves {
 
 // SORT, PHGLM, the linear predictors, RANK, YDCOM, COMB and the hazard, on
-// the group's matrix x (n rows, NEF + 3 columns), which the sort reorders;
-// zcov holds nef values.
-void fit_group(GROUPFIT& g, const ColMajor<float>& x, int nef,
-               const std::vector<float>& zcov);
+// the group's matrix x, which the sort reorders; zcov holds a value for
+// each of its covariates.
+void fit_group(GROUPFIT& g, const GroupMatrix& x, const std::vector<float>& zcov);
 
 // The same steps for an analysis that fits each group once and then asks
 // for many covariate sets: no fit report is printed (the error layer still
 // speaks), and XB is left at 0, the group's covariate means, for
-// centred_linear_predictor to set for each set. With nef = 0 no model is
-// fitted: every W is 0, the log-likelihood NaN, and the curve is then the
-// product-limit estimate of the group.
-void fit_group_quietly(GROUPFIT& g, const ColMajor<float>& x, int nef);
+// centred_linear_predictor to set for each set. Without covariates no model
+// is fitted: every W is 0, the log-likelihood NaN, and the curve is then
+// the product-limit estimate of the group.
+void fit_group_quietly(GROUPFIT& g, const GroupMatrix& x);
 
 // XB at zcov(1..NEF), centred at the group's covariate means CMEAN, each
 // partial sum stored in single precision in the order of the covariates.
@@ -33,13 +33,12 @@ float centred_linear_predictor(const GroupModel& fit, const float* zcov);
 // sums are then those of an average subject of the group, and a subject's
 // curve does not depend on where each covariate has its origin. Reads the
 // NEF coefficients of g.fit and zcov(1..NEF); W gets one value per row of x.
-void form_linear_predictors(GROUPFIT& g, const ColMajor<const float>& x,
-                            const float* zcov);
+void form_linear_predictors(GROUPFIT& g, const ConstGroupMatrix& x, const float* zcov);
 
 // Sizes g.risk to the rows of x whose time and W are numbers and copies
 // them into XR and WR, in ascending order of time, rows with equal times in
 // their order in x.
-void collect_risk_set_rows(GROUPFIT& g, const ColMajor<const float>& x);
+void collect_risk_set_rows(GROUPFIT& g, const ConstGroupMatrix& x);
 
 // RANK, YDCOM and COMB on the risk-set rows.
 void tabulate_event_times(GROUPFIT& g);

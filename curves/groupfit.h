@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "curves/group_matrix.h"
 #include "numeric/matrix_view.h"
 
 namespace coxpct::curves {
@@ -99,6 +100,8 @@ struct RiskSets {
   int ld() const { return NR > 0 ? NR : 1; }
   ColMajor<float> xr() { return {XR.data(), NR, NCOL, ld()}; }
   ColMajor<const float> xr() const { return {XR.data(), NR, NCOL, ld()}; }
+  // The same rows read by the roles of their columns.
+  ConstGroupMatrix rows() const { return ConstGroupMatrix{xr()}; }
   Vec1<float> wr() { return vec1(WR); }
   Vec1<const float> wr() const { return vec1(WR); }
 

@@ -11,10 +11,10 @@ using intervals::CurveState;
 // their censoring codes (0 = failure; any other code, a missing one too,
 // counts as censored).
 void copy_follow_up(const curves::GROUPFIT& g, GroupRecord& group) {
-  const ColMajor<const float> rows = g.risk.xr();
+  const curves::ConstGroupMatrix rows = g.risk.rows();
   for (int i = 1; i <= rows.rows(); ++i) {
-    group.follow_up_times.push_back(rows(i, 1));
-    if (rows(i, 2) != 0.0f) group.censored_times.push_back(rows(i, 1));
+    group.follow_up_times.push_back(rows.time(i));
+    if (rows.censoring(i) != 0.0f) group.censored_times.push_back(rows.time(i));
   }
 }
 

@@ -25,7 +25,7 @@ using intervals::PassFigures;
 // The group's fit and risk-set sums; data whose sums overflow end the run.
 void fit_group_with_usable_sums(curves::GROUPFIT& g, int group, RunData& run,
                                 const std::vector<float>& zcov) {
-  curves::fit_group(g, run.group_matrix(group), run.nef, zcov);
+  curves::fit_group(g, run.group_matrix(group), zcov);
   if (curves::coefficients_are_numbers(g) && curves::risk_set_sums_are_representable(g)) return;
   write_relative_risks_overflow_message(group);
   stop_on_unusable_data();

@@ -112,7 +112,8 @@ class Session {
 
     // Sums in 64 bits: the answers may be any 32-bit integers.
     const long long nobs = static_cast<long long>(run_.nobs1) + run_.nobs2;
-    const long long ncol = static_cast<long long>(run_.nef) + 3;
+    const long long ncol =
+        static_cast<long long>(run_.nef) + curves::GroupMatrix::columns_for(0);
     if (nobs > kMaxObs || ncol > kMaxCol) {
       write_line("Dimension limits exceeded");
       write_empty_line();
@@ -134,9 +135,10 @@ class Session {
 
     const int nobs = run_.nobs1 + run_.nobs2;
     std::vector<float> xdata(static_cast<std::size_t>(nobs) * static_cast<std::size_t>(run_.ncol));
-    read_data_file(ColMajor<float>{xdata.data(), nobs, run_.ncol, nobs});
-    turn_events_into_censoring_codes(ColMajor<float>{xdata.data(), nobs, run_.ncol, nobs});
-    split_into_groups(ColMajor<const float>{xdata.data(), nobs, run_.ncol, nobs});
+    const curves::GroupMatrix rows{xdata.data(), nobs, run_.nef};
+    read_data_file(rows.matrix());
+    turn_events_into_censoring_codes(rows);
+    split_into_groups(rows.matrix());
 
     write_blank_line();
     zcov_.assign(static_cast<std::size_t>(run_.nef), 0.0f);
@@ -161,8 +163,8 @@ class Session {
 
   // The file gives 1 for an observed failure; the fit wants 0 for a failure
   // and 1 for a censored time.
-  static void turn_events_into_censoring_codes(const ColMajor<float>& xdata) {
-    for (int i = 1; i <= xdata.rows(); ++i) xdata(i, 2) = f32(1.0 - double{xdata(i, 2)});
+  static void turn_events_into_censoring_codes(const curves::GroupMatrix& rows) {
+    for (int i = 1; i <= rows.rows(); ++i) rows.censoring(i) = f32(1.0 - double{rows.censoring(i)});
   }
 
   // Groups are formed by position only: the first NOBS1 rows, then the rest.

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "numeric/matrix_view.h"
+#include "curves/group_matrix.h"
 
 namespace coxpct::session {
 
@@ -23,17 +23,16 @@ struct RunData {
   int ncol = 0;
   float chi95 = 0.0f;
   float chi90 = 0.0f;
-  // Group matrices, column-major with the group size as leading dimension;
-  // column 2 already holds the censoring code (0 = failure, 1 = censored).
+  // Group matrices in the layout of curves::GroupMatrix, the censoring
+  // codes already in place of the file's event indicators.
   std::vector<float> x1;
   std::vector<float> x2;
 
   // The group's matrix as the pass works on it: the fit and the sort
   // reorder its rows in place, and the order is kept for the next pass.
-  ColMajor<float> group_matrix(int group) {
+  curves::GroupMatrix group_matrix(int group) {
     std::vector<float>& x = group == 1 ? x1 : x2;
-    const int n = group == 1 ? nobs1 : nobs2;
-    return {x.data(), n, ncol, n};
+    return {x.data(), group == 1 ? nobs1 : nobs2, nef};
   }
 };
 

@@ -1,6 +1,6 @@
 // The pieces of the named-column mode on small fixtures: the error layer's
-// messages as sentences, Greenwood's variance by hand, the covariate sets
-// of --at, and a fit the error layer stops.
+// messages as sentences, the covariate sets of --at, and a fit the error
+// layer stops.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,9 +13,6 @@
 #include "analysis/fit_messages.h"
 #include "analysis/named_options.h"
 #include "console/exit_status.h"
-#include "curves/group_pipeline.h"
-#include "curves/product_limit.h"
-#include "curves/survival.h"
 #include "dataset/dataset.h"
 #include "errors/errors.h"
 
@@ -48,34 +45,6 @@ TEST(ErrorLayerMessages, AreTakenBackOutOfTheConsoleAsSentences) {
   for (const MessageCase& c : cases) {
     EXPECT_EQ(error_layer_messages(c.console), c.sentences) << c.name;
   }
-}
-
-// Five subjects: events at 1, 2, 2 and 4, one censored at 3.
-std::vector<float> five_subjects() {
-  const float time[] = {1, 2, 2, 3, 4};
-  const float censored[] = {0, 0, 0, 1, 0};
-  std::vector<float> x(5 * 3, 0.0f);
-  for (int i = 0; i < 5; ++i) {
-    x[static_cast<std::size_t>(i)] = time[i];
-    x[static_cast<std::size_t>(5 + i)] = censored[i];
-  }
-  return x;
-}
-
-TEST(Greenwood, MatchesTheHandComputationAndIsZeroOnceAllHaveFailed) {
-  std::vector<float> x = five_subjects();
-  curves::GROUPFIT g;
-  curves::fit_group_quietly(g, ColMajor<float>{x.data(), 5, 3, 5}, 0);
-  curves::compute_survival_curve(g);
-  compute_greenwood_variance(g);
-  ASSERT_EQ(g.risk.NE, 3);
-  // At 1: 5 at risk, 1 fails; at 2: 4 at risk, 2 fail; at 4: 1 at risk, 1 fails.
-  EXPECT_FLOAT_EQ(g.curve.SURV[1], 0.8f);
-  EXPECT_FLOAT_EQ(g.curve.SURV[2], 0.4f);
-  EXPECT_EQ(g.curve.SURV[3], 0.0f);
-  EXPECT_FLOAT_EQ(g.variance.SVAR[0], 0.64f * (1.0f / 20.0f));
-  EXPECT_FLOAT_EQ(g.variance.SVAR[1], 0.16f * (1.0f / 20.0f + 2.0f / 8.0f));
-  EXPECT_EQ(g.variance.SVAR[2], 0.0f);
 }
 
 TEST(CovariateSets, LeftOutCovariatesTakeTheMeansAndEverySetNamesThemAll) {

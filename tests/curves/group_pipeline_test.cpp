@@ -48,7 +48,7 @@ struct TwoCovariateGroup {
     g.fit.COEF[1] = -0.25f;  // COEF(2,1)
     g.fit.CMEAN = {2.0f, 4.0f};
   }
-  ColMajor<float> matrix() { return {x.data(), n, 5, n}; }
+  GroupMatrix matrix() { return {x.data(), n, 2}; }
 
   // The linear predictors, the risk-set rows, the event times and the
   // risk-set means at zcov.

@@ -55,12 +55,13 @@ std::vector<std::vector<float>> veteran_rows() {
 }
 
 std::vector<float> group_matrix(const std::vector<std::vector<float>>& rows,
-                                int first, int count, int ncol) {
-  std::vector<float> data(static_cast<std::size_t>(count) * ncol);
-  const ColMajor<float> x{data.data(), count, ncol, count};
+                                int first, int count, int nef) {
+  std::vector<float> data(static_cast<std::size_t>(count) *
+                          static_cast<std::size_t>(curves::GroupMatrix::columns_for(nef)));
+  const curves::GroupMatrix x{data.data(), count, nef};
   for (int i = 1; i <= count; ++i) {
-    for (int j = 1; j <= ncol; ++j) x(i, j) = rows[first + i - 2][j - 1];
-    x(i, 2) = 1.0f - x(i, 2);  // the fit wants 0 for a failure
+    for (int j = 1; j <= x.matrix().cols(); ++j) x.matrix()(i, j) = rows[first + i - 2][j - 1];
+    x.censoring(i) = 1.0f - x.censoring(i);  // the fit wants 0 for a failure
   }
   return data;
 }
@@ -72,11 +73,11 @@ RunData run_from_rows(const std::vector<std::vector<float>>& rows, int nobs1,
   run.nobs1 = nobs1;
   run.nobs2 = static_cast<int>(rows.size()) - nobs1;
   run.nef = nef;
-  run.ncol = nef + 3;
+  run.ncol = curves::GroupMatrix::columns_for(nef);
   run.chi95 = CHIIN(0.95f, 1.0f);
   run.chi90 = CHIIN(0.90f, 1.0f);
-  run.x1 = group_matrix(rows, 1, run.nobs1, run.ncol);
-  run.x2 = group_matrix(rows, run.nobs1 + 1, run.nobs2, run.ncol);
+  run.x1 = group_matrix(rows, 1, run.nobs1, nef);
+  run.x2 = group_matrix(rows, run.nobs1 + 1, run.nobs2, nef);
   return run;
 }
 
