@@ -15,6 +15,7 @@
 #include "bench/simulated_groups.h"
 #include "console/console.h"
 #include "intervals/interval_search.h"
+#include "intervals/search_reference.h"
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
 #include "session/pass.h"
@@ -73,7 +74,7 @@ void BM_IntervalSearchAtTheLimits(benchmark::State& state) {
   coxpct::console::reset_output();
   const auto plan = coxpct::intervals::plan_grid(fits->group1, fits->group2);
   for (auto _ : state) {
-    auto accepted = coxpct::intervals::search_grid(fits->group1, fits->group2, plan,
+    auto accepted = coxpct::intervals::search_grid_at(fits->group1, fits->group2, plan,
                                                 0.5f, run.chi95, run.chi90);
     benchmark::DoNotOptimize(accepted);
   }

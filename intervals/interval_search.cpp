@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "intervals/qualifying_pairs.h"
+#include "intervals/search_reference.h"
 #include "numeric/matrix_view.h"
 #include "numeric/single.h"
 
@@ -338,23 +339,6 @@ int group1_step(const curves::GROUPFIT& g1, float t) {
   return steps_at(g1.risk.ue(), t);
 }
 
-int group1_step_from(const curves::GROUPFIT& g1, float t, int from) {
-  const Vec1<const float> ue = g1.risk.ue();
-  const int ne = ue.size();
-  // Widen the bracket of counts (low, high] by doubling until the time
-  // after the first high lies beyond t; the step is then the number of
-  // times at or before t, counted by bisection within the bracket.
-  int low = from;
-  int width = 1;
-  while (low + width < ne && !(t < ue(low + width + 1))) {
-    low += width;
-    width *= 2;
-  }
-  const int high = std::min(low + width, ne);
-  return static_cast<int>(std::upper_bound(ue.begin() + low, ue.begin() + high, t) -
-                          ue.begin());
-}
-
 std::vector<float> standardised_distances(const curves::GROUPFIT& g, float level) {
   const int ne = g.risk.NE;
   std::vector<float> distances(static_cast<std::size_t>(ne));
@@ -391,9 +375,8 @@ float smallest_statistic(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2,
   return statmin.or_fill();
 }
 
-AcceptedDifferences search_grid(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2,
-                                const GridPlan& plan, float level,
-                                float chi95, float chi90) {
+AcceptedDifferences search_grid_at(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2,
+                                   const GridPlan& plan, float level, float chi95, float chi90) {
   const std::vector<float> a = standardised_distances(g1, level);
   const std::vector<float> b = standardised_distances(g2, level);
   return search_grid(g1, g2, plan, a, b, chi95, chi90);
@@ -401,8 +384,14 @@ AcceptedDifferences search_grid(const curves::GROUPFIT& g1, const curves::GROUPF
 
 AcceptedDifferences search_grid(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2,
                                 const GridPlan& plan, const std::vector<float>& a,
-                                const std::vector<float>& b, float chi95,
-                                float chi90, GridWalk walk) {
+                                const std::vector<float>& b, float chi95, float chi90) {
+  return search_grid_walking(GridWalk::kCheaper, g1, g2, plan, a, b, chi95, chi90);
+}
+
+AcceptedDifferences search_grid_walking(GridWalk walk, const curves::GROUPFIT& g1,
+                                        const curves::GROUPFIT& g2, const GridPlan& plan,
+                                        const std::vector<float>& a, const std::vector<float>& b,
+                                        float chi95, float chi90) {
   const SearchCurves curves{g1.risk.ue(), g2.risk.ue(), vec1(a), vec1(b)};
   const auto candidates = static_cast<std::int64_t>(plan.candidates);
   const StepsByDistance steps(curves.a);

@@ -40,26 +40,10 @@ GridPlan plan_grid(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2);
 // DELTA(L) = (L - 1) * GRIDSTEP + DLO for L = 1 .. candidates.
 float grid_candidate(const GridPlan& plan, std::int64_t l);
 
-// Group 1's step at the shifted time t, for UE1(1) <= t <= UE1(NE1): the j
-// with UE1(j) <= t < UE1(j+1), and NE1 at the last event time.
-int group1_step(const curves::GROUPFIT& g1, float t);
-
-// The same step when it is known to be at least `from` (0..NE1): gallops
-// forward from `from` before the binary search.
-int group1_step_from(const curves::GROUPFIT& g1, float t, int from);
-
 // The squared standardised distance of each curve point from the level,
 // (SURV(i) - level)^2 / SVAR(i) for i = 1..NE, in single precision. They do
 // not depend on the candidate, so a search forms them once.
 std::vector<float> standardised_distances(const curves::GROUPFIT& g, float level);
-
-// STATMIN of one candidate difference: the smallest statistic a(j) + b(i)
-// over the usable event times of group 2, STATFILL when there is none. A
-// NaN statistic (zero variance at zero distance) takes no part. a and b are
-// the standardised distances of group 1 and group 2.
-float smallest_statistic(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2,
-                         const std::vector<float>& a,
-                         const std::vector<float>& b, float delta);
 
 struct AcceptedDifferences {
   std::vector<float> CI95;  // in increasing order
@@ -73,29 +57,19 @@ std::optional<Limits<float>> first_and_last(const std::vector<float>& ascending,
                                             const std::optional<Limits<double>>& exact);
 
 // Runs the whole grid; the plan must hold at most kMaxCandidates. Accepts
-// exactly the candidates whose smallest_statistic is within a quantile.
-// Only the pairs of curve points within a quantile can accept a candidate,
-// and they are few: the candidates are marked from them, a run of them per
-// group-2 time and run of group-1 steps, each run's ends found from the
-// shifted times exactly as the plain loops form them. When the pairs are
-// many, each group-2 time's runs of candidates on one group-1 step are
+// exactly the candidates whose smallest statistic (smallest_statistic,
+// search_reference.h) is within a quantile; a and b are the standardised
+// distances of group 1 and group 2. Only the pairs of curve points within a
+// quantile can accept a candidate, and they are few: the candidates are
+// marked from them, a run of them per group-2 time and run of group-1
+// steps, each run's ends found from the shifted times exactly as the plain
+// loops form them. When the pairs are many, or when the fill value STATFILL
+// is itself within a quantile (a candidate without any statistic would be
+// accepted), each group-2 time's runs of candidates on one group-1 step are
 // walked instead, block by block; either way a pass at the limits takes
 // well under a millisecond.
 AcceptedDifferences search_grid(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2,
-                                const GridPlan& plan, float level,
-                                float chi95, float chi90);
-
-// How the grid is walked: the cheaper way for the curves at hand, or one
-// of the two ways always (for tests that hold them against each other).
-enum class GridWalk { kCheaper, kFromPairs, kBlocks };
-
-// The same with the standardised distances a and b already formed. From
-// the pairs is not possible when the fill value STATFILL is itself within a
-// quantile (a candidate without any statistic would be accepted); the
-// blocks are walked then.
-AcceptedDifferences search_grid(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2,
                                 const GridPlan& plan, const std::vector<float>& a,
-                                const std::vector<float>& b, float chi95,
-                                float chi90, GridWalk walk = GridWalk::kCheaper);
+                                const std::vector<float>& b, float chi95, float chi90);
 
 }  // namespace coxpct::intervals

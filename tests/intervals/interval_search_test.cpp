@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "intervals/search_reference.h"
 #include "tests/curves/groups.h"
 
 namespace coxpct::intervals {
@@ -101,19 +102,6 @@ TEST(Group1Step, TheStepIsClosedOnTheLeft) {
   }
 }
 
-TEST(Group1Step, SearchFromAKnownLowerStepFindsTheSameStep) {
-  const curves::GROUPFIT g1 =
-      group_with_times({0.5f, 1.0f, 1.25f, 2.0f, 3.0f, 5.0f, 8.0f, 13.0f});
-  for (float t = 0.5f; t <= 13.0f; t += 0.0625f) {
-    const int j = group1_step(g1, t);
-    for (int from = 0; from <= j; ++from) {
-      EXPECT_EQ(group1_step_from(g1, t, from), j)
-          << "t = " << t << ", from = " << from;
-    }
-  }
-  EXPECT_EQ(group1_step_from(g1, 13.0f, 8), 8);
-}
-
 TEST(StandardisedDistances, SquaredGapOverVariance) {
   curves::GROUPFIT g = group_with_times({1.0f, 2.0f, 3.0f, 4.0f});
   set_curve(g, {0.75f, 0.5f, 0.5f, 0.25f}, {0.25f, 0.0f, 0.5f, 0.0f});
@@ -203,7 +191,7 @@ TEST_F(AcceptedSet, ListsWithGapsKeepEveryAcceptedCandidateInOrder) {
   const GridPlan plan = plan_grid(g1, g2);
   ASSERT_EQ(plan.candidates, 20);  // 0, 0.1, ..., 1.9
   const AcceptedDifferences accepted =
-      search_grid(g1, g2, plan, 0.5f, kChi95, kChi90);
+      search_grid_at(g1, g2, plan, 0.5f, kChi95, kChi90);
   std::vector<float> expected95;
   std::vector<float> expected90;
   for (int l = 1; l <= 5; ++l) expected95.push_back(grid_candidate(plan, l));
@@ -219,7 +207,7 @@ TEST_F(AcceptedSet, ListsWithGapsKeepEveryAcceptedCandidateInOrder) {
 TEST_F(AcceptedSet, NothingAcceptedGivesEmptyLists) {
   set_curve(g2, {0.99f}, {0.0001f});
   const AcceptedDifferences accepted =
-      search_grid(g1, g2, plan_grid(g1, g2), 0.5f, kChi95, kChi90);
+      search_grid_at(g1, g2, plan_grid(g1, g2), 0.5f, kChi95, kChi90);
   EXPECT_TRUE(accepted.CI95.empty());
   EXPECT_TRUE(accepted.CI90.empty());
 }
@@ -231,7 +219,7 @@ TEST(SearchGrid, AGridBeyondTenThousandCandidatesHoldsThemAll) {
   set_curve(g2, {0.5f}, {1.0f});
   const GridPlan plan = plan_grid(g1, g2);
   const AcceptedDifferences accepted =
-      search_grid(g1, g2, plan, 0.5f, kChi95, kChi90);
+      search_grid_at(g1, g2, plan, 0.5f, kChi95, kChi90);
   ASSERT_EQ(accepted.CI95.size(), 15000u);
   EXPECT_EQ(accepted.CI95.front(), 0.0f);
   EXPECT_EQ(accepted.CI95.back(), grid_candidate(plan, 15000));

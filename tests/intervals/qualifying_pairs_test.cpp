@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "intervals/interval_search.h"
+#include "intervals/search_reference.h"
 #include "numeric/single.h"
 #include "tests/curves/groups.h"
 
@@ -178,7 +179,7 @@ TEST(ExactLimits, GridLimitsLieWithinOneGridStepInsideThem) {
     const Values a = standardised_distances(g1, 0.5f);
     const Values b = standardised_distances(g2, 0.5f);
     const GridPlan plan = plan_grid(g1, g2);
-    const AcceptedDifferences grid = search_grid(g1, g2, plan, 0.5f, kChi95, kChi90);
+    const AcceptedDifferences grid = search_grid_at(g1, g2, plan, 0.5f, kChi95, kChi90);
     const struct {
       const Values& list;
       float quantile;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "intervals/interval_search.h"
+#include "intervals/search_reference.h"
 #include "numeric/single.h"
 #include "tests/curves/groups.h"
 
@@ -132,7 +133,7 @@ void expect_same_lists(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2, f
                {GridWalk::kFromPairs, "from the pairs"},
                {GridWalk::kBlocks, "by blocks"}};
   for (const auto& w : walks) {
-    const AcceptedDifferences fast = search_grid(g1, g2, plan, a, b, chi95, chi90, w.walk);
+    const AcceptedDifferences fast = search_grid_walking(w.walk, g1, g2, plan, a, b, chi95, chi90);
     EXPECT_EQ(bits(fast.CI95), bits(plain.CI95)) << where << ", " << w.name;
     EXPECT_EQ(bits(fast.CI90), bits(plain.CI90)) << where << ", " << w.name;
   }
