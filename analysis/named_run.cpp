@@ -11,7 +11,6 @@
 #include "console/exit_status.h"
 #include "dataset/dataset.h"
 #include "errors/errors.h"
-#include "session/run.h"
 
 namespace coxpct::analysis {
 namespace {
