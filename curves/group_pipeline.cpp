@@ -34,7 +34,7 @@ struct FitSettings {
   static constexpr int kClassValueCapacity = 10;
 };
 
-// What the fit writes but the driver never reads.
+// What the fit writes but the pipeline never reads.
 struct FitScratch {
   explicit FitScratch(int n, int nef)
       : clval(FitSettings::kClassValueCapacity),

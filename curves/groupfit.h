@@ -1,8 +1,8 @@
 // GROUPFIT: one group's fit, risk sets, survival curve and curve variance,
-// each part sized to the group it was last formed for. The driver holds two
-// for the whole run; every pass re-forms them. The group's data matrix is
-// not part of it: the run owns both matrices (RunData) and hands the pass a
-// view of each.
+// each part sized to the group it was last formed for. Each way in holds two
+// for the whole run: the console re-forms them at every pass, the
+// named-column mode fits them once. The group's data matrix is not part of
+// it: the run owns both matrices and lends the fit a GroupMatrix of each.
 //
 // Each part keeps its arrays under their formula names and gives them out
 // through views sized to what the pass filled (NEF, NR, NU, NE), so that

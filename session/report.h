@@ -1,4 +1,4 @@
-// The driver's own lines of a pass: the covariate line, the percentile
+// The console's own lines of a pass: the covariate line, the percentile
 // lines, the difference and interval lines, and the messages that end a pass
 // early. The fixed-layout lines are composed as strings first, so that their
 // layout can be checked without a console.

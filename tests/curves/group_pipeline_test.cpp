@@ -1,5 +1,5 @@
 // The linear predictors centred at the covariate means, and the rows that
-// enter the driver's risk sets.
+// enter the risk sets.
 #include "curves/group_pipeline.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// Groups built by hand for the driver's tests: the parts of GROUPFIT sized
+// Groups built by hand for the tests of the curves and the intervals: the parts of GROUPFIT sized
 // as the pass sizes them, filled with the values a test names.
 #pragma once
 

@@ -1,6 +1,6 @@
 // What people type and what data files hold when they are wrong: each case
 // runs a whole session in a child process with the program's own ways of
-// ending (the stops of the input layer, the error layer and the driver,
+// ending (the stops of the input layer, the error layer and the pass,
 // turned into the exit status as main does), in an empty
 // working folder, and checks the exit status, the report the run ends with,
 // that nothing is printed after it, that nothing goes to standard error and
@@ -406,7 +406,7 @@ TEST_F(BadInput, MissingValuesThatTheFitScreensLeaveAResult) {
   }
 }
 
-// Data and covariate values whose sums cannot be formed in the driver's
+// Data and covariate values whose sums cannot be formed in the pass's
 // arithmetic: a missing time, times or covariates near the largest real,
 // covariate values that make exp of the linear predictor overflow. The run
 // must say that the result cannot be computed; it must not print figures

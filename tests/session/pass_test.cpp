@@ -261,7 +261,7 @@ TEST_F(VeteranPasses, PrintedFiguresDoNotDependOnTheOriginOfACovariate) {
   }
 }
 
-// A missing time or covariate drops the row from the fit; the driver's risk
+// A missing time or covariate drops the row from the fit; the pass's risk
 // sets leave it out too, and the rows around a missing time, which the sort
 // could not move past it, come in time order: the pass prints what it
 // prints without the rows.

@@ -1,4 +1,4 @@
-// The driver's report lines, byte for byte.
+// The console's report lines, byte for byte.
 #include "session/report.h"
 
 #include <cmath>
@@ -62,7 +62,7 @@ TEST(FixedField, NonFiniteValues) {
   EXPECT_EQ(fixed_field(-std::numeric_limits<double>::infinity(), 5, 2), "*****");
 }
 
-// The report lines laid out from fixed fields, as the driver composes them.
+// The report lines laid out from fixed fields, as the pass composes them.
 TEST(FixedField, ReportLineLayouts) {
   const float tp1 = 3.2693f;
   const float tp2 = 1.9794f;
