@@ -1,5 +1,6 @@
 #include "intervals/compare.h"
 
+#include <array>
 #include <utility>
 
 #include "intervals/qualifying_pairs.h"
@@ -105,25 +106,25 @@ PassFigures compare(const GroupCurve& group1, const GroupCurve& group2, float le
                     const CompareOptions& options, AcceptedDifferences* accepted) {
   PassFigures f;
   f.shown = options.shown;
-  const GroupCurve* const curves[2] = {&group1, &group2};
-  std::vector<float> distances[2];
+  const std::array<const GroupCurve*, 2> curves = {&group1, &group2};
+  std::array<std::vector<float>, 2> distances;
   bool failed = false;
-  for (int g = 1; g <= 2; ++g) {
-    const GroupCurve& curve = *curves[g - 1];
+  for (std::size_t k = 0; k < curves.size(); ++k) {
+    const GroupCurve& curve = *curves[k];
     if (curve.state == CurveState::kFinished) {
-      distances[g - 1] = standardised_distances(curve.fit, level);
-      f.groups[static_cast<std::size_t>(g - 1)] =
-          finished_group(curve.fit, distances[g - 1], options);
+      distances[k] = standardised_distances(curve.fit, level);
+      f.groups[k] = finished_group(curve.fit, distances[k], options);
       continue;
     }
-    f.groups[static_cast<std::size_t>(g - 1)].state = curve.state;
-    if (!failed) f.outcome = failure_of(g, curve.state);
+    f.groups[k].state = curve.state;
+    if (!failed) f.outcome = failure_of(static_cast<int>(k) + 1, curve.state);
     failed = true;
   }
   if (!failed) f.warnings = tail_warnings(group1.fit, group2.fit);
-  for (int g = 1; g <= 2; ++g) {
-    if (f.group(g).state != CurveState::kFinished) continue;
-    append(f.warnings, percentile_time_warnings(g, curves[g - 1]->fit, f.group(g).interval));
+  for (std::size_t k = 0; k < curves.size(); ++k) {
+    if (f.groups[k].state != CurveState::kFinished) continue;
+    append(f.warnings,
+           percentile_time_warnings(static_cast<int>(k) + 1, curves[k]->fit, f.groups[k].interval));
   }
   AcceptedDifferences lists;
   if (!failed) {
