@@ -26,7 +26,8 @@
 //     before the first event time) or null when it could not be computed,
 //     "variance": SVAR(1..NE) or null when not computed, "percentile_time":
 //     TP or null, "percentile_time_ci95", "percentile_time_ci90": the
-//     interval of TP at each level }
+//     interval of TP at each level, whenever its curve reached the level,
+//     whatever became of the other group }
 // and an interval is { "lower", "upper", "lower_open", "upper_open" } or
 // null (nothing accepted, or not computed). A limit that does not exist is
 // null with its "..._open" true: the accepted set goes on beyond the
