@@ -1,6 +1,6 @@
 # What `make install` puts in place and what the Debian package holds: the
 # program, its manual page, and under the documentation folder the README,
-# its pictures and the bundled example.
+# its pictures, the coverage study's report and the bundled example.
 include(GNUInstallDirs)
 
 install(TARGETS coxpct RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -18,7 +18,9 @@ add_custom_command(OUTPUT ${coxpct_man_page_gz}
 add_custom_target(coxpct_man_page ALL DEPENDS ${coxpct_man_page_gz})
 install(FILES ${coxpct_man_page_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# The README's links and pictures lead to files of docs/ beside it.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/VALIDATION.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
         FILES_MATCHING PATTERN "*.png")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

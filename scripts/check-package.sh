@@ -38,6 +38,13 @@ for library in libc6 libstdc++6; do
 done
 
 dpkg -x "$deb" "$root"
+
+# The installed README's links lead to files installed beside it.
+doc=$root/usr/share/doc/coxpct
+for link in $(grep -o '](\([^)#:]*\))' "$doc/README.md" | sed 's/^](//; s/)$//' | sort -u); do
+  [ -e "$doc/$link" ] || fail "the installed README links $link, which the package lacks"
+done
+echo "== every link of the installed README leads to an installed file"
 version=$("$root/usr/bin/coxpct" --version)
 expected="coxpct $(dpkg-deb --field "$deb" Version)"
 [ "$version" = "$expected" ] || fail "the unpacked program says '$version', expected '$expected'"
