@@ -3,8 +3,9 @@
 #                run it on the bundled veteran trial example
 #   make check   build everything and run every test: the plain build, the
 #                same suite under AddressSanitizer and UBSan, a short run of
-#                every fuzz target over its seed corpus, and the Debian
-#                package built, listed and run
+#                every fuzz target over its seed corpus, the Debian
+#                package built, listed and run, and the READMEs checked
+#                against the tree and the program
 # Installing:
 #   make install [PREFIX=/usr/local] [DESTDIR=...]
 #                the program, its manual page, the README and the example
@@ -39,7 +40,7 @@ MAKEFLAGS += --no-print-directory
 PROGRAM_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DCOXPCT_TESTS=OFF -DCOXPCT_BENCH=OFF
 
 .PHONY: all deps deps-build deps-package build program demo install package \
-        check check-plain check-asan check-fuzz check-package \
+        check check-plain check-asan check-fuzz check-package check-docs \
         fuzz fuzz-build bench clean
 
 all: build
@@ -77,7 +78,7 @@ package: deps-package
 	@cp $(PACKAGE_BUILD)/packages/coxpct_*.deb .
 	@ls coxpct_*.deb
 
-check: check-plain check-asan check-fuzz check-package
+check: check-plain check-asan check-fuzz check-package check-docs
 
 check-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -106,6 +107,12 @@ check-fuzz: fuzz-build
 # temporary root and its program run from there.
 check-package: package
 	@scripts/check-package.sh coxpct_*.deb
+
+# Every path, make target and coxpct command the READMEs show, after the
+# build and `make demo`'s program (last in `make check`, so that the
+# sanitizer, fuzzing and package folders they name are there too).
+check-docs: build program
+	@scripts/check-docs
 
 fuzz: fuzz-build
 	@for t in $(FUZZ_TARGETS); do \
