@@ -14,6 +14,7 @@
 #include "driver/run.h"
 #include "tests/driver/result_lines.h"
 #include "tests/support/svg_reading.h"
+#include "tests/support/temporary_directory.h"
 
 namespace coxpct::analysis {
 namespace {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/console_capture.h"
+#include "tests/support/temporary_directory.h"
 
 namespace coxpct::driver {
 namespace {
@@ -64,15 +65,12 @@ class Dialogue : public ::testing::Test {
   }
 
   // Tests run in parallel processes: each gets a data file of its own.
-  std::string data_path_ = ::testing::TempDir() + "coxpct_dialogue_" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                           ".txt";
+  coxpct::testing::TemporaryDirectory dir_;
+  std::string data_path_ = dir_.path() + "/data.txt";
   ConsoleCapture capture_;
   std::ostringstream out_;
   std::vector<PassOutcome> outcomes_;
   std::vector<PassCall> calls_;
-
-  void TearDown() override { remove_data(); }
 };
 
 const std::string kFourRows =

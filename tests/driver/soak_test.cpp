@@ -22,6 +22,7 @@
 #include "driver/pass.h"
 #include "driver/run.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/temporary_directory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define COXPCT_SOAK_UNDER_ASAN 1
@@ -170,7 +171,8 @@ void expect_no_growth_with_passes(const char* what, long long margin, long long 
 }
 
 TEST(Soak, ThousandsOfPassesPrintTheSameAndHoldTheirMemory) {
-  const std::string data_path = ::testing::TempDir() + "coxpct_soak_data.txt";
+  coxpct::testing::TemporaryDirectory dir;
+  const std::string data_path = dir.path() + "/data_in.txt";
   {
     std::ifstream example(std::string(COXPCT_SOURCE_DIR) + "/examples/veteran/data_in.txt");
     std::ofstream(data_path) << example.rdbuf();
@@ -230,7 +232,6 @@ TEST(Soak, ThousandsOfPassesPrintTheSameAndHoldTheirMemory) {
                                after_short.in_use, after_long.in_use);
   expect_no_growth_with_passes("the memory the heap holds", kHeldMarginBytes, at_warm_up.held,
                                after_short.held, after_long.held);
-  std::remove(data_path.c_str());
 }
 
 }  // namespace
