@@ -8,7 +8,8 @@
 #                against the tree and the program
 # Installing:
 #   make install [PREFIX=/usr/local] [DESTDIR=...]
-#                the program, its manual page, the README and the example
+#                the program, its manual page, the README, the example and
+#                the copyright file
 #   make package the Debian package coxpct_VERSION_ARCH.deb, here
 # And for a longer hunt:
 #   make fuzz    run every fuzz target for FUZZ_SECONDS (60) seconds each
@@ -104,9 +105,12 @@ check-fuzz: fuzz-build
 	done; failed=0; for p in $$pids; do wait $$p || failed=1; done; exit $$failed
 
 # The package built from scratch, its contents listed, unpacked into a
-# temporary root and its program run from there.
-check-package: package
-	@scripts/check-package.sh coxpct_*.deb
+# temporary root and its program run from there; built and checked under
+# the most open and the most closed umask, which must not change its modes.
+check-package: deps-package
+	@for mask in 000 077; do \
+	  (umask $$mask && $(MAKE) package >/dev/null && scripts/check-package.sh coxpct_*.deb) || exit 1; \
+	done
 
 # Every path, make target and coxpct command the READMEs show, after the
 # build and `make demo`'s program (last in `make check`, so that the
