@@ -10,6 +10,8 @@
 #   make install [PREFIX=/usr/local] [DESTDIR=...]
 #                the program, its manual page, the README, the example and
 #                the copyright file
+#   make uninstall [PREFIX=/usr/local] [DESTDIR=...]
+#                removes what make install put there
 #   make package the Debian package coxpct_VERSION_ARCH.deb, here
 # And for a longer hunt:
 #   make fuzz    run every fuzz target for FUZZ_SECONDS (60) seconds each
@@ -40,7 +42,7 @@ MAKEFLAGS += --no-print-directory
 # installed.
 PROGRAM_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DCOXPCT_TESTS=OFF -DCOXPCT_BENCH=OFF
 
-.PHONY: all deps deps-build deps-package build program demo install package \
+.PHONY: all deps deps-build deps-package build program demo install uninstall package \
         check check-plain check-asan check-fuzz check-package check-docs \
         fuzz fuzz-build bench clean
 
@@ -69,6 +71,11 @@ demo: program
 # DESTDIR, when set, is put before PREFIX (staged installs).
 install: program
 	cmake --install $(PROGRAM_BUILD) --prefix $(PREFIX)
+
+# The files the installation under the same PREFIX (and DESTDIR) puts in
+# place, learnt by staging it afresh, so no record of the install is kept.
+uninstall: program
+	@cmake --build $(PROGRAM_BUILD) --target uninstall
 
 # The package installs under /usr, whatever PREFIX says.
 package: deps-package

@@ -59,6 +59,15 @@ install(CODE [[
   endif()
 ]])
 
+# `make uninstall`: every file this installation would put in place, found
+# by staging it afresh, is removed, and so is the documentation folder.
+add_custom_target(uninstall
+                  COMMAND ${CMAKE_COMMAND} -DCOXPCT_BUILD_DIR=${PROJECT_BINARY_DIR}
+                          -DCOXPCT_PREFIX=${CMAKE_INSTALL_PREFIX}
+                          -DCOXPCT_DOCDIR=${CMAKE_INSTALL_DOCDIR}
+                          -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake
+                  VERBATIM)
+
 # `make package`: a Debian package whose runtime dependencies (the C and C++
 # runtimes and libcsv3; every other library is header-only) are read from
 # the program itself by dpkg-shlibdeps.

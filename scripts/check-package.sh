@@ -7,7 +7,7 @@
 # program from there, and asks apt-get whether it would install (a
 # simulation: the system is not changed). Then `make install` into a
 # temporary DESTDIR must put the package's files in place with the same
-# modes.
+# modes, and `make uninstall` must take them away again.
 # `make check` runs it on packages built under umask 000 and 077, and it
 # installs under the umask it is given.
 #   scripts/check-package.sh coxpct_VERSION_ARCH.deb
@@ -104,7 +104,8 @@ if command -v apt-get >/dev/null 2>&1; then
 fi
 
 # make install from the source tree puts the package's files in place, under
-# PREFIX instead of /usr, with the same modes under the umask given.
+# PREFIX instead of /usr, with the same modes under the umask given; make
+# uninstall takes every one of them away again, and the documentation folder.
 installed=$stage/root
 log=$stage/make.log
 make -C "$source_tree" --no-print-directory install PREFIX=/usr/local DESTDIR="$installed" \
@@ -118,5 +119,12 @@ wrong_folders=$(find "$installed" -type d ! -perm 0755 -printf '%m %p\n')
 [ -z "$wrong_folders" ] || fail "make install made folders other than 0755:
 $wrong_folders"
 echo "== make install puts the package's files in place, its folders 0755"
+make -C "$source_tree" --no-print-directory uninstall PREFIX=/usr/local DESTDIR="$installed" \
+  > "$log" 2>&1 || { cat "$log" >&2; fail "make uninstall from $installed failed"; }
+left=$(find "$installed" ! -type d)
+[ -z "$left" ] || fail "make uninstall left files behind: $left"
+[ ! -e "$installed/usr/local/share/doc/coxpct" ] ||
+  fail "make uninstall left the documentation folder behind"
+echo "== make uninstall removes every file make install put and the documentation folder"
 
 echo "check-package: $deb is complete and runs"
