@@ -22,7 +22,10 @@ namespace coxpct {
 // term (k = 0 .. d-1) keeps (d - k)/d of the tied failures' risk and each
 // term counts their mean frequency, as coxph's ties = "efron" does (with
 // whole frequencies, therefore, not the fit of repeated rows). Without
-// tied failures it is kBreslow, to the bit.
+// tied failures it is kBreslow, to the bit. Its case statistics are
+// Efron's too: a tied failure's cumulative hazard holds its own share of
+// the terms, and its influence is measured from Efron's mean of the risk
+// set.
 //
 // Only the named-column mode names a tie method; the console's ITIE is a
 // number, 0 or 1.

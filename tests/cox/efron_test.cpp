@@ -1,8 +1,8 @@
 // Efron's ties in the engine, for both instances: the fits of R's coxph
 // (ties = "efron", and "breslow" through the same entry) on every
-// reference model with covariates, the closed-form likelihood of the hand
-// fixture, and Efron's fit equal to Breslow's, to the bit, where no
-// failures are tied.
+// reference model with covariates, their case statistics against coxph's
+// residuals, the closed-form likelihood of the hand fixture, and Efron's
+// fit equal to Breslow's, to the bit, where no failures are tied.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -173,6 +173,67 @@ TYPED_TEST(EfronFit, VeteranAndTiedFixtureAreCoxphs) {
 TYPED_TEST(EfronFit, EveryReferenceModelIsCoxphs) {
   const std::vector<std::string> every_model(std::begin(kModels), std::end(kModels));
   TestFixture::expect_models_are_coxphs(every_model, true);
+}
+
+// The fit's outputs at coxph's estimates: one evaluation there (MAXIT = 0
+// from the given coefficients, which the engine reports as its iteration
+// limit).
+template <class Real>
+BasicCoxFit<Real> evaluated_at_coxphs(const ReferenceModel& m, const ReferenceGroup& g,
+                                      const std::string& group, const std::string& ties) {
+  static const FigureTable coefficients("coefficients");
+  BasicCoxFit<Real> f = engine_fit<Real>(m, g, tie_method(ties));
+  const std::vector<FigureTable::Row> rows = coefficients.rows(of(m.id, ties, group));
+  for (std::size_t j = 0; j < rows.size(); ++j) {
+    f.coef[j] = static_cast<Real>(rows[j].number("estimate"));
+  }
+  f.init = 1;
+  f.maxit = 0;
+  ConsoleCapture console;
+  f.run();
+  EXPECT_NE(console.text().find("Too many iterations"), std::string::npos) << console.text();
+  return f;
+}
+
+// The case statistics against coxph's residuals, at coxph's estimates:
+// each row's expected number of events H(t) exp(eta) (its status less the
+// martingale residual), a failure tied under Efron's ties holding its own
+// share of the terms of its time; and each failure's influence r' V r from
+// its Schoenfeld residual. Double to 1e-10 of each (1.8e-12 seen); float
+// to the rounding of the estimates, of a cumulative sum of float-stored
+// risk scores and of the covariance (1e-5, 9.7e-7 seen).
+TYPED_TEST(EfronFit, CaseStatisticsAreCoxphsResiduals) {
+  using Real = TypeParam;
+  const double tolerance = kSingle<Real> ? 1e-5 : 1e-10;
+  const FigureTable residuals("residuals");
+  for (const char* id : {"veteran", "hand", "ties", "veteran_celltype", "veteran_strata",
+                         "strata_factor_weights", "weights_integer", "weights_real"}) {
+    const ReferenceModel m = reference_model(id);
+    for (const std::string& group : m.groups) {
+      const ReferenceGroup g = reference_group(m, group);
+      for (const std::string& ties : m.ties) {
+        SCOPED_TRACE(m.id + " group " + group + " " + ties);
+        const BasicCoxFit<Real> f = evaluated_at_coxphs<Real>(m, g, group, ties);
+        const std::vector<FigureTable::Row> rows = residuals.rows(of(m.id, ties, group));
+        ASSERT_EQ(static_cast<int>(rows.size()), f.nrow);
+        for (int i = 1; i <= f.nrow; ++i) {
+          const FigureTable::Row& r = rows[static_cast<std::size_t>(i - 1)];
+          const double expected = r.number("expected");
+          EXPECT_LE(std::fabs(f.c(i, 3) - expected), tolerance * std::fabs(expected))
+              << "row " << i << ": " << f.c(i, 3) << " against " << expected;
+          const std::optional<double> influence = r.optional_number("influence");
+          if (!influence) {
+            EXPECT_TRUE(std::isnan(f.c(i, 2))) << "row " << i;
+            continue;
+          }
+          // The last failure of a stratum, alone in its risk set, has a
+          // residual of 0 and an influence of rounding only.
+          EXPECT_LE(std::fabs(f.c(i, 2) - *influence), tolerance * *influence + 1e-20)
+              << "row " << i << ": " << f.c(i, 2) << " against " << *influence;
+        }
+      }
+    }
+  }
 }
 
 // Every output of two fits, bit for bit.
