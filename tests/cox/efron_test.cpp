@@ -126,7 +126,7 @@ constexpr Tolerance kDouble{1e-8, 1e-8, 0.0, 1e-8};
 // The float fit, iterated as closely as single precision allows, on the
 // veteran trial and the tied fixture: within a few relative spacings of
 // single precision of each figure, in units of the standard error for a
-// coefficient (1.1e-7, 7.2e-8 and 3.4e-8 the largest differences seen).
+// coefficient (1.7e-7, 7.2e-8 and 3.4e-8 the largest differences seen).
 constexpr double kFloatSpacing = 0x1p-23;
 constexpr Tolerance kFloat{4 * kFloatSpacing, 0.0, 16 * kFloatSpacing, 16 * kFloatSpacing};
 
