@@ -16,6 +16,7 @@
 #include "session/run.h"
 #include "tests/outputs/result_lines.h"
 #include "tests/support/svg_reading.h"
+#include "tests/support/temporary_directory.h"
 
 namespace coxpct::analysis {
 namespace {

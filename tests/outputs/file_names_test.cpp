@@ -11,6 +11,7 @@
 
 #include "outputs/file_write.h"
 #include "tests/support/svg_reading.h"
+#include "tests/support/temporary_directory.h"
 
 namespace coxpct::outputs {
 namespace {

@@ -22,6 +22,7 @@
 
 #include "outputs/signal_cleanup.h"
 #include "tests/outputs/result_lines.h"
+#include "tests/support/temporary_directory.h"
 
 namespace coxpct::outputs {
 namespace {
@@ -33,6 +34,7 @@ using intervals::LimitSide;
 using intervals::Outcome;
 using intervals::WarningKind;
 
+using coxpct::testing::TemporaryDirectory;
 using nlohmann::json;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -106,24 +108,6 @@ std::string result_text(const HandRun& run) {
   for (const PassRecord& pass : run.passes) text += pass_line(pass);
   return text;
 }
-
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    std::string pattern = ::testing::TempDir() + "coxpct-json-XXXXXX";
-    path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TemporaryDirectory() {
-    std::error_code ignored;
-    if (path_.empty()) return;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
