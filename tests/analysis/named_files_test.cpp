@@ -13,7 +13,6 @@
 #include "analysis/named_run.h"
 #include "console/exit_status.h"
 #include "numeric/numeric.h"
-#include "session/run.h"
 #include "tests/outputs/result_lines.h"
 #include "tests/support/svg_reading.h"
 #include "tests/support/temporary_directory.h"
