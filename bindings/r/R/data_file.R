@@ -1,0 +1,133 @@
+# The temporary data file: the needed columns of a data frame as CSV, every
+# number written so that the program reads back the very double R holds.
+
+# Powers of ten that doubles hold exactly, 10^0 to 10^22, by multiplication.
+exact_powers_of_ten <- cumprod(c(1, rep(10, 22)))
+
+# Whether each value is the double nearest to a decimal of at most 15
+# significant digits: then "%.15g" writes that decimal and any correctly
+# rounding reader gets the value back. The test is exact: m / 10^e (or
+# m * 10^e) is one correctly rounded operation on exact operands, so it
+# equals x only when x is the double nearest to the decimal m * 10^-e.
+fifteen_digits_suffice <- function(x) {
+  ok <- !is.finite(x) | x == 0
+  a <- abs(x[!ok])
+  e <- 14 - floor(log10(a))
+  scale <- exact_powers_of_ten[pmin(abs(e), 22) + 1]
+  up <- e >= 0
+  m <- a
+  m[up] <- round(a[up] * scale[up])
+  m[!up] <- round(a[!up] / scale[!up])
+  back <- m
+  back[up] <- m[up] / scale[up]
+  back[!up] <- m[!up] * scale[!up]
+  ok[!ok] <- abs(e) <= 22 & m < 1e15 & back == a
+  ok
+}
+
+# The shortest of "%.15g" and "%.17g" that reads back exactly, for each
+# number; NA and NaN as "NA", which the program reads as missing.
+number_text <- function(x) {
+  if (is.integer(x)) return(ifelse(is.na(x), "NA", as.character(x)))
+  short <- fifteen_digits_suffice(x)
+  text <- sprintf("%.17g", x)
+  text[short] <- sprintf("%.15g", x[short])
+  text[is.na(x)] <- "NA"
+  text
+}
+
+# A column as one sprintf() conversion and its argument: whole columns are
+# formatted in one call per row block, never value by value.
+column_conversion <- function(x) {
+  if (is.logical(x)) x <- as.integer(x)
+  if (is.integer(x)) return(list(format = "%d", value = x))
+  if (is.numeric(x) && !is.object(x)) {
+    exact <- all(fifteen_digits_suffice(x))
+    return(list(format = if (exact) "%.15g" else "%.17g", value = as.double(x)))
+  }
+  list(format = "%s", value = quoted_text(as.character(x)))
+}
+
+# Text fields in double quotes (inner quotes doubled), so that separators,
+# quotes, line breaks and outer blanks stay in the value; missing as NA.
+quoted_text <- function(x) {
+  x <- enc2utf8(x)
+  text <- paste0("\"", gsub("\"", "\"\"", x, fixed = TRUE), "\"")
+  text[is.na(x)] <- "NA"
+  text
+}
+
+# sprintf() takes at most 100 arguments: the columns go in blocks.
+csv_lines <- function(conversions) {
+  blocks <- split(conversions, ceiling(seq_along(conversions) / 90))
+  pieces <- lapply(blocks, function(block) {
+    formats <- paste(vapply(block, `[[`, "", "format"), collapse = ",")
+    do.call(sprintf, c(list(formats), lapply(block, `[[`, "value")))
+  })
+  do.call(paste, c(unname(pieces), sep = ","))
+}
+
+# The names of the temporary file's columns: each column's own name, unless
+# the program's command line cannot carry it (a comma or "=" splits its
+# lists, outer blanks are lost), then a readable stand-in not otherwise used.
+column_aliases <- function(columns) {
+  carried <- nzchar(columns) & !grepl("[,=]|^[[:space:]]|[[:space:]]$", columns)
+  aliases <- columns
+  for (i in which(!carried)) {
+    base <- gsub("[,=]", ".", trimws(columns[i]))
+    if (!nzchar(base)) base <- "column"
+    candidate <- base
+    k <- 0L
+    while (candidate %in% aliases[-i]) {
+      k <- k + 1L
+      candidate <- paste0(base, ".", k)
+    }
+    aliases[i] <- candidate
+  }
+  stats::setNames(aliases, columns)
+}
+
+# Rows in blocks of at least this many values are written side by side by
+# forked processes, `getOption("coxpct.cores")` of them (default: up to 4):
+# formatting numbers is the one cost of the call that grows with the data,
+# and it needs no other process's results.
+values_per_block <- 250000
+
+write_rows <- function(data, rows, path) {
+  con <- file(path, open = "ab")
+  on.exit(close(con))
+  if (length(rows) > 0L) {
+    block <- lapply(data, function(column) column[rows])
+    writeLines(csv_lines(lapply(block, column_conversion)), con, useBytes = TRUE)
+  }
+}
+
+row_blocks <- function(rows, columns) {
+  cores <- getOption("coxpct.cores", min(4L, parallel::detectCores(), na.rm = TRUE))
+  count <- max(1L, min(as.integer(cores), floor(rows * columns / values_per_block)))
+  if (count == 1L) return(list(seq_len(rows)))
+  split(seq_len(rows), cut(seq_len(rows), count, labels = FALSE))
+}
+
+# Writes `columns` of `data` to `path` under their aliases, in UTF-8.
+write_data_file <- function(data, columns, aliases, path) {
+  con <- file(path, open = "wb")
+  writeLines(paste(quoted_text(aliases[columns]), collapse = ","), con, useBytes = TRUE)
+  close(con)
+  data <- data[columns]
+  blocks <- row_blocks(nrow(data), length(columns))
+  if (length(blocks) == 1L) {
+    write_rows(data, blocks[[1]], path)
+    return(invisible(path))
+  }
+  parts <- file.path(dirname(path), sprintf("rows-%d.csv", seq_along(blocks)))
+  written <- parallel::mclapply(seq_along(blocks), function(b) {
+    write_rows(data, blocks[[b]], parts[b])
+    TRUE
+  }, mc.cores = length(blocks))
+  failed <- !vapply(written, isTRUE, logical(1))
+  if (any(failed)) stop("the data could not be written: ", paste(unlist(written[failed]), collapse = "; "))
+  if (!all(file.append(path, parts))) stop("the data could not be written to ", path)
+  unlink(parts)
+  invisible(path)
+}
