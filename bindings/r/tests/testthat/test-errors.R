@@ -77,7 +77,7 @@ test_that("a program that is not there, or not coxpct, or too old, says how to i
 test_that("an interrupted call is an interrupt, and leaves no temporary file", {
   # The stand-in ends itself and the shell that runs it by SIGINT, as
   # Ctrl-C at a terminal ends the foreground processes.
-  program <- fake_program(c("sleep 0.1", "kill -INT $PPID $$", "sleep 5"))
+  program <- fake_program(c("kill -INT $PPID $$", "sleep 5"))
   on.exit(unlink(program))
   e <- expect_coxpct_error(coxpct(data.frame(t = 1:3, e = 1, g = 1:3), "t", "e", "g", program = program),
                            "coxpct_interrupt")
