@@ -5,11 +5,12 @@
 #                                    make install)
 #   scripts/ensure-deps.sh package   and building its Debian package
 #   scripts/ensure-deps.sh check     and everything the tests use (make check)
+#   scripts/ensure-deps.sh bindings  the R and Python front ends' tests and installs
 # Packages named after the set are added to it.
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 build|package|check [PACKAGE...]" >&2
+  echo "usage: $0 build|package|check|bindings [PACKAGE...]" >&2
   exit 2
 }
 [ "$#" -ge 1 ] || usage
@@ -29,11 +30,14 @@ package_set=(dpkg-dev file)
 # quick coverage study.
 check_set=(libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils librsvg2-bin libpng-dev
            clang libclang-rt-dev man-db python3)
+bindings_set=(r-base-core r-cran-jsonlite r-cran-testthat r-cran-survival python3-pytest python3-pandas
+              python3-setuptools python3-wheel python3-pip python3-venv)
 
 case "$set_name" in
   build) packages=("${build_set[@]}") ;;
   package) packages=("${build_set[@]}" "${package_set[@]}") ;;
   check) packages=("${build_set[@]}" "${package_set[@]}" "${check_set[@]}") ;;
+  bindings) packages=("${bindings_set[@]}") ;;
   *) usage ;;
 esac
 packages+=("$@")
