@@ -90,6 +90,9 @@ def test_numpy_columns_go_by_their_type():
     numpy = pytest.importorskip("numpy")
     assert _data.column_text(numpy.array([0.1 + 0.2, numpy.nan, -0.0])) == ["0.30000000000000004", "nan", "-0.0"]
     assert _data.column_text(numpy.array([3, -4], dtype="int16")) == ["3", "-4"]
+    assert _data.column_text(numpy.array([1.0, -2.0, 2.0 ** 52])) == ["1", "-2", "4503599627370496"]
+    assert _data.column_text(numpy.array([1.0, -0.0])) == ["1.0", "-0.0"]
+    assert _data.column_text(numpy.array([1.0, numpy.nan])) == ["1.0", "nan"]
     assert _data.column_text(numpy.array([True, False])) == ["1", "0"]
     assert _data.column_text([numpy.float32(0.1), numpy.int64(7), "x"]) == ["0.10000000149011612", "7", '"x"']
 

@@ -39,13 +39,19 @@ number_text <- function(x) {
 # A column as one sprintf() conversion and its argument: whole columns are
 # formatted in one call per row block, never value by value.
 column_conversion <- function(x) {
-  if (is.logical(x)) x <- as.integer(x)
+  if (is.logical(x) || whole_numbers(x)) x <- as.integer(x)
   if (is.integer(x)) return(list(format = "%d", value = x))
   if (is.numeric(x) && !is.object(x)) {
     exact <- all(fifteen_digits_suffice(x))
     return(list(format = if (exact) "%.15g" else "%.17g", value = as.double(x)))
   }
   list(format = "%s", value = quoted_text(as.character(x)))
+}
+
+# Doubles that are all whole numbers within the integers' range (and none
+# of them -0): written as integers, which sprintf() formats in half the time.
+whole_numbers <- function(x) {
+  is.double(x) && !is.object(x) && all(is.na(x) | (abs(x) <= .Machine$integer.max & x == trunc(x) & 1 / x != -Inf))
 }
 
 # Text fields in double quotes (inner quotes doubled), so that separators,
@@ -88,9 +94,9 @@ column_aliases <- function(columns) {
 }
 
 # Rows in blocks of at least this many values are written side by side by
-# forked processes, `getOption("coxpct.cores")` of them (default: up to 4):
-# formatting numbers is the one cost of the call that grows with the data,
-# and it needs no other process's results.
+# forked processes, `getOption("coxpct.cores")` of them (default: half the
+# processors, from 1 to 8): formatting numbers is the one cost of the call
+# that grows with the data, and it needs no other process's results.
 values_per_block <- 250000
 
 write_rows <- function(data, rows, path) {
@@ -103,7 +109,7 @@ write_rows <- function(data, rows, path) {
 }
 
 row_blocks <- function(rows, columns) {
-  cores <- getOption("coxpct.cores", min(4L, parallel::detectCores(), na.rm = TRUE))
+  cores <- getOption("coxpct.cores", max(1L, min(8L, parallel::detectCores() %/% 2L, na.rm = TRUE)))
   count <- max(1L, min(as.integer(cores), floor(rows * columns / values_per_block)))
   if (count == 1L) return(list(seq_len(rows)))
   split(seq_len(rows), cut(seq_len(rows), count, labels = FALSE))

@@ -69,9 +69,7 @@ read_result_file <- function(path) {
   found <- gregexpr(curve_array_pattern, lines, perl = TRUE)
   arrays <- regmatches(lines, found)
   distinct <- unique(unlist(arrays))
-  values <- lapply(sub("^\"[a-z_]+\":", "", distinct, perl = TRUE), function(text) {
-    as.double(unlist(jsonlite::parse_json(text, simplifyVector = TRUE)))
-  })
+  values <- lapply(sub("^\"[a-z_]+\":", "", distinct, perl = TRUE), number_array)
   regmatches(lines, found) <- lapply(arrays, function(a) {
     sprintf("\"%s\":\"%s%d\"", sub("^\"([a-z_]+)\":.*", "\\1", a, perl = TRUE), array_mark, match(a, distinct))
   })
@@ -80,6 +78,13 @@ read_result_file <- function(path) {
                                         simplifyMatrix = FALSE), values)
   })
   list(header = if (length(records)) records[[1]] else list(), passes = records[-1])
+}
+
+# A JSON array of numbers as a double vector, a null as NA (the faster
+# reading without simplification drops nulls, so it serves arrays of none).
+number_array <- function(text) {
+  if (grepl("null", text, fixed = TRUE)) return(as.double(jsonlite::parse_json(text, simplifyVector = TRUE)))
+  as.double(unlist(jsonlite::parse_json(text)))
 }
 
 # Puts each parsed array back where its mark stands in a group's object.

@@ -70,8 +70,9 @@ event or covariate is left out and counted. Column names are written in
 quotes in UTF-8; a name the program's command line cannot carry (one with a
 comma, an equals sign or outer blanks) is written under a stand-in (commas
 and equals signs as points), and the results give the name back, while
-\code{$report} shows the stand-in. Large data frames are written by up to
-\code{getOption("coxpct.cores", 4)} forked processes, a block of rows each.
+\code{$report} shows the stand-in. Large data frames are written by
+\code{getOption("coxpct.cores")} forked processes (by default half the
+processors, from 1 to 8), a block of rows each.
 
 The program runs through \file{/bin/sh} with every word of its command line
 in single quotes (\code{\link{shQuote}}), so no value is read by the

@@ -112,7 +112,13 @@ def compare(data: Union[PathLike, Any, Mapping[str, Sequence[Any]]], time: str, 
             names to sequences. Of a DataFrame or a mapping only the named
             columns are written, to a temporary CSV file that is removed
             whatever happens: numbers in full (repr), booleans as 1 and 0,
-            categoricals by their labels, None and NaN as missing.
+            categoricals by their labels, None and NaN as missing (the
+            program reads an empty field, NA, NaN and "." as missing, so a
+            text spelled so is missing too). Names the program's command
+            line cannot carry (a comma, "=", outer blanks) are written under
+            a stand-in and given back in the results. Large data are
+            written by COXPCT_CORES forked processes (by default half the
+            processors, from 1 to 8), a block of rows each.
         time, event, group: the columns of the times, the event indicator
             and the groups.
         covariates: the covariate columns; none gives the unadjusted

@@ -45,6 +45,8 @@ def column_text(column: Any) -> List[str]:
     dtype = getattr(column, "dtype", None)
     kind = getattr(dtype, "kind", None) if type(dtype).__module__.startswith("numpy") else None
     if kind in ("f", "i", "u", "b") and hasattr(column, "tolist"):
+        if kind == "f" and _whole_numbers(column):
+            return list(map(int.__repr__, column.astype("int64").tolist()))
         values = column.tolist()
         if kind == "f":
             return list(map(float.__repr__, values))
@@ -55,6 +57,16 @@ def column_text(column: Any) -> List[str]:
         column = column.astype(object)
     values = column.tolist() if hasattr(column, "tolist") else list(column)
     return list(map(cell_text, values))
+
+
+def _whole_numbers(column: Any) -> bool:
+    """Floats that are all whole numbers below 2^53 (and none of them -0.0
+    or NaN): written as integers, in less time and fewer digits."""
+    import numpy
+    values = numpy.asarray(column)
+    with numpy.errstate(invalid="ignore"):
+        return bool(numpy.all((numpy.abs(values) < 2.0 ** 53) & (values == numpy.trunc(values))
+                              & ~((values == 0) & numpy.signbit(values))))
 
 
 def column_aliases(columns: Sequence[str]) -> Dict[str, str]:
@@ -91,15 +103,19 @@ def row_count(data: Any, columns: Sequence[str]) -> int:
 
 
 # Rows in blocks of at least this many values are written side by side by
-# forked processes, COXPCT_CORES of them (default: up to 4): formatting the
-# numbers is the one cost of the call that grows with the data, and it
-# needs no other process's results.
+# forked processes, COXPCT_CORES of them (default: half the processors this
+# process may use, from 1 to 8): formatting the numbers is the one cost of
+# the call that grows with the data, and it needs no other process's
+# results.
 VALUES_PER_BLOCK = 250_000
 
 
 def _cores() -> int:
     given = os.environ.get("COXPCT_CORES", "")
-    return int(given) if given.isdigit() and int(given) > 0 else min(4, os.cpu_count() or 1)
+    if given.isdigit() and int(given) > 0:
+        return int(given)
+    usable = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else (os.cpu_count() or 1)
+    return max(1, min(8, usable // 2))
 
 
 def _rows(column: Any, start: int, stop: int) -> Any:

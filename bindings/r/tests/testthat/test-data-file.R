@@ -20,6 +20,9 @@ test_that("numbers are written in as few digits as read back to the same double"
   expect_identical(coxpct:::number_text(c(0.0986, 100, 2.5e-7, NA, NaN)), c("0.0986", "100", "2.5e-07", "NA", "NA"))
   expect_identical(nchar(coxpct:::number_text(0.1 + 0.2)), 19L)
   expect_identical(coxpct:::number_text(c(3L, NA)), c("3", "NA"))
+  expect_identical(coxpct:::column_conversion(c(1, -2, NA))$format, "%d")
+  expect_identical(coxpct:::column_conversion(c(1, -0))$format, "%.15g")
+  expect_identical(coxpct:::column_conversion(c(1, 2^31))$format, "%.15g")
 })
 
 test_that("decimals are read as the C library's strtod reads them, not as as.numeric() does", {
@@ -44,6 +47,7 @@ test_that("factors, text, missing values and awkward names survive the file", {
     exact = c(hard_doubles, stats::runif(n - length(hard_doubles))),
     flag = sample(c(TRUE, FALSE, NA), n, TRUE),
     note = sample(c("  padded  ", "", NA, "plain"), n, TRUE),
+    whole = sample(c(-3, 0, 2^31 - 1, NA), n, TRUE),
     check.names = FALSE, stringsAsFactors = FALSE)
   columns <- names(data)
   aliases <- coxpct:::column_aliases(columns)
@@ -67,6 +71,7 @@ test_that("factors, text, missing values and awkward names survive the file", {
     # An empty text is written in quotes but, like NA, read as missing by
     # the program; here read.csv keeps it empty.
     expect_identical(back[[8]], data[[8]])
+    expect_identical(back[[9]], data[[9]])
   }
   expect_identical(written[1], written[2])
 })
