@@ -115,3 +115,11 @@ def test_a_file_that_could_not_be_written_warns_and_the_results_still_come(progr
         r = coxpct.compare(fixture_path("examples/veteran/veteran.csv"), "time", "status", "trt",
                            plot=str(tmp_path / "no-folder" / "curves.svg"))
     assert len(r.results) == 1
+
+
+def test_one_covariate_may_be_named_alone(recorder):
+    program, folder = recorder(MINIMAL_TABLE, MINIMAL_JSON)
+    coxpct.compare({"t": [1], "e": [1], "g": [1], "age": [50]}, "t", "e", "g", covariates="age", p=0.5,
+                   program=program)
+    args = (folder / "args").read_text(encoding="utf-8").split("\n")
+    assert "--covariates=age" in args and "--p=0.5" in args

@@ -68,7 +68,9 @@ csv_lines <- function(conversions) {
   blocks <- split(conversions, ceiling(seq_along(conversions) / 90))
   pieces <- lapply(blocks, function(block) {
     formats <- paste(vapply(block, `[[`, "", "format"), collapse = ",")
-    do.call(sprintf, c(list(formats), lapply(block, `[[`, "value")))
+    # Unnamed: do.call() would turn the columns' names into symbols, which
+    # a locale without their letters cannot spell.
+    do.call(sprintf, c(list(formats), unname(lapply(block, `[[`, "value"))))
   })
   do.call(paste, c(unname(pieces), sep = ","))
 }
@@ -120,8 +122,9 @@ write_data_file <- function(data, columns, aliases, path) {
   con <- file(path, open = "wb")
   writeLines(paste(quoted_text(aliases[columns]), collapse = ","), con, useBytes = TRUE)
   close(con)
-  data <- data[columns]
-  blocks <- row_blocks(nrow(data), length(columns))
+  # By [[ ]], which data frames, tibbles and data.tables all read alike.
+  data <- stats::setNames(lapply(columns, function(name) data[[name]]), columns)
+  blocks <- row_blocks(length(data[[1]]), length(columns))
   if (length(blocks) == 1L) {
     write_rows(data, blocks[[1]], path)
     return(invisible(path))

@@ -69,22 +69,31 @@ coxpct_condition <- function(message, status = NA_integer_, command = NULL, clas
 }
 
 # Runs the program with `arguments` in the folder `work`: its report goes
-# to report.txt and its messages to messages.txt there. The command goes
-# through /bin/sh with every word in single quotes (shQuote), so no value
-# is ever read by the shell; the shell writes the exit status to a file,
-# and a status file that is missing says that the shell itself was ended by
-# a signal, such as the interrupt of Ctrl-C.
+# to report.txt and its messages to messages.txt there. The command line is
+# written, in UTF-8 and with every word in single quotes (shQuote), to a
+# shell script that /bin/sh runs: no value is ever read by the shell, and
+# no locale's encoding stands between the names and the program. The
+# script writes the exit status to a file; a status file that is missing
+# says that the shell itself was ended by a signal, such as the interrupt
+# of Ctrl-C.
 run_program <- function(path, arguments, work) {
-  files <- file.path(work, c(report = "report.txt", messages = "messages.txt", status = "status"))
-  names(files) <- c("report", "messages", "status")
+  files <- file.path(work, c("report.txt", "messages.txt", "status", "run.sh"))
+  names(files) <- c("report", "messages", "status", "script")
   command <- c(path, arguments)
-  shell_line <- sprintf("%s >%s 2>%s; echo $? >%s", paste(shQuote(command), collapse = " "),
-                        shQuote(files[["report"]]), shQuote(files[["messages"]]), shQuote(files[["status"]]))
-  code <- system(shell_line)
+  script <- c(sprintf("%s >%s 2>%s", paste(shQuote(command), collapse = " "), shQuote(files[["report"]]),
+                      shQuote(files[["messages"]])),
+              sprintf("echo $? >%s", shQuote(files[["status"]])))
+  con <- file(files[["script"]], open = "wb")
+  writeLines(enc2utf8(script), con, useBytes = TRUE)
+  close(con)
+  code <- system(paste("exec /bin/sh", shQuote(files[["script"]])))
   status <- if (file.exists(files[["status"]])) as.integer(readLines(files[["status"]], warn = FALSE)) else NA
   messages <- read_text(files[["messages"]])
-  if (is.na(status) || status > 128L) {
-    signal <- if (is.na(status)) code else status - 128L
+  # No status: system() gives the signal that ended the shell, or 128 plus
+  # it where another shell saw that end.
+  if (is.na(status)) status <- if (code > 128L) code else 128L + code
+  if (status > 128L) {
+    signal <- status - 128L
     stop(coxpct_condition(sprintf("coxpct was ended by signal %d%s", signal,
                                   if (nzchar(messages)) paste0(": ", messages) else ""),
                           status = 128L + signal, command = command,

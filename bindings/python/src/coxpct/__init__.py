@@ -101,7 +101,7 @@ FITS_COLUMNS = ("group", "value", "covariate", "coef", "se", "z", "p", "exp_coef
 
 
 def compare(data: Union[PathLike, Any, Mapping[str, Sequence[Any]]], time: str, event: str, group: str,
-            covariates: Sequence[str] = (), at: Any = (), p: Sequence[float] = (0.5,),
+            covariates: Union[str, Sequence[str]] = (), at: Any = (), p: Sequence[float] = (0.5,),
             groups: Optional[Sequence[Any]] = None, event_codes: Optional[Sequence[Any]] = None,
             limits: str = "exact", *, program: Optional[PathLike] = None, **options: Any) -> Result:
     """Compares the percentile survival times of two groups.
@@ -154,7 +154,7 @@ def compare(data: Union[PathLike, Any, Mapping[str, Sequence[Any]]], time: str, 
         ProgramNotFound: no coxpct program was found, or it is too old.
     """
     settings: Dict[str, Any] = {"time": time, "event": event, "group": group,
-                                "covariates": list(covariates) or None, "at": at if at is not None and len(at) else None,
+                                "covariates": _names(covariates), "at": at if at is not None and len(at) else None,
                                 "p": p, "groups": groups, "event_codes": event_codes, "limits": limits,
                                 **options}
     path = _program.program(program)
@@ -187,6 +187,14 @@ def _compare(data: Any, settings: Dict[str, Any], path: str) -> Result:
         return _read_outputs(outputs, run, aliases, path)
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def _names(columns: Union[str, Sequence[str], None]) -> Optional[List[str]]:
+    """Column names given as one name or a sequence; None for none."""
+    if columns is None:
+        return None
+    names = [columns] if isinstance(columns, str) else list(columns)
+    return names or None
 
 
 def _prepare_input(data: Any, settings: Mapping[str, Any], work: str) -> Tuple[str, List[str], Dict[str, str]]:
@@ -224,7 +232,7 @@ def _read_outputs(outputs: Mapping[str, str], run: _program.Run, aliases: Mappin
     by_row = _results.passes_by_row(passes, rows)
     results = _results.results_rows(table, by_row, aliases)
     return Result(
-        results=_frame(results, _results.original_names(list(table), aliases) + ["covariate_set", "warnings"]),
+        results=_frame(results, _results.result_columns(table, aliases)),
         fits=_frame(_results.fits_rows(header, passes, run.report, aliases), FITS_COLUMNS),
         groups=_frame(_results.groups_rows(header, passes)),
         curves=[{f"group{g}": _curve_frame(_results.curve(record, g)) for g in (1, 2)} for record in by_row],

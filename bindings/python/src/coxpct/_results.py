@@ -96,6 +96,12 @@ def original_names(names: Sequence[str], aliases: Mapping[str, str]) -> List[str
     return renamed
 
 
+def result_columns(table: Mapping[str, List[Any]], aliases: Mapping[str, str]) -> List[str]:
+    """The names of the results' columns: the table's, then those added."""
+    names = original_names(list(table), aliases)
+    return names + [c for c in ("covariate_set", "warnings") if c not in names]
+
+
 def results_rows(table: Dict[str, List[Any]], by_row: Sequence[Optional[Record]],
                  aliases: Mapping[str, str]) -> List[Record]:
     """A dict per result: the table's columns (covariates under the data's

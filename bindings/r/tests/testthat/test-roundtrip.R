@@ -44,3 +44,16 @@ test_that("a large awkward data frame gives the program's figures on the same da
   expect_identical(sum(r$groups$used), as.numeric(n - sum(missing)))
   expect_identical(r$results$outcome, c("reported", "reported"))
 })
+
+test_that("names with non-ASCII letters reach the program whatever the locale", {
+  skip_without_program()
+  data <- utils::read.csv(fixture("examples/veteran/veteran.csv"))
+  names(data)[4] <- "score de Karnofsky (été)"
+  expected <- coxpct(data, "time", "status", "trt", covariates = names(data)[4])
+  old <- Sys.getlocale("LC_CTYPE")
+  on.exit(Sys.setlocale("LC_CTYPE", old))
+  Sys.setlocale("LC_CTYPE", "C")
+  r <- coxpct(data, "time", "status", "trt", covariates = names(data)[4])
+  expect_identical(r$results, expected$results)
+  expect_identical(r$fits$covariate, rep("score de Karnofsky (été)", 2))
+})
