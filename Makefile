@@ -140,10 +140,16 @@ check-package: package
 # environment that sees Debian's packages, and its pytest tests run on the
 # installed copy.
 BINDINGS_ENV = COXPCT=$(abspath $(BUILD))/driver/coxpct COXPCT_SOURCE_DIR=$(CURDIR)
+# R CMD check looks for the package's dependencies in R's repositories as
+# well: an empty one of its own keeps it off the network.
 check-bindings: build deps-bindings
-	@rm -rf $(BINDINGS_BUILD) && mkdir -p $(BINDINGS_BUILD)
+	@rm -rf $(BINDINGS_BUILD) && mkdir -p $(BINDINGS_BUILD)/no-repository/src/contrib
+	@: > $(BINDINGS_BUILD)/no-repository/src/contrib/PACKAGES
+	@echo 'options(repos = c(none = "file://$(abspath $(BINDINGS_BUILD))/no-repository"))' \
+	  > $(BINDINGS_BUILD)/profile.R
 	cd $(BINDINGS_BUILD) && R CMD build $(CURDIR)/bindings/r >/dev/null && \
-	  $(BINDINGS_ENV) _R_CHECK_FORCE_SUGGESTS_=true R CMD check --no-manual coxpct_*.tar.gz
+	  $(BINDINGS_ENV) R_PROFILE_USER=$(abspath $(BINDINGS_BUILD))/profile.R _R_CHECK_FORCE_SUGGESTS_=true \
+	  R CMD check --no-manual coxpct_*.tar.gz
 	@grep -Eq '^Status: (OK|[0-9]+ NOTEs?)$$' $(BINDINGS_BUILD)/coxpct.Rcheck/00check.log || \
 	  { echo "R CMD check of bindings/r did not pass cleanly"; exit 1; }
 	@$(PYTHON) -m venv --system-site-packages $(BINDINGS_BUILD)/venv
