@@ -8,6 +8,7 @@ import numbers
 import os
 import re
 import shutil
+import sys
 from typing import Any, Callable, Dict, List, Mapping, Sequence
 
 from ._numbers import number_text
@@ -133,7 +134,9 @@ def _write_rows(data: Any, columns: Sequence[str], start: int, stop: int, path: 
 
 def _blocks(rows: int, columns: int) -> List[range]:
     count = max(1, min(_cores(), rows * columns // VALUES_PER_BLOCK))
-    if count > 1 and "fork" not in multiprocessing.get_all_start_methods():
+    # Forking is safe on Linux; elsewhere (macOS's system libraries, Windows)
+    # the rows are written by this process alone.
+    if not sys.platform.startswith("linux"):
         count = 1
     edges = [rows * b // count for b in range(count + 1)]
     return [range(edges[b], edges[b + 1]) for b in range(count)]
