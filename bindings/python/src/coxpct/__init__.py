@@ -90,9 +90,11 @@ def _frame(rows: List[Dict[str, Any]], columns: Optional[Sequence[str]] = None) 
     return _pandas.DataFrame(rows, columns=columns)
 
 
-def _curve_frame(curve: Optional[Dict[str, List[Any]]]) -> Any:
-    if curve is None or _pandas is None:
-        return curve
+def _curve_frame(curve: Optional[Dict[str, Sequence[Any]]]) -> Any:
+    if curve is None:
+        return None
+    if _pandas is None:
+        return {key: _results.numbers(values) for key, values in curve.items()}
     return _pandas.DataFrame(curve, dtype=float)
 
 

@@ -182,18 +182,20 @@ def fits_rows(header: Record, passes: Sequence[Record], report: str,
     return rows
 
 
-def _numbers(values: Any) -> List[Optional[float]]:
+def numbers(values: Sequence[Any]) -> List[Optional[float]]:
+    """A JSON array of numbers as floats, null as None."""
     return [None if v is None else float(v) for v in values]
 
 
-def curve(record: Optional[Record], g: int) -> Optional[Dict[str, List[Optional[float]]]]:
+def curve(record: Optional[Record], g: int) -> Optional[Dict[str, Sequence[Any]]]:
     """A group's curve at one result: its event times, the curve there and
-    the curve's variance; None where the pass did not reach the group."""
+    the curve's variance, as the result file's arrays; None where the pass
+    did not reach the group."""
     group = field(record, f"group{g}")
     times = field(group, "event_times")
     if times is None:
         return None
-    def same_length(key: str) -> List[Optional[float]]:
+    def same_length(key: str) -> Sequence[Any]:
         values = field(group, key, default=[])
-        return _numbers(values) if len(values) == len(times) else [None] * len(times)
-    return {"time": _numbers(times), "survival": same_length("survival"), "variance": same_length("variance")}
+        return values if len(values) == len(times) else [None] * len(times)
+    return {"time": times, "survival": same_length("survival"), "variance": same_length("variance")}
