@@ -110,9 +110,12 @@ write_rows <- function(data, rows, path) {
   }
 }
 
+cores <- function() {
+  as.integer(getOption("coxpct.cores", max(1L, min(8L, parallel::detectCores() %/% 2L, na.rm = TRUE))))
+}
+
 row_blocks <- function(rows, columns) {
-  cores <- getOption("coxpct.cores", max(1L, min(8L, parallel::detectCores() %/% 2L, na.rm = TRUE)))
-  count <- max(1L, min(as.integer(cores), floor(rows * columns / values_per_block)))
+  count <- max(1L, min(cores(), floor(rows * columns / values_per_block)))
   if (count == 1L) return(list(seq_len(rows)))
   split(seq_len(rows), cut(seq_len(rows), count, labels = FALSE))
 }

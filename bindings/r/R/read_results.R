@@ -69,7 +69,7 @@ read_result_file <- function(path) {
   found <- gregexpr(curve_array_pattern, lines, perl = TRUE)
   arrays <- regmatches(lines, found)
   distinct <- unique(unlist(arrays))
-  values <- lapply(sub("^\"[a-z_]+\":", "", distinct, perl = TRUE), number_array)
+  values <- parse_arrays(sub("^\"[a-z_]+\":", "", distinct, perl = TRUE))
   regmatches(lines, found) <- lapply(arrays, function(a) {
     sprintf("\"%s\":\"%s%d\"", sub("^\"([a-z_]+)\":.*", "\\1", a, perl = TRUE), array_mark, match(a, distinct))
   })
@@ -85,6 +85,17 @@ read_result_file <- function(path) {
 number_array <- function(text) {
   if (grepl("null", text, fixed = TRUE)) return(as.double(jsonlite::parse_json(text, simplifyVector = TRUE)))
   as.double(unlist(jsonlite::parse_json(text)))
+}
+
+# Arrays of more than a million characters in all are parsed side by side
+# by forked processes, as the data file is written.
+parse_arrays <- function(texts) {
+  count <- min(cores(), length(texts))
+  if (count < 2L || sum(nchar(texts, type = "bytes")) < 1e6) return(lapply(texts, number_array))
+  values <- parallel::mclapply(texts, number_array, mc.cores = count)
+  failed <- !vapply(values, is.double, logical(1))
+  if (any(failed)) stop("the result file could not be read: ", paste(unlist(values[failed]), collapse = "; "))
+  values
 }
 
 # Puts each parsed array back where its mark stands in a group's object.
