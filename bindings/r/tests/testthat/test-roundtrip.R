@@ -43,6 +43,15 @@ test_that("a large awkward data frame gives the program's figures on the same da
   missing <- is.na(data$`âge (years)`) | is.na(data$`Karnofsky score`) | is.na(data$`x,y`)
   expect_identical(sum(r$groups$used), as.numeric(n - sum(missing)))
   expect_identical(r$results$outcome, c("reported", "reported"))
+  # Curves this long are parsed by several processes; they are the file's.
+  for (k in 1:2) {
+    line <- jsonlite::fromJSON(direct$json[k + 1L])
+    for (g in c("group1", "group2")) {
+      expect_gt(length(line[[g]]$event_times), 10000)
+      expect_identical(digits17(r$curves[[k]][[g]]$time), digits17(line[[g]]$event_times))
+      expect_identical(digits17(r$curves[[k]][[g]]$variance), digits17(line[[g]]$variance))
+    }
+  }
 })
 
 test_that("names with non-ASCII letters reach the program whatever the locale", {
