@@ -39,19 +39,44 @@ number_text <- function(x) {
 # A column as one sprintf() conversion and its argument: whole columns are
 # formatted in one call per row block, never value by value.
 column_conversion <- function(x) {
-  if (is.logical(x) || whole_numbers(x)) x <- as.integer(x)
+  if (is.logical(x)) x <- as.integer(x)
   if (is.integer(x)) return(list(format = "%d", value = x))
-  if (is.numeric(x) && !is.object(x)) {
-    exact <- all(fifteen_digits_suffice(x))
-    return(list(format = if (exact) "%.15g" else "%.17g", value = as.double(x)))
-  }
+  if (is.numeric(x) && !is.object(x)) return(number_conversion(x))
   list(format = "%s", value = quoted_text(as.character(x)))
 }
 
-# Doubles that are all whole numbers within the integers' range (and none
-# of them -0): written as integers, which sprintf() formats in half the time.
-whole_numbers <- function(x) {
-  is.double(x) && !is.object(x) && all(is.na(x) | (abs(x) <= .Machine$integer.max & x == trunc(x) & 1 / x != -Inf))
+# Numbers with k decimals at most go as integers of units of 10^-k when
+# they can ("309e-3" is 0.309, read as exactly as "0.309"): sprintf()
+# writes an integer in less time than a double. Else as "%.15g" where that
+# reads back exactly, and as "%.17g", which always does, where it does not.
+# (A missing value would be written "NAe-3": a column with one goes as
+# "%.15g", or as "%d" when whole.)
+number_conversion <- function(x) {
+  k <- decimal_places(x)
+  if (is.na(k)) return(list(format = if (all(fifteen_digits_suffice(x))) "%.15g" else "%.17g", value = x))
+  m <- round(x * exact_powers_of_ten[k + 1L])
+  integers <- (k == 0L || !anyNA(x)) &&
+    all(is.na(x) | (is.finite(x) & abs(m) <= .Machine$integer.max & !(x == 0 & 1 / x < 0)))
+  if (!integers) return(list(format = "%.15g", value = x))
+  list(format = if (k == 0L) "%d" else sprintf("%%de-%d", k), value = as.integer(m))
+}
+
+# The fewest decimal places k, 0 to 15, that hold every finite value: each
+# the double nearest to an integer m of units of 10^-k (m / 10^k, one
+# correctly rounded division, equals it) with |m| < 10^15, a decimal of at
+# most 15 significant digits; NA where there is none. The first values
+# find the least k quickly, all of them confirm it.
+decimal_places <- function(x) {
+  x <- x[is.finite(x)]
+  fits <- function(values, k) {
+    m <- round(values * exact_powers_of_ten[k + 1L])
+    all(abs(m) < 1e15 & m / exact_powers_of_ten[k + 1L] == values)
+  }
+  first <- utils::head(x, 1000L)
+  k <- 0L
+  while (k <= 15L && !fits(first, k)) k <- k + 1L
+  while (k <= 15L && !fits(x, k)) k <- k + 1L
+  if (k > 15L) NA_integer_ else k
 }
 
 # Text fields in double quotes (inner quotes doubled), so that separators,

@@ -20,9 +20,27 @@ test_that("numbers are written in as few digits as read back to the same double"
   expect_identical(coxpct:::number_text(c(0.0986, 100, 2.5e-7, NA, NaN)), c("0.0986", "100", "2.5e-07", "NA", "NA"))
   expect_identical(nchar(coxpct:::number_text(0.1 + 0.2)), 19L)
   expect_identical(coxpct:::number_text(c(3L, NA)), c("3", "NA"))
-  expect_identical(coxpct:::column_conversion(c(1, -2, NA))$format, "%d")
-  expect_identical(coxpct:::column_conversion(c(1, -0))$format, "%.15g")
-  expect_identical(coxpct:::column_conversion(c(1, 2^31))$format, "%.15g")
+})
+
+test_that("each column of numbers takes the fastest form that reads back exactly", {
+  written <- function(x) {
+    conversion <- coxpct:::column_conversion(x)
+    sprintf(conversion$format, conversion$value)
+  }
+  expect_identical(written(c(1, -2, NA, NaN)), c("1", "-2", "NA", "NA"))
+  expect_identical(written(c(0.309, -0.054, 7)), c("309e-3", "-54e-3", "7000e-3"))
+  expect_identical(written(c(0.309, NA, NaN)), c("0.309", "NA", "NaN"))
+  expect_identical(written(c(2.3655, 0.0986)), c("23655e-4", "986e-4"))
+  # A value after the first thousand may need more places.
+  expect_identical(written(c(rep(0.5, 1000), 0.25)), c(rep("50e-2", 1000), "25e-2"))
+  # Integers cannot write -0, infinities or more than 2^31 - 1 units.
+  expect_identical(written(c(1.5, -0)), c("1.5", "-0"))
+  expect_identical(written(c(0.5, Inf, -Inf)), c("0.5", "Inf", "-Inf"))
+  expect_identical(written(c(1, 2^31)), c("1", "2147483648"))
+  expect_identical(written(c(0.1 + 0.2, 0.5)), c("0.30000000000000004", "0.5"))
+  expect_identical(written(c(pi, 0.5)), c("3.1415926535897931", "0.5"))
+  x <- c(round(stats::rnorm(5000), 3), 1e-5, 12345.6789)
+  expect_identical(digits17(coxpct:::exact_numbers(written(x))), digits17(x))
 })
 
 test_that("decimals are read as the C library's strtod reads them, not as as.numeric() does", {
