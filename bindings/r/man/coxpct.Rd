@@ -61,8 +61,10 @@ coxpct(data, time, event, group, covariates = NULL, at = NULL, p = 0.5,
 Of a data frame only the named columns are written, to a file in a
 temporary folder that is removed whatever happens (an error and an
 interrupt included). Numbers are written so that the program reads the very
-double R holds (the shortest of 15 and 17 significant digits that reads back
-exactly), logical values as 1 and 0, factors by their labels, and \code{NA}
+double R holds: a column of decimals with k places at most as integers of
+units of \eqn{10^{-k}} (\code{309e-3}), else in the shorter of 15 and 17
+significant digits that reads back exactly; logical values as 1 and 0,
+factors by their labels, and \code{NA}
 and \code{NaN} as \code{NA}, which the program reads as missing: it reads an
 empty field, \code{NA}, \code{NaN} and \code{"."} as missing in any column,
 so a text value spelled that way is missing too. A row with a missing time,
