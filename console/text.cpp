@@ -32,4 +32,26 @@ std::string right_aligned(std::string_view text, int width, Overflow overflow) {
   return std::string(text.substr(static_cast<std::size_t>(n - width)));
 }
 
+std::string wrapped(std::string_view text, std::size_t width) {
+  std::string out;
+  std::size_t line = 0;  // characters on the current line
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t blank = std::min(text.find(' ', start), text.size());
+    const std::string_view word = text.substr(start, blank - start);
+    start = blank + 1;
+    if (word.empty()) continue;
+    if (line > 0 && line + 1 + word.size() > width) {
+      out += '\n';
+      line = 0;
+    } else if (line > 0) {
+      out += ' ';
+      ++line;
+    }
+    out += word;
+    line += word.size();
+  }
+  return out;
+}
+
 }  // namespace coxpct::text

@@ -1,5 +1,5 @@
 // Small text operations shared by every layer: blank trimming, comparison
-// with letter case ignored, and right alignment in a field.
+// with letter case ignored, right alignment in a field and word wrapping.
 #pragma once
 
 #include <string>
@@ -27,5 +27,9 @@ enum class Overflow {
 
 // `text` right-aligned in `width` positions.
 std::string right_aligned(std::string_view text, int width, Overflow overflow);
+
+// `text` broken at blanks into lines of at most `width` characters, joined
+// by line ends (a word longer than `width` keeps a line of its own).
+std::string wrapped(std::string_view text, std::size_t width);
 
 }  // namespace coxpct::text

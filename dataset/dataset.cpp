@@ -296,19 +296,22 @@ class DatasetBuilder {
     GroupData group;
     group.counts = bin.counts;
     group.nobs = static_cast<int>(bin.counts.used);
-    group.ncol = 3 + static_cast<int>(bin.covariates.size());
+    const int covariates = static_cast<int>(bin.covariates.size());
+    group.ncol = curves::GroupMatrix::columns_for(covariates);
     group.x.assign(static_cast<std::size_t>(group.nobs) * static_cast<std::size_t>(group.ncol), 0.0f);
-    const ColMajor<float> x{group.x.data(), group.nobs, group.ncol, group.nobs};
-    move_column(bin.time, x, 1);
-    move_column(bin.code, x, 2);
-    for (std::size_t k = 0; k < bin.covariates.size(); ++k) move_column(bin.covariates[k], x, 4 + static_cast<int>(k));
+    const curves::GroupMatrix x = group.matrix();
+    move_column(bin.time, x.times());
+    move_column(bin.code, x.censoring_codes());
+    for (int k = 1; k <= covariates; ++k) {
+      move_column(bin.covariates[static_cast<std::size_t>(k - 1)], x.covariate_values(k));
+    }
     return group;
   }
 
   // Copies one column in and frees its vector at once, so that the peak
   // stays near one copy of the data.
-  static void move_column(std::vector<float>& from, const ColMajor<float>& x, int j) {
-    std::copy(from.begin(), from.end(), x.column(j));
+  static void move_column(std::vector<float>& from, const Vec1<float>& to) {
+    std::copy(from.begin(), from.end(), to.begin());
     std::vector<float>().swap(from);
   }
 
@@ -351,10 +354,9 @@ std::vector<double> covariate_means(const Dataset& data) {
   std::vector<double> sums(data.covariates.size(), 0.0);
   long long rows = 0;
   for (const GroupData& group : data.groups) {
-    const ColMajor<const float> x{group.x.data(), group.nobs, group.ncol, group.nobs};
+    const curves::ConstGroupMatrix x = group.matrix();
     for (std::size_t k = 0; k < sums.size(); ++k) {
-      const float* column = x.column(4 + static_cast<int>(k));
-      for (int i = 0; i < group.nobs; ++i) sums[k] += double{column[i]};
+      for (const float value : x.covariate_values(static_cast<int>(k) + 1)) sums[k] += double{value};
     }
     rows += group.nobs;
   }
