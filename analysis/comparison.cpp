@@ -1,5 +1,8 @@
 #include "analysis/comparison.h"
 
+#include <cmath>
+#include <optional>
+
 #include "analysis/fit_messages.h"
 #include "curves/group_pipeline.h"
 #include "curves/level.h"
@@ -8,26 +11,25 @@
 #include "dataset/data_error.h"
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
-#include "numeric/single.h"
 #include "report/numbers.h"
 
 namespace coxpct::analysis {
 namespace {
 
-using curves::GROUPFIT;
+using GroupFit = curves::GroupFitOf<double>;
 using intervals::CurveState;
 using intervals::Outcome;
-using intervals::PassFigures;
+using PassFigures = intervals::PassFiguresOf<double>;
 
 std::string group_name(int group) { return "group " + std::to_string(group); }
 
 std::string figure(double value) { return report::significant(value, 3); }
 
 // Why a curve does not reach the level, in the words of the report.
-std::string out_of_range_reason(const GROUPFIT& g, int group, float level) {
+std::string out_of_range_reason(const GroupFit& g, int group, double level) {
   const int ne = g.risk.NE;
   if (ne < 1) return group_name(group) + " has no events";
-  const OffsetVec<const float> surv = g.curve.surv();
+  const OffsetVec<const double> surv = g.curve.surv();
   if (surv(ne) > level) {
     return group_name(group) + "'s curve stays above " + figure(level) + "; its lowest value is " +
            figure(surv(ne));
@@ -50,16 +52,26 @@ std::string interval_reason(const PassFigures& f) {
          (f.shown_limits().ci95 ? "90%" : "95%") + " level";
 }
 
+// Why a figure the report would print is not there: it lies beyond the
+// range of double, where only event times of both signs near the largest
+// double can take a time or the difference.
+std::string unrepresentable_reason(const PassFigures& f, const intervals::Unrepresentable& what) {
+  const std::string beyond = " lies beyond the range of double precision (about 1.8e308); "
+                             "rescale the times";
+  if (what.group != 0) return group_name(what.group) + "'s percentile time" + beyond;
+  if (!std::isfinite(*f.difference)) {
+    const double second = *f.group(2).time;
+    const std::string subtracted = second < 0 ? "(" + figure(second) + ")" : figure(second);
+    return "the difference of the percentile times, " + figure(*f.group(1).time) + " - " +
+           subtracted + "," + beyond;
+  }
+  return "a limit of the difference of the percentile times" + beyond;
+}
+
 std::string joined(const std::vector<std::string>& reasons) {
   std::string text;
   for (const std::string& reason : reasons) text += (text.empty() ? "" : "; ") + reason;
   return text;
-}
-
-std::vector<float> in_single_precision(const std::vector<double>& values) {
-  std::vector<float> out;
-  for (const double v : values) out.push_back(f32(v));
-  return out;
 }
 
 }  // namespace
@@ -71,8 +83,8 @@ NamedAnalysis::NamedAnalysis(dataset::Dataset& data, intervals::ShownLimits limi
   // The grid is searched whenever it can be, for the result file; with
   // --limits grid its limits are the ones shown.
   options_.search_grid = true;
-  options_.chi95 = CHIIN(0.95f, 1.0f);
-  options_.chi90 = CHIIN(0.90f, 1.0f);
+  options_.chi95 = CHIIN(0.95, 1.0);
+  options_.chi90 = CHIIN(0.90, 1.0);
   for (int g = 1; g <= 2; ++g) {
     dataset::GroupData& rows = data.groups[static_cast<std::size_t>(g - 1)];
     one(g).summary.label = data.group_column + " = " + rows.counts.value;
@@ -88,8 +100,8 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
   Group& named = one(group);
   const std::string who = group_name(group) + " (" + named.summary.label + ")";
   if (data.nobs < 1) throw dataset::DataError(who + " has no usable rows");
-  GROUPFIT& g = named.fit;
-  const curves::GroupMatrix x = data.matrix();
+  GroupFit& g = named.fit;
+  const curves::GroupMatrixOf<double> x = data.matrix();
   try {
     named.summary.warnings = run_capturing_messages([&] { curves::fit_group_quietly(g, x); });
   } catch (const FitStopped& stopped) {
@@ -100,28 +112,31 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
     // infinite), so it is part of the message.
     std::string said;
     for (const std::string& warning : named.summary.warnings) said += " " + warning;
-    throw dataset::DataError(who + ": the relative risks exp(linear predictor) overflow single "
-                             "precision, so no survival curve can be computed; check its covariates" +
+    throw dataset::DataError(who + ": the relative risks exp(linear predictor) overflow double "
+                             "precision (beyond about 1.8e308), so no survival curve can be "
+                             "computed; check its covariates" +
                              (said.empty() ? std::string() : ". The fit said:" + said));
   }
   if (!adjusted()) return;
   curves::estimate_risk_set_means(g);
   if (!curves::risk_set_means_are_representable(g)) {
-    throw dataset::DataError(who + ": the risk-set means of its covariates overflow single "
-                             "precision; check its covariates for values near the largest real");
+    throw dataset::DataError(who + ": the risk-set means of its covariates overflow double "
+                             "precision (beyond about 1.8e308); check its covariates for values "
+                             "near the largest double");
   }
 }
 
 // The curve and its variance at the covariate set, shared by every p.
-void NamedAnalysis::prepare_curve(int group, const std::vector<float>& zcov) {
+void NamedAnalysis::prepare_curve(int group, const std::vector<double>& zcov) {
   Group& named = one(group);
-  GROUPFIT& g = named.fit;
+  GroupFit& g = named.fit;
   named.no_curve.reset();
   named.no_variance.reset();
-  g.fit.XB = adjusted() ? curves::centred_linear_predictor(g.fit, zcov.data()) : 0.0f;
+  g.fit.XB = adjusted() ? curves::centred_linear_predictor(g.fit, zcov.data()) : 0.0;
   if (!curves::relative_risk_is_representable(g)) {
     named.no_curve = group_name(group) + "'s curve cannot be computed: the covariate values lie "
-                     "too far from its data for single precision";
+                     "so far from its data that the relative risk there, exp(" +
+                     figure(g.fit.XB) + "), is beyond the range of double precision";
     return;
   }
   curves::compute_survival_curve(g);
@@ -132,15 +147,14 @@ void NamedAnalysis::prepare_curve(int group, const std::vector<float>& zcov) {
   }
   if (!curves::curve_variance_is_representable(g)) {
     named.no_variance = "the variance of " + group_name(group) +
-                        "'s curve cannot be represented in single precision at these covariate "
-                        "values";
+                        "'s curve overflows double precision at these covariate values";
   }
 }
 
 // How far the group's curve gets at the level, as a console pass would
 // find it, with its percentile time when it gets there; why not is added
 // to `reasons`.
-CurveState NamedAnalysis::curve_state(int group, float level, std::vector<std::string>& reasons) {
+CurveState NamedAnalysis::curve_state(int group, double level, std::vector<std::string>& reasons) {
   Group& named = one(group);
   if (named.no_curve) {
     reasons.push_back(*named.no_curve);
@@ -158,27 +172,33 @@ CurveState NamedAnalysis::curve_state(int group, float level, std::vector<std::s
   return CurveState::kFinished;
 }
 
-Comparison NamedAnalysis::compare_at(std::size_t set_index, float p) {
+Comparison NamedAnalysis::compare_at(std::size_t set_index, double p) {
   Comparison c;
   c.set = set_index;
   c.p = p;
-  const float level = curves::survival_level(p);
+  const double level = curves::survival_level(p);
   std::vector<std::string> reasons;
   const CurveState state1 = curve_state(1, level, reasons);
   const CurveState state2 = curve_state(2, level, reasons);
   c.figures = intervals::compare({one(1).fit, state1}, {one(2).fit, state2}, level, options_);
+  // Never a figure that is not a number as if it were a result.
+  if (const std::optional<intervals::Unrepresentable> figure =
+          intervals::unrepresentable_figure(c.figures)) {
+    reasons.push_back(unrepresentable_reason(c.figures, *figure));
+    intervals::end_at(c.figures, *figure);
+  }
   c.reason = reasons.empty() ? interval_reason(c.figures) : joined(reasons);
   return c;
 }
 
 std::vector<Comparison> NamedAnalysis::compare(std::size_t set_index, const CovariateSet& set,
                                                const std::vector<double>& p, bool records) {
-  const std::vector<float> zcov = in_single_precision(set.values);
+  const std::vector<double>& zcov = set.values;
   prepare_curve(1, zcov);
   prepare_curve(2, zcov);
   std::vector<Comparison> results;
   for (const double asked : p) {
-    Comparison c = compare_at(set_index, f32(asked));
+    Comparison c = compare_at(set_index, asked);
     if (records) {
       c.record = outputs::pass_record(++records_made_, one(1).fit, one(2).fit, c.figures, zcov,
                                       c.p, covariate_names_);

@@ -56,15 +56,13 @@ plots::PlotLabels plot_labels(const NamedOptions& options, const ReportInput& in
 }
 
 // A limit as the difference plot takes it: an open side is infinite.
-float plotted_limit(double limit, bool open, float infinity) {
-  return open ? infinity : static_cast<float>(limit);
-}
+double plotted_limit(double limit, bool open, double infinity) { return open ? infinity : limit; }
 
 // The points of one covariate set's difference against p: every p that
 // gave a difference, with the shown 95% limits (NaN where there are none).
 std::vector<plots::DifferencePoint> difference_points(const ReportInput& input, std::size_t set) {
-  constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
-  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
   std::vector<plots::DifferencePoint> points;
   for (const Comparison& c : input.results) {
     if (c.set != set || !c.figures.difference) continue;
@@ -104,7 +102,7 @@ void write_plots(FileWriter& files, const NamedOptions& options, const ReportInp
   const plots::PlotLabels labels = plot_labels(options, input);
   for (const Comparison& c : input.results) {
     if (!c.record || !c.record->gets_plot()) continue;
-    const outputs::PassRecord& record = *c.record;
+    const outputs::PassRecordOf<double>& record = *c.record;
     files.write(outputs::plot_file_name(options.plot, record.number),
                 [&] { return plots::render_svg(record, labels); });
   }

@@ -38,7 +38,7 @@ double setting_value(const std::string& text, const std::string& name, const std
   const dataset::Cell cell = dataset::read_cell(text);
   if (cell.kind != dataset::Cell::Kind::kNumber) {
     throw UsageError("--at " + at + ": the value of " + in_quotes(name) + ", " + in_quotes(text) +
-                     ", is not a number within the range of 32-bit reals");
+                     ", is not a finite number within the range of doubles");
   }
   return cell.value;
 }

@@ -11,7 +11,6 @@
 #include "dataset/cells.h"
 #include "dataset/records.h"
 #include "numeric/matrix_view.h"
-#include "numeric/single.h"
 
 namespace coxpct::dataset {
 namespace {
@@ -107,9 +106,9 @@ struct GroupBin {
   explicit GroupBin(const Value& v, std::size_t ncov) : value(v), covariates(ncov) {}
   Value value;
   GroupCounts counts;
-  std::vector<float> time;
-  std::vector<float> code;
-  std::vector<std::vector<float>> covariates;
+  std::vector<double> time;
+  std::vector<double> code;
+  std::vector<std::vector<double>> covariates;
 };
 
 class DatasetBuilder {
@@ -177,8 +176,8 @@ class DatasetBuilder {
     }
     if (bin->counts.rows++ == 0) bin->counts.value = std::string(group);
 
-    const std::optional<float> time = number_at(record, plan_.time);
-    const std::optional<float> code = censoring_code_at(record);
+    const std::optional<double> time = number_at(record, plan_.time);
+    const std::optional<double> code = censoring_code_at(record);
     bool covariate_missing = false;
     for (std::size_t k = 0; k < plan_.covariates.size(); ++k) {
       row_covariates_[k] = number_at(record, plan_.covariates[k]);
@@ -220,36 +219,36 @@ class DatasetBuilder {
     }
   }
 
-  void keep_row(GroupBin& bin, float time, float code, const Record& record) {
+  void keep_row(GroupBin& bin, double time, double code, const Record& record) {
     if (bin.counts.used == INT_MAX) {
       throw DataError(file_ + ", line " + std::to_string(record.line) + ": group " + bin.counts.value +
                       " has more rows than one group can hold (" + std::to_string(INT_MAX) + ")");
     }
     ++bin.counts.used;
-    bin.counts.events += code == 0.0f;
+    bin.counts.events += code == 0.0;
     bin.time.push_back(time);
     bin.code.push_back(code);
     for (std::size_t k = 0; k < row_covariates_.size(); ++k) bin.covariates[k].push_back(*row_covariates_[k]);
   }
 
-  std::optional<float> number_at(const Record& record, int column) const {
+  std::optional<double> number_at(const Record& record, int column) const {
     const std::string_view field = record.fields[static_cast<std::size_t>(column)];
     const Cell cell = read_cell(field);
     switch (cell.kind) {
-      case Cell::Kind::kNumber: return f32(cell.value);
+      case Cell::Kind::kNumber: return cell.value;
       case Cell::Kind::kMissing: return std::nullopt;
       case Cell::Kind::kOutOfRange:
-        throw value_error(record, column, "is not a finite number within the range of 32-bit reals");
+        throw value_error(record, column, "is not a finite number within the range of doubles");
       case Cell::Kind::kText: break;
     }
     throw value_error(record, column, "is not a number" + decimal_comma_hint(field));
   }
 
   // 0 for an event, 1 for a censored time: the fit's censoring code.
-  std::optional<float> censoring_code_at(const Record& record) const {
+  std::optional<double> censoring_code_at(const Record& record) const {
     const std::string_view field = record.fields[static_cast<std::size_t>(plan_.event)];
-    if (field_is(field, event_)) return 0.0f;
-    if (field_is(field, censored_)) return 1.0f;
+    if (field_is(field, event_)) return 0.0;
+    if (field_is(field, censored_)) return 1.0;
     if (is_missing(field)) return std::nullopt;
     throw value_error(record, plan_.event,
                       "is neither the censored code " + in_quotes(censored_.spelling()) + " nor the event code " +
@@ -298,8 +297,8 @@ class DatasetBuilder {
     group.nobs = static_cast<int>(bin.counts.used);
     const int covariates = static_cast<int>(bin.covariates.size());
     group.ncol = curves::GroupMatrix::columns_for(covariates);
-    group.x.assign(static_cast<std::size_t>(group.nobs) * static_cast<std::size_t>(group.ncol), 0.0f);
-    const curves::GroupMatrix x = group.matrix();
+    group.x.assign(static_cast<std::size_t>(group.nobs) * static_cast<std::size_t>(group.ncol), 0.0);
+    const curves::GroupMatrixOf<double> x = group.matrix();
     move_column(bin.time, x.times());
     move_column(bin.code, x.censoring_codes());
     for (int k = 1; k <= covariates; ++k) {
@@ -310,9 +309,9 @@ class DatasetBuilder {
 
   // Copies one column in and frees its vector at once, so that the peak
   // stays near one copy of the data.
-  static void move_column(std::vector<float>& from, const Vec1<float>& to) {
+  static void move_column(std::vector<double>& from, const Vec1<double>& to) {
     std::copy(from.begin(), from.end(), to.begin());
-    std::vector<float>().swap(from);
+    std::vector<double>().swap(from);
   }
 
   const std::string& file_;
@@ -324,7 +323,7 @@ class DatasetBuilder {
   std::vector<GroupBin> bins_;
   std::set<Value> other_values_;
   bool more_values_not_kept_ = false;
-  std::vector<std::optional<float>> row_covariates_;
+  std::vector<std::optional<double>> row_covariates_;
   Dataset data_;
 };
 
@@ -354,9 +353,9 @@ std::vector<double> covariate_means(const Dataset& data) {
   std::vector<double> sums(data.covariates.size(), 0.0);
   long long rows = 0;
   for (const GroupData& group : data.groups) {
-    const curves::ConstGroupMatrix x = group.matrix();
+    const curves::GroupMatrixOf<const double> x = group.matrix();
     for (std::size_t k = 0; k < sums.size(); ++k) {
-      for (const float value : x.covariate_values(static_cast<int>(k) + 1)) sums[k] += double{value};
+      for (const double value : x.covariate_values(static_cast<int>(k) + 1)) sums[k] += value;
     }
     rows += group.nobs;
   }

@@ -1,6 +1,8 @@
 #include "intervals/compare.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "intervals/qualifying_pairs.h"
@@ -101,6 +103,7 @@ const char* outcome_name(Outcome outcome) {
     case Outcome::kGridTooWide: return "grid_too_wide";
     case Outcome::kGroup1NotComputable: return "group1_not_computable";
     case Outcome::kGroup2NotComputable: return "group2_not_computable";
+    case Outcome::kDifferenceNotComputable: return "difference_not_computable";
   }
   return "unknown";
 }
@@ -138,6 +141,56 @@ PassFiguresOf<Real> compare(const GroupCurveOf<Real>& group1, const GroupCurveOf
   if (accepted != nullptr) *accepted = std::move(lists);
   return f;
 }
+
+template <class Real>
+std::optional<Unrepresentable> unrepresentable_figure(const PassFiguresOf<Real>& f) {
+  for (int g = 1; g <= 2; ++g) {
+    const std::optional<Real>& time = f.group(g).time;
+    if (time && !std::isfinite(*time)) return Unrepresentable{g};
+  }
+  if (!f.both_finished()) return std::nullopt;
+  if (!std::isfinite(*f.difference)) return Unrepresentable{0};
+  const LevelLimits<double> shown = f.shown_limits();
+  for (const std::optional<Limits<double>>* limits : {&shown.ci95, &shown.ci90}) {
+    if (!*limits) continue;
+    const bool lower = (*limits)->open.lower || std::isfinite((*limits)->lower);
+    const bool upper = (*limits)->open.upper || std::isfinite((*limits)->upper);
+    if (!lower || !upper) return Unrepresentable{0};
+  }
+  return std::nullopt;
+}
+
+template <class Real>
+void end_at(PassFiguresOf<Real>& f, const Unrepresentable& figure) {
+  if (figure.group != 0) {
+    // Group 1's failure, when there is one, stays the first.
+    const bool group1_failed = f.outcome == Outcome::kGroup1OutOfRange ||
+                               f.outcome == Outcome::kGroup1NotComputable;
+    if (!(group1_failed && figure.group == 2)) {
+      f.outcome = failure_of(figure.group, CurveState::kNotComputable);
+    }
+    f.groups[static_cast<std::size_t>(figure.group - 1)].time.reset();
+  } else {
+    f.outcome = Outcome::kDifferenceNotComputable;
+  }
+  // The warnings of the difference go with it, and with a group's time the
+  // warning that it lies outside its interval; those of the curves and of
+  // the intervals stay.
+  const auto gone = [&figure](const IntervalWarningOf<Real>& w) {
+    if (w.kind == WarningKind::kSparseTail) return false;
+    if (w.interval == IntervalOf::kDifference) return true;
+    return w.kind == WarningKind::kEstimateOutsideInterval && w.group == figure.group;
+  };
+  f.warnings.erase(std::remove_if(f.warnings.begin(), f.warnings.end(), gone), f.warnings.end());
+  f.difference.reset();
+  f.grid = LevelLimits<Real>();
+  f.exact = LevelLimits<double>();
+}
+
+template std::optional<Unrepresentable> unrepresentable_figure(const PassFiguresOf<float>&);
+template std::optional<Unrepresentable> unrepresentable_figure(const PassFiguresOf<double>&);
+template void end_at(PassFiguresOf<float>&, const Unrepresentable&);
+template void end_at(PassFiguresOf<double>&, const Unrepresentable&);
 
 template PassFiguresOf<float> compare(const GroupCurveOf<float>&, const GroupCurveOf<float>&, float,
                                       const CompareOptionsOf<float>&,

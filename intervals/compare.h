@@ -33,11 +33,15 @@ enum class Outcome {
   kGroup1NotComputable,  // group 1's curve or its variance cannot be
                          // represented in the real type at the covariates
   kGroup2NotComputable,
+  kDifferenceNotComputable,  // both times, but their difference or a shown
+                             // limit of it lies beyond the range of the real
+                             // type; nothing of the difference is kept
 };
 
 // The outcome's name: "reported", "group1_out_of_range",
 // "group2_out_of_range", "empty_interval", "grid_too_wide",
-// "group1_not_computable", "group2_not_computable".
+// "group1_not_computable", "group2_not_computable",
+// "difference_not_computable".
 const char* outcome_name(Outcome outcome);
 
 // How far one group's curve got at the asked covariates and level, the
@@ -117,5 +121,24 @@ template <class Real>
 PassFiguresOf<Real> compare(const GroupCurveOf<Real>& group1, const GroupCurveOf<Real>& group2,
                             Real level, const CompareOptionsOf<Real>& options,
                             AcceptedDifferencesOf<Real>* accepted = nullptr);
+
+// The figures a report of a reported comparison prints that are not finite
+// (a time, the difference, a limit the report shows), the first of them:
+// which group's time, or the difference (group 0). None when every one is
+// finite. Event times are finite, so each group's own limits are; a time
+// and the difference can overflow only where event times of both signs lie
+// near the largest value of the real type.
+struct Unrepresentable {
+  int group = 0;  // 1 or 2: that group's time; 0: the difference or its limits
+};
+template <class Real>
+std::optional<Unrepresentable> unrepresentable_figure(const PassFiguresOf<Real>& figures);
+
+// Ends a comparison at its first unrepresentable figure: a group's time
+// makes the group not computable, the difference or a shown limit of it
+// makes the difference not computable, and nothing of the difference is
+// kept (its limits, its grid, its warnings).
+template <class Real>
+void end_at(PassFiguresOf<Real>& figures, const Unrepresentable& figure);
 
 }  // namespace coxpct::intervals

@@ -30,35 +30,41 @@ Json json_number(float value) {
   return widened;
 }
 
-// A figure formed in double (the exact limits) keeps all its digits.
-Json json_double(double value) {
+// A figure formed in double (the named-column mode's, the exact limits and
+// the p-values of both modes) keeps all its digits: the JSON writer gives
+// the shortest decimal that reads back to the same double.
+Json json_number(double value) {
   if (!std::isfinite(value)) return nullptr;
   return value;
 }
 
-Json json_number(const std::optional<float>& value) {
+template <class Real>
+Json json_number(const std::optional<Real>& value) {
   if (!value) return nullptr;
   return json_number(*value);
 }
 
-Json json_numbers(const float* first, const float* last) {
+template <class Real>
+Json json_numbers(const Real* first, const Real* last) {
   Json list = Json::array();
-  for (const float* v = first; v < last; ++v) list.push_back(json_number(*v));
+  for (const Real* v = first; v < last; ++v) list.push_back(json_number(*v));
   return list;
 }
 
-Json json_numbers(const std::vector<float>& values) {
+template <class Real>
+Json json_numbers(const std::vector<Real>& values) {
   return json_numbers(values.data(), values.data() + values.size());
 }
 
-Json coefficient_table(const std::vector<CoefficientRow>& rows) {
+template <class Real>
+Json coefficient_table(const std::vector<CoefficientRowOf<Real>>& rows) {
   Json table = Json::array();
-  for (const CoefficientRow& row : rows) {
+  for (const CoefficientRowOf<Real>& row : rows) {
     table.push_back({{"name", row.name},
                      {"coefficient", json_number(row.coefficient)},
                      {"standard_error", json_number(row.standard_error)},
                      {"z", json_number(row.z)},
-                     {"p_value", json_double(row.p_value)}});
+                     {"p_value", json_number(row.p_value)}});
   }
   return table;
 }
@@ -66,7 +72,8 @@ Json coefficient_table(const std::vector<CoefficientRow>& rows) {
 // SURV(0) is 1 by definition; dropping it lines the curve up with the event
 // times, which is how a reader of the file pairs them. A curve that could
 // not be computed is null.
-Json survival_after_events(const std::vector<float>& surv) {
+template <class Real>
+Json survival_after_events(const std::vector<Real>& surv) {
   if (surv.empty()) return nullptr;
   if (surv.size() <= 1) return Json::array();
   return json_numbers(surv.data() + 1, surv.data() + surv.size());
@@ -81,15 +88,19 @@ Json limits_object(Limit lower, Limit upper, intervals::OpenEnds open, Write wri
           {"upper_open", open.upper}};
 }
 
-Json interval_object(const std::optional<intervals::Limits<float>>& interval) {
+// Limits in the real type they were formed in: the grid's candidates and a
+// group's event times, and the exact limits in double.
+template <class Real>
+Json interval_object(const std::optional<intervals::Limits<Real>>& interval) {
   if (!interval) return nullptr;
   return limits_object(interval->lower, interval->upper, interval->open,
-                       [](float v) { return json_number(v); });
+                       [](Real v) { return json_number(v); });
 }
 
 // A group is null when the pass ended before its fit; the named mode's
 // leads with the group's value.
-Json group_object(const GroupRecord& group, const intervals::GroupFigures& figures,
+template <class Real>
+Json group_object(const GroupRecordOf<Real>& group, const intervals::GroupFiguresOf<Real>& figures,
                   const std::string* value) {
   if (!group.fitted()) return nullptr;
   Json variance = group.variance.empty() && group.event_count() > 0
@@ -108,14 +119,10 @@ Json group_object(const GroupRecord& group, const intervals::GroupFigures& figur
   return object;
 }
 
-Json exact_interval_object(const std::optional<intervals::Limits<double>>& interval) {
-  if (!interval) return nullptr;
-  return limits_object(interval->lower, interval->upper, interval->open, json_double);
-}
-
 // Each warning with what it concerns: the level of an interval warning, the
 // group of a tail warning, and the figures that set it off.
-Json warning_object(const intervals::IntervalWarning& warning) {
+template <class Real>
+Json warning_object(const intervals::IntervalWarningOf<Real>& warning) {
   Json object = {{"kind", intervals::warning_key(warning.kind)}};
   if (warning.level != 0) object["level"] = warning.level;
   if (warning.group != 0) object["group"] = warning.group;
@@ -144,14 +151,18 @@ Json warning_object(const intervals::IntervalWarning& warning) {
   return object;
 }
 
-Json warning_list(const std::vector<intervals::IntervalWarning>& warnings) {
+template <class Real>
+Json warning_list(const std::vector<intervals::IntervalWarningOf<Real>>& warnings) {
   Json list = Json::array();
-  for (const intervals::IntervalWarning& warning : warnings) list.push_back(warning_object(warning));
+  for (const intervals::IntervalWarningOf<Real>& warning : warnings) {
+    list.push_back(warning_object(warning));
+  }
   return list;
 }
 
 // The covariates by name, each with its value.
-Json named_covariates(const PassRecord& pass, const std::vector<std::string>& names) {
+template <class Real>
+Json named_covariates(const PassRecordOf<Real>& pass, const std::vector<std::string>& names) {
   Json covariates = Json::object();
   for (std::size_t k = 0; k < names.size() && k < pass.covariates.size(); ++k) {
     covariates[names[k]] = json_number(pass.covariates[k]);
@@ -159,8 +170,9 @@ Json named_covariates(const PassRecord& pass, const std::vector<std::string>& na
   return covariates;
 }
 
-Json pass_object(const PassRecord& pass, const NamedPass* named) {
-  const intervals::PassFigures& f = pass.figures;
+template <class Real>
+Json pass_object(const PassRecordOf<Real>& pass, const NamedPass* named) {
+  const intervals::PassFiguresOf<Real>& f = pass.figures;
   Json line = Json::object();
   line["pass"] = pass.number;
   line["outcome"] = intervals::outcome_name(f.outcome);
@@ -180,8 +192,8 @@ Json pass_object(const PassRecord& pass, const NamedPass* named) {
   line["difference"] = json_number(f.difference);
   line["ci95"] = interval_object(f.grid.ci95);
   line["ci90"] = interval_object(f.grid.ci90);
-  line["exact_ci95"] = exact_interval_object(f.exact.ci95);
-  line["exact_ci90"] = exact_interval_object(f.exact.ci90);
+  line["exact_ci95"] = interval_object(f.exact.ci95);
+  line["exact_ci90"] = interval_object(f.exact.ci90);
   line["warnings"] = warning_list(f.warnings);
   if (named != nullptr) line["note"] = named->note;
   return line;
@@ -203,7 +215,10 @@ std::string header_line(const RunRecord& run) {
                       {"data_file", run.data_file}}}});
 }
 
-std::string pass_line(const PassRecord& pass) { return json_line(pass_object(pass, nullptr)); }
+template <class Real>
+std::string pass_line(const PassRecordOf<Real>& pass) {
+  return json_line(pass_object(pass, nullptr));
+}
 
 std::string named_header_line(const NamedInputs& inputs) {
   Json groups = Json::array();
@@ -224,9 +239,15 @@ std::string named_header_line(const NamedInputs& inputs) {
                       {"limits", inputs.limits}}}});
 }
 
-std::string pass_line(const PassRecord& pass, const NamedPass& named) {
+template <class Real>
+std::string pass_line(const PassRecordOf<Real>& pass, const NamedPass& named) {
   return json_line(pass_object(pass, &named));
 }
+
+template std::string pass_line(const PassRecordOf<float>&);
+template std::string pass_line(const PassRecordOf<double>&);
+template std::string pass_line(const PassRecordOf<float>&, const NamedPass&);
+template std::string pass_line(const PassRecordOf<double>&, const NamedPass&);
 
 ResultFile::ResultFile(std::string path) : path_(std::move(path)) {}
 

@@ -26,8 +26,8 @@ bool placed(const DifferencePoint& point) {
 
 // An open side reaches the edge: -Inf below, +Inf above, never the other.
 bool has_interval(const DifferencePoint& point) {
-  const bool lower = std::isfinite(point.lower) || point.lower == -HUGE_VALF;
-  const bool upper = std::isfinite(point.upper) || point.upper == HUGE_VALF;
+  const bool lower = std::isfinite(point.lower) || point.lower == -HUGE_VAL;
+  const bool upper = std::isfinite(point.upper) || point.upper == HUGE_VAL;
   return placed(point) && lower && upper;
 }
 
@@ -53,10 +53,10 @@ std::vector<DifferencePoint> in_order_of_p(const std::vector<DifferencePoint>& p
 svg::Axis difference_axis(const std::vector<DifferencePoint>& ordered) {
   double lo = 0.0, hi = 0.0;
   for (const DifferencePoint& point : ordered) {
-    for (float value : {point.difference, point.lower, point.upper}) {
+    for (double value : {point.difference, point.lower, point.upper}) {
       if (!std::isfinite(value)) continue;
-      lo = std::min(lo, static_cast<double>(value));
-      hi = std::max(hi, static_cast<double>(value));
+      lo = std::min(lo, value);
+      hi = std::max(hi, value);
     }
   }
   return svg::axis_around(lo, hi, kDifferenceTickTarget);

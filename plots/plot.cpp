@@ -10,7 +10,7 @@
 
 #include "curves/level.h"
 #include "numeric/matrix_view.h"
-#include "numeric/single.h"
+#include "numeric/real.h"
 
 namespace coxpct::plots {
 
@@ -51,29 +51,37 @@ struct GroupStyle {
 constexpr GroupStyle kGroupStyles[2] = {{"1", "#0072B2"}, {"2", "#D55E00"}};
 
 // One group of the pass with how it is drawn and named.
+template <class Real>
 struct Drawn {
-  const outputs::GroupRecord& group;
-  const intervals::GroupFigures& figures;  // its percentile time and interval
+  const outputs::GroupRecordOf<Real>& group;
+  const intervals::GroupFiguresOf<Real>& figures;  // its percentile time and interval
   const GroupStyle& style;
   const std::string& name;
   int index;  // 0 or 1
 };
 
-std::array<Drawn, 2> drawn_groups(const outputs::PassRecord& pass, const PlotLabels& labels) {
+template <class Real>
+std::array<Drawn<Real>, 2> drawn_groups(const outputs::PassRecordOf<Real>& pass,
+                                        const PlotLabels& labels) {
   return {{{pass.group(1), pass.figures.group(1), kGroupStyles[0], labels.groups[0], 0},
            {pass.group(2), pass.figures.group(2), kGroupStyles[1], labels.groups[1], 1}}};
 }
 
 // ---- numbers as text ----------------------------------------------------------
 
-// A figure of the run in the caption, with the decimals the console shows.
-std::string figure(float value, int decimals) {
+// A figure of the run in the caption: the console's with the four decimals
+// it shows, the named-column mode's double in full (its shortest exact
+// spelling), which no fixed number of decimals would keep at every scale.
+std::string figure(float value) {
   if (!std::isfinite(value)) return svg::non_finite_name(value);
-  return fixed(value, decimals);
+  return fixed(value, 4);
 }
 
-std::string figure(const std::optional<float>& value, int decimals) {
-  return value ? figure(*value, decimals) : "not available";
+std::string figure(double value) { return shortest(value); }
+
+template <class Real>
+std::string figure(const std::optional<Real>& value) {
+  return value ? figure(*value) : "not available";
 }
 
 // A percentage in at most four significant digits: 50, 75, 66.67.
@@ -95,13 +103,14 @@ void widen_to(double t, double& lo, double& hi) {
 
 // From time 0 (or the earliest time, if one lies before 0) to the next tick
 // at or after the last event, censoring or percentile time of either group.
-svg::Axis choose_time_axis(const outputs::PassRecord& pass) {
+template <class Real>
+svg::Axis choose_time_axis(const outputs::PassRecordOf<Real>& pass) {
   double lo = 0.0;
   double hi = 0.0;
   for (int g = 1; g <= 2; ++g) {
-    for (float t : pass.group(g).event_times) widen_to(t, lo, hi);
-    for (float t : pass.group(g).follow_up_times) widen_to(t, lo, hi);
-    if (const std::optional<float>& tp = pass.figures.group(g).time) widen_to(*tp, lo, hi);
+    for (Real t : pass.group(g).event_times) widen_to(t, lo, hi);
+    for (Real t : pass.group(g).follow_up_times) widen_to(t, lo, hi);
+    if (const std::optional<Real>& tp = pass.figures.group(g).time) widen_to(*tp, lo, hi);
   }
   return svg::axis_around(lo, hi, kTimeTickTarget);
 }
@@ -125,32 +134,36 @@ struct Frame {
 
 // ---- the curves -----------------------------------------------------------------
 
-float survival_at(const outputs::GroupRecord& group, int i) {
+template <class Real>
+Real survival_at(const outputs::GroupRecordOf<Real>& group, int i) {
   const auto index = static_cast<std::size_t>(i);
   return index < group.survival.size() ? group.survival[index]
-                                       : std::numeric_limits<float>::quiet_NaN();
+                                       : std::numeric_limits<Real>::quiet_NaN();
 }
 
-float variance_at(const outputs::GroupRecord& group, int i) {
-  if (i == 0) return 0.0f;  // SURV(0) = 1 is not estimated
-  const Vec1<const float> svar = vec1(group.variance);
-  return i <= svar.size() ? svar(i) : std::numeric_limits<float>::quiet_NaN();
+template <class Real>
+Real variance_at(const outputs::GroupRecordOf<Real>& group, int i) {
+  if (i == 0) return 0;  // SURV(0) = 1 is not estimated
+  const Vec1<const Real> svar = vec1(group.variance);
+  return i <= svar.size() ? svar(i) : std::numeric_limits<Real>::quiet_NaN();
 }
 
 // The height of the curve at t: SURV(j) for the last event time UE(j) <= t.
-float survival_after(const outputs::GroupRecord& group, double t) {
+template <class Real>
+Real survival_after(const outputs::GroupRecordOf<Real>& group, double t) {
   // The event times ascend, so the step is the count of those up to t,
   // found by bisection: a group of 10^5 censored times and as many event
   // times would take minutes step by step. A NaN time is past no event.
   if (std::isnan(t)) return survival_at(group, 0);
   const auto past = std::upper_bound(group.event_times.begin(), group.event_times.end(), t,
-                                     [](double time, float event) { return time < event; });
+                                     [](double time, Real event) { return time < event; });
   return survival_at(group, static_cast<int>(past - group.event_times.begin()));
 }
 
-double last_follow_up(const outputs::GroupRecord& group) {
+template <class Real>
+double last_follow_up(const outputs::GroupRecordOf<Real>& group) {
   double last = -std::numeric_limits<double>::infinity();
-  for (float t : group.follow_up_times) {
+  for (Real t : group.follow_up_times) {
     if (std::isfinite(t)) last = std::max(last, static_cast<double>(t));
   }
   return last;
@@ -159,8 +172,9 @@ double last_follow_up(const outputs::GroupRecord& group) {
 // The curve holds SURV(i-1) up to UE(i) and drops there. A time that is not
 // finite has no place on the axis and a value that is NaN no height: the
 // curve breaks there and starts again at the next point that has both.
-double curve_start(const outputs::GroupRecord& group) {
-  for (float t : group.event_times) {
+template <class Real>
+double curve_start(const outputs::GroupRecordOf<Real>& group) {
+  for (Real t : group.event_times) {
     if (std::isfinite(t)) return std::min(0.0, static_cast<double>(t));
   }
   return 0.0;
@@ -168,12 +182,13 @@ double curve_start(const outputs::GroupRecord& group) {
 
 // The curve goes on flat after the last event time to the last time a
 // subject was followed.
-std::string curve_path(const outputs::GroupRecord& group, const Frame& frame) {
+template <class Real>
+std::string curve_path(const outputs::GroupRecordOf<Real>& group, const Frame& frame) {
   svg::PathData d;
   d.move(frame.x(curve_start(group)), frame.y_of(1.0));
   bool drawing = true;
   double last_time = curve_start(group);
-  const Vec1<const float> ue = vec1(group.event_times);
+  const Vec1<const Real> ue = vec1(group.event_times);
   for (int i = 1; i <= ue.size(); ++i) {
     const double t = ue(i);
     const double s = survival_at(group, i);
@@ -200,10 +215,11 @@ std::string curve_path(const outputs::GroupRecord& group, const Frame& frame) {
 
 // One rectangle per step, S(i) -/+ 1.96 sqrt(SVAR(i)) between UE(i) and
 // UE(i+1), all in one path so that the shading has no seams.
-std::string band_path(const outputs::GroupRecord& group, const Frame& frame) {
+template <class Real>
+std::string band_path(const outputs::GroupRecordOf<Real>& group, const Frame& frame) {
   svg::PathData d;
   double from = curve_start(group);
-  const Vec1<const float> ue = vec1(group.event_times);
+  const Vec1<const Real> ue = vec1(group.event_times);
   for (int i = 0; i < ue.size(); ++i) {
     const double to = ue(i + 1);
     const double s = survival_at(group, i);
@@ -228,9 +244,10 @@ std::string band_path(const outputs::GroupRecord& group, const Frame& frame) {
 }
 
 // A short upright tick on the curve at each censored time.
-std::string censor_path(const outputs::GroupRecord& group, const Frame& frame) {
+template <class Real>
+std::string censor_path(const outputs::GroupRecordOf<Real>& group, const Frame& frame) {
   svg::PathData d;
-  for (float t : group.censored_times) {
+  for (Real t : group.censored_times) {
     const double s = survival_after(group, t);
     if (!std::isfinite(t) || std::isnan(s)) continue;
     const double x = frame.x(t), y = frame.y(s);
@@ -240,11 +257,15 @@ std::string censor_path(const outputs::GroupRecord& group, const Frame& frame) {
   return d.text();
 }
 
-double level_value(const outputs::PassRecord& pass) {
+template <class Real>
+double level_value(const outputs::PassRecordOf<Real>& pass) {
   return curves::survival_level(pass.p);
 }
 
-std::string level_of(const outputs::PassRecord& pass) { return shortest(f32(level_value(pass))); }
+template <class Real>
+std::string level_of(const outputs::PassRecordOf<Real>& pass) {
+  return shortest(curves::survival_level(pass.p));
+}
 
 // ---- the layers -------------------------------------------------------------------
 
@@ -267,14 +288,16 @@ void draw_background_and_grid(svg::Document& doc, const Frame& frame) {
   doc.line("<g id=\"grid\" stroke=\"#e4e4e4\" stroke-width=\"1\">" + grid + "</g>");
 }
 
-void draw_group_band(svg::Document& doc, const Drawn& g, const Frame& frame) {
+template <class Real>
+void draw_group_band(svg::Document& doc, const Drawn<Real>& g, const Frame& frame) {
   doc.line("<path" + attribute("id", std::string("band-") + g.style.id) +
            attribute("class", "band") + attribute("fill", g.style.colour) +
            " fill-opacity=\"0.16\" stroke=\"none\"" + attribute("d", band_path(g.group, frame)) +
            "/>");
 }
 
-void draw_level(svg::Document& doc, const outputs::PassRecord& pass, const Frame& frame) {
+template <class Real>
+void draw_level(svg::Document& doc, const outputs::PassRecordOf<Real>& pass, const Frame& frame) {
   const double level = level_value(pass);
   if (!std::isfinite(level)) return;
   const double y = frame.y(level);
@@ -283,14 +306,16 @@ void draw_level(svg::Document& doc, const outputs::PassRecord& pass, const Frame
                             " stroke=\"#444444\" stroke-width=\"1.2\" stroke-dasharray=\"7 5\""));
 }
 
-void draw_group_curve(svg::Document& doc, const Drawn& g, const Frame& frame) {
+template <class Real>
+void draw_group_curve(svg::Document& doc, const Drawn<Real>& g, const Frame& frame) {
   doc.line("<path" + attribute("id", std::string("curve-") + g.style.id) +
            attribute("class", "curve") + " fill=\"none\"" + attribute("stroke", g.style.colour) +
            " stroke-width=\"2.2\" stroke-linejoin=\"miter\"" +
            attribute("d", curve_path(g.group, frame)) + "/>");
 }
 
-void draw_censor_marks(svg::Document& doc, const Drawn& g, const Frame& frame) {
+template <class Real>
+void draw_censor_marks(svg::Document& doc, const Drawn<Real>& g, const Frame& frame) {
   doc.line("<path" + attribute("id", std::string("censored-") + g.style.id) +
            attribute("class", "censored") + " fill=\"none\"" +
            attribute("stroke", g.style.colour) + " stroke-width=\"1.5\"" +
@@ -301,10 +326,11 @@ void draw_censor_marks(svg::Document& doc, const Drawn& g, const Frame& frame) {
 // level line (group 1 above, group 2 below) with a cap at each end. An
 // interval with no upper limit runs to the right edge of the area and ends
 // there in an arrow head instead of a cap.
-void draw_percentile_interval(svg::Document& doc, const outputs::PassRecord& pass, const Drawn& g,
-                              const Frame& frame) {
+template <class Real>
+void draw_percentile_interval(svg::Document& doc, const outputs::PassRecordOf<Real>& pass,
+                              const Drawn<Real>& g, const Frame& frame) {
   const double level = level_value(pass);
-  const std::optional<intervals::Limits<float>>& ci = g.figures.interval.ci95;
+  const std::optional<intervals::Limits<Real>>& ci = g.figures.interval.ci95;
   const bool open = ci && ci->open.upper;
   if (!ci || !std::isfinite(ci->lower) || !(open || std::isfinite(ci->upper)) ||
       !std::isfinite(level)) {
@@ -336,10 +362,11 @@ void draw_percentile_interval(svg::Document& doc, const outputs::PassRecord& pas
 
 // The percentile time sits where the curve crosses the level; a dotted drop
 // to the time axis lets the reader take it off the axis.
-void draw_percentile_mark(svg::Document& doc, const outputs::PassRecord& pass, const Drawn& g,
-                          const Frame& frame) {
+template <class Real>
+void draw_percentile_mark(svg::Document& doc, const outputs::PassRecordOf<Real>& pass,
+                          const Drawn<Real>& g, const Frame& frame) {
   const double level = level_value(pass);
-  const std::optional<float>& tp = g.figures.time;
+  const std::optional<Real>& tp = g.figures.time;
   if (!tp || !std::isfinite(*tp) || !std::isfinite(level)) return;
   const double x = frame.x(*tp), y = frame.y(level);
   doc.line(line_element(x, y, x, frame.area.bottom,
@@ -393,15 +420,16 @@ std::string short_name(const std::string& name) {
 
 // Under the time axis, one row per group: how many of its subjects were
 // still followed just before each tick time.
-void draw_at_risk_table(svg::Document& doc, const outputs::PassRecord& pass, const PlotLabels& labels,
-                        const Frame& frame) {
+template <class Real>
+void draw_at_risk_table(svg::Document& doc, const outputs::PassRecordOf<Real>& pass,
+                        const PlotLabels& labels, const Frame& frame) {
   const PlotArea& a = frame.area;
   std::string rows;
   rows += text_element(a.left, a.bottom + kAtRiskHeadingDrop, "Number at risk",
                        " font-weight=\"bold\"");
   const svg::Axis& t = frame.x.axis;
   double y = a.bottom + kAtRiskHeadingDrop + kAtRiskLeading;
-  for (const Drawn& g : drawn_groups(pass, labels)) {
+  for (const Drawn<Real>& g : drawn_groups(pass, labels)) {
     std::string counts;
     for (long k = t.first_tick(); k <= t.last_tick(); ++k) {
       const double time = k * t.step;
@@ -418,7 +446,9 @@ void draw_at_risk_table(svg::Document& doc, const outputs::PassRecord& pass, con
 }
 
 // Above the plot area, in one row, so that it never hides a curve.
-void draw_legend(svg::Document& doc, const outputs::PassRecord& pass, const PlotLabels& labels) {
+template <class Real>
+void draw_legend(svg::Document& doc, const outputs::PassRecordOf<Real>& pass,
+                 const PlotLabels& labels) {
   std::string items;
   double x = kArea.left;
   const double y = page::kLegendBaseline;
@@ -426,7 +456,7 @@ void draw_legend(svg::Document& doc, const outputs::PassRecord& pass, const Plot
   const auto advance = [&x](std::string_view label) {
     x += 26 + 7 + static_cast<double>(label.size()) * kLegendCharWidth + 22;
   };
-  for (const Drawn& g : drawn_groups(pass, labels)) {
+  for (const Drawn<Real>& g : drawn_groups(pass, labels)) {
     items += "<rect x=\"" + coordinate(x) + "\" y=\"" + coordinate(mid - 7) +
              "\" width=\"26\" height=\"14\"" + attribute("fill", g.style.colour) +
              " fill-opacity=\"0.16\"/>";
@@ -494,23 +524,26 @@ void append(std::vector<CaptionLine>& lines, const std::vector<CaptionLine>& mor
 }
 
 // An open side has no figure: "not reached", as the named report says.
-std::string interval_text(const std::optional<intervals::Limits<float>>& interval) {
+template <class Real>
+std::string interval_text(const std::optional<intervals::Limits<Real>>& interval) {
   if (!interval) return "not available";
-  const auto side = [](float limit, bool open) { return open ? "not reached" : figure(limit, 4); };
+  const auto side = [](Real limit, bool open) { return open ? "not reached" : figure(limit); };
   return "(" + side(interval->lower, interval->open.lower) + ", " +
          side(interval->upper, interval->open.upper) + ")";
 }
 
-// A limit of the difference as the report showed it, in the single
-// precision of the figures beside it.
-std::optional<intervals::Limits<float>> in_single(
+// A limit of the difference as the report showed it, in the real type of
+// the figures beside it (rounded to single precision at the console).
+template <class Real>
+std::optional<intervals::Limits<Real>> in_real_type(
     const std::optional<intervals::Limits<double>>& shown) {
   if (!shown) return std::nullopt;
-  return intervals::Limits<float>{f32(shown->lower), f32(shown->upper), shown->open};
+  return intervals::Limits<Real>{store<Real>(shown->lower), store<Real>(shown->upper), shown->open};
 }
 
-std::string percentile_text(const Drawn& g) {
-  std::string text = g.name + " = " + figure(g.figures.time, 4);
+template <class Real>
+std::string percentile_text(const Drawn<Real>& g) {
+  std::string text = g.name + " = " + figure(g.figures.time);
   if (g.figures.interval.ci95) text += " " + interval_text(g.figures.interval.ci95);
   return text;
 }
@@ -524,33 +557,36 @@ constexpr const char* kOpenBarNote =
     "A bar that runs to the right edge with an arrow has no upper limit: the group's band "
     "still holds the level where its curve ends.";
 
-bool any_open_bar(const outputs::PassRecord& pass) {
+template <class Real>
+bool any_open_bar(const outputs::PassRecordOf<Real>& pass) {
   for (int g = 1; g <= 2; ++g) {
     if (intervals::open_ends(pass.figures.group(g).interval.ci95).upper) return true;
   }
   return false;
 }
 
-std::vector<CaptionLine> caption_lines(const outputs::PassRecord& pass, const PlotLabels& labels) {
+template <class Real>
+std::vector<CaptionLine> caption_lines(const outputs::PassRecordOf<Real>& pass,
+                                       const PlotLabels& labels) {
   std::vector<std::string> covariates;
   for (std::size_t k = 0; k < pass.covariates.size(); ++k) {
     covariates.push_back(labels.covariate(k) + " = " + shortest(pass.covariates[k]));
   }
   if (covariates.empty()) covariates.push_back("none");
   std::vector<CaptionLine> lines = wrap_pieces("Covariates: ", covariates, ",");
-  const std::array<Drawn, 2> groups = drawn_groups(pass, labels);
+  const std::array<Drawn<Real>, 2> groups = drawn_groups(pass, labels);
   const std::string times = "p = " + shortest(pass.p) + ", level 1 \u2212 p = " + level_of(pass) +
                             "; percentile times: " + percentile_text(groups[0]) + ", " +
                             percentile_text(groups[1]);
   append(lines, wrap_words(times));
   const intervals::LevelLimits<double> shown = pass.figures.shown_limits();
-  const std::string difference = "Difference (" + labels.groups[0] + " \u2212 " +
-                                 labels.groups[1] + ") = " + figure(pass.figures.difference, 4) +
-                                 "; 95% CI " + interval_text(in_single(shown.ci95)) +
-                                 "; 90% CI " + interval_text(in_single(shown.ci90));
+  const std::string difference = "Difference (" + labels.groups[0] + " \u2212 " + labels.groups[1] +
+                                 ") = " + figure(pass.figures.difference) + "; 95% CI " +
+                                 interval_text(in_real_type<Real>(shown.ci95)) + "; 90% CI " +
+                                 interval_text(in_real_type<Real>(shown.ci90));
   append(lines, wrap_words(difference));
   // Where the interval may be weak, one line each, before the reading note.
-  for (const intervals::IntervalWarning& warning : pass.figures.warnings) {
+  for (const intervals::IntervalWarningOf<Real>& warning : pass.figures.warnings) {
     append(lines, wrap_words("Warning: " + intervals::warning_text(warning) + "."));
   }
   append(lines, wrap_words(kReadingNote));
@@ -571,7 +607,8 @@ void draw_caption(svg::Document& doc, const std::vector<CaptionLine>& lines) {
 }
 
 // What is compared, and at which level.
-std::string title_of(const outputs::PassRecord& pass, const PlotLabels& labels) {
+template <class Real>
+std::string title_of(const outputs::PassRecordOf<Real>& pass, const PlotLabels& labels) {
   return labels.groups[0] + " vs " + labels.groups[1] +
          ": adjusted survival and the time to " + percent(100.0 * level_value(pass)) +
          "% survival";
@@ -589,13 +626,15 @@ std::string PlotLabels::time_axis() const {
 
 PlotArea plot_area() { return kArea; }
 
-int at_risk_count(const std::vector<float>& ascending, double t) {
+template <class Real>
+int at_risk_count(const std::vector<Real>& ascending, double t) {
   const auto first = std::lower_bound(ascending.begin(), ascending.end(), t,
-                                      [](float value, double time) { return value < time; });
+                                      [](Real value, double time) { return value < time; });
   return static_cast<int>(ascending.end() - first);
 }
 
-std::string render_svg(const outputs::PassRecord& pass, const PlotLabels& labels) {
+template <class Real>
+std::string render_svg(const outputs::PassRecordOf<Real>& pass, const PlotLabels& labels) {
   const Frame frame{kArea, choose_time_axis(pass)};
   const std::vector<CaptionLine> caption = caption_lines(pass, labels);
   const double height = kArea.bottom + kCaptionDrop +
@@ -606,20 +645,25 @@ std::string render_svg(const outputs::PassRecord& pass, const PlotLabels& labels
   doc.text = svg::document_head(page::kWidth, height, title);
   doc.line(text_element(kArea.left, page::kTitleBaseline, title,
                         " id=\"title\" font-size=\"18\" font-weight=\"bold\" fill=\"#111111\""));
-  const std::array<Drawn, 2> groups = drawn_groups(pass, labels);
+  const std::array<Drawn<Real>, 2> groups = drawn_groups(pass, labels);
   draw_legend(doc, pass, labels);
   draw_background_and_grid(doc, frame);
-  for (const Drawn& g : groups) draw_group_band(doc, g, frame);
+  for (const Drawn<Real>& g : groups) draw_group_band(doc, g, frame);
   draw_level(doc, pass, frame);
-  for (const Drawn& g : groups) draw_group_curve(doc, g, frame);
-  for (const Drawn& g : groups) draw_censor_marks(doc, g, frame);
-  for (const Drawn& g : groups) draw_percentile_interval(doc, pass, g, frame);
-  for (const Drawn& g : groups) draw_percentile_mark(doc, pass, g, frame);
+  for (const Drawn<Real>& g : groups) draw_group_curve(doc, g, frame);
+  for (const Drawn<Real>& g : groups) draw_censor_marks(doc, g, frame);
+  for (const Drawn<Real>& g : groups) draw_percentile_interval(doc, pass, g, frame);
+  for (const Drawn<Real>& g : groups) draw_percentile_mark(doc, pass, g, frame);
   draw_axes(doc, frame, labels);
   draw_at_risk_table(doc, pass, labels, frame);
   draw_caption(doc, caption);
   doc.line("</svg>");
   return doc.text;
 }
+
+template int at_risk_count(const std::vector<float>&, double);
+template int at_risk_count(const std::vector<double>&, double);
+template std::string render_svg(const outputs::PassRecordOf<float>&, const PlotLabels&);
+template std::string render_svg(const outputs::PassRecordOf<double>&, const PlotLabels&);
 
 }  // namespace coxpct::plots

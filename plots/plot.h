@@ -35,14 +35,18 @@ struct PlotLabels {
 // The whole document. Pure: the same record gives the same bytes (fixed
 // number formats, no locale). Non-finite figures are left out of the
 // drawing (a gap in a curve, no band, no marker) and shown as "NaN", "Inf"
-// or "-Inf" in the caption.
-std::string render_svg(const outputs::PassRecord& pass, const PlotLabels& labels = PlotLabels());
+// or "-Inf" in the caption. The caption gives the console's figures with
+// the four decimals it shows, the named-column mode's doubles in full.
+template <class Real>
+std::string render_svg(const outputs::PassRecordOf<Real>& pass,
+                       const PlotLabels& labels = PlotLabels());
 
 PlotArea plot_area();
 
 // The number of times in `ascending` that are at least t: the group's
 // count at risk just before t.
-int at_risk_count(const std::vector<float>& ascending, double t);
+template <class Real>
+int at_risk_count(const std::vector<Real>& ascending, double t);
 
 using svg::xml_escape;
 

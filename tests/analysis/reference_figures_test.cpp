@@ -131,10 +131,10 @@ class AgainstR : public ::testing::TestWithParam<const char*> {
     return set;
   }
 
-  float largest_event_time() const {
-    float largest = 0.0f;
+  double largest_event_time() const {
+    double largest = 0.0;
     for (int g = 1; g <= 2; ++g) {
-      const curves::GROUPFIT& fit = analysis_->group(g);
+      const curves::GroupFitOf<double>& fit = analysis_->group(g);
       if (fit.risk.NE > 0) largest = std::max(largest, std::fabs(fit.risk.ue()(fit.risk.NE)));
     }
     return largest;
@@ -163,7 +163,7 @@ TEST_P(AgainstR, RowsEventsAndFitsAreCoxphs) {
     EXPECT_EQ(counts.events, fit_quantity(g, "events"));
     if (!analysis_->adjusted()) continue;
 
-    const curves::GroupModel& fit = analysis_->group(g).fit;
+    const curves::GroupModelOf<double>& fit = analysis_->group(g).fit;
     EXPECT_LE(relative_error(fit.ALOGLK, fit_quantity(g, "loglik")), kLogLikelihoodTolerance)
         << fit.ALOGLK;
     const std::vector<FigureTable::Row> rows = coefficients.rows(of_group(g));
@@ -191,12 +191,12 @@ TEST_P(AgainstR, HazardIncrementsAreBreslows) {
     for (const FigureTable::Row& r : coefficients.rows(of_group(g))) {
       shift += r.number("estimate") * r.number("centre");
     }
-    const curves::GROUPFIT& fit = analysis_->group(g);
+    const curves::GroupFitOf<double>& fit = analysis_->group(g);
     const std::vector<FigureTable::Row> rows = hazard.rows(of_group(g));
     ASSERT_EQ(static_cast<int>(rows.size()), fit.risk.NE);
     for (int i = 1; i <= fit.risk.NE; ++i) {
       const FigureTable::Row& r = rows[static_cast<std::size_t>(i - 1)];
-      EXPECT_EQ(fit.risk.ue()(i), f32(r.number("time"))) << i;
+      EXPECT_EQ(fit.risk.ue()(i), r.number("time")) << i;
       EXPECT_EQ(fit.risk.de()(i), r.number("events")) << i;
       EXPECT_LE(relative_error(fit.curve.haz()(i), r.number("hazard") * std::exp(shift)),
                 kHazardTolerance)
@@ -211,7 +211,7 @@ void AgainstR::expect_curves(const std::string& point, const std::string& where)
     FigureTable::Filter filter = of_group(g);
     filter["point"] = point;
     const std::vector<FigureTable::Row> rows = curves.rows(filter);
-    const curves::GROUPFIT& fit = analysis_->group(g);
+    const curves::GroupFitOf<double>& fit = analysis_->group(g);
     ASSERT_EQ(static_cast<int>(rows.size()), fit.risk.NE) << where;
     for (int i = 1; i <= fit.risk.NE; ++i) {
       const FigureTable::Row& r = rows[static_cast<std::size_t>(i - 1)];
@@ -226,7 +226,7 @@ void AgainstR::expect_curves(const std::string& point, const std::string& where)
   }
 }
 
-void expect_limit(float actual, const FigureTable::Row& r, const std::string& column,
+void expect_limit(double actual, const FigureTable::Row& r, const std::string& column,
                   double tolerance, const std::string& where) {
   EXPECT_NEAR(actual, r.number(column), tolerance) << where << " " << column;
 }
@@ -238,14 +238,14 @@ void AgainstR::expect_percentile(const Comparison& c, int g, const std::string& 
   filter["point"] = point;
   filter["p"] = p_text(c.p);
   const FigureTable::Row r = percentiles.row(filter);
-  const std::optional<float>& time = c.figures.group(g).time;
+  const std::optional<double>& time = c.figures.group(g).time;
   ASSERT_EQ(time.has_value(), r.text("end") == "reported") << where << ": R says " << r.text("end");
   if (!time) return;
   EXPECT_LE(relative_error(*time, r.number("time")), kTimeTolerance)
       << where << ": " << *time << " against " << r.text("time");
   const double tolerance = kEventTimeTolerance * largest_event_time();
-  const intervals::LevelLimits<float>& limits = c.figures.group(g).interval;
-  const std::pair<const std::optional<intervals::Limits<float>>*, std::string> levels[] = {
+  const intervals::LevelLimits<double>& limits = c.figures.group(g).interval;
+  const std::pair<const std::optional<intervals::Limits<double>>*, std::string> levels[] = {
       {&limits.ci95, "95"}, {&limits.ci90, "90"}};
   for (const auto& [interval, level] : levels) {
     if (r.number("margin_" + level) < kLimitMargin) continue;

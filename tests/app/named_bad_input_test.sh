@@ -53,10 +53,13 @@ expect "no data file" 1 \
   'missing.csv: cannot be opened (no such file, or no permission to read it)' \
   "$two_groups" --data missing.csv "${named[@]}"
 
-expect "a covariate that orders the events: the fit says why there is no curve" 1 \
-  'group 1 (arm = a): the relative risks exp(linear predictor) overflow single precision, so no survival curve can be computed; check its covariates. The fit said: Coefficient 1 may be infinite: the likelihood keeps rising as it grows.' \
-  "time,status,arm,x\n1,1,a,1\n2,1,a,1\n3,0,a,0\n4,1,a,1\n5,0,a,0\n6,0,a,0\n1,1,b,0\n2,0,b,1\n3,1,b,0\n4,1,b,1\n5,0,b,0\n" \
-  "${named[@]}" --covariates x
+# Read in double, a value is refused only beyond the range of doubles (a
+# covariate that orders the events, whose relative risks overflowed single
+# precision, now gives its fit with the warning that its coefficient may be
+# infinite: tests/analysis/named_faults_test.cpp).
+expect "a time beyond the range of doubles" 1 \
+  'data.csv, line 3, column "time": "2e308" is not a finite number within the range of doubles' \
+  "${columns}1,1,a,50\n2e308,0,a,61\n3,1,b,70\n" "${named[@]}" --covariates age
 expect "a fit the error layer stops" 2 \
   'group 1 (arm = a): the fit stopped: After eliminating observations with missing values, only one covariate vector remains.' \
   "${columns}1,1,a,50\n2,0,b,60\n3,1,b,70\n" "${named[@]}" --covariates age
@@ -65,7 +68,7 @@ expect "a fit the error layer stops" 2 \
 expect "a column the mode needs" 3 'the named-column mode needs --event' \
   "$two_groups" --time time --group arm
 expect "a covariate value that is not a number" 3 \
-  '--at age=x: the value of "age", "x", is not a number within the range of 32-bit reals' \
+  '--at age=x: the value of "age", "x", is not a finite number within the range of doubles' \
   "$two_groups" "${named[@]}" --covariates age --at age=x
 expect "an --at naming no covariate" 3 \
   '--at agex=1: "agex" is not one of the covariates ("age")' \

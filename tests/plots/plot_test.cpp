@@ -279,7 +279,7 @@ TEST(AtRiskCount, CountsTheTimesAtOrAfterT) {
   };
   const Case cases[] = {{0, 4}, {1, 4}, {1.5, 3}, {2, 3}, {2.5, 1}, {5, 1}, {5.1, 0}};
   for (const Case& c : cases) EXPECT_EQ(at_risk_count(times, c.t), c.count) << c.t;
-  EXPECT_EQ(at_risk_count({}, 0.0), 0);
+  EXPECT_EQ(at_risk_count(std::vector<float>{}, 0.0), 0);
 }
 
 // Each group's interval for its percentile time is a bar beside the level
