@@ -101,9 +101,11 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
   const std::string who = group_name(group) + " (" + named.summary.label + ")";
   if (data.nobs < 1) throw dataset::DataError(who + " has no usable rows");
   GroupFit& g = named.fit;
-  const curves::GroupMatrixOf<double> x = data.matrix();
   try {
-    named.summary.warnings = run_capturing_messages([&] { curves::fit_group_quietly(g, x); });
+    // The group's rows become its risk sets' rows: they are not read again
+    // as the group's data.
+    named.summary.warnings = run_capturing_messages(
+        [&] { curves::fit_group_quietly(g, std::move(data.x), data.nobs, nef_); });
   } catch (const FitStopped& stopped) {
     throw FitStopped(who + ": the fit stopped: " + stopped.what(), stopped.exit_status());
   }

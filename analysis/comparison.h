@@ -44,7 +44,9 @@ struct GroupFitSummary {
 
 class NamedAnalysis {
  public:
-  // Fits both groups of `data` (whose matrices the fits reorder). A fit
+  // Fits both groups of `data`, whose matrices the fits take over (each
+  // group's rows become its risk sets' rows; data.groups[g].x is empty
+  // afterwards). A fit
   // that the error layer stops is a FitStopped; data whose relative risks
   // or risk-set means overflow double precision, or a group with no usable
   // row, a DataError.

@@ -134,9 +134,13 @@ void form_linear_predictors(GroupFitOf<Real>& g, const GroupMatrixOf<const NonDe
   }
 }
 
+namespace {
+
+// collect_risk_set_rows; with `storage`, the storage of x, which may then
+// be taken as XR where the rows would be copied whole.
 template <class Real>
-void collect_risk_set_rows(GroupFitOf<Real>& g,
-                           const GroupMatrixOf<const NonDeduced<Real>>& group) {
+void collect_rows(GroupFitOf<Real>& g, const GroupMatrixOf<const Real>& group,
+                  std::vector<Real>* storage) {
   const ColMajor<const Real>& x = group.matrix();
   const int ncol = x.cols();
   const Vec1<const Real> w = g.fit.w();
@@ -144,11 +148,19 @@ void collect_risk_set_rows(GroupFitOf<Real>& g,
   for (int i = 1; i <= x.rows(); ++i) {
     if (enters_risk_sets(group.time(i), w(i))) ++usable;
   }
+  const bool whole = usable == x.rows() && rows_in_time_order(group);
+  if (whole && storage != nullptr) {
+    // Every row enters, in the order any sort would leave them: the rows
+    // are XR as they stand (size_to then keeps them).
+    g.risk.XR = std::move(*storage);
+    g.risk.size_to(usable, ncol, g.fit.NEF);
+    g.risk.WR = g.fit.W;
+    return;
+  }
   g.risk.size_to(usable, ncol, g.fit.NEF);
   if (usable == 0) return;
   const ColMajor<Real> xr = g.risk.xr();
-  if (usable == x.rows() && rows_in_time_order(group)) {
-    // Every row enters, in the order any sort would leave them.
+  if (whole) {
     for (int j = 1; j <= ncol; ++j) std::copy_n(x.column(j), usable, xr.column(j));
     g.risk.WR = g.fit.W;
     return;
@@ -174,6 +186,34 @@ void collect_risk_set_rows(GroupFitOf<Real>& g,
 
   for (int j = 1; j <= ncol; ++j) std::copy_n(kept.column(j), usable, xr.column(j));
   std::copy_n(kept.column(width), usable, g.risk.WR.begin());
+}
+
+// The steps of fit_group_quietly, x's storage given or not.
+template <class Real>
+void fit_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x, std::vector<Real>* storage) {
+  SORT(x.rows(), x.matrix().cols(), x.matrix().data());
+  if (x.covariates() > 0) {
+    fit_model(g, x, FitSettings<Real>::kNoReport);
+  } else {
+    // No model: every linear predictor is 0, and the fit's figures are
+    // those of an empty model.
+    g.fit.size_to(0);
+    g.fit.ALOGLK = std::numeric_limits<Real>::quiet_NaN();
+  }
+  // The covariate set comes later; the group's means stand in for it, so
+  // that XB is 0 until the caller sets it (centred_linear_predictor).
+  form_linear_predictors(g, x, g.fit.CMEAN.data());
+  collect_rows<Real>(g, x, storage);
+  tabulate_event_times(g);
+  compute_hazard(g);
+}
+
+}  // namespace
+
+template <class Real>
+void collect_risk_set_rows(GroupFitOf<Real>& g,
+                           const GroupMatrixOf<const NonDeduced<Real>>& group) {
+  collect_rows<Real>(g, group, nullptr);
 }
 
 template <class Real>
@@ -234,25 +274,18 @@ void fit_group(GROUPFIT& g, const GroupMatrix& x, const std::vector<float>& zcov
 
 template <class Real>
 void fit_group_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x) {
-  SORT(x.rows(), x.matrix().cols(), x.matrix().data());
-  if (x.covariates() > 0) {
-    fit_model(g, x, FitSettings<Real>::kNoReport);
-  } else {
-    // No model: every linear predictor is 0, and the fit's figures are
-    // those of an empty model.
-    g.fit.size_to(0);
-    g.fit.ALOGLK = std::numeric_limits<Real>::quiet_NaN();
-  }
-  // The covariate set comes later; the group's means stand in for it, so
-  // that XB is 0 until the caller sets it (centred_linear_predictor).
-  form_linear_predictors(g, x, g.fit.CMEAN.data());
-  collect_risk_set_rows(g, x);
-  tabulate_event_times(g);
-  compute_hazard(g);
+  fit_quietly(g, x, static_cast<std::vector<Real>*>(nullptr));
+}
+
+template <class Real>
+void fit_group_quietly(GroupFitOf<Real>& g, std::vector<Real>&& rows, int nobs, int covariates) {
+  std::vector<Real> storage = std::move(rows);
+  fit_quietly(g, GroupMatrixOf<Real>{storage.data(), nobs, covariates}, &storage);
 }
 
 #define COXPCT_PIPELINE_INSTANCE(Real)                                                            \
   template void fit_group_quietly(GroupFitOf<Real>&, const GroupMatrixOf<Real>&);                 \
+  template void fit_group_quietly(GroupFitOf<Real>&, std::vector<Real>&&, int, int);              \
   template Real centred_linear_predictor(const GroupModelOf<Real>&, const Real*);                 \
   template void form_linear_predictors<Real>(GroupFitOf<Real>&, const GroupMatrixOf<const Real>&, \
                                              const Real*);                                        \
