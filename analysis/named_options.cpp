@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "dataset/cells.h"
+#include "dataset/records.h"
+#include "numeric/single.h"
 #include "report/numbers.h"
 
 namespace coxpct::analysis {
@@ -11,15 +13,15 @@ namespace {
 
 std::string in_quotes(const std::string& text) { return "\"" + text + "\""; }
 
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return parts;
-    start = end + 1;
+// The settings of one --at, read as one line of CSV fields, so that a name
+// holding a comma is quoted as in --covariates.
+std::vector<std::string> settings_of(const std::string& at) {
+  std::optional<std::vector<std::string>> fields = dataset::fields_of_line(at);
+  if (!fields) {
+    throw UsageError("--at " + at + ": malformed quoting (a setting holding a comma is enclosed in "
+                     "quotes, its own quotes doubled)");
   }
+  return std::move(*fields);
 }
 
 // Which covariate `name` is (0-based), as the data's columns spell it.
@@ -46,8 +48,9 @@ double setting_value(const std::string& text, const std::string& name, const std
 CovariateSet parse_set(const std::string& at, const std::vector<std::string>& covariates,
                        const std::vector<double>& means) {
   std::vector<std::optional<double>> given(covariates.size());
-  for (const std::string& setting : split(at, ',')) {
-    const std::size_t equals = setting.find('=');
+  for (const std::string& setting : settings_of(at)) {
+    // A value holds no '=', a name may.
+    const std::size_t equals = setting.rfind('=');
     if (equals == std::string::npos || equals == 0) {
       throw UsageError("--at " + at + ": " + in_quotes(setting) + " is not NAME=VALUE");
     }
@@ -84,12 +87,21 @@ std::vector<CovariateSet> covariate_sets(const std::vector<std::string>& at,
 }
 
 void check_percentiles(const std::vector<double>& p) {
+  // The analysis holds p in single precision: what counts is the value it
+  // rounds to there.
   for (std::size_t i = 0; i < p.size(); ++i) {
-    if (!(p[i] > 0.0 && p[i] < 1.0)) {
-      throw UsageError("--p " + report::full_precision(p[i]) + ": each p must lie strictly between 0 and 1");
+    const float held = f32(p[i]);
+    if (!(held > 0.0f && held < 1.0f)) {
+      const bool rounded = p[i] > 0.0 && p[i] < 1.0;
+      throw UsageError("--p " + report::full_precision(p[i]) + ": each p must lie strictly between 0 and 1" +
+                       (rounded ? " (it rounds to " + report::full_precision(held) + " in single precision)" : ""));
     }
-    if (std::find(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(i), p[i]) != p.begin() + static_cast<std::ptrdiff_t>(i)) {
-      throw UsageError("--p " + report::full_precision(p[i]) + " is given twice");
+    for (std::size_t k = 0; k < i; ++k) {
+      if (f32(p[k]) != held) continue;
+      throw UsageError("--p " + report::full_precision(p[i]) + " is given twice" +
+                       (p[k] != p[i] ? ": it and " + report::full_precision(p[k]) +
+                                           " are one value in single precision"
+                                     : std::string()));
     }
   }
 }

@@ -52,7 +52,9 @@ std::vector<CovariateSet> covariate_sets(const std::vector<std::string>& at,
                                          const std::vector<std::string>& covariates,
                                          const std::vector<double>& means);
 
-// Each p strictly between 0 and 1, and not twice; else a UsageError.
+// Each p strictly between 0 and 1, and not twice, as the analysis holds it
+// (in single precision: 0.99999999 is 1, 0.5 and 0.50000001 are one p);
+// else a UsageError.
 void check_percentiles(const std::vector<double>& p);
 
 }  // namespace coxpct::analysis

@@ -58,31 +58,23 @@ struct ColumnPlan {
   std::vector<int> covariates;
 };
 
+// The columns of the roles, found in the header; check_read_options has
+// made sure that no name is chosen twice.
 class ColumnPlanner {
  public:
   ColumnPlanner(const std::vector<std::string>& header, const std::string& file)
-      : header_(header), file_(file), chosen_as_(header.size()) {}
+      : header_(header), file_(file) {}
 
-  ColumnPlan plan(const ReadOptions& options) {
+  ColumnPlan plan(const ReadOptions& options) const {
     ColumnPlan plan;
-    plan.time = choose(options.time, "the time");
-    plan.event = choose(options.event, "the event");
-    plan.group = choose(options.group, "the group");
-    for (const std::string& name : options.covariates) plan.covariates.push_back(choose(name, "a covariate"));
+    plan.time = find(options.time);
+    plan.event = find(options.event);
+    plan.group = find(options.group);
+    for (const std::string& name : options.covariates) plan.covariates.push_back(find(name));
     return plan;
   }
 
  private:
-  int choose(const std::string& name, const std::string& role) {
-    const int column = find(name);
-    std::string& earlier = chosen_as_[static_cast<std::size_t>(column)];
-    if (!earlier.empty()) {
-      throw DataError("column " + in_quotes(name) + " of " + file_ + " is chosen twice: as " + earlier + " and as " + role);
-    }
-    earlier = role;
-    return column;
-  }
-
   int find(const std::string& name) const {
     const auto first = std::find(header_.begin(), header_.end(), name);
     if (first == header_.end()) {
@@ -99,8 +91,25 @@ class ColumnPlanner {
 
   const std::vector<std::string>& header_;
   const std::string& file_;
-  std::vector<std::string> chosen_as_;
 };
+
+// Each column's role by name, and the first name given a second role.
+void check_roles_are_distinct(const ReadOptions& options) {
+  std::vector<std::pair<const std::string*, std::string>> chosen{
+      {&options.time, "the time"}, {&options.event, "the event"}, {&options.group, "the group"}};
+  for (const std::string& name : options.covariates) chosen.emplace_back(&name, "a covariate");
+  for (std::size_t k = 0; k < chosen.size(); ++k) {
+    const std::string& name = *chosen[k].first;
+    if (name.empty()) throw DataError("the name of " + chosen[k].second + " column is empty");
+    for (std::size_t e = 0; e < k; ++e) {
+      if (*chosen[e].first != name) continue;
+      const std::string& earlier = chosen[e].second;
+      const std::string& role = chosen[k].second;
+      throw DataError("column " + in_quotes(name) + " is chosen twice" +
+                      (earlier == role ? " as " + role : ": as " + earlier + " and as " + role));
+    }
+  }
+}
 
 // The rows of one group value as they are read, a vector per column.
 struct GroupBin {
@@ -119,15 +128,9 @@ class DatasetBuilder {
         options_(options),
         censored_(options.event_codes.first),
         event_(options.event_codes.second) {
-    if (censored_ == event_) {
-      throw DataError("the censored code and the event code are the same value (" + censored_.spelling() + ")");
-    }
     if (options.groups) {
-      const Value first(options.groups->first);
-      const Value second(options.groups->second);
-      if (first == second) throw DataError("the two groups are the same value (" + first.spelling() + ")");
-      bins_.emplace_back(first, options.covariates.size());
-      bins_.emplace_back(second, options.covariates.size());
+      bins_.emplace_back(Value(options.groups->first), options.covariates.size());
+      bins_.emplace_back(Value(options.groups->second), options.covariates.size());
     }
   }
 
@@ -327,10 +330,25 @@ class DatasetBuilder {
 
 }  // namespace
 
-Dataset read_dataset(std::istream& in, const std::string& name, const ReadOptions& options) {
+void check_read_options(const ReadOptions& options) {
   if (options.separator && std::find(std::begin(kSeparators), std::end(kSeparators), *options.separator) == std::end(kSeparators)) {
     throw DataError("the separator " + in_quotes(std::string(1, *options.separator)) + " is not one of \",\", \";\" and \"tab\"");
   }
+  check_roles_are_distinct(options);
+  const Value censored(options.event_codes.first);
+  if (censored == Value(options.event_codes.second)) {
+    throw DataError("the censored code and the event code are the same value (" + censored.spelling() + ")");
+  }
+  if (options.groups) {
+    const Value first(options.groups->first);
+    if (first == Value(options.groups->second)) {
+      throw DataError("the two groups are the same value (" + first.spelling() + ")");
+    }
+  }
+}
+
+Dataset read_dataset(std::istream& in, const std::string& name, const ReadOptions& options) {
+  check_read_options(options);
   DatasetBuilder builder(name, options);
   const char used = for_each_record(in, name, options.separator, [&builder](const Record& r) { builder.take(r); });
   Dataset data = builder.finish(used);
@@ -363,11 +381,10 @@ std::vector<double> covariate_means(const Dataset& data) {
 }
 
 std::pair<std::string, std::string> split_pair(const std::string& text, const std::string& option) {
-  const std::size_t comma = text.find(',');
-  const bool two_parts = comma != std::string::npos && comma > 0 && comma + 1 < text.size() &&
-                         text.find(',', comma + 1) == std::string::npos;
-  if (!two_parts) throw DataError(option + " takes two values separated by a comma, not " + in_quotes(text));
-  return {text.substr(0, comma), text.substr(comma + 1)};
+  const std::optional<std::vector<std::string>> fields = fields_of_line(text);
+  const bool two_values = fields && fields->size() == 2 && !(*fields)[0].empty() && !(*fields)[1].empty();
+  if (!two_values) throw DataError(option + " takes two values separated by a comma, not " + in_quotes(text));
+  return {(*fields)[0], (*fields)[1]};
 }
 
 }  // namespace coxpct::dataset

@@ -6,6 +6,7 @@
 #include <array>
 #include <exception>
 #include <memory>
+#include <sstream>
 #include <utility>
 
 #include "dataset/data_error.h"
@@ -192,6 +193,22 @@ char for_each_record(std::istream& in, const std::string& name, std::optional<ch
   while (const std::size_t size = read_chunk(in, name, chunk.get())) parser.feed({chunk.get(), size});
   parser.finish();
   return used;
+}
+
+std::optional<std::vector<std::string>> fields_of_line(std::string_view text, char separator) {
+  std::istringstream in{std::string(text)};
+  std::vector<std::vector<std::string>> records;
+  try {
+    for_each_record(in, "the line", separator, [&records](const Record& record) {
+      records.emplace_back(record.fields.begin(), record.fields.end());
+    });
+  } catch (const DataError&) {
+    return std::nullopt;
+  }
+  // A line of blanks is no record: it is one empty field.
+  if (records.empty()) return std::vector<std::string>{""};
+  if (records.size() > 1) return std::nullopt;
+  return records.front();
 }
 
 }  // namespace coxpct::dataset

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -129,6 +130,17 @@ void describe_options(CLI::App& app, Options& options) {
   app.set_version_flag("--version", std::string("coxpct ") + COXPCT_VERSION);
 }
 
+// An option given an empty value (--table "") is a mistake, not an option
+// left out; the first such is named.
+std::optional<std::string> empty_value(const CLI::App& app) {
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& value : option->results()) {
+      if (value.empty()) return option->get_name() + ": the value is empty";
+    }
+  }
+  return std::nullopt;
+}
+
 // The named-column mode: the options shared with the console mode (the
 // data file, the plot, the result file, the time unit) join its own.
 int run_named_mode(const CLI::App& app, const Options& options) {
@@ -168,6 +180,10 @@ int main(int argc, char** argv) {
     return app.exit(e);  // --help and --version
   } catch (const CLI::ParseError& e) {
     app.exit(e);
+    return kUsageStatus;
+  }
+  if (const auto refused = empty_value(app)) {
+    std::cerr << "coxpct: " << *refused << "\n";
     return kUsageStatus;
   }
   if (coxpct::analysis::named_mode_asked(app)) return run_named_mode(app, options);

@@ -91,4 +91,44 @@ expect "the table over the data file" 3 '--table data.csv cannot be used: it is 
 expect "the table over the result file" 3 '--table out.json cannot be used: it is the file of --json' \
   "$two_groups" "${named[@]}" --table out.json --json out.json
 
+# A command line that names a column twice, gives two roles one value or
+# leaves an item empty is refused as a command line, before the file is read.
+expect "the same event code twice" 3 'the censored code and the event code are the same value (0)' \
+  "$two_groups" "${named[@]}" --event-codes 0,0
+expect "the same group twice, spelt two ways" 3 'the two groups are the same value (1)' \
+  "$two_groups" "${named[@]}" --groups 1,1.0
+expect "a covariate named twice" 3 'column "age" is chosen twice as a covariate' \
+  "$two_groups" "${named[@]}" --covariates age,age
+expect "the time as a covariate" 3 'column "time" is chosen twice: as the time and as a covariate' \
+  "$two_groups" "${named[@]}" --covariates time
+expect "an empty table name" 3 '--table: the value is empty' "$two_groups" "${named[@]}" --table ''
+expect "an empty time column" 3 '--time: the value is empty' "$two_groups" --time '' --event status --group arm
+expect "an empty data file name" 3 '--data: the value is empty' "$two_groups" --data '' "${named[@]}"
+expect "an empty last p" 3 '--p "0.5,": item 2 is empty' "$two_groups" "${named[@]}" --p 0.5,
+expect "an empty first p" 3 '--p ",0.5": item 1 is empty' "$two_groups" "${named[@]}" --p ,0.5
+expect "an empty last covariate" 3 '--covariates "age,": item 2 is empty' \
+  "$two_groups" "${named[@]}" --covariates age,
+expect "a covariate list with a stray quote" 3 \
+  '--covariates a"ge: malformed quoting (an item holding a comma is enclosed in quotes, its own quotes doubled)' \
+  "$two_groups" "${named[@]}" --covariates 'a"ge'
+expect "p that rounds to 1" 3 \
+  '--p 0.99999999: each p must lie strictly between 0 and 1 (it rounds to 1 in single precision)' \
+  "$two_groups" "${named[@]}" --p 0.99999999
+expect "p that rounds to 0" 3 \
+  '--p 1e-46: each p must lie strictly between 0 and 1 (it rounds to 0 in single precision)' \
+  "$two_groups" "${named[@]}" --p 1e-46
+expect "two p that round to one" 3 \
+  '--p 0.500000001 is given twice: it and 0.5 are one value in single precision' \
+  "$two_groups" "${named[@]}" --p 0.5,0.500000001
+
+# A column whose name holds a comma is chosen in quotes, as CSV quotes it,
+# in --covariates and --at alike.
+printf 'time,status,arm,"age, years"\n1,1,a,50\n2,0,a,61\n3,1,a,55\n4,1,a,52\n1,1,b,70\n2,1,b,65\n3,0,b,60\n4,1,b,58\n' > comma.csv
+"$program" --data comma.csv "${named[@]}" --covariates '"age, years"' --at '"age, years=60"' \
+  > out.txt 2> err.txt
+status=$?
+[ "$status" = 0 ] || fail "a name with a comma" "status $status: $(cat err.txt)"
+grep -q '^age, years ' out.txt || fail "a name with a comma" "no coefficient row: $(cat out.txt)"
+grep -q '^age, years=60 ' out.txt || fail "a name with a comma" "no result row: $(cat out.txt)"
+
 exit "$failed"
