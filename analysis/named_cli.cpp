@@ -1,5 +1,6 @@
 #include "analysis/named_cli.h"
 
+#include "console/text.h"
 #include "dataset/cells.h"
 #include "dataset/records.h"
 
@@ -39,7 +40,7 @@ constexpr const char* kExample =
 double percentile(const std::string& text) {
   const dataset::Cell cell = dataset::read_cell(text);
   if (cell.kind != dataset::Cell::Kind::kNumber) {
-    throw UsageError("--p: \"" + text + "\" is not a number");
+    throw UsageError("--p: \"" + text::shortened(text) + "\" is not a number");
   }
   return cell.value;
 }
@@ -48,13 +49,13 @@ char separator(const std::string& text) {
   if (text == "," || text == "comma") return ',';
   if (text == ";" || text == "semicolon") return ';';
   if (text == "\t" || text == "tab") return '\t';
-  throw UsageError("--sep \"" + text + "\": the separator is comma, semicolon or tab");
+  throw UsageError("--sep \"" + text::shortened(text) + "\": the separator is comma, semicolon or tab");
 }
 
 LimitsKind limits(const std::string& text) {
   if (text == "exact") return LimitsKind::kExact;
   if (text == "grid") return LimitsKind::kGrid;
-  throw UsageError("--limits \"" + text + "\": the limits are exact or grid");
+  throw UsageError("--limits \"" + text::shortened(text) + "\": the limits are exact or grid");
 }
 
 // A pair option read by the data layer's reader of pairs, whose message
@@ -128,12 +129,12 @@ std::vector<std::string> list_items(const std::vector<std::string>& texts, const
   for (const std::string& text : texts) {
     const std::optional<std::vector<std::string>> fields = dataset::fields_of_line(text);
     if (!fields) {
-      throw UsageError(option + " " + text + ": malformed quoting (an item holding a comma is "
+      throw UsageError(option + " " + text::shortened(text) + ": malformed quoting (an item holding a comma is "
                        "enclosed in quotes, its own quotes doubled)");
     }
     for (std::size_t k = 0; k < fields->size(); ++k) {
       if ((*fields)[k].empty()) {
-        throw UsageError(option + " \"" + text + "\": item " + std::to_string(k + 1) + " is empty");
+        throw UsageError(option + " \"" + text::shortened(text) + "\": item " + std::to_string(k + 1) + " is empty");
       }
       items.push_back((*fields)[k]);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "console/text.h"
 #include "dataset/cells.h"
 #include "dataset/records.h"
 #include "numeric/single.h"
@@ -11,14 +12,14 @@
 namespace coxpct::analysis {
 namespace {
 
-std::string in_quotes(const std::string& text) { return "\"" + text + "\""; }
+std::string in_quotes(const std::string& text) { return "\"" + text::shortened(text) + "\""; }
 
 // The settings of one --at, read as one line of CSV fields, so that a name
 // holding a comma is quoted as in --covariates.
 std::vector<std::string> settings_of(const std::string& at) {
   std::optional<std::vector<std::string>> fields = dataset::fields_of_line(at);
   if (!fields) {
-    throw UsageError("--at " + at + ": malformed quoting (a setting holding a comma is enclosed in "
+    throw UsageError("--at " + text::shortened(at) + ": malformed quoting (a setting holding a comma is enclosed in "
                      "quotes, its own quotes doubled)");
   }
   return std::move(*fields);
@@ -31,7 +32,7 @@ std::size_t covariate_index(const std::string& name, const std::vector<std::stri
   if (found != covariates.end()) return static_cast<std::size_t>(found - covariates.begin());
   std::string listed;
   for (const std::string& c : covariates) listed += (listed.empty() ? "" : ", ") + in_quotes(c);
-  throw UsageError("--at " + at + ": " + in_quotes(name) + " is not one of the covariates" +
+  throw UsageError("--at " + text::shortened(at) + ": " + in_quotes(name) + " is not one of the covariates" +
                    (covariates.empty() ? std::string(" (no --covariates were given)")
                                        : " (" + listed + ")"));
 }
@@ -39,7 +40,7 @@ std::size_t covariate_index(const std::string& name, const std::vector<std::stri
 double setting_value(const std::string& text, const std::string& name, const std::string& at) {
   const dataset::Cell cell = dataset::read_cell(text);
   if (cell.kind != dataset::Cell::Kind::kNumber) {
-    throw UsageError("--at " + at + ": the value of " + in_quotes(name) + ", " + in_quotes(text) +
+    throw UsageError("--at " + text::shortened(at) + ": the value of " + in_quotes(name) + ", " + in_quotes(text) +
                      ", is not a number within the range of 32-bit reals");
   }
   return cell.value;
@@ -52,11 +53,11 @@ CovariateSet parse_set(const std::string& at, const std::vector<std::string>& co
     // A value holds no '=', a name may.
     const std::size_t equals = setting.rfind('=');
     if (equals == std::string::npos || equals == 0) {
-      throw UsageError("--at " + at + ": " + in_quotes(setting) + " is not NAME=VALUE");
+      throw UsageError("--at " + text::shortened(at) + ": " + in_quotes(setting) + " is not NAME=VALUE");
     }
     const std::string name = setting.substr(0, equals);
     const std::size_t k = covariate_index(name, covariates, at);
-    if (given[k]) throw UsageError("--at " + at + ": " + in_quotes(name) + " is given twice");
+    if (given[k]) throw UsageError("--at " + text::shortened(at) + ": " + in_quotes(name) + " is given twice");
     given[k] = setting_value(setting.substr(equals + 1), name, at);
   }
   CovariateSet set;

@@ -9,6 +9,7 @@
 #include "analysis/named_files.h"
 #include "analysis/named_report.h"
 #include "console/freeform.h"
+#include "console/text.h"
 #include "dataset/dataset.h"
 #include "driver/run.h"
 #include "errors/errors.h"
@@ -35,7 +36,7 @@ int write_files(const NamedOptions& options, const ReportInput& input, std::ostr
   int status = 0;
   for (const driver::FileWrite& write : write_named_files(options, input)) {
     if (write.ok) continue;
-    err << "coxpct: " << write.error << "\n";
+    err << "coxpct: " << text::terminal_safe(write.error) << "\n";
     status = driver::kFileNotWrittenStatus;
   }
   return status;
@@ -58,20 +59,23 @@ int run_named(const NamedOptions& options, std::ostream& out, std::ostream& err,
     const bool large = data.groups[0].nobs > kProgressRows || data.groups[1].nobs > kProgressRows;
     NamedAnalysis::Progress progress;
     if (progress_to_err && large) {
-      progress = [&err](const std::string& step) { err << "coxpct: " << step << "\n" << std::flush; };
+      progress = [&err](const std::string& step) {
+        err << "coxpct: " << text::terminal_safe(step) << "\n" << std::flush;
+      };
     }
     NamedAnalysis analysis(data, options.limits, progress);
     if (progress) progress("comparing the curves");
     const std::vector<Comparison> results = compare_all(analysis, sets, options);
     const ReportInput input{data, analysis, sets, results, options.limits};
-    for (const std::string& line : report_lines(input)) out << line << "\n";
+    // Names and values from the data reach the terminal as text only.
+    for (const std::string& line : report_lines(input)) out << text::terminal_safe(line) << "\n";
     out.flush();
     return write_files(options, input, err);
   } catch (const dataset::DataError& e) {
-    err << "coxpct: " << e.what() << "\n";
+    err << "coxpct: " << text::terminal_safe(e.what()) << "\n";
     return kDataStatus;
   } catch (const FitStopped& e) {
-    err << "coxpct: " << e.what() << "\n";
+    err << "coxpct: " << text::terminal_safe(e.what()) << "\n";
     return e.exit_status();
   }
 }

@@ -8,6 +8,7 @@
 #include <set>
 #include <string_view>
 
+#include "console/text.h"
 #include "dataset/cells.h"
 #include "dataset/records.h"
 #include "numeric/matrix_view.h"
@@ -21,7 +22,11 @@ namespace {
 constexpr std::size_t kRememberedValues = 1000;
 constexpr std::size_t kListedValues = 10;
 
-std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// A value or a name in a message, cut short: a field of any length gives
+// a message of a line or two.
+std::string shown(std::string_view text) { return text::shortened(text); }
+
+std::string in_quotes(std::string_view text) { return "\"" + shown(text) + "\""; }
 
 // A header's names for a message; a file of thousands of columns is not
 // listed whole.
@@ -35,13 +40,13 @@ std::string joined_names(const std::vector<std::string>& names) {
 
 std::string listed_values(const std::set<Value>& values, bool more_not_kept) {
   std::string text;
-  std::size_t shown = 0;
+  std::size_t listed = 0;
   for (const Value& value : values) {
-    if (shown == kListedValues) break;
-    text += (shown++ == 0 ? "" : ", ") + value.spelling();
+    if (listed == kListedValues) break;
+    text += (listed++ == 0 ? "" : ", ") + shown(value.spelling());
   }
-  if (values.size() > shown || more_not_kept) {
-    text += more_not_kept ? ", and more" : ", and " + std::to_string(values.size() - shown) + " more";
+  if (values.size() > listed || more_not_kept) {
+    text += more_not_kept ? ", and more" : ", and " + std::to_string(values.size() - listed) + " more";
   }
   return text;
 }
@@ -225,7 +230,7 @@ class DatasetBuilder {
 
   void keep_row(GroupBin& bin, float time, float code, const Record& record) {
     if (bin.counts.used == INT_MAX) {
-      throw DataError(file_ + ", line " + std::to_string(record.line) + ": group " + bin.counts.value +
+      throw DataError(file_ + ", line " + std::to_string(record.line) + ": group " + shown(bin.counts.value) +
                       " has more rows than one group can hold (" + std::to_string(INT_MAX) + ")");
     }
     ++bin.counts.used;
@@ -283,14 +288,14 @@ class DatasetBuilder {
     }
     if (bins_.empty()) throw DataError(column + " holds no values: every row's group is missing");
     if (bins_.size() == 1) {
-      throw DataError(column + " holds one value (" + bins_[0].value.spelling() + "): two groups are needed");
+      throw DataError(column + " holds one value (" + shown(bins_[0].value.spelling()) + "): two groups are needed");
     }
     for (std::size_t g = 0; g < 2; ++g) {
       if (bins_[g].counts.rows > 0) continue;
       std::set<Value> present(other_values_);
       if (bins_[1 - g].counts.rows > 0) present.insert(bins_[1 - g].value);
       const std::string holds = present.empty() ? "holds no values" : "holds " + listed_values(present, more_values_not_kept_);
-      throw DataError("group " + std::to_string(g + 1) + " (" + bins_[g].value.spelling() + ") does not occur in " +
+      throw DataError("group " + std::to_string(g + 1) + " (" + shown(bins_[g].value.spelling()) + ") does not occur in " +
                       column + ", which " + holds);
     }
   }
@@ -337,12 +342,12 @@ void check_read_options(const ReadOptions& options) {
   check_roles_are_distinct(options);
   const Value censored(options.event_codes.first);
   if (censored == Value(options.event_codes.second)) {
-    throw DataError("the censored code and the event code are the same value (" + censored.spelling() + ")");
+    throw DataError("the censored code and the event code are the same value (" + shown(censored.spelling()) + ")");
   }
   if (options.groups) {
     const Value first(options.groups->first);
     if (first == Value(options.groups->second)) {
-      throw DataError("the two groups are the same value (" + first.spelling() + ")");
+      throw DataError("the two groups are the same value (" + shown(first.spelling()) + ")");
     }
   }
 }

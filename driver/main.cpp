@@ -16,6 +16,7 @@
 #include "analysis/named_cli.h"
 #include "analysis/named_run.h"
 #include "console/stop.h"
+#include "console/text.h"
 #include "driver/output_paths.h"
 #include "driver/run.h"
 #include "driver/signal_cleanup.h"
@@ -156,7 +157,7 @@ int run_named_mode(const CLI::App& app, const Options& options) {
     coxpct::driver::install_signal_cleanup();
     return coxpct::analysis::run_named(named, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
   } catch (const UsageError& e) {
-    std::cerr << "coxpct: " << e.what() << "\n";
+    std::cerr << "coxpct: " << coxpct::text::terminal_safe(e.what()) << "\n";
     return kUsageStatus;
   }
 }
@@ -173,6 +174,10 @@ int main(int argc, char** argv) {
   hold_closed_standard_descriptors();
   Options options;
   describe_options(app, options);
+  // A parse error quotes the arguments, which may hold any bytes.
+  app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
+    return coxpct::text::terminal_safe(CLI::FailureMessage::simple(failed, e));
+  });
   std::atexit(check_standard_output);
   try {
     app.parse(argc, argv);
@@ -183,7 +188,7 @@ int main(int argc, char** argv) {
     return kUsageStatus;
   }
   if (const auto refused = empty_value(app)) {
-    std::cerr << "coxpct: " << *refused << "\n";
+    std::cerr << "coxpct: " << coxpct::text::terminal_safe(*refused) << "\n";
     return kUsageStatus;
   }
   if (coxpct::analysis::named_mode_asked(app)) return run_named_mode(app, options);

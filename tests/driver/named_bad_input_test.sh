@@ -121,6 +121,38 @@ expect "two p that round to one" 3 \
   '--p 0.500000001 is given twice: it and 0.5 are one value in single precision' \
   "$two_groups" "${named[@]}" --p 0.5,0.500000001
 
+# Values and names from the data or the command line reach the terminal as
+# text: control bytes (clear-screen, window title, clipboard writes) are
+# written as \xHH, as the console mode writes them, and a value of any
+# length is quoted to 80 bytes.
+expect "a clipboard write in a covariate" 1 \
+  'data.csv, line 3, column "age": "\x1B]52;c;aGk=\x07" is not a number' \
+  "${columns}1,1,a,50\n2,0,a,\x1b]52;c;aGk=\x07\n" "${named[@]}" --covariates age
+expect "a clear-screen in a group value" 1 \
+  'column "arm" of data.csv holds 3 values (\x1B[2J, a, b): choose the two groups to compare (--groups A,B)' \
+  "${columns}1,1,a,50\n2,0,b,60\n3,1,\x1b[2J,70\n" "${named[@]}"
+expect "a window title in an --at value" 3 \
+  '--at age=\x1B]0;t\x07: the value of "age", "\x1B]0;t\x07", is not a number within the range of 32-bit reals' \
+  "$two_groups" "${named[@]}" --covariates age --at $'age=\e]0;t\a'
+expect "a long value" 1 \
+  "data.csv, line 3, column \"age\": \"$(printf 'x%.0s' {1..80})…\" is not a number" \
+  "${columns}1,1,a,50\n2,0,a,$(printf 'x%.0s' {1..5000})\n" "${named[@]}" --covariates age
+expect "a long column name asked for" 1 \
+  "data.csv has no column \"$(printf 'y%.0s' {1..80})…\"; its columns are \"time\", \"status\", \"arm\", \"age\"" \
+  "$two_groups" --time "$(printf 'y%.0s' {1..3000})" --event status --group arm
+"$program" --bogus $'\e[2J' < /dev/null > out.txt 2> err.txt
+grep -q $'\e' err.txt && fail "an unknown option" "a control byte reached standard error: $(cat -v err.txt)"
+grep -qF '\x1B[2J' err.txt || fail "an unknown option" "the argument is not shown: $(cat -v err.txt)"
+
+# The report of a run names its groups from the data: no byte of it acts on
+# the terminal, and the table keeps its columns aligned.
+printf 'time,status,arm\n1,1,a\e[2J\n2,0,a\e[2J\n3,1,b\e]0;x\a\n4,1,b\e]0;x\a\n' > ctl.csv
+"$program" --data ctl.csv "${named[@]}" > out.txt 2> err.txt
+[ "$?" = 0 ] || fail "control bytes in a group" "the run failed: $(cat -v err.txt)"
+LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]' out.txt err.txt && fail "control bytes in a group" "$(cat -v out.txt)"
+grep -qF 'group 1 (arm = a\x1B[2J): 2 rows' out.txt || fail "control bytes in a group" "$(cat out.txt)"
+rm -f ctl.csv out.txt err.txt
+
 # A column whose name holds a comma is chosen in quotes, as CSV quotes it,
 # in --covariates and --at alike.
 printf 'time,status,arm,"age, years"\n1,1,a,50\n2,0,a,61\n3,1,a,55\n4,1,a,52\n1,1,b,70\n2,1,b,65\n3,0,b,60\n4,1,b,58\n' > comma.csv
