@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace coxpct::text {
 
@@ -76,6 +77,13 @@ std::string terminal_safe(std::string_view text) {
     }
   }
   return shown;
+}
+
+std::string valid_utf8(std::string_view text) {
+  std::string valid;
+  valid.reserve(text.size());
+  utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(valid));
+  return valid;
 }
 
 std::string shortened(std::string_view text, std::size_t bytes) {

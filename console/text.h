@@ -40,6 +40,11 @@ std::string right_aligned(std::string_view text, int width, Overflow overflow);
 // shown this way is unchanged.
 std::string terminal_safe(std::string_view text);
 
+// `text` with each sequence that is not UTF-8 replaced by U+FFFD, the
+// replacement character: text for a document that must be UTF-8 (the
+// pictures' XML).
+std::string valid_utf8(std::string_view text);
+
 // `text` cut to at most `bytes` bytes, at a character boundary, with "…"
 // after it when something was cut: a value of any length quoted in a
 // message makes a message of a line or two.
