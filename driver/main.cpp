@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,12 @@ void hold_closed_standard_descriptors() {
     ::open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
   }
 }
+
+// A reader that goes away (| head -n 2) would end the run by SIGPIPE at the
+// next write, before its files are written and without a word. Ignored, the
+// write fails with EPIPE instead: the run goes on, writes its files, and
+// ends telling that the report is lost, as for a closed standard output.
+void let_writes_to_a_closed_pipe_fail() { std::signal(SIGPIPE, SIG_IGN); }
 
 // Runs when the process ends, by a return from main: the last buffered lines are written now,
 // and a failure to write any of them, early or late, is said on standard
@@ -172,6 +179,7 @@ int main(int argc, char** argv) {
       "are answered on standard input; the data come from the data file.",
       "coxpct"};
   hold_closed_standard_descriptors();
+  let_writes_to_a_closed_pipe_fail();
   Options options;
   describe_options(app, options);
   // A parse error quotes the arguments, which may hold any bytes.
