@@ -61,10 +61,18 @@ class RecordParser {
   RecordParser(const RecordParser&) = delete;
   RecordParser& operator=(const RecordParser&) = delete;
 
+  // The bytes in pieces of a chunk at most, so that the field libcsv is
+  // gathering is measured at least once a chunk and holds at most a chunk
+  // more than the bound when it is refused.
   void feed(std::string_view bytes) {
-    const std::size_t taken = csv_parse(&parser_, bytes.data(), bytes.size(), on_field, on_row_end, this);
-    raise_kept_failure();
-    if (taken != bytes.size()) throw_parse_error("a quote inside an unquoted field, or text after a closing quote");
+    while (!bytes.empty()) {
+      const std::string_view piece = bytes.substr(0, kChunkBytes);
+      bytes.remove_prefix(piece.size());
+      const std::size_t taken = csv_parse(&parser_, piece.data(), piece.size(), on_field, on_row_end, this);
+      raise_kept_failure();
+      if (taken != piece.size()) throw_failure_at_the_field();
+      check_field_size(parser_.entry_pos);
+    }
   }
 
   void finish() {
@@ -88,6 +96,21 @@ class RecordParser {
       record_.line = lines_done_ + 1;
       text_.clear();
       spans_.clear();
+    }
+    try {
+      check_field_size(text.size());
+      // Each field but the last is followed by its separator.
+      if (text_.size() + spans_.size() + text.size() > kLongestRecord) {
+        throw DataError(name_ + ", line " + std::to_string(record_.line) + ": a record longer than " +
+                        std::to_string(kLongestRecord) + " bytes (64 MiB), the longest one read");
+      }
+      if (spans_.size() == kMostFields) {
+        throw DataError(name_ + ", line " + std::to_string(record_.line) + ": a record of more than " +
+                        std::to_string(kMostFields) + " fields, the most one holds");
+      }
+    } catch (...) {
+      failure_ = std::current_exception();
+      return;
     }
     spans_.emplace_back(text_.size(), text.size());
     text_.append(text);
@@ -115,6 +138,22 @@ class RecordParser {
 
   void raise_kept_failure() {
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+
+  void check_field_size(std::size_t size) const {
+    if (size <= kLongestField) return;
+    throw DataError(name_ + ", line " + std::to_string(lines_done_ + 1) + ": a field longer than " +
+                    std::to_string(kLongestField) + " bytes (1 MiB), the longest one read");
+  }
+
+  // libcsv stops short for malformed quoting, and for a field it has no
+  // memory to grow: each is named for what it is.
+  [[noreturn]] void throw_failure_at_the_field() {
+    if (csv_error(&parser_) == CSV_ENOMEM) {
+      throw DataError(name_ + ", line " + std::to_string(lines_done_ + 1) +
+                      ": not enough memory to hold a field of " + std::to_string(parser_.entry_pos) + " bytes");
+    }
+    throw_parse_error("a quote inside an unquoted field, or text after a closing quote");
   }
 
   [[noreturn]] void throw_parse_error(const std::string& what) const {
@@ -179,6 +218,10 @@ char for_each_record(std::istream& in, const std::string& name, std::optional<ch
   std::string first_lines;
   FirstLineEnd header_end;
   while (!header_end.in(first_lines)) {
+    if (first_lines.size() > kLongestRecord + kByteOrderMark.size()) {
+      throw DataError(name + ", line 1: the header line is longer than " + std::to_string(kLongestRecord) +
+                      " bytes (64 MiB), the longest one read, or has no line end");
+    }
     const std::size_t size = read_chunk(in, name, chunk.get());
     if (size == 0) break;
     first_lines.append(chunk.get(), size);

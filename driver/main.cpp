@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,7 @@
 
 #include "analysis/named_cli.h"
 #include "analysis/named_run.h"
+#include "console/freeform.h"
 #include "console/stop.h"
 #include "console/text.h"
 #include "driver/output_paths.h"
@@ -34,6 +36,9 @@ constexpr int kUsageStatus = 3;
 // Exit status of a run whose standard output could not be written: the
 // report is lost, whatever else happened.
 constexpr int kOutputLostStatus = 5;
+// Exit status of a run that ran out of memory: that of data that cannot be
+// used.
+constexpr int kOutOfMemoryStatus = coxpct::console::kInputFailureStatus;
 
 bool standard_output_was_closed = false;
 
@@ -169,6 +174,25 @@ int run_named_mode(const CLI::App& app, const Options& options) {
   }
 }
 
+// The console dialogue, after the output paths are checked.
+int run_console_mode(const Options& options) {
+  const coxpct::driver::OutputPaths paths(options.files.plot, options.files.json,
+                                          options.data_path);
+  if (const auto refused = paths.refusal()) {
+    std::cerr << "coxpct: " << *refused << "\n";
+    return kUsageStatus;
+  }
+  coxpct::driver::install_signal_cleanup();
+  try {
+    return coxpct::driver::run(std::cin, options.data_path, std::cout, options.files,
+                                options.pass);
+  } catch (const coxpct::Stop& stop) {
+    // What made the run stop has been printed; the console was flushed as
+    // the run let go of it.
+    return stop.exit_status();
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,20 +223,14 @@ int main(int argc, char** argv) {
     std::cerr << "coxpct: " << coxpct::text::terminal_safe(*refused) << "\n";
     return kUsageStatus;
   }
-  if (coxpct::analysis::named_mode_asked(app)) return run_named_mode(app, options);
-  const coxpct::driver::OutputPaths paths(options.files.plot, options.files.json,
-                                          options.data_path);
-  if (const auto refused = paths.refusal()) {
-    std::cerr << "coxpct: " << *refused << "\n";
-    return kUsageStatus;
-  }
-  coxpct::driver::install_signal_cleanup();
   try {
-    return coxpct::driver::run(std::cin, options.data_path, std::cout, options.files,
-                                options.pass);
-  } catch (const coxpct::Stop& stop) {
-    // What made the run stop has been printed; the console was flushed as
-    // the run let go of it.
-    return stop.exit_status();
+    if (coxpct::analysis::named_mode_asked(app)) return run_named_mode(app, options);
+    return run_console_mode(options);
+  } catch (const std::bad_alloc&) {
+    // Whatever was being formed, the run cannot go on; what it had printed
+    // and written is whole, as on any other stop.
+    std::cerr << "coxpct: out of memory: the run needs more memory than the system gives it "
+                 "(fewer rows or covariates, or a larger memory limit)\n";
+    return kOutOfMemoryStatus;
   }
 }
