@@ -93,6 +93,9 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
   } catch (const FitStopped& stopped) {
     throw FitStopped(who + ": the fit stopped: " + stopped.what(), stopped.exit_status());
   }
+  // The risk sets hold the rows they use, in time order; the group's own
+  // matrix is not read again, and its memory goes to the next fit.
+  std::vector<float>().swap(data.x);
   if (!driver::coefficients_are_numbers(g) || !driver::risk_set_sums_are_representable(g)) {
     // What the fit said is often the reason (a coefficient that may be
     // infinite), so it is part of the message.

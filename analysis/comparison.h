@@ -64,7 +64,8 @@ struct GroupFitSummary {
 
 class NamedAnalysis {
  public:
-  // Fits both groups of `data` (whose matrices the fits reorder). A fit
+  // Fits both groups of `data`, whose matrices the fits reorder and then
+  // release (each group's risk sets keep the rows they use). A fit
   // that the error layer stops is a FitStopped; data whose relative risks
   // or risk-set means overflow single precision, or a group with no usable
   // row, a DataError.

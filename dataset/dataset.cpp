@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -116,14 +117,55 @@ void check_roles_are_distinct(const ReadOptions& options) {
   }
 }
 
-// The rows of one group value as they are read, a vector per column.
+// One column of a group as it is read, stored as parsed in blocks that
+// double from 4 KiB to 1 MiB: growing never copies what is held, and the
+// matrix takes the values block by block, each block freed once it is
+// taken, so that the values are never held twice. The large blocks are
+// pages of their own, which the system takes back when they are freed; the
+// small ones hold 124 KiB of a column at most.
+class BlockColumn {
+ public:
+  void push_back(float value) {
+    if (blocks_.empty() || filled_ == block_size(blocks_.size() - 1)) {
+      // Not value-initialised: a page of a block takes memory once a value
+      // is written to it.
+      blocks_.emplace_back(new float[block_size(blocks_.size())]);
+      filled_ = 0;
+    }
+    blocks_.back()[filled_++] = value;
+  }
+
+  // Every value onto the end of x, in the order read; the column is empty
+  // afterwards.
+  void move_to(std::vector<float>& x) {
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+      const std::size_t size = b + 1 == blocks_.size() ? filled_ : block_size(b);
+      x.insert(x.end(), blocks_[b].get(), blocks_[b].get() + size);
+      blocks_[b].reset();
+    }
+    blocks_.clear();
+    filled_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kFirstBlock = 1024;
+  static constexpr std::size_t kLargestBlock = std::size_t{1} << 18;
+  static std::size_t block_size(std::size_t index) {
+    return index >= 8 ? kLargestBlock : kFirstBlock << index;
+  }
+
+  std::vector<std::unique_ptr<float[]>> blocks_;
+  std::size_t filled_ = 0;
+};
+
+// The rows of one group value as they are read, a column each.
 struct GroupBin {
   explicit GroupBin(const Value& v, std::size_t ncov) : value(v), covariates(ncov) {}
   Value value;
   GroupCounts counts;
-  std::vector<float> time;
-  std::vector<float> code;
-  std::vector<std::vector<float>> covariates;
+  BlockColumn time;
+  BlockColumn code;
+  std::vector<BlockColumn> covariates;
 };
 
 class DatasetBuilder {
@@ -300,24 +342,20 @@ class DatasetBuilder {
     }
   }
 
+  // The columns in the console's layout. The matrix's room is reserved, not
+  // written, so that it takes memory only as the blocks give their values
+  // up: the peak of reading is the matrix itself and a few blocks.
   static GroupData assemble(GroupBin& bin) {
     GroupData group;
     group.counts = bin.counts;
     group.nobs = static_cast<int>(bin.counts.used);
     group.ncol = 3 + static_cast<int>(bin.covariates.size());
-    group.x.assign(static_cast<std::size_t>(group.nobs) * static_cast<std::size_t>(group.ncol), 0.0f);
-    const ColMajor<float> x{group.x.data(), group.nobs, group.ncol, group.nobs};
-    move_column(bin.time, x, 1);
-    move_column(bin.code, x, 2);
-    for (std::size_t k = 0; k < bin.covariates.size(); ++k) move_column(bin.covariates[k], x, 4 + static_cast<int>(k));
+    group.x.reserve(static_cast<std::size_t>(group.nobs) * static_cast<std::size_t>(group.ncol));
+    bin.time.move_to(group.x);
+    bin.code.move_to(group.x);
+    group.x.resize(group.x.size() + static_cast<std::size_t>(group.nobs), 0.0f);
+    for (BlockColumn& covariate : bin.covariates) covariate.move_to(group.x);
     return group;
-  }
-
-  // Copies one column in and frees its vector at once, so that the peak
-  // stays near one copy of the data.
-  static void move_column(std::vector<float>& from, const ColMajor<float>& x, int j) {
-    std::copy(from.begin(), from.end(), x.column(j));
-    std::vector<float>().swap(from);
   }
 
   const std::string& file_;

@@ -91,6 +91,13 @@ bool rows_in_time_order(const ColMajor<const float>& x) {
          std::none_of(time.begin(), time.end(), [](float t) { return std::isnan(t); });
 }
 
+// Gives the memory of arrays that are not read again back; the next
+// size_to sizes them anew.
+template <class... Arrays>
+void release_all(Arrays&... arrays) {
+  (std::vector<float>().swap(arrays), ...);
+}
+
 }  // namespace
 
 float centred_linear_predictor(const GroupModel& fit, const float* zcov) {
@@ -177,6 +184,9 @@ void tabulate_event_times(GROUPFIT& g) {
         r.S.data(), r.WR.data());
   COMB(r.NR, r.NU, r.U.data(), r.UE.data(), r.NE, r.S.data(), r.R.data(),
        r.D.data(), r.RE.data(), r.DE.data(), r.SE.data());
+  // The distinct times and their counts served only to find the event
+  // times; at a million rows they are 16 MB of a group.
+  release_all(r.U, r.R, r.D, r.S);
 }
 
 bool coefficients_are_numbers(const GROUPFIT& g) {
@@ -195,6 +205,8 @@ void estimate_risk_set_means(GROUPFIT& g) {
   if (r.NR < 1) return;
   ESTIMATE(r.NE, r.NR, r.NEF, r.NCOL, r.XR.data(), r.UE.data(), r.S0.data(),
            r.S1.data(), r.ZB.data(), r.WR.data());
+  // The weighted sums served only to form their means ZB.
+  release_all(r.S1);
 }
 
 bool risk_set_means_are_representable(const GROUPFIT& g) {

@@ -63,7 +63,9 @@ struct GroupModel {
 //
 // The estimation routines may fill every one of their NR entries (RANK,
 // YDCOM and COMB list at most NR times; ESTIMATE clears NR rows), so each
-// array has NR rows; S1 and ZB have NR as leading dimension.
+// array has NR rows; S1 and ZB have NR as leading dimension. U, R, D and S
+// are released once COMB has found the event times, and S1 once ESTIMATE
+// has formed ZB: nothing reads them after.
 struct RiskSets {
   int NR = 0;
   int NCOL = 0;
@@ -102,7 +104,6 @@ struct RiskSets {
   Vec1<float> wr() { return vec1(WR); }
   Vec1<const float> wr() const { return vec1(WR); }
 
-  Vec1<const float> u() const { return {U.data(), NU}; }
   Vec1<const float> ue() const { return {UE.data(), NE}; }
   Vec1<const float> re() const { return {RE.data(), NE}; }
   Vec1<const float> de() const { return {DE.data(), NE}; }
