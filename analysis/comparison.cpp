@@ -74,12 +74,31 @@ NamedAnalysis::NamedAnalysis(dataset::Dataset& data, LimitsKind limits, const Pr
       chi90_(CHIIN(0.90f, 1.0f)) {
   for (int g = 1; g <= 2; ++g) {
     summaries_[g - 1].label = data.group_column + " = " + data.groups[g - 1].counts.value;
+  }
+  // Both groups before either fit: a refusal should not wait for a fit.
+  for (int g = 1; g <= 2; ++g) check_events_for_covariates(data.groups[g - 1].counts, g);
+  for (int g = 1; g <= 2; ++g) {
     if (progress) {
       progress("fitting group " + std::to_string(g) + " (" + summaries_[g - 1].label + "), " +
                std::to_string(data.groups[g - 1].nobs) + " rows");
     }
     fit_group(data.groups[g - 1], g);
   }
+}
+
+// With at least as many coefficients as events the fit has, for data in
+// general position, a direction along which every event is the highest
+// risk of its risk set, so the partial likelihood rises without bound and
+// no estimate exists; the iterations to find that out cost the cube of the
+// covariates each (hours at 10,000). More covariates than events are
+// therefore refused at once.
+void NamedAnalysis::check_events_for_covariates(const dataset::GroupCounts& counts, int group) const {
+  if (nef_ <= counts.events) return;
+  throw dataset::DataError(group_name(group) + " (" + summaries_[group - 1].label + ") has " +
+                           std::to_string(counts.events) + (counts.events == 1 ? " event" : " events") +
+                           " among its used rows for " + std::to_string(nef_) +
+                           " covariates: a Cox model cannot estimate more coefficients than there are "
+                           "events; choose fewer covariates");
 }
 
 void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {

@@ -65,7 +65,8 @@ struct GroupFitSummary {
 class NamedAnalysis {
  public:
   // Fits both groups of `data`, whose matrices the fits reorder and then
-  // release (each group's risk sets keep the rows they use). A fit
+  // release (each group's risk sets keep the rows they use). A group with
+  // more covariates than events is a DataError before either fit. A fit
   // that the error layer stops is a FitStopped; data whose relative risks
   // or risk-set means overflow single precision, or a group with no usable
   // row, a DataError.
@@ -84,6 +85,7 @@ class NamedAnalysis {
 
  private:
   driver::GROUPFIT& fit(int g) { return g == 1 ? fits_->group1 : fits_->group2; }
+  void check_events_for_covariates(const dataset::GroupCounts& counts, int group) const;
   void fit_group(dataset::GroupData& data, int group);
   std::optional<std::string> prepare_curve(int group, const std::vector<float>& zcov);
   void compare_at(Comparison& c, const std::optional<std::string> (&unusable)[2]);

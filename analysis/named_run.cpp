@@ -44,6 +44,11 @@ int write_files(const NamedOptions& options, const ReportInput& input, std::ostr
 
 }  // namespace
 
+bool fit_is_long(long long rows, int covariates) {
+  const double coefficients = static_cast<double>(covariates) + 1.0;
+  return static_cast<double>(rows) * coefficients * coefficients > kProgressWork;
+}
+
 int run_named(const NamedOptions& options, std::ostream& out, std::ostream& err,
               bool progress_to_err) {
   check_percentiles(options.p);
@@ -56,7 +61,8 @@ int run_named(const NamedOptions& options, std::ostream& out, std::ostream& err,
     dataset::Dataset data = dataset::read_dataset(options.data_path, options.read);
     const std::vector<CovariateSet> sets =
         covariate_sets(options.at, data.covariates, dataset::covariate_means(data));
-    const bool large = data.groups[0].nobs > kProgressRows || data.groups[1].nobs > kProgressRows;
+    const int nef = static_cast<int>(data.covariates.size());
+    const bool large = fit_is_long(data.groups[0].nobs, nef) || fit_is_long(data.groups[1].nobs, nef);
     NamedAnalysis::Progress progress;
     if (progress_to_err && large) {
       progress = [&err](const std::string& step) {

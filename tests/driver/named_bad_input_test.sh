@@ -57,6 +57,18 @@ expect "a covariate that orders the events: the fit says why there is no curve" 
   'group 1 (arm = a): the relative risks exp(linear predictor) overflow single precision, so no survival curve can be computed; check its covariates. The fit said: Coefficient 1 may be infinite: the likelihood keeps rising as it grows.' \
   "time,status,arm,x\n1,1,a,1\n2,1,a,1\n3,0,a,0\n4,1,a,1\n5,0,a,0\n6,0,a,0\n1,1,b,0\n2,0,b,1\n3,1,b,0\n4,1,b,1\n5,0,b,0\n" \
   "${named[@]}" --covariates x
+wide_header=time,status,arm
+wide_rows=""
+for k in $(seq 300); do wide_header+=",c$k"; done
+for i in $(seq 20); do
+  wide_rows+="$i,$(( i % 3 > 0 )),$(( i % 2 ? 1 : 2 ))"
+  for k in $(seq 300); do wide_rows+=",$(( (i * k) % 17 ))"; done
+  wide_rows+="\n"
+done
+expect "more covariates than events" 1 \
+  'group 1 (arm = 1) has 7 events among its used rows for 300 covariates: a Cox model cannot estimate more coefficients than there are events; choose fewer covariates' \
+  "$wide_header\n$wide_rows" --time time --event status --group arm \
+  --covariates "$(echo "$wide_header" | cut -d, -f4-)"
 expect "a fit the error layer stops" 2 \
   'group 1 (arm = a): the fit stopped: After eliminating observations with missing values, only one covariate vector remains.' \
   "${columns}1,1,a,50\n2,0,b,60\n3,1,b,70\n" "${named[@]}" --covariates age
