@@ -1,6 +1,9 @@
 #include "analysis/comparison.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include "analysis/fit_messages.h"
 #include "analysis/product_limit.h"
@@ -101,6 +104,68 @@ void NamedAnalysis::check_events_for_covariates(const dataset::GroupCounts& coun
                            "events; choose fewer covariates");
 }
 
+namespace {
+
+// The engine's words for a fit that stopped short of convergence, and what
+// they mean to the reader of the report.
+const std::pair<std::string, std::string> kStoppedShort[] = {
+    {"Too many step halvings. Convergence assumed.",
+     "The fit did not converge: halving its step no longer raised the likelihood."},
+    {"Too many iterations. Convergence assumed.",
+     "The fit did not converge within its 30 iterations."},
+};
+constexpr const char* kNoTests =
+    " Its coefficients are where the iteration stopped, not estimates: no z-statistics, "
+    "p-values or intervals of the hazard ratios are given.";
+
+void say_it_did_not_converge(std::vector<std::string>& messages) {
+  for (std::string& message : messages) {
+    for (const auto& [engine, plain] : kStoppedShort) {
+      if (message.compare(0, engine.size(), engine) != 0) continue;
+      message = plain + kNoTests + message.substr(engine.size());
+    }
+  }
+}
+
+// A fit that did not converge has no tests: its z and p are withdrawn, so
+// that the report, the table and the result file give none.
+void withdraw_tests(GROUPFIT& g) {
+  const ColMajor<float> coef = g.fit.coef();
+  for (int k = 1; k <= coef.rows(); ++k) {
+    coef(k, 3) = std::numeric_limits<float>::quiet_NaN();
+    coef(k, 4) = std::numeric_limits<float>::quiet_NaN();
+  }
+}
+
+// The largest of the finite values, or of their magnitudes: what the
+// overflow messages name.
+float largest_of(const float* values, int n, bool magnitude) {
+  float largest = magnitude ? 0.0f : -std::numeric_limits<float>::max();
+  for (int i = 0; i < n; ++i) {
+    if (std::isfinite(values[i])) largest = std::max(largest, magnitude ? std::fabs(values[i]) : values[i]);
+  }
+  return largest;
+}
+
+// What made the sums over the risk sets overflow, in figures: the largest
+// linear predictor (exp of it overflows single precision beyond 88.7) and
+// the coefficients it comes from, and, for the sums weighted by the
+// covariates, the covariates' own size.
+std::string overflow_figures(const GROUPFIT& g, bool sums_of_covariates) {
+  std::string figures = "the largest linear predictor is " + figure(largest_of(g.risk.WR.data(), g.risk.NR, false)) +
+                        ", from coefficients up to " + figure(largest_of(g.fit.COEF.data(), g.fit.NEF, true)) +
+                        " in size";
+  if (sums_of_covariates) {
+    float x = 0.0f;
+    const ColMajor<const float> xr = g.risk.xr();
+    for (int j = 4; j <= xr.cols(); ++j) x = std::max(x, largest_of(xr.column(j), xr.rows(), true));
+    figures += ", and the covariates up to " + figure(x);
+  }
+  return figures;
+}
+
+}  // namespace
+
 void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
   const std::string who = group_name(group) + " (" + summaries_[group - 1].label + ")";
   if (data.nobs < 1) throw dataset::DataError(who + " has no usable rows");
@@ -115,20 +180,34 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
   // The risk sets hold the rows they use, in time order; the group's own
   // matrix is not read again, and its memory goes to the next fit.
   std::vector<float>().swap(data.x);
-  if (!driver::coefficients_are_numbers(g) || !driver::risk_set_sums_are_representable(g)) {
-    // What the fit said is often the reason (a coefficient that may be
-    // infinite), so it is part of the message.
-    std::string said;
-    for (const std::string& warning : summaries_[group - 1].warnings) said += " " + warning;
-    throw dataset::DataError(who + ": the relative risks exp(linear predictor) overflow single "
-                             "precision, so no survival curve can be computed; check its covariates" +
-                             (said.empty() ? std::string() : ". The fit said:" + said));
+  std::vector<std::string>& said = summaries_[group - 1].warnings;
+  if (!g.fit.converged) {
+    say_it_did_not_converge(said);
+    withdraw_tests(g);
+  }
+  // What the fit said is often the reason (a coefficient that may be
+  // infinite, a fit that did not converge), so it ends the message.
+  std::string the_fit_said;
+  for (const std::string& warning : said) the_fit_said += " " + warning;
+  // A fit that did not converge says so; one that did points at the data.
+  const std::string ending = (g.fit.converged ? "; check its covariates" : std::string()) +
+                             (the_fit_said.empty() ? std::string() : ". The fit said:" + the_fit_said);
+  if (!driver::coefficients_are_numbers(g)) {
+    throw dataset::DataError(who + ": the fit's coefficients are not numbers (the relative risks "
+                             "exp(linear predictor) overflowed single precision within its "
+                             "iterations), so no survival curve can be computed" + ending);
+  }
+  if (!driver::risk_set_sums_are_representable(g)) {
+    throw dataset::DataError(who + ": the sums of the relative risks exp(linear predictor) over its "
+                             "risk sets overflow single precision (" + overflow_figures(g, false) +
+                             "), so no survival curve can be computed" + ending);
   }
   if (!adjusted()) return;
   driver::estimate_risk_set_means(g);
   if (!driver::risk_set_means_are_representable(g)) {
-    throw dataset::DataError(who + ": the risk-set means of its covariates overflow single "
-                             "precision; check its covariates for values near the largest real");
+    throw dataset::DataError(who + ": the sums of its covariates weighted by the relative risks over "
+                             "its risk sets overflow single precision (" + overflow_figures(g, true) +
+                             "), so the variance of its curve cannot be computed" + ending);
   }
 }
 

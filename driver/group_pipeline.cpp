@@ -7,6 +7,7 @@
 
 #include "cox/phglm.h"
 #include "driver/survival.h"
+#include "errors/errors.h"
 #include "estimation/estimation.h"
 #include "numeric/matrix_view.h"
 #include "numeric/single.h"
@@ -52,6 +53,20 @@ struct FitScratch {
   int nmiss = 0;
 };
 
+// The codes of the fit's warnings that the iteration stopped short; the
+// fit's one warning takes the code of its first part, which is this when
+// the iteration stopped short.
+constexpr int kTooManyStepHalvings = 1;
+constexpr int kTooManyIterations = 2;
+
+// Whether the fit just returned warned that it stopped short of
+// convergence, as the error layer recorded it for the routine called last.
+bool fit_stopped_short() {
+  if (N1RTY(1) != type_number(ErrorType::kWarning)) return false;
+  const int code = N1RCD(1);
+  return code == kTooManyStepHalvings || code == kTooManyIterations;
+}
+
 // iprint: kSummaryReport prints the fit's report, kNoReport nothing but
 // what the error layer says.
 void fit_model(GROUPFIT& g, const ColMajor<float>& x, int nef, int iprint) {
@@ -75,6 +90,7 @@ void fit_model(GROUPFIT& g, const ColMajor<float>& x, int nef, int iprint) {
         scratch.case_stats.data(), n, scratch.step.data(),
         scratch.istnum.data(), scratch.nmiss);
   g.fit.ALOGLK = scratch.aloglk;
+  g.fit.converged = !fit_stopped_short();
 }
 
 // The fit leaves out a row whose time is missing or whose covariates give

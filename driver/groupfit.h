@@ -25,6 +25,10 @@ struct GroupModel {
   std::vector<float> COV;    // NEF x NEF
   std::vector<float> CMEAN;  // NEF
   float ALOGLK = 0.0f;       // log-likelihood of the fit, as its report shows it
+  // False when the fit ended on its warning of too many step halvings or
+  // iterations: its coefficients are where the iteration stopped, not a
+  // maximum of the likelihood.
+  bool converged = true;
   float XB = 0.0f;           // the linear predictor at the asked covariates
   std::vector<float> W;      // n: the linear predictor of every row
 

@@ -54,7 +54,7 @@ expect "no data file" 1 \
   "$two_groups" --data missing.csv "${named[@]}"
 
 expect "a covariate that orders the events: the fit says why there is no curve" 1 \
-  'group 1 (arm = a): the relative risks exp(linear predictor) overflow single precision, so no survival curve can be computed; check its covariates. The fit said: Coefficient 1 may be infinite: the likelihood keeps rising as it grows.' \
+  'group 1 (arm = a): the sums of the relative risks exp(linear predictor) over its risk sets overflow single precision (the largest linear predictor is 140, from coefficients up to 281 in size), so no survival curve can be computed; check its covariates. The fit said: Coefficient 1 may be infinite: the likelihood keeps rising as it grows.' \
   "time,status,arm,x\n1,1,a,1\n2,1,a,1\n3,0,a,0\n4,1,a,1\n5,0,a,0\n6,0,a,0\n1,1,b,0\n2,0,b,1\n3,1,b,0\n4,1,b,1\n5,0,b,0\n" \
   "${named[@]}" --covariates x
 wide_header=time,status,arm
@@ -69,6 +69,13 @@ expect "more covariates than events" 1 \
   'group 1 (arm = 1) has 7 events among its used rows for 300 covariates: a Cox model cannot estimate more coefficients than there are events; choose fewer covariates' \
   "$wide_header\n$wide_rows" --time time --event status --group arm \
   --covariates "$(echo "$wide_header" | cut -d, -f4-)"
+# A fit that did not converge: the overflow it leads to is named with its
+# figures, of covariates that lie between 7 and 13, and the fit says that
+# it did not converge instead of assuming it did.
+expect "a fit that did not converge and overflows" 1 \
+  'group 1 (arm = a): the sums of its covariates weighted by the relative risks over its risk sets overflow single precision (the largest linear predictor is 108, from coefficients up to 65.8 in size, and the covariates up to 12.8), so the variance of its curve cannot be computed. The fit said: One or more groups have been detected in the failure times. Additional strata have been formed. The fit did not converge: halving its step no longer raised the likelihood. Its coefficients are where the iteration stopped, not estimates: no z-statistics, p-values or intervals of the hazard ratios are given.' \
+  "time,status,arm,x0,x1\n1,0,a,8.4,10.9\n12,0,a,9.3,10.6\n12,0,a,10.9,9.5\n8,1,a,7.6,9.3\n10,1,a,9.2,9.7\n7,1,a,7.5,9.4\n6,0,a,7.6,10.4\n7,0,a,10.9,12.8\n5,0,a,7.4,7.9\n9,1,a,8.4,12.8\n5,1,b,12.2,8.5\n7,1,b,12.7,10.8\n2,0,b,7.2,10.9\n10,1,b,10.1,10.0\n4,0,b,8.7,8.8\n5,1,b,7.2,7.9\n10,1,b,7.9,12.8\n12,0,b,9.1,12.0\n11,0,b,9.1,8.5\n8,0,b,9.7,8.9\n" \
+  "${named[@]}" --covariates x0,x1
 expect "a fit the error layer stops" 2 \
   'group 1 (arm = a): the fit stopped: After eliminating observations with missing values, only one covariate vector remains.' \
   "${columns}1,1,a,50\n2,0,b,60\n3,1,b,70\n" "${named[@]}" --covariates age
