@@ -3,11 +3,15 @@
 #                run it on the bundled veteran trial example
 #   make check   build everything and run every test: the plain build, the
 #                same suite under AddressSanitizer and UBSan, a short run of
-#                every fuzz target over its seed corpus, and the Debian
-#                package built, listed and run
+#                every fuzz target over its seed corpus, the Debian
+#                package built, listed and run, and the READMEs checked
+#                against the tree and the program
 # Installing:
 #   make install [PREFIX=/usr/local] [DESTDIR=...]
-#                the program, its manual page, the README and the example
+#                the program, its manual page, the README, the example and
+#                the copyright file
+#   make uninstall [PREFIX=/usr/local] [DESTDIR=...]
+#                removes what make install put there
 #   make package the Debian package coxpct_VERSION_ARCH.deb, here
 # And for a longer hunt:
 #   make fuzz    run every fuzz target for FUZZ_SECONDS (60) seconds each
@@ -42,8 +46,8 @@ MAKEFLAGS += --no-print-directory
 # installed.
 PROGRAM_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DCOXPCT_TESTS=OFF -DCOXPCT_BENCH=OFF
 
-.PHONY: all deps deps-build deps-package build program demo install package \
-        check check-plain check-asan check-fuzz check-package \
+.PHONY: all deps deps-build deps-package build program demo install uninstall package \
+        check check-plain check-asan check-fuzz check-package check-docs \
         fuzz fuzz-build bench reference clean
 
 all: build
@@ -72,6 +76,11 @@ demo: program
 install: program
 	cmake --install $(PROGRAM_BUILD) --prefix $(PREFIX)
 
+# The files the installation under the same PREFIX (and DESTDIR) puts in
+# place, learnt by staging it afresh, so no record of the install is kept.
+uninstall: program
+	@cmake --build $(PROGRAM_BUILD) --target uninstall
+
 # The package installs under /usr, whatever PREFIX says.
 package: deps-package
 	@cmake -S . -B $(PACKAGE_BUILD) $(PROGRAM_OPTIONS) >/dev/null
@@ -81,7 +90,7 @@ package: deps-package
 	@cp $(PACKAGE_BUILD)/packages/coxpct_*.deb .
 	@ls coxpct_*.deb
 
-check: check-plain check-asan check-fuzz check-package
+check: check-plain check-asan check-fuzz check-package check-docs
 
 check-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -107,9 +116,18 @@ check-fuzz: fuzz-build
 	done; failed=0; for p in $$pids; do wait $$p || failed=1; done; exit $$failed
 
 # The package built from scratch, its contents listed, unpacked into a
-# temporary root and its program run from there.
-check-package: package
-	@scripts/check-package.sh coxpct_*.deb
+# temporary root and its program run from there; built and checked under
+# the most open and the most closed umask, which must not change its modes.
+check-package: deps-package
+	@for mask in 000 077; do \
+	  (umask $$mask && $(MAKE) package >/dev/null && scripts/check-package.sh coxpct_*.deb) || exit 1; \
+	done
+
+# Every path, make target and coxpct command the READMEs show, after the
+# build and `make demo`'s program (last in `make check`, so that the
+# sanitizer, fuzzing and package folders they name are there too).
+check-docs: build program
+	@scripts/check-docs
 
 fuzz: fuzz-build
 	@for t in $(FUZZ_TARGETS); do \

@@ -9,6 +9,9 @@
 #                                    regenerate the committed reference
 #                                    figures (make reference; no test runs R)
 # Packages named after the set are added to it.
+# While another program holds the package manager's lock (an apt-get of its
+# own, unattended upgrades), it waits for the lock, at most
+# COXPCT_LOCK_WAIT_SECONDS (600) seconds.
 set -euo pipefail
 
 usage() {
@@ -46,10 +49,24 @@ case "$set_name" in
 esac
 packages+=("$@")
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
+# A package is there once dpkg has configured it, including while its
+# triggers wait to run ("triggers-pending" or "triggers-awaited", as man-db's
+# are during another installation); unpacked, half-configured or removed
+# with its configuration files kept, it is not.
+is_installed() {
+  dpkg-query -W -f='${db:Status-Status}\n' "$1" 2>/dev/null |
+    grep -qxE 'installed|triggers-pending|triggers-awaited'
+}
+
+missing_packages() {
+  missing=()
+  local p
+  for p in "${packages[@]}"; do
+    is_installed "$p" || missing+=("$p")
+  done
+}
+
+missing_packages
 [ "${#missing[@]}" -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
@@ -58,7 +75,43 @@ if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
   exit 1
 fi
 
-echo "installing ${missing[*]}"
+lock_wait_seconds=${COXPCT_LOCK_WAIT_SECONDS:-600}
+lock_poll_seconds=2
+deadline=$((SECONDS + lock_wait_seconds))
+apt_errors=$(mktemp)
+trap 'rm -f "$apt_errors"' EXIT
+
+# apt-get gives up at once when another program holds the lock of the
+# package lists or dpkg's; such a run has changed nothing, so it is tried
+# again until the lock is free or the wait is over. Any other failure is
+# reported as apt-get gave it.
+apt_get() {
+  local status said_so=0
+  while :; do
+    status=0
+    apt-get "$@" 2>"$apt_errors" || status=$?
+    if [ "$status" -eq 0 ] || ! grep -q 'Could not get lock' "$apt_errors"; then
+      cat "$apt_errors" >&2
+      return "$status"
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      cat "$apt_errors" >&2
+      echo "the package manager's lock was still held after ${lock_wait_seconds} s; try again later" >&2
+      return "$status"
+    fi
+    if [ "$said_so" -eq 0 ]; then
+      echo "waiting for the package manager's lock ($(grep -m 1 -o 'held by process [0-9]* ([^)]*)' "$apt_errors" || echo 'held by another program')), at most ${lock_wait_seconds} s"
+      said_so=1
+    fi
+    sleep "$lock_poll_seconds"
+  done
+}
+
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq "${missing[@]}" >/dev/null
+echo "installing ${missing[*]}"
+apt_get update -qq
+# What another installation put in place while this one waited is not
+# asked for again.
+missing_packages
+[ "${#missing[@]}" -eq 0 ] && exit 0
+apt_get install -y -qq "${missing[@]}" >/dev/null

@@ -17,6 +17,7 @@
 #include "numeric/numeric.h"
 #include "tests/driver/result_lines.h"
 #include "tests/support/svg_reading.h"
+#include "tests/support/temporary_directory.h"
 
 namespace coxpct::analysis {
 namespace {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/console_capture.h"
+#include "tests/support/temporary_directory.h"
 
 namespace coxpct::driver {
 namespace {
@@ -64,18 +65,13 @@ class Dialogue : public ::testing::Test {
     EXPECT_INPUT_STOP(run_session(answers));
   }
 
-  // Tests run in parallel processes, and other builds' suites beside them:
-  // each gets a data file of its own.
-  std::string data_path_ = ::testing::TempDir() + "coxpct_dialogue_" +
-                           std::to_string(::getpid()) + "_" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                           ".txt";
+  // Tests run in parallel processes: each gets a data file of its own.
+  coxpct::testing::TemporaryDirectory dir_;
+  std::string data_path_ = dir_.path() + "/data.txt";
   ConsoleCapture capture_;
   std::ostringstream out_;
   std::vector<PassOutcome> outcomes_;
   std::vector<PassCall> calls_;
-
-  void TearDown() override { remove_data(); }
 };
 
 const std::string kFourRows =

@@ -14,6 +14,7 @@
 #include "tests/support/example_run.h"
 #include "tests/support/png_image.h"
 #include "tests/support/svg_reading.h"
+#include "tests/support/temporary_directory.h"
 
 namespace coxpct::driver {
 namespace {

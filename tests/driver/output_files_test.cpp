@@ -24,6 +24,7 @@
 #include "driver/run.h"
 #include "tests/driver/result_lines.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/temporary_directory.h"
 
 namespace coxpct::driver {
 namespace {
@@ -59,16 +60,7 @@ float number(const json& value) { return value.get<float>(); }
 
 class OutputFilesRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // Named by the process as well: other builds' suites may run the same
-    // test at the same time on the same machine.
-    dir_ = fs::path(::testing::TempDir()) /
-           ("coxpct_outputs_" + std::to_string(::getpid()) + "_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(temporary_.path().empty()); }
 
   OutputFiles both() const {
     return {(dir_ / "curves.svg").string(), (dir_ / "run.json").string(), {}};
@@ -97,7 +89,8 @@ class OutputFilesRun : public ::testing::Test {
     return " " + kind + " written to " + (dir_ / name).string();
   }
 
-  fs::path dir_;
+  coxpct::testing::TemporaryDirectory temporary_;
+  fs::path dir_ = temporary_.path();
   ConsoleCapture capture_;
   std::ostringstream out_;
 };

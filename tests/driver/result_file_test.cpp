@@ -22,10 +22,12 @@
 
 #include "driver/signal_cleanup.h"
 #include "tests/driver/result_lines.h"
+#include "tests/support/temporary_directory.h"
 
 namespace coxpct::driver {
 namespace {
 
+using coxpct::testing::TemporaryDirectory;
 using nlohmann::json;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -79,24 +81,6 @@ RunRecord hand_run() {
   run.passes = {reported_pass(), group1_out_of_range_pass()};
   return run;
 }
-
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    std::string pattern = ::testing::TempDir() + "coxpct-json-XXXXXX";
-    path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TemporaryDirectory() {
-    std::error_code ignored;
-    if (path_.empty()) return;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

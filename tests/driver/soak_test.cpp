@@ -1,10 +1,15 @@
 // A long run: thousands of passes in one session, alternating two sets of
 // answers. Every pass of a set prints exactly what the first pass of that
-// set printed and ends with the same figures, and after the first passes
-// the heap in use and the process's peak memory no longer grow.
+// set printed and ends with the same figures, and the memory in use does not
+// grow with the passes.
+//
+// Memory is read from the allocator, not from the kernel: the resident size
+// also counts pages of the shared libraries that the kernel maps around a
+// fault, as many as other processes keep cached, so it moves by some hundred
+// kilobytes with the load of the machine. The allocator's figures follow the
+// program's own allocations alone.
 #include <gtest/gtest.h>
 #include <malloc.h>
-#include <sys/resource.h>
 
 #include <cstring>
 #include <fstream>
@@ -17,6 +22,7 @@
 #include "driver/pass.h"
 #include "driver/run.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/temporary_directory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define COXPCT_SOAK_UNDER_ASAN 1
@@ -26,11 +32,36 @@
 #endif
 #endif
 
+#ifdef COXPCT_SOAK_UNDER_ASAN
+// The address checker's own count of the bytes asked for and not yet freed
+// (its quarantine of freed blocks left out); glibc's figures do not see its
+// heap. Declared here because gcc does not ship the header that declares it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace coxpct::driver {
 namespace {
 
-constexpr int kPasses = 3000;
-constexpr int kWarmUpPasses = 50;
+// Memory is read after a warm-up, after a short span of passes and after a
+// long one. Memory that grows with the passes makes the long span grow by
+// more than the short one; caches that fill once or hold a bounded amount
+// make both grow alike (they grow by nothing at all, measured). A pass that
+// kept one block would widen the gap by the smallest block at least, over
+// the 4500 passes by which the spans differ: 32 bytes a block in glibc's
+// heap (144000 bytes), 1 byte in the address checker's count of bytes asked
+// for (4500 bytes). Each margin lies several times below that.
+constexpr int kWarmUpPasses = 500;
+constexpr int kShortSpan = 500;
+constexpr int kLongSpan = 5000;
+constexpr int kPasses = kWarmUpPasses + kLongSpan;
+#ifdef COXPCT_SOAK_UNDER_ASAN
+constexpr long long kInUseMarginBytes = 1024;
+#else
+constexpr long long kInUseMarginBytes = 32 * 1024;
+#endif
+// What the heap holds from the system grows in steps of 128 KiB (glibc's
+// padding of the top of its heap): a margin of eight steps.
+constexpr long long kHeldMarginBytes = 1024 * 1024;
 
 struct AnswerSet {
   const char* covariates;
@@ -99,16 +130,49 @@ Figures figures_of(const GroupFits& fits) {
   return f;
 }
 
-long peak_memory_kb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+// The bytes of the heap in use: small blocks and large mapped ones.
+long long heap_in_use() {
+#ifdef COXPCT_SOAK_UNDER_ASAN
+  return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<long long>(info.uordblks + info.hblkhd);
+#endif
 }
 
-std::size_t heap_in_use() { return mallinfo2().uordblks; }
+// The bytes the heap holds from the system, in use or free. Under the
+// address checker that includes its quarantine, which fills by design, so
+// it is not read there.
+long long heap_held() {
+#ifdef COXPCT_SOAK_UNDER_ASAN
+  return 0;
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<long long>(info.arena + info.hblkhd);
+#endif
+}
+
+struct MemoryReading {
+  long long in_use = 0;
+  long long held = 0;
+};
+
+MemoryReading read_memory() { return {heap_in_use(), heap_held()}; }
+
+void expect_no_growth_with_passes(const char* what, long long margin, long long at_warm_up,
+                                  long long after_short, long long after_long) {
+  const long long short_growth = after_short - at_warm_up;
+  const long long long_growth = after_long - at_warm_up;
+  EXPECT_LE(long_growth - short_growth, margin)
+      << what << " grew by " << long_growth << " bytes over " << kLongSpan
+      << " passes against " << short_growth << " bytes over " << kShortSpan << ": "
+      << static_cast<double>(long_growth - short_growth) / (kLongSpan - kShortSpan)
+      << " bytes a pass";
+}
 
 TEST(Soak, ThousandsOfPassesPrintTheSameAndHoldTheirMemory) {
-  const std::string data_path = ::testing::TempDir() + "coxpct_soak_data.txt";
+  coxpct::testing::TemporaryDirectory dir;
+  const std::string data_path = dir.path() + "/data_in.txt";
   {
     std::ifstream example(std::string(COXPCT_SOURCE_DIR) + "/examples/veteran/data_in.txt");
     std::ofstream(data_path) << example.rdbuf();
@@ -121,10 +185,7 @@ TEST(Soak, ThousandsOfPassesPrintTheSameAndHoldTheirMemory) {
   std::vector<std::string> first_text(2);
   std::vector<Figures> first_figures(2);
   std::vector<std::string> steady_questions(2);  // the questions before a pass
-  std::size_t heap_after_warm_up = 0;
-  std::size_t heap_at_end = 0;
-  long peak_after_warm_up = 0;
-  long peak_at_end = 0;
+  MemoryReading at_warm_up, after_short, after_long;
   int passes = 0;
   int differing = 0;
 
@@ -157,14 +218,9 @@ TEST(Soak, ThousandsOfPassesPrintTheSameAndHoldTheirMemory) {
       differs("the questions", questions, steady_questions[set]);
     }
     ++passes;
-    if (passes == kWarmUpPasses) {
-      heap_after_warm_up = heap_in_use();
-      peak_after_warm_up = peak_memory_kb();
-    }
-    if (passes == kPasses) {
-      heap_at_end = heap_in_use();
-      peak_at_end = peak_memory_kb();
-    }
+    if (passes == kWarmUpPasses) at_warm_up = read_memory();
+    if (passes == kWarmUpPasses + kShortSpan) after_short = read_memory();
+    if (passes == kWarmUpPasses + kLongSpan) after_long = read_memory();
     return outcome;
   };
 
@@ -172,17 +228,10 @@ TEST(Soak, ThousandsOfPassesPrintTheSameAndHoldTheirMemory) {
   EXPECT_EQ(passes, kPasses);
   EXPECT_EQ(differing, 0) << "passes whose output or figures changed";
 
-#ifdef COXPCT_SOAK_UNDER_ASAN
-  // The address checker keeps freed blocks aside for a while, so memory
-  // grows by design there; its leak check at exit covers this build.
-  (void)heap_after_warm_up, (void)heap_at_end, (void)peak_after_warm_up, (void)peak_at_end;
-#else
-  EXPECT_LE(heap_at_end, heap_after_warm_up)
-      << "the heap in use grew after the first " << kWarmUpPasses << " passes";
-  EXPECT_EQ(peak_at_end, peak_after_warm_up)
-      << "the peak memory grew after the first " << kWarmUpPasses << " passes";
-#endif
-  std::remove(data_path.c_str());
+  expect_no_growth_with_passes("the heap in use", kInUseMarginBytes, at_warm_up.in_use,
+                               after_short.in_use, after_long.in_use);
+  expect_no_growth_with_passes("the memory the heap holds", kHeldMarginBytes, at_warm_up.held,
+                               after_short.held, after_long.held);
 }
 
 }  // namespace

@@ -1,19 +1,16 @@
 // Reading an SVG document of the plots back in tests: attributes of the
 // element that carries a marker, path corner points, the texts of a group,
-// the plot area, and a temporary directory to write files into.
+// the plot area, and whole files.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "driver/svg.h"
@@ -103,22 +100,6 @@ inline std::vector<std::string> texts_in_group(const std::string& svg, const std
   }
   return texts;
 }
-
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    std::string pattern = ::testing::TempDir() + "coxpct-plot-XXXXXX";
-    path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TemporaryDirectory() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 inline std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

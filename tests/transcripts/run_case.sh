@@ -37,6 +37,19 @@ trap 'rm -rf "$actual" "$errors" "$scratch"' EXIT
 cp -a . "$scratch"
 cd "$scratch" || exit 2
 
+# A case whose arguments name an absolute path writes there, outside its
+# scratch copy, and its transcript shows that path: every run of it on this
+# machine (its narrow-kernel twin beside it in the same suite, the suite of
+# another checkout) writes the same files, so they take turns.
+for arg in "${args[@]}"; do
+  if [[ "$arg" == /* ]]; then
+    lock=/tmp/coxpct-transcripts.lock
+    (umask 0; : >> "$lock") 2>/dev/null
+    exec 9< "$lock" && flock -w 600 9 || { echo "cannot take $lock" >&2; exit 2; }
+    break
+  fi
+done
+
 "$program" "${args[@]}" < answers.txt > "$actual" 2> "$errors"
 actual_status=$?
 
