@@ -479,15 +479,36 @@ struct CoefficientTrouble {
   std::vector<int> not_estimated;
 };
 
+// A converged fit whose next Newton step is still large beside its
+// coefficient has not found a maximum of the likelihood for it: the
+// likelihood has stopped changing within the tolerance while the
+// coefficient would go on growing, as it does towards a supremum that no
+// finite value reaches (all the failures of a binary covariate at one of
+// its values). The test is survival's coxph's: a step above EPS and above
+// sqrt(EPS) times the coefficient, EPS taken no finer than the type's
+// spacing, which is as far as a step can be known.
+template <class Real>
+bool still_growing(const FitData<Real>& fit, int j) {
+  const double step = std::fabs(static_cast<double>(fit.step()(j)));
+  const double eps = std::max(static_cast<double>(fit.model().eps), double{Machine<Real>::epsilon});
+  return step > eps && step > std::sqrt(eps) * std::fabs(static_cast<double>(fit.coef()(j, 1)));
+}
+
 template <class Real>
 CoefficientTrouble find_coefficient_trouble(const FitData<Real>& fit,
-                                            const Workspace<Real>& w) {
+                                            const Workspace<Real>& w, bool converged) {
   CoefficientTrouble trouble;
   const ColMajor<Real> coef = fit.coef();
   const Vec1<const char> vanished{w.information_vanished.data(), fit.ncoef()};
   const Vec1<const char> seen{w.information_seen.data(), fit.ncoef()};
   for (int j = 1; j <= fit.ncoef(); ++j) {
-    if (coef(j, 2) != Real(0) || coef(j, 1) == Real(0)) {
+    if (coef(j, 2) != Real(0)) {
+      if (converged && fit.varies()(j) != 0 && still_growing(fit, j)) {
+        trouble.infinite.push_back(j);
+      }
+      continue;
+    }
+    if (coef(j, 1) == Real(0)) {
       continue;
     }
     const bool driven_off = vanished(j) != 0 && seen(j) != 0;
@@ -530,9 +551,12 @@ class FitWarning {
   std::string text_;
 };
 
+// stop is how the iteration ended, iterated whether there was one.
 template <class Real>
-void warn_about_the_fit(const FitData<Real>& fit, const Workspace<Real>& w, IterationEnd stop) {
-  const CoefficientTrouble trouble = find_coefficient_trouble(fit, w);
+void warn_about_the_fit(const FitData<Real>& fit, const Workspace<Real>& w, IterationEnd stop,
+                        bool iterated) {
+  const CoefficientTrouble trouble =
+      find_coefficient_trouble(fit, w, iterated && stop == IterationEnd::kConverged);
   FitWarning warning;
   if (stop == IterationEnd::kStepHalvings) {
     warning.add(1, "Too many step halvings.  Convergence assumed.");
@@ -561,6 +585,7 @@ void p3glm_body(FitData<Real>& fit, Workspace<Real>& w) {
   const bool all_vary = flag_varying_regressors(fit, w);
   bool zero_restricted = false;
   bool evaluated = false;
+  bool iterated = false;
   IterationEnd stop = IterationEnd::kConverged;
   // With nothing to iterate and a regressor that cannot be estimated,
   // the fit is the evaluation at the caller's coefficients.
@@ -577,6 +602,7 @@ void p3glm_body(FitData<Real>& fit, Workspace<Real>& w) {
       evaluated = true;
     }
     stop = iteration.stop();
+    iterated = fit.model().maxit != 0;
   }
   if (!evaluated) {
     const Evaluation<Real> final_evaluation = P4GLM<Real>(
@@ -584,7 +610,7 @@ void p3glm_body(FitData<Real>& fit, Workspace<Real>& w) {
     fit.outputs().aloglk = final_evaluation.loglik;
   }
   finish_fit_outputs(fit, w);
-  warn_about_the_fit(fit, w, stop);
+  warn_about_the_fit(fit, w, stop, iterated);
 }
 
 }  // namespace

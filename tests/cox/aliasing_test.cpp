@@ -242,6 +242,41 @@ TEST(MonotoneLikelihood, IsNamedInAWarning) {
   EXPECT_EQ(f.se(1), 0.0f);
 }
 
+// A coefficient that runs off towards infinity while the iteration
+// converges, because the likelihood has flattened out before its
+// information vanished: the next Newton step is still large beside the
+// coefficient. Every such fit is warned of, with a standard error or
+// without; a binary covariate whose failures fall at both values, and the
+// finite covariate beside an infinite one, are not.
+TEST(MonotoneLikelihood, IsFoundWhereTheLikelihoodFlattensBeforeItsInformationVanishes) {
+  const std::string one = squeezed(
+      "WARNING ERROR 9 from PHGLM.  Coefficient 1 may be infinite: the likelihood keeps "
+      "rising as it grows.");
+  const struct {
+    const char* name;
+    Rows rows;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"five rows, every failure at x = 1",
+       {{1, 0, 0, 1}, {2, 0, 0, 1}, {3, 1, 0, 0}, {4, 0, 0, 1}, {5, 1, 0, 0}}, {one}},
+      {"five rows, every failure at x = 0",
+       {{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 1, 0, 1}, {4, 0, 0, 0}, {5, 1, 0, 1}}, {one}},
+      {"every failure at x = 1, the last row at risk failing too",
+       {{1, 0, 0, 1}, {2, 1, 0, 0}, {3, 0, 0, 1}, {4, 1, 0, 0}, {5, 0, 0, 1}}, {one}},
+      {"beside a covariate that has its maximum",
+       {{1, 0, 0, 1, 0.3f}, {2, 0, 0, 1, -1.2f}, {3, 1, 0, 0, 0.8f}, {4, 0, 0, 1, 1.1f},
+        {5, 1, 0, 0, -0.4f}, {6, 0, 0, 1, 0.2f}, {7, 1, 0, 0, -0.9f}, {8, 0, 0, 1, 0.5f}},
+       {one}},
+      {"failures at both values: a maximum exists",
+       {{1, 0, 0, 1}, {2, 0, 0, 0}, {3, 1, 0, 0}, {4, 0, 0, 1}, {5, 1, 0, 1}, {6, 0, 0, 0}}, {}},
+  };
+  for (const auto& c : cases) {
+    std::string text;
+    fitted(c.rows, &text);
+    EXPECT_EQ(printed_messages(text), c.messages) << c.name << "\n" << text;
+  }
+}
+
 // A fit that stops short and has a coefficient without a standard error
 // says both, in one warning, each on its own line.
 TEST(MonotoneLikelihood, AndTheIterationLimitShareOneWarning) {
