@@ -40,6 +40,7 @@ constexpr float kWithinStrataTolerance<float> = 1.0e-4f;
 // Codes of the warnings about coefficients without a standard error.
 constexpr int kNotEstimated = 8;
 constexpr int kMayBeInfinite = 9;
+constexpr int kOutOfRange = 10;
 
 // Strata numbers, rows with missing regressors, and the
 // frequency-weighted means. False after a fatal error.
@@ -477,6 +478,7 @@ std::string coefficient_list(const std::vector<int>& numbers) {
 struct CoefficientTrouble {
   std::vector<int> infinite;
   std::vector<int> not_estimated;
+  std::vector<int> out_of_range;  // its information beyond the type's range
 };
 
 // A converged fit whose next Newton step is still large beside its
@@ -501,6 +503,7 @@ CoefficientTrouble find_coefficient_trouble(const FitData<Real>& fit,
   const ColMajor<Real> coef = fit.coef();
   const Vec1<const char> vanished{w.information_vanished.data(), fit.ncoef()};
   const Vec1<const char> seen{w.information_seen.data(), fit.ncoef()};
+  const Vec1<const char> out_of_range{w.information_out_of_range.data(), fit.ncoef()};
   for (int j = 1; j <= fit.ncoef(); ++j) {
     if (coef(j, 2) != Real(0)) {
       if (converged && fit.varies()(j) != 0 && still_growing(fit, j)) {
@@ -508,10 +511,13 @@ CoefficientTrouble find_coefficient_trouble(const FitData<Real>& fit,
       }
       continue;
     }
-    if (coef(j, 1) == Real(0)) {
+    // Every coefficient without a standard error is named, a dependent or
+    // constant one held at 0 too.
+    if (out_of_range(j) != 0) {
+      trouble.out_of_range.push_back(j);
       continue;
     }
-    const bool driven_off = vanished(j) != 0 && seen(j) != 0;
+    const bool driven_off = coef(j, 1) != Real(0) && vanished(j) != 0 && seen(j) != 0;
     (driven_off ? trouble.infinite : trouble.not_estimated).push_back(j);
   }
   return trouble;
@@ -573,6 +579,23 @@ void warn_about_the_fit(const FitData<Real>& fit, const Workspace<Real>& w, Iter
                     "z-statistic or p-value is given.",
                     "%(L2) could not be estimated (standard error 0); no "
                     "z-statistics or p-values are given.");
+  if constexpr (kSingle<Real>) {
+    warning.add_about(kOutOfRange, 3, trouble.out_of_range,
+                      "%(L3) could not be estimated: its information lies beyond the "
+                      "range of single precision (rescale its covariate); no z-statistic "
+                      "or p-value is given.",
+                      "%(L3) could not be estimated: their information lies beyond the "
+                      "range of single precision (rescale their covariates); no "
+                      "z-statistics or p-values are given.");
+  } else {
+    warning.add_about(kOutOfRange, 3, trouble.out_of_range,
+                      "%(L3) could not be estimated: its information lies beyond the "
+                      "range of double precision (rescale its covariate); no z-statistic "
+                      "or p-value is given.",
+                      "%(L3) could not be estimated: their information lies beyond the "
+                      "range of double precision (rescale their covariates); no "
+                      "z-statistics or p-values are given.");
+  }
   warning.issue();
 }
 
