@@ -192,6 +192,18 @@ RealSyntax real_syntax(std::string_view token) {
   return s;
 }
 
+// The value of a token parse_real has read, in double: what single
+// precision rounded (0 for a value too small even for double).
+double exact_value(std::string_view token) {
+  if (text::equals_ignoring_case(without_sign(token), "nan")) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  const std::string& text = real_syntax(token).normalised;
+  double parsed = 0.0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  return result.ec == std::errc() ? parsed : 0.0;
+}
+
 ParseError parse_real(std::string_view token, float& value) {
   const std::string_view unsigned_part = without_sign(token);
   if (text::equals_ignoring_case(unsigned_part, "nan")) {
@@ -301,6 +313,7 @@ void FreeFormInput::read(const std::vector<InputTarget>& targets) {
   struct Value {
     int integer = 0;
     float real = 0.0f;
+    double exact = 0.0;
   };
   std::vector<Value> values;
   values.reserve(targets.size());
@@ -347,6 +360,7 @@ void FreeFormInput::read(const std::vector<InputTarget>& targets) {
       fail(where + kind_of_error(error) + ".");
       return;
     }
+    if (target.exact != nullptr) value.exact = exact_value(token);
     values.push_back(value);
   }
 
@@ -356,6 +370,7 @@ void FreeFormInput::read(const std::vector<InputTarget>& targets) {
       *targets[k].integer = values[k].integer;
     } else {
       *targets[k].real = values[k].real;
+      if (targets[k].exact != nullptr) *targets[k].exact = values[k].exact;
     }
   }
 }
