@@ -127,6 +127,21 @@ void BM_Estimate(benchmark::State& state) {
 }
 BENCHMARK(BM_Estimate)->Unit(benchmark::kMicrosecond);
 
+// Efron's increments on the same group (times on a grid of 0.1 in
+// 0.1-1000: about one time in ten has tied failures): O(n p) like
+// ESTIMATE.
+void BM_EfronIncrements(benchmark::State& state) {
+  GroupData g = make_group(true);
+  std::vector<float> haz(kRows), hvar(kRows);
+  for (auto _ : state) {
+    coxpct::efron_increments(g.ne, kRows, kCovariates, kCols, g.a.data(), g.ue.data(),
+                             g.w.data(), nullptr, haz.data(), hvar.data(), g.zb.data());
+    benchmark::DoNotOptimize(g.zb.data());
+  }
+  state.counters["NE"] = g.ne;
+}
+BENCHMARK(BM_EfronIncrements)->Unit(benchmark::kMicrosecond);
+
 // Event times in no particular order: every time is tested for every row.
 void BM_EstimateUnorderedTimes(benchmark::State& state) {
   GroupData g = make_group(true);

@@ -1,6 +1,7 @@
 // Proportional-hazards fits with the driver's settings and no printing:
 // 12 covariates, at the program's limits (2000 rows), one group's size
-// (1000 rows), and the growth of the cost at 2e4, 2e5 and 2e6 rows.
+// (1000 rows), and the growth of the cost at 2e4, 2e5 and 2e6 rows; with
+// Breslow's ties and with Efron's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -51,8 +52,10 @@ std::vector<float> make_data(int nrows) {
   return x;
 }
 
-// One whole fit of the first state.range(0) rows.
-void BM_PhglmFit(benchmark::State& state) {
+// One whole fit of the first state.range(0) rows, with the numbered ITIE
+// (Breslow's ties, the console's) or a named tie method.
+template <class Ties>
+void fit_rows(benchmark::State& state, Ties ties) {
   const int nrows = static_cast<int>(state.range(0));
   std::vector<float> x = make_data(nrows);
   std::vector<int> nvef(kCovariates, 1);
@@ -71,7 +74,7 @@ void BM_PhglmFit(benchmark::State& state) {
   for (auto _ : state) {
     coxpct::PHGLM(nrows, kCols, x.data(), nrows, 1, 0, 0, 2, 0, 30, 1.0e-6f,
                   10000.0f, 0, indcl, kCovariates, nvef.data(), indef.data(),
-                  0, 0, 0, 10, nclval, clval, ncoef, coef.data(), kCovariates,
+                  0, ties, 0, 10, nclval, clval, ncoef, coef.data(), kCovariates,
                   aloglk, cov.data(), kCovariates, cmean.data(), cases.data(),
                   nrows, step.data(), istnum.data(), nmiss);
     benchmark::DoNotOptimize(aloglk);
@@ -79,12 +82,22 @@ void BM_PhglmFit(benchmark::State& state) {
   state.counters["loglik"] = aloglk;
   state.counters["rows"] = nrows;
 }
-BENCHMARK(BM_PhglmFit)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Arg(20000)
-    ->Arg(200000)
-    ->Arg(2000000)
-    ->Unit(benchmark::kMillisecond);
+
+// One group's size, the program's limit, and the growth beyond.
+void row_counts(benchmark::internal::Benchmark* b) {
+  for (const int rows : {1000, 2000, 20000, 200000, 2000000}) b->Arg(rows);
+  b->Unit(benchmark::kMillisecond);
+}
+
+void BM_PhglmFit(benchmark::State& state) { fit_rows(state, 0); }
+BENCHMARK(BM_PhglmFit)->Apply(row_counts);
+
+// Efron's ties on the same data (tied in twos and threes at 2e4 rows, in
+// runs of dozens at 2e6): O(n p^2) like Breslow's, the tied failures' own
+// sums costing what their share of the risk set's sums costs.
+void BM_PhglmFitEfron(benchmark::State& state) {
+  fit_rows(state, coxpct::TieMethod::kEfron);
+}
+BENCHMARK(BM_PhglmFitEfron)->Apply(row_counts);
 
 }  // namespace

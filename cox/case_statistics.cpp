@@ -31,6 +31,7 @@ class CaseStatistics {
         w_(w),
         p_(fit.ncoef()),
         cases_(fit.cases()),
+        mean_{w.evaluation_scratch.data(), p_},
         residuals_(static_cast<std::size_t>(p_) * kBatch),
         residual_rows_(kBatch) {}
 
@@ -98,10 +99,10 @@ class CaseStatistics {
     }
   }
 
-  void record_hazard(int i) const {
-    cases_(i, 1) = store<Real>(std::exp(-hazard_));
-    cases_(i, 3) = store<Real>(hazard_ * cases_(i, 5));
-    cases_(i, 4) = store<Real>(hazard_);
+  void record_hazard(int i, double hazard) const {
+    cases_(i, 1) = store<Real>(std::exp(-hazard));
+    cases_(i, 3) = store<Real>(hazard * cases_(i, 5));
+    cases_(i, 4) = store<Real>(hazard);
   }
 
   // A censored row leaves the risk set after the failures at its time,
@@ -109,38 +110,83 @@ class CaseStatistics {
   void leave_censored(int i) {
     s0_ -= fit_.frequency(i) * cases_(i, 5);
     add_weighted(i, -1.0, s1());
-    record_hazard(i);
+    record_hazard(i, hazard_);
     cases_(i, 2) = kNaN<Real>;
   }
 
   // The tied failures headed by the row at pos: it and the ties - 1 used
-  // rows before it in processing order.
+  // rows before it in processing order. They leave the risk set together,
+  // their risk and sums with them.
   void leave_failures(int pos, int ties) {
     double frequency = 0.0;
     double weight = 0.0;
+    clear(leaving());
     int q = pos;
     for (int t = 1; t <= ties; ++t) {
       const int k = t == 1 ? fit_.order()(q) : fit_.previous_used(q);
       frequency += fit_.frequency(k);
       weight += fit_.frequency(k) * cases_(k, 5);
+      add_weighted(k, 1.0, leaving());
     }
-    hazard_ += frequency / s0_;
-    clear(leaving());
+    const bool efron = fit_.model().efron() && ties > 1;
+    const TiedHazard h = efron ? efron_hazard(frequency, weight, ties) : breslow_hazard(frequency);
     q = pos;
     for (int t = 1; t <= ties; ++t) {
       const int k = t == 1 ? fit_.order()(q) : fit_.previous_used(q);
-      record_hazard(k);
-      keep_residual(k);
-      add_weighted(k, 1.0, leaving());
+      record_hazard(k, hazard_ + h.own);
+      if (efron) {
+        keep_residual(k, [this](int j) { return mean_(j); });
+      } else {
+        keep_residual(k, [this](int j) { return s1()(j) / s0_; });
+      }
     }
+    hazard_ += h.whole;
     s0_ -= weight;
     for (int j = 1; j <= p_; ++j) {
       s1()(j) -= leaving()(j);
     }
   }
 
+  // The hazard's increment at a time of tied failures: whole, for the rows
+  // that stay at risk after it, and the failures' own share of it.
+  struct TiedHazard {
+    double whole;
+    double own;
+  };
+
+  // Breslow: the failures' frequency over the risk set's sum, all of it
+  // theirs. Their residuals are taken from the risk set's mean, S1/S0.
+  TiedHazard breslow_hazard(double frequency) const {
+    const double increment = frequency / s0_;
+    return {increment, increment};
+  }
+
+  // Efron: the k-th of the d terms (k = 0 .. d-1) has the risk set less
+  // the share c = k/d of the tied failures' risk, and the mean frequency
+  // D/d; a tied failure is at risk in it for the share 1 - c that has not
+  // left yet. Their residuals are taken from the terms' means averaged
+  // (mean_), the mean the evaluation's score takes their regressors from.
+  TiedHazard efron_hazard(double frequency, double weight, int ties) const {
+    const double term_frequency = frequency / ties;
+    TiedHazard h{0.0, 0.0};
+    clear(mean_);
+    for (int k = 0; k < ties; ++k) {
+      const double c = static_cast<double>(k) / ties;
+      const double s0 = s0_ - c * weight;
+      h.whole += term_frequency / s0;
+      h.own += term_frequency * (1.0 - c) / s0;
+      for (int j = 1; j <= p_; ++j) {
+        mean_(j) += (s1()(j) - c * leaving()(j)) / s0;
+      }
+    }
+    for (int j = 1; j <= p_; ++j) {
+      mean_(j) /= ties;
+    }
+    return h;
+  }
+
   // The influence of failure k is r^T I^-1 r for its residual
-  // r = z - S1/S0 at its time, as y^T y with R^T y = r. The residuals are
+  // r = z - mean at its time, as y^T y with R^T y = r. The residuals are
   // kept as the sweep meets the failures, and solved kBatch at a time, side
   // by side: each with the arithmetic it would have on its own.
   static constexpr int kBatch = 64;
@@ -149,13 +195,14 @@ class CaseStatistics {
     return {residuals_.data(), p_, kBatch, p_};
   }
 
-  void keep_residual(int k) {
+  template <class Mean>
+  void keep_residual(int k, Mean mean_of) {
     const ColMajor<Real> r = fit_.cov();
     const Vec1<const double> z = fit_.z(k);
     ++kept_;
     const Vec1<Real> y{residuals().column(kept_), p_};
     for (int j = 1; j <= p_; ++j) {
-      y(j) = r(j, j) == Real(0) ? Real(0) : store<Real>(z(j) - s1()(j) / s0_);
+      y(j) = r(j, j) == Real(0) ? Real(0) : store<Real>(z(j) - mean_of(j));
     }
     vec1(residual_rows_)(kept_) = k;
     if (kept_ == kBatch) {
@@ -185,6 +232,9 @@ class CaseStatistics {
   Workspace<Real>& w_;
   int p_;
   ColMajor<Real> cases_;
+  // Efron's mean of the risk set at a time of tied failures, from which
+  // their residuals are taken (efron_hazard).
+  Vec1<double> mean_;
   double hazard_ = 0.0;
   double s0_ = 0.0;
   std::vector<Real> residuals_;    // p x kBatch

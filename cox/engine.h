@@ -15,6 +15,7 @@
 
 #include <type_traits>
 
+#include "cox/phglm.h"
 #include "errors/argument_checks.h"
 #include "errors/errors.h"
 #include "numeric/matrix_view.h"
@@ -31,6 +32,11 @@ template <class Real>
 inline constexpr Real kMissingMarker = Machine<Real>::largest;
 template <>
 inline constexpr float kMissingMarker<float> = 1.2344e30f;
+
+// ITIE's values: the largest a numbered ITIE may take (one failure at a
+// time), and Efron's ties, which only the named tie method reaches.
+inline constexpr int kOneAtATimeTies = static_cast<int>(TieMethod::kOneAtATime);
+inline constexpr int kEfronTies = static_cast<int>(TieMethod::kEfron);
 
 // What the caller asked for, read only for the whole fit: the shape of X
 // and the roles of its columns, the model's effects, the settings of the
@@ -55,6 +61,9 @@ struct ModelDescription {
   const int* indef = nullptr;
   int init = 0;
   int itie = 0;
+  // The largest ITIE the entry accepts: 1 through the numbered ITIE of
+  // PHGLM, kEfronTies through the one that names its tie method.
+  int largest_itie = 1;
   int iprint = 0;
   int maxcl = 0;
   int ldcoef = 0;
@@ -65,6 +74,13 @@ struct ModelDescription {
   Vec1<const int> class_columns() const { return {indcl, nclvar}; }
   // The number of variables of each effect (NEF).
   Vec1<const int> effect_sizes() const { return {nvef, nef}; }
+
+  // ITIE = 1: the failures in the caller's order, each with a risk set of
+  // its own. Otherwise the engine orders the rows and tied failures share
+  // one risk set, whole (Breslow) or losing them a share at a time
+  // (Efron).
+  bool one_at_a_time() const { return itie == 1; }
+  bool efron() const { return itie == kEfronTies; }
 };
 
 // The caller's X, borrowed: screened, transposed and sorted on while the
@@ -136,6 +152,10 @@ struct Workspace {
   std::vector<double> gradient;       // (NCOEF)
   std::vector<double> information;    // (NCOEF^2)
   std::vector<double> evaluation_scratch;  // one vector (NCOEF)
+  // Efron's ties only (empty otherwise): the tied failures' sums w z and
+  // w z z^T, and three vectors of the evaluation's (4 NCOEF, NCOEF^2).
+  std::vector<double> tied_vectors;
+  std::vector<double> tied_square;
   std::vector<double> information_size;  // sum of the magnitudes of the
                                          // terms of each diagonal element
                                          // of the information (NCOEF)
@@ -160,9 +180,10 @@ struct Workspace {
 };
 
 // Allocates every array for a fit of nrow rows, ncol columns and ncoef
-// coefficients; throws std::bad_alloc when the storage cannot be had.
+// coefficients, with the tied failures' sums when Efron's ties are asked
+// for; throws std::bad_alloc when the storage cannot be had.
 template <class Real>
-void obtain_workspace(Workspace<Real>& w, int nrow, int ncol, int ldx, int ncoef);
+void obtain_workspace(Workspace<Real>& w, int nrow, int ncol, int ldx, int ncoef, bool efron);
 
 // True when an error of any type has been recorded at the own level.
 inline bool any_error_so_far() { return N1RTY(0) != 0; }

@@ -146,7 +146,7 @@ void reserve(std::vector<T>& v, std::int64_t n) {
 }  // namespace
 
 template <class Real>
-void obtain_workspace(Workspace<Real>& w, int nrow, int ncol, int ldx, int ncoef) {
+void obtain_workspace(Workspace<Real>& w, int nrow, int ncol, int ldx, int ncoef, bool efron) {
   const std::int64_t n = nrow;
   const std::int64_t p = ncoef;
   allocate(w.regressors, p + 1);
@@ -160,6 +160,8 @@ void obtain_workspace(Workspace<Real>& w, int nrow, int ncol, int ldx, int ncoef
   allocate(w.information, p * p);
   allocate(w.information_size, p);
   allocate(w.evaluation_scratch, p);
+  allocate(w.tied_vectors, efron ? 4 * p : 0);
+  allocate(w.tied_square, efron ? p * p : 0);
   allocate(w.information_vanished, p);
   allocate(w.information_seen, p);
   allocate(w.information_out_of_range, p);
@@ -229,8 +231,8 @@ template bool effects_are_valid(const ModelDescription<float>&, ArgumentChecks&)
 template bool effects_are_valid(const ModelDescription<double>&, ArgumentChecks&);
 template bool coefficient_count_is_valid(const ModelDescription<float>&, FitOutputs<float>&);
 template bool coefficient_count_is_valid(const ModelDescription<double>&, FitOutputs<double>&);
-template void obtain_workspace(Workspace<float>&, int, int, int, int);
-template void obtain_workspace(Workspace<double>&, int, int, int, int);
+template void obtain_workspace(Workspace<float>&, int, int, int, int, bool);
+template void obtain_workspace(Workspace<double>&, int, int, int, int, bool);
 
 }  // namespace cox
 }  // namespace coxpct

@@ -57,7 +57,7 @@ bool model_settings_are_valid(const ModelDescription<Real>& a, ArgumentChecks& c
                    "than zero.",
                    [&] { E1PRMI(1, a.init); });
   }
-  checks.in_range("ITIE", a.itie, 0, 1);
+  checks.in_range("ITIE", a.itie, 0, a.largest_itie);
   checks.in_range("IPRINT", a.iprint, 0, kLargestIprint<Real>);
   checks.at_least("MAXCL", a.maxcl, 0);
   return !any_error_so_far();
@@ -169,9 +169,10 @@ bool screen_observations(const ModelDescription<Real>& a, DataView<Real> data,
   return errors == 0;
 }
 
-// ITIE = 0: stratum ascending, time descending, and at equal times
-// censored rows before failures, so that a censored row is still in the
-// risk set of failures at its own time.
+// Tied failures sharing a risk set (ITIE = 0, Efron's ties): stratum
+// ascending, time descending, and at equal times censored rows before
+// failures, so that a censored row is still in the risk set of failures at
+// its own time.
 template <class Real>
 void sort_into_risk_set_order(const FitData<Real>& fit, DataView<Real> data,
                               Workspace<Real>& w) {
@@ -232,7 +233,7 @@ template <class Real>
 int fit_transposed(const ModelDescription<Real>& a, DataView<Real> data, FitOutputs<Real>& out,
                    Workspace<Real>& w) {
   FitData<Real> fit(a, data, out, w);
-  if (a.itie == 0) {
+  if (!a.one_at_a_time()) {
     sort_into_risk_set_order(fit, data, w);
   } else if (!caller_order_is_usable(fit)) {
     return -1;

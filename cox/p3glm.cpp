@@ -101,8 +101,9 @@ bool form_means_and_strata(FitData<Real>& fit, Workspace<Real>& w) {
   return true;
 }
 
-// Tie counts. With ITIE = 0 a run of failures at one time shares one risk
-// set; the run's length sits at its last row in processing order.
+// Tie counts. Unless failures are taken one at a time (ITIE = 1), a run of
+// failures at one time shares one risk set; the run's length sits at its
+// last row in processing order.
 template <class Real>
 void count_ties(const FitData<Real>& fit) {
   const ModelDescription<Real>& a = fit.model();
@@ -112,7 +113,7 @@ void count_ties(const FitData<Real>& fit) {
   for (int i = 1; i <= a.nrow; ++i) {
     ties(i) = 0;
   }
-  if (a.itie == 1) {
+  if (a.one_at_a_time()) {
     for (int i = 1; i <= a.nrow; ++i) {
       if (stratum(i) >= 0 && fit.censoring(i) == 0) {
         ties(i) = 1;

@@ -2,7 +2,10 @@
 // information matrix (exact, or as a sum of outer products) and the Newton
 // step. The risk sets are built by walking the observations from the
 // latest time to the earliest, so each failure's risk set is everything
-// walked so far in its stratum.
+// walked so far in its stratum. Failures tied at a time share that risk
+// set whole (Breslow), or with Efron's ties lose it a share at a time:
+// O(n p^2) either way, the tied failures' own sums costing what their
+// rows' share of the risk set's sums cost.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -152,7 +155,30 @@ struct Score {
   double loglik = 0.0;
 };
 
+// The sums of the failures tied at one time, for Efron's terms: their
+// frequency D, their risk Sd = sum w, Sd1 = sum w z and, for the exact
+// information, Sd2 = sum w z z^T (upper triangle); and the vectors of the
+// terms.
 template <class Real>
+struct TiedFailures {
+  TiedFailures(Workspace<Real>& w, int p)
+      : s1{w.tied_vectors.data(), p},
+        term{w.tied_vectors.data() + p, p},
+        mean{w.tied_vectors.data() + 2 * p, p},
+        multiple{w.tied_vectors.data() + 3 * p, p},
+        s2{w.tied_square.data(), p, p, p} {}
+  double frequency = 0.0;
+  double s0 = 0.0;
+  Vec1<double> s1;
+  Vec1<double> term;      // S1 - c Sd1 of the term with share c
+  Vec1<double> mean;      // Efron's mean: the terms' S1 - c Sd1 over S0 - c Sd, averaged
+  Vec1<double> multiple;  // the term's multiples of S1 - c Sd1 in the information
+  ColMajor<double> s2;
+};
+
+// kEfron: whether tied failures are Efron's; a failure alone at its time is
+// Breslow's either way, by the same code.
+template <class Real, bool kEfron>
 class Evaluator {
  public:
   Evaluator(const FitData<Real>& fit, Workspace<Real>& w, Vec1<const Real> beta,
@@ -187,13 +213,22 @@ class Evaluator {
       }
       const int ties = fit_.ties()(i);
       if (add_row(i, risk, score) && ties > 0) {
-        add_failures(pos, i, ties, risk, score);
+        if (kEfron && ties > 1) {
+          add_efron_failures(pos, i, ties, risk, score);
+        } else {
+          add_failures(pos, i, ties, risk, score);
+        }
       }
     }
     return score.loglik;
   }
 
  private:
+  // exp of the clamped linear predictor.
+  static double relative_risk(double eta) {
+    return std::exp(std::max(-kEtaClamp<Real>, std::min(kEtaClamp<Real>, eta)));
+  }
+
   void start_risk_set(RiskSet<Real>& risk) const {
     risk.s0 = 0.0;
     std::fill(risk.s1.data(), risk.s1.data() + p_, 0.0);
@@ -252,8 +287,7 @@ class Evaluator {
     const int c = fit_.censoring(i);
     const Vec1<const double> z = fit_.z(i);
     const double eta = vec1(w_.linear_predictors)(i);
-    const double clamped = std::max(-kEtaClamp<Real>, std::min(kEtaClamp<Real>, eta));
-    const double e = std::exp(clamped);
+    const double e = relative_risk(eta);
     if (c == 0) {
       for (int j = 1; j <= p_; ++j) {
         score.g(j) += f * z(j);
@@ -322,17 +356,128 @@ class Evaluator {
   // info(j, k) += (f r(j)) r(k).
   void add_outer_product(double f, Vec1<const double> z, const RiskSet<Real>& risk,
                          Score<Real>& score) const {
+    add_residual_product(f, z, [&risk](int j) { return risk.s1(j) / risk.s0; }, score);
+  }
+
+  // The same for the residual r = z - mean, mean(j) formed as it is used.
+  template <class Mean>
+  void add_residual_product(double f, Vec1<const double> z, Mean mean_of,
+                            Score<Real>& score) const {
     const Vec1<double> r = scratch();
     const Vec1<double> fr = second_scratch();
     const Vec1<double> mean = third_scratch();
     for (int j = 1; j <= p_; ++j) {
-      mean(j) = risk.s1(j) / risk.s0;
+      mean(j) = mean_of(j);
       r(j) = z(j) - mean(j);
       fr(j) = f * r(j);
     }
     add_products(wide_, r, fr, score.info);
     for (int k = 1; k <= p_; ++k) {
       score.info_size(k) += f * (z(k) * z(k) + mean(k) * mean(k));
+    }
+  }
+
+  // Efron's d tied failures ending at the row: the order in which they left
+  // the risk set is not known, so the k-th of the d terms (k = 0 .. d-1)
+  // keeps the risk set less the share c = k/d of their sums, and every
+  // term counts the failures' mean frequency D/d:
+  //   L -= (D/d) sum log(S0 - c Sd)
+  //   g -= (D/d) sum (S1 - c Sd1) / (S0 - c Sd)
+  //   I += (D/d) sum [(S2 - c Sd2) / (S0 - c Sd) - m m^T],
+  //        m = (S1 - c Sd1) / (S0 - c Sd).
+  // The outer-product method takes each failure's residual from Efron's
+  // mean of the risk set, the terms' m averaged.
+  void add_efron_failures(int pos, int i, int ties, const RiskSet<Real>& risk,
+                          Score<Real>& score) const {
+    TiedFailures<Real> tied(w_, p_);
+    sum_tied_failures(pos, i, ties, tied);
+    const double term_frequency = tied.frequency / ties;
+    std::fill(tied.mean.begin(), tied.mean.end(), 0.0);
+    // The sum over the terms of their multiples of Sd2, taken off at once.
+    double removed = 0.0;
+    for (int k = 0; k < ties; ++k) {
+      const double c = static_cast<double>(k) / ties;
+      const double s0 = risk.s0 - c * tied.s0;
+      for (int j = 1; j <= p_; ++j) {
+        tied.term(j) = risk.s1(j) - c * tied.s1(j);
+        tied.mean(j) += tied.term(j) / s0;
+      }
+      score.loglik -= term_frequency * std::log(s0);
+      if (method_ == Method::kNewtonRaphson) {
+        const double share = term_frequency / s0;
+        add_efron_information(share, share / s0, tied, risk, score);
+        removed += share * c;
+      }
+    }
+    for (int j = 1; j <= p_; ++j) {
+      tied.mean(j) /= ties;
+      score.g(j) -= tied.frequency * tied.mean(j);
+    }
+    if (method_ == Method::kNewtonRaphson) {
+      remove_tied_squares(removed, tied, score);
+      return;
+    }
+    int row = i;
+    for (int t = 1; t <= ties; ++t) {
+      if (t > 1) {
+        row = fit_.previous_used(pos);
+      }
+      add_residual_product(fit_.frequency(row), fit_.z(row),
+                           [&tied](int j) { return tied.mean(j); }, score);
+    }
+  }
+
+  // D, Sd, Sd1 and (exact information) Sd2 of the tied failures: the row
+  // and the ties - 1 used rows before it, each with the risk score the
+  // risk set took from it.
+  void sum_tied_failures(int pos, int i, int ties, TiedFailures<Real>& tied) const {
+    tied.frequency = 0.0;
+    tied.s0 = 0.0;
+    std::fill(tied.s1.begin(), tied.s1.end(), 0.0);
+    const bool exact = method_ == Method::kNewtonRaphson;
+    if (exact) {
+      std::fill(tied.s2.data(), tied.s2.data() + p_ * p_, 0.0);
+    }
+    int row = i;
+    for (int t = 1; t <= ties; ++t) {
+      if (t > 1) {
+        row = fit_.previous_used(pos);
+      }
+      const double f = fit_.frequency(row);
+      const double w = f * relative_risk(vec1(w_.linear_predictors)(row));
+      const Vec1<const double> z = fit_.z(row);
+      tied.frequency += f;
+      tied.s0 += w;
+      const Vec1<double> wz = scratch();
+      for (int j = 1; j <= p_; ++j) {
+        wz(j) = w * z(j);
+        tied.s1(j) += wz(j);
+      }
+      if (exact) {
+        add_products(wide_, wz, z, tied.s2);
+      }
+    }
+  }
+
+  // One term's share S2 - (share2 m) m^T of the exact information, with
+  // m = S1 - c Sd1 in tied.term; its part of - c Sd2 comes at the end.
+  void add_efron_information(double share, double share2, TiedFailures<Real>& tied,
+                             const RiskSet<Real>& risk, Score<Real>& score) const {
+    for (int j = 1; j <= p_; ++j) {
+      tied.multiple(j) = share2 * tied.term(j);
+    }
+    add_information(wide_, share, risk.s2, tied.multiple, tied.term, score.info);
+    for (int k = 1; k <= p_; ++k) {
+      score.info_size(k) += share * risk.s2(k, k) + tied.multiple(k) * tied.term(k);
+    }
+  }
+
+  // info -= removed Sd2 (upper triangle).
+  void remove_tied_squares(double removed, const TiedFailures<Real>& tied,
+                           Score<Real>& score) const {
+    for (int k = 1; k <= p_; ++k) {
+      add_scaled(k, -removed, tied.s2.column(k), score.info.column(k));
+      score.info_size(k) += removed * tied.s2(k, k);
     }
   }
 
@@ -546,6 +691,15 @@ void solve_newton_step(const FitData<Real>& fit, Workspace<Real>& w) {
   clear_solve_warning(solve_triangular_in_place(p, r.data(), r.ld(), 1, 1, d.data(), p));
 }
 
+// One walk over the processing order. Each tie method's walk is a function
+// of its own, so that the Breslow walk is compiled as it would be without
+// Efron's beside it.
+template <class Real, bool kEfron>
+[[gnu::noinline]] double accumulate(const FitData<Real>& fit, Workspace<Real>& w,
+                                    Vec1<const Real> beta, Method method) {
+  return Evaluator<Real, kEfron>(fit, w, beta, method).accumulate();
+}
+
 template <class Real>
 Evaluation<Real> p4glm_body(const FitData<Real>& fit, Workspace<Real>& w, Vec1<const Real> beta,
                       Method method, bool zero_restricted) {
@@ -553,7 +707,8 @@ Evaluation<Real> p4glm_body(const FitData<Real>& fit, Workspace<Real>& w, Vec1<c
   const bool detect_groups = fit.model().ratio != -1.0f;
   double loglik = 0.0;
   for (;;) {
-    loglik = Evaluator<Real>(fit, w, beta, method).accumulate();
+    loglik = fit.model().efron() ? accumulate<Real, true>(fit, w, beta, method)
+                                 : accumulate<Real, false>(fit, w, beta, method);
     if (!detect_groups || !GroupDetector<Real>(fit, w).split_separated_failures()) {
       break;
     }

@@ -73,7 +73,7 @@ void phglm_body(const ModelDescription<Real>& a, DataView<Real> data, FitOutputs
   }
   Workspace<Real> w;
   try {
-    obtain_workspace(w, a.nrow, a.ncol, a.ldx, out.ncoef);
+    obtain_workspace(w, a.nrow, a.ncol, a.ldx, out.ncoef, a.efron());
   } catch (const std::bad_alloc&) {
     E1PRMI(1, a.nrow);
     E1PRMI(2, out.ncoef);
@@ -116,13 +116,14 @@ class ScalarOutputs {
   int& nmiss_;
 };
 
+// largest_itie: the largest ITIE the entry accepts.
 template <class Real>
 void fit(int nrow, int ncol, Real* x, int ldx, int irt, int ifrq, int ifix, int icen,
          int istrat, int maxit, Real eps, Real ratio, int nclvar, const int* indcl, int nef,
-         const int* nvef, const int* indef, int init, int itie, int iprint, int maxcl,
-         int* nclval, Real* clval, int& ncoef, Real* coef, int ldcoef, Real& aloglk, Real* cov,
-         int ldcov, Real* cmean, Real* case_stats, int ldcase, Real* step, int* istnum,
-         int& nmiss) {
+         const int* nvef, const int* indef, int init, int itie, int largest_itie, int iprint,
+         int maxcl, int* nclval, Real* clval, int& ncoef, Real* coef, int ldcoef, Real& aloglk,
+         Real* cov, int ldcov, Real* cmean, Real* case_stats, int ldcase, Real* step,
+         int* istnum, int& nmiss) {
   const ErrorScope scope("PHGLM ");
   ModelDescription<Real> model;
   model.nrow = nrow;
@@ -143,6 +144,7 @@ void fit(int nrow, int ncol, Real* x, int ldx, int irt, int ifrq, int ifix, int 
   model.indef = indef;
   model.init = init;
   model.itie = itie;
+  model.largest_itie = largest_itie;
   model.iprint = iprint;
   model.maxcl = maxcl;
   model.ldcoef = ldcoef;
@@ -177,8 +179,9 @@ void PHGLM(int nrow, int ncol, float* x, int ldx, int irt, int ifrq,
            float* case_stats, int ldcase, float* step, int* istnum,
            int& nmiss) {
   cox::fit(nrow, ncol, x, ldx, irt, ifrq, ifix, icen, istrat, maxit, eps, ratio, nclvar, indcl,
-           nef, nvef, indef, init, itie, iprint, maxcl, nclval, clval, ncoef, coef, ldcoef,
-           aloglk, cov, ldcov, cmean, case_stats, ldcase, step, istnum, nmiss);
+           nef, nvef, indef, init, itie, cox::kOneAtATimeTies, iprint, maxcl, nclval, clval,
+           ncoef, coef, ldcoef, aloglk, cov, ldcov, cmean, case_stats, ldcase, step, istnum,
+           nmiss);
 }
 
 void PHGLM(int nrow, int ncol, double* x, int ldx, int irt, int ifrq,
@@ -190,8 +193,37 @@ void PHGLM(int nrow, int ncol, double* x, int ldx, int irt, int ifrq,
            double* case_stats, int ldcase, double* step, int* istnum,
            int& nmiss) {
   cox::fit(nrow, ncol, x, ldx, irt, ifrq, ifix, icen, istrat, maxit, eps, ratio, nclvar, indcl,
-           nef, nvef, indef, init, itie, iprint, maxcl, nclval, clval, ncoef, coef, ldcoef,
-           aloglk, cov, ldcov, cmean, case_stats, ldcase, step, istnum, nmiss);
+           nef, nvef, indef, init, itie, cox::kOneAtATimeTies, iprint, maxcl, nclval, clval,
+           ncoef, coef, ldcoef, aloglk, cov, ldcov, cmean, case_stats, ldcase, step, istnum,
+           nmiss);
+}
+
+void PHGLM(int nrow, int ncol, float* x, int ldx, int irt, int ifrq,
+           int ifix, int icen, int istrat, int maxit, float eps, float ratio,
+           int nclvar, const int* indcl, int nef, const int* nvef,
+           const int* indef, int init, TieMethod ties, int iprint, int maxcl,
+           int* nclval, float* clval, int& ncoef, float* coef, int ldcoef,
+           float& aloglk, float* cov, int ldcov, float* cmean,
+           float* case_stats, int ldcase, float* step, int* istnum,
+           int& nmiss) {
+  cox::fit(nrow, ncol, x, ldx, irt, ifrq, ifix, icen, istrat, maxit, eps, ratio, nclvar, indcl,
+           nef, nvef, indef, init, static_cast<int>(ties), cox::kEfronTies, iprint, maxcl,
+           nclval, clval, ncoef, coef, ldcoef, aloglk, cov, ldcov, cmean, case_stats, ldcase,
+           step, istnum, nmiss);
+}
+
+void PHGLM(int nrow, int ncol, double* x, int ldx, int irt, int ifrq,
+           int ifix, int icen, int istrat, int maxit, double eps, double ratio,
+           int nclvar, const int* indcl, int nef, const int* nvef,
+           const int* indef, int init, TieMethod ties, int iprint, int maxcl,
+           int* nclval, double* clval, int& ncoef, double* coef, int ldcoef,
+           double& aloglk, double* cov, int ldcov, double* cmean,
+           double* case_stats, int ldcase, double* step, int* istnum,
+           int& nmiss) {
+  cox::fit(nrow, ncol, x, ldx, irt, ifrq, ifix, icen, istrat, maxit, eps, ratio, nclvar, indcl,
+           nef, nvef, indef, init, static_cast<int>(ties), cox::kEfronTies, iprint, maxcl,
+           nclval, clval, ncoef, coef, ldcoef, aloglk, cov, ldcov, cmean, case_stats, ldcase,
+           step, istnum, nmiss);
 }
 
 }  // namespace coxpct

@@ -28,6 +28,19 @@
 //   COMB      the entries with d != 0 to the front of ue, re, de, se.
 //   ESTIMATE  s0, s1, zb = s1/s0 at ue(1..ne); whole extents cleared; a
 //             time with no row at risk keeps zeros.
+//
+// For a fit with Efron's ties the curve takes its steps from one more
+// routine, over the rows of one stratum, with frequencies f (null: every
+// frequency 1; a row whose frequency is not positive takes no part):
+//
+//   efron_increments  at ue(1..ne) (COMB's event times), haz: the hazard's
+//             increment at the linear predictors' centre, hvar: the
+//             increment of the running sum of its variance, zb: the
+//             covariate means with which the curve's gradient term grows by
+//             (z - zb) haz; Efron's terms for the d failures tied at a
+//             time, as R's survfit takes them for an Efron fit (d = 1:
+//             Breslow's f/S0, f/S0^2 and S1/S0). Whole extents cleared; a
+//             time without a failure keeps zeros. O(n nc).
 #pragma once
 
 namespace coxpct {
@@ -48,5 +61,10 @@ void ESTIMATE(int ne, int n, int nc, int m, const float* a, const float* ue,
               float* s0, float* s1, float* zb, const float* w);
 void ESTIMATE(int ne, int n, int nc, int m, const double* a, const double* ue,
               double* s0, double* s1, double* zb, const double* w);
+void efron_increments(int ne, int n, int nc, int m, const float* a, const float* ue,
+                      const float* w, const float* f, float* haz, float* hvar, float* zb);
+void efron_increments(int ne, int n, int nc, int m, const double* a, const double* ue,
+                      const double* w, const double* f, double* haz, double* hvar,
+                      double* zb);
 
 }  // namespace coxpct

@@ -155,6 +155,11 @@ const CheckCase kCases[] = {
      {"TERMINAL ERROR 19 from P2GLM. ITIE = 2. ITIE must be greater than or "
       "equal to 0 and less than or equal to 1."},
      true},
+    // The entry that names its tie method accepts Efron's, and no more.
+    {"NamedTieMethodBeyondEfron", [](CoxFit& f) { f.ties = static_cast<TieMethod>(3); },
+     {"TERMINAL ERROR 19 from P2GLM. ITIE = 3. ITIE must be greater than or "
+      "equal to 0 and less than or equal to 2."},
+     true},
     {"IprintThree", [](CoxFit& f) { f.iprint = 3; },
      {"TERMINAL ERROR 20 from P2GLM. IPRINT = 3. IPRINT must be greater than "
       "or equal to 0 and less than or equal to 2."},
@@ -228,6 +233,7 @@ TEST(ArgumentCheck, AcceptsTheBoundaryValues) {
       [](CoxFit& f) { f.eps = 0.0f; },
       [](CoxFit& f) { f.maxit = 0; f.init = 1; },
       [](CoxFit& f) { f.maxcl = 0; },
+      [](CoxFit& f) { f.ties = TieMethod::kEfron; },
       [](CoxFit& f) { f.icen = 0; f.ifrq = 3; f.ifix = 0; },
       [](CoxFit& f) { f.ldx = 8; f.x.resize(8 * 5, 7.0f); },
   };

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -55,6 +56,9 @@ struct BasicCoxFit {
   std::vector<int> indef;
   int init = 0;
   int itie = 0;
+  // When set, the fit goes through the entry that names its tie method,
+  // and itie is not read.
+  std::optional<TieMethod> ties;
   int iprint = 0;
   int maxcl = 10;
 
@@ -111,6 +115,14 @@ struct BasicCoxFit {
   }
 
   void run() {
+    if (ties) {
+      PHGLM(nrow, ncol, x.data(), ldx, irt, ifrq, ifix, icen, istrat, maxit,
+            eps, ratio, nclvar, indcl.data(), nef, nvef.data(), indef.data(),
+            init, *ties, iprint, maxcl, nclval.data(), clval.data(), ncoef,
+            coef.data(), ldcoef, aloglk, cov.data(), ldcov, cmean.data(),
+            cases.data(), ldcase, step.data(), istnum.data(), nmiss);
+      return;
+    }
     PHGLM(nrow, ncol, x.data(), ldx, irt, ifrq, ifix, icen, istrat, maxit,
           eps, ratio, nclvar, indcl.data(), nef, nvef.data(), indef.data(),
           init, itie, iprint, maxcl, nclval.data(), clval.data(), ncoef,

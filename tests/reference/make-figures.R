@@ -24,9 +24,9 @@
 #
 # HVAR the running sum of the increments over the risk-set sums, HGRAD the
 # running sum of (z - risk-set mean) times the increments, V coxph's
-# covariance: for Breslow fits Breslow's increments, for Efron fits the
-# increments, variance terms and means that R's survfit uses for an Efron
-# fit. Without covariates a curve is the product-limit estimate and its
+# model-based covariance: for Breslow fits Breslow's increments, for Efron
+# fits the increments, variance terms and means that R's survfit uses for
+# an Efron fit. Without covariates a curve is the product-limit estimate and its
 # variance Greenwood's. Every step is checked against survfit (and the fits
 # against a direct evaluation of the partial likelihood) before anything
 # is written; a check that fails stops the script.
@@ -641,6 +641,14 @@ strata_in <- function(gf) vapply(gf$tables, `[[`, "", "stratum")
 
 fit_group <- function(m, gd, ties) {
   fit <- fit_cox(gd, ties)
+  # With weights that are not whole numbers coxph reports the robust
+  # variance and keeps the model-based one, the inverse of the information,
+  # as naive.var. The figures are the model-based ones, as the program's
+  # (and survfit then gives the curve's model-based variance).
+  if (!is.null(fit$naive.var)) {
+    fit$var <- fit$naive.var
+    fit$naive.var <- NULL
+  }
   p <- ncol(gd$x)
   beta <- if (p) unname(coef(fit)) else numeric()
   cov <- if (p) unname(fit$var) else matrix(0, 0, 0)
@@ -870,6 +878,55 @@ check_factor_formula <- function(m, gf, categorical, ties) {
 }
 
 # ---------------------------------------------------------------------------
+# Per-row residuals of a fit: each row's expected number of events (its
+# status less coxph's martingale residual: exp(beta . x) times the
+# cumulative hazard at its time, a failure tied under Efron's ties holding
+# only its own share of its time's terms), and each failure's influence
+# r' V r, r its Schoenfeld residual x - mean: the risk set's mean S1/S0
+# (Breslow), or the mean of Efron's d terms (S1 - c S1d)/(S - c Sd),
+# c = k/d. Written for the models named here, in the rows' order in the
+# fixture among the group's used rows.
+
+residual_models <- c("veteran", "hand", "ties", "veteran_celltype", "veteran_strata",
+                     "strata_factor_weights", "weights_integer", "weights_real")
+
+schoenfeld_means <- function(gd, beta, ties) {
+  p <- ncol(gd$x)
+  r <- gd$w * exp(drop(gd$x %*% beta))
+  means <- matrix(NA, length(gd$time), p)
+  for (i in which(gd$status == 1)) {
+    same <- gd$stratum == gd$stratum[i]
+    risk <- same & gd$time >= gd$time[i]
+    dead <- same & gd$time == gd$time[i] & gd$status == 1
+    d <- sum(dead)
+    f <- if (ties == "efron") (0:(d - 1)) / d else 0
+    s0 <- sum(r[risk]) - f * sum(r[dead])
+    s1 <- outer(rep(1, length(f)), colSums(r[risk] * gd$x[risk, , drop = FALSE])) -
+      outer(f, colSums(r[dead] * gd$x[dead, , drop = FALSE]))
+    means[i, ] <- colMeans(s1 / s0)
+  }
+  means
+}
+
+fit_residuals <- function(gf, ties) {
+  gd <- gf$data
+  what <- paste(gd$group, ties)
+  expected <- gd$status - unname(residuals(gf$fit, type = "martingale"))
+  check(near(sum(gd$w * expected), sum(gd$w * gd$status), 1e-10),
+        paste(what, "expected events sum to the events"))
+  failed <- gd$status == 1
+  r <- gd$x - schoenfeld_means(gd, gf$beta, ties)
+  # coxph's Schoenfeld residuals are the same vectors, in its own order.
+  theirs <- matrix(residuals(gf$fit, type = "schoenfeld"), ncol = ncol(gd$x))
+  ours <- r[failed, , drop = FALSE]
+  sorted <- function(m) m[do.call(order, as.data.frame(round(m, 8))), , drop = FALSE]
+  check(near(sorted(ours), sorted(theirs), 1e-9), paste(what, "Schoenfeld residuals"))
+  influence <- rep(NA, length(gd$time))
+  influence[failed] <- rowSums((r[failed, , drop = FALSE] %*% gf$cov) * r[failed, , drop = FALSE])
+  list(expected = expected, influence = influence)
+}
+
+# ---------------------------------------------------------------------------
 # Every model, every group
 
 figures <- new.env()
@@ -960,6 +1017,12 @@ for (m in models) {
       check_survfit(m, gf, categorical, ties)
       check_factor_formula(m, gf, categorical, ties)
       emit_fit(m, ties, gf)
+      if (m$id %in% residual_models) {
+        res <- fit_residuals(gf, ties)
+        emit("residuals", model = m$id, ties = ties, group = gf$data$group,
+             row = seq_along(res$expected), status = gf$data$status,
+             expected = res$expected, influence = res$influence)
+      }
     }
     curves <- list()
     for (point_id in names(m$points)) {
@@ -1106,6 +1169,6 @@ write_figures <- function(name) {
 }
 
 for (name in c("models", "points", "fits", "coefficients", "covariance", "hazard", "curves",
-               "percentiles", "differences")) {
+               "percentiles", "differences", "residuals")) {
   write_figures(name)
 }

@@ -89,8 +89,12 @@ class FigureTable {
   };
 
   // figures/NAME.csv.
-  explicit FigureTable(const std::string& name) : name_(name + ".csv") {
-    const std::string path = reference_figures_path(name);
+  explicit FigureTable(const std::string& name)
+      : FigureTable(reference_figures_path(name), name + ".csv") {}
+
+  // Any CSV file with a header line (a data fixture), named in messages by
+  // `name`.
+  FigureTable(const std::string& path, const std::string& name) : name_(name) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
     dataset::for_each_record(in, path, ',', [this](const dataset::Record& record) {
