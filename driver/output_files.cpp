@@ -69,6 +69,7 @@ PassEnd pass_end(PassOutcome outcome) {
     case PassOutcome::kNothingAccepted: return PassEnd::kEmptyInterval;
     case PassOutcome::kGroup1NotComputable: return PassEnd::kGroup1NotComputable;
     case PassOutcome::kGroup2NotComputable: return PassEnd::kGroup2NotComputable;
+    case PassOutcome::kDifferenceNotComputable: return PassEnd::kDifferenceNotComputable;
   }
   return PassEnd::kEmptyInterval;
 }
@@ -81,7 +82,8 @@ GroupStages console_stages(PassEnd end) {
     case PassEnd::kGroup2OutOfRange: return {GroupStage::kComplete, GroupStage::kCurve};
     case PassEnd::kReported:
     case PassEnd::kEmptyInterval:
-    case PassEnd::kGridTooWide: break;
+    case PassEnd::kGridTooWide:
+    case PassEnd::kDifferenceNotComputable: break;
   }
   return {};
 }

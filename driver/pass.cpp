@@ -1,5 +1,6 @@
 #include "driver/pass.h"
 
+#include <cmath>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -195,11 +196,33 @@ PassOutcome report_exact_limits(const RunData& run, GroupFits& fits, const Dista
   return PassOutcome::kReported;
 }
 
+// A difference, or a limit of its interval as the report shows it, beyond
+// single precision: the line would show an infinity as a result.
+bool is_shown_finite(double value) { return std::isfinite(f32(value)); }
+
+bool exact_limits_are_representable(const GroupFits& fits) {
+  for (const auto& limits : {fits.exact.ci95, fits.exact.ci90}) {
+    if (limits && !(is_shown_finite(limits->lower) && is_shown_finite(limits->upper))) return false;
+  }
+  return true;
+}
+
+PassOutcome difference_not_computable(GroupFits& fits) {
+  fits.difference.reset();
+  fits.exact = {};
+  write_difference_not_representable_message();
+  return PassOutcome::kDifferenceNotComputable;
+}
+
 PassOutcome search_and_report(const RunData& run, GroupFits& fits, float level,
                               const PassOptions& options) {
+  if (!std::isfinite(*fits.difference)) return difference_not_computable(fits);
   const Distances d{standardised_distances(fits.group1, level),
                     standardised_distances(fits.group2, level)};
   find_limits_without_grid(run, fits, d);
+  if (options.exact_limits && !exact_limits_are_representable(fits)) {
+    return difference_not_computable(fits);
+  }
   add_warnings(fits, tail_warnings(fits.group1, fits.group2));
   add_warnings(fits, percentile_time_warnings(1, fits.group1, fits.percentile1));
   add_warnings(fits, percentile_time_warnings(2, fits.group2, fits.percentile2));

@@ -27,6 +27,9 @@ enum class PassOutcome {
                          // variance of its curve cannot be represented in
                          // single precision; a message was printed; ask again
   kGroup2NotComputable,
+  kDifferenceNotComputable,  // both times known, but their difference or a
+                             // limit of its interval is beyond single
+                             // precision; a message was printed; ask again
 };
 
 // The first and last accepted candidates at one level, and the sides of

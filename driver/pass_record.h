@@ -35,6 +35,9 @@ enum class PassEnd {
                          // curve; group 2 not reached
   kGroup2NotComputable,  // group 1 complete; group 2 as group 1 above; no
                          // difference
+  kDifferenceNotComputable,  // both groups complete, but the difference or a
+                             // limit of its interval is beyond single
+                             // precision: no intervals; the run asked again
 };
 
 // One row of a fit's coefficient table, named after its covariate.

@@ -65,6 +65,10 @@ void write_grid_too_wide_message(double candidates, std::int64_t largest);
 // beyond every range of single-precision times.
 std::string candidate_count_text(double candidates);
 
+// The difference of the percentile times, or a limit of its interval, lies
+// beyond single precision; then an empty line.
+void write_difference_not_representable_message();
+
 // The covariate values give group `group` an exp(XB) of 0 or infinity in
 // single precision; then an empty line.
 void write_covariates_too_far_message(int group);

@@ -58,6 +58,7 @@ const char* outcome_name(PassEnd end) {
     case PassEnd::kGroup2OutOfRange: return "group2_out_of_range";
     case PassEnd::kEmptyInterval: return "empty_interval";
     case PassEnd::kGridTooWide: return "grid_too_wide";
+    case PassEnd::kDifferenceNotComputable: return "difference_not_computable";
     case PassEnd::kGroup1NotComputable: return "group1_not_computable";
     case PassEnd::kGroup2NotComputable: return "group2_not_computable";
   }

@@ -16,7 +16,9 @@
 //     "exact_ci95", "exact_ci90", "warnings" }
 // "outcome" is one of "reported", "group1_out_of_range",
 // "group2_out_of_range", "empty_interval", "grid_too_wide",
-// "group1_not_computable", "group2_not_computable". A group is null when
+// "group1_not_computable", "group2_not_computable",
+// "difference_not_computable" (the difference or a limit beyond single
+// precision: no difference and no intervals). A group is null when
 // the pass ended before its fit, otherwise
 //   { "log_likelihood",
 //     "coefficients": [ { "name", "coefficient", "standard_error", "z",

@@ -321,7 +321,8 @@ class Session {
       case PassOutcome::kGroup2OutOfRange:
       case PassOutcome::kGridTooWide:
       case PassOutcome::kGroup1NotComputable:
-      case PassOutcome::kGroup2NotComputable: return State::kAskCovariates;
+      case PassOutcome::kGroup2NotComputable:
+      case PassOutcome::kDifferenceNotComputable: return State::kAskCovariates;
       case PassOutcome::kNothingAccepted: stop_at_empty_interval();
     }
     return State::kEnd;

@@ -446,6 +446,7 @@ TEST(PassEnd, FollowsTheOutcomeOfThePass) {
   EXPECT_EQ(pass_end(PassOutcome::kNothingAccepted), PassEnd::kEmptyInterval);
   EXPECT_EQ(pass_end(PassOutcome::kGroup1NotComputable), PassEnd::kGroup1NotComputable);
   EXPECT_EQ(pass_end(PassOutcome::kGroup2NotComputable), PassEnd::kGroup2NotComputable);
+  EXPECT_EQ(pass_end(PassOutcome::kDifferenceNotComputable), PassEnd::kDifferenceNotComputable);
   EXPECT_FALSE(pass_gets_plot(PassEnd::kGroup1NotComputable));
   EXPECT_FALSE(pass_gets_plot(PassEnd::kGroup2NotComputable));
   EXPECT_TRUE(pass_gets_plot(PassEnd::kReported));

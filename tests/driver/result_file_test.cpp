@@ -274,6 +274,7 @@ TEST(ResultDocument, NamesEveryOutcome) {
       {PassEnd::kGridTooWide, "grid_too_wide"},
       {PassEnd::kGroup1NotComputable, "group1_not_computable"},
       {PassEnd::kGroup2NotComputable, "group2_not_computable"},
+      {PassEnd::kDifferenceNotComputable, "difference_not_computable"},
   };
   for (const Case& c : cases) {
     RunRecord run = hand_run();
