@@ -79,6 +79,17 @@ std::string terminal_safe(std::string_view text) {
   return shown;
 }
 
+std::string terminal_safe_lines(std::string_view text) {
+  std::string shown;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    shown += terminal_safe(text.substr(start, end - start));
+    if (end < text.size()) shown += '\n';
+    start = end + 1;
+  }
+  return shown;
+}
+
 std::string valid_utf8(std::string_view text) {
   std::string valid;
   valid.reserve(text.size());

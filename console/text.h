@@ -39,6 +39,9 @@ std::string right_aligned(std::string_view text, int width, Overflow overflow);
 // the data reaches the terminal, and a line stays one line. Text already
 // shown this way is unchanged.
 std::string terminal_safe(std::string_view text);
+// The same for a text of several lines: each line as terminal_safe shows
+// it, the line ends kept.
+std::string terminal_safe_lines(std::string_view text);
 
 // `text` with each sequence that is not UTF-8 replaced by U+FFFD, the
 // replacement character: text for a document that must be UTF-8 (the

@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
   describe_options(app, options);
   // A parse error quotes the arguments, which may hold any bytes.
   app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
-    return coxpct::text::terminal_safe(CLI::FailureMessage::simple(failed, e));
+    return coxpct::text::terminal_safe_lines(CLI::FailureMessage::simple(failed, e));
   });
   std::atexit(check_standard_output);
   try {

@@ -36,6 +36,12 @@ TEST(TerminalSafe, WritesEveryByteThatActsOnTheTerminalAsHex) {
   }
 }
 
+TEST(TerminalSafe, KeepsTheLineEndsOfAMessageOfSeveralLines) {
+  EXPECT_EQ(terminal_safe_lines("bad \x1B[2J\nRun with --help.\n"), "bad \\x1B[2J\nRun with --help.\n");
+  EXPECT_EQ(terminal_safe_lines("one\x07"), "one\\x07");
+  EXPECT_EQ(terminal_safe_lines(""), "");
+}
+
 TEST(Shortened, CutsAtACharacterBoundaryAndSaysSo) {
   EXPECT_EQ(shortened(std::string(80, 'x')), std::string(80, 'x'));
   EXPECT_EQ(shortened(std::string(81, 'x')), std::string(80, 'x') + "\xE2\x80\xA6");

@@ -162,6 +162,8 @@ expect "a long column name asked for" 1 \
 "$program" --bogus $'\e[2J' < /dev/null > out.txt 2> err.txt
 grep -q $'\e' err.txt && fail "an unknown option" "a control byte reached standard error: $(cat -v err.txt)"
 grep -qF '\x1B[2J' err.txt || fail "an unknown option" "the argument is not shown: $(cat -v err.txt)"
+[ "$(tail -n 1 err.txt)" = "Run with --help for more information." ] ||
+  fail "an unknown option" "the message lost its lines: $(cat -v err.txt)"
 
 # The report of a run names its groups from the data: no byte of it acts on
 # the terminal, and the table keeps its columns aligned.
