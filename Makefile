@@ -4,14 +4,19 @@
 #   make check   build everything and run every test: the plain build, the
 #                same suite under AddressSanitizer and UBSan, a short run of
 #                every fuzz target over its seed corpus, the Debian
-#                package built, listed and run, and the READMEs checked
-#                against the tree and the program
+#                package built, listed and run, the READMEs checked
+#                against the tree and the program, and the R and Python
+#                front ends checked against the freshly built program
 # Installing:
 #   make install [PREFIX=/usr/local] [DESTDIR=...]
 #                the program, its manual page, the README, the example and
 #                the copyright file
 #   make uninstall [PREFIX=/usr/local] [DESTDIR=...]
 #                removes what make install put there
+#   make install-r [R_LIBRARY=...]
+#                the R package coxpct (bindings/r) into R's library
+#   make install-python [PYTHON=...] [PIP_OPTIONS=...]
+#                the Python package coxpct (bindings/python) with pip, offline
 #   make package the Debian package coxpct_VERSION_ARCH.deb, here
 # And for a longer hunt:
 #   make fuzz    run every fuzz target for FUZZ_SECONDS (60) seconds each
@@ -24,8 +29,16 @@ PROGRAM_BUILD ?= build-program
 ASAN_BUILD    ?= build-asan
 FUZZ_BUILD    ?= build-fuzz
 PACKAGE_BUILD ?= build-package
+BINDINGS_BUILD ?= $(BUILD)/bindings
 PREFIX        ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+
+# The front ends' Python: Debian's, for which python3-pytest, python3-pandas
+# and python3-setuptools install (a python3 of pyenv on the PATH has none of
+# them).
+PYTHON      ?= /usr/bin/python3
+R_LIBRARY   ?=
+PIP_OPTIONS ?=
 
 FUZZ_CXX           ?= clang++
 FUZZ_SECONDS       ?= 60
@@ -46,9 +59,9 @@ MAKEFLAGS += --no-print-directory
 # installed.
 PROGRAM_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DCOXPCT_TESTS=OFF -DCOXPCT_BENCH=OFF
 
-.PHONY: all deps deps-build deps-package build program demo install uninstall package \
-        check check-plain check-asan check-fuzz check-package check-docs \
-        fuzz fuzz-build bench reference clean
+.PHONY: all deps deps-build deps-package deps-bindings build program demo install uninstall \
+        install-r install-python package check check-plain check-asan check-fuzz check-package \
+        check-docs check-bindings fuzz fuzz-build bench reference clean
 
 all: build
 
@@ -60,6 +73,9 @@ deps-package:
 
 deps:
 	@scripts/ensure-deps.sh check
+
+deps-bindings:
+	@scripts/ensure-deps.sh bindings
 
 build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCOXPCT_TESTS=ON -DCOXPCT_BENCH=ON >/dev/null
@@ -81,6 +97,17 @@ install: program
 uninstall: program
 	@cmake --build $(PROGRAM_BUILD) --target uninstall
 
+# The front ends; each needs the program (make install, or the package).
+install-r: deps-bindings
+	R CMD INSTALL $(if $(R_LIBRARY),--library=$(R_LIBRARY)) bindings/r
+
+# pip builds in the folder it installs from: a copy keeps the tree clean.
+# Debian's own python3 refuses packages outside apt: give PYTHON of a
+# virtual environment, or PIP_OPTIONS="--user --break-system-packages".
+install-python: deps-bindings
+	@copy=$$(mktemp -d) && trap 'rm -rf "$$copy"' EXIT && cp -r bindings/python "$$copy/" && \
+	  $(PYTHON) -m pip install --no-build-isolation --no-deps $(PIP_OPTIONS) "$$copy/python"
+
 # The package installs under /usr, whatever PREFIX says.
 package: deps-package
 	@cmake -S . -B $(PACKAGE_BUILD) $(PROGRAM_OPTIONS) >/dev/null
@@ -90,7 +117,7 @@ package: deps-package
 	@cp $(PACKAGE_BUILD)/packages/coxpct_*.deb .
 	@ls coxpct_*.deb
 
-check: check-plain check-asan check-fuzz check-package check-docs
+check: check-plain check-asan check-fuzz check-package check-docs check-bindings
 
 check-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -128,6 +155,31 @@ check-package: deps-package
 # sanitizer, fuzzing and package folders they name are there too).
 check-docs: build program
 	@scripts/check-docs
+
+# Both front ends against the program just built: R CMD check of the R
+# package (its examples and testthat tests; a warning fails as an error
+# does), then the Python package installed offline into a virtual
+# environment that sees Debian's packages, and its pytest tests run on the
+# installed copy.
+BINDINGS_ENV = COXPCT=$(abspath $(BUILD))/driver/coxpct COXPCT_SOURCE_DIR=$(CURDIR)
+# R CMD check looks for the package's dependencies in R's repositories as
+# well: an empty one of its own keeps it off the network.
+check-bindings: build deps-bindings
+	@rm -rf $(BINDINGS_BUILD) && mkdir -p $(BINDINGS_BUILD)/no-repository/src/contrib
+	@: > $(BINDINGS_BUILD)/no-repository/src/contrib/PACKAGES
+	@echo 'options(repos = c(none = "file://$(abspath $(BINDINGS_BUILD))/no-repository"))' \
+	  > $(BINDINGS_BUILD)/profile.R
+	cd $(BINDINGS_BUILD) && R CMD build $(CURDIR)/bindings/r >/dev/null && \
+	  $(BINDINGS_ENV) R_PROFILE_USER=$(abspath $(BINDINGS_BUILD))/profile.R _R_CHECK_FORCE_SUGGESTS_=true \
+	  R CMD check --no-manual coxpct_*.tar.gz
+	@grep -Eq '^Status: (OK|[0-9]+ NOTEs?)$$' $(BINDINGS_BUILD)/coxpct.Rcheck/00check.log || \
+	  { echo "R CMD check of bindings/r did not pass cleanly"; exit 1; }
+	@$(PYTHON) -m venv --system-site-packages $(BINDINGS_BUILD)/venv
+	@cp -r bindings/python $(BINDINGS_BUILD)/python-source
+	@$(BINDINGS_BUILD)/venv/bin/python -m pip install --quiet --no-build-isolation --no-deps --no-index \
+	  $(BINDINGS_BUILD)/python-source
+	cd $(BINDINGS_BUILD) && $(BINDINGS_ENV) PYTHONDONTWRITEBYTECODE=1 \
+	  venv/bin/python -m pytest -p no:cacheprovider -q $(CURDIR)/bindings/python/tests
 
 fuzz: fuzz-build
 	@for t in $(FUZZ_TARGETS); do \

@@ -8,6 +8,7 @@
 #   scripts/ensure-deps.sh reference R and its survival package alone, which
 #                                    regenerate the committed reference
 #                                    figures (make reference; no test runs R)
+#   scripts/ensure-deps.sh bindings  the R and Python front ends' tests and installs
 # Packages named after the set are added to it.
 # While another program holds the package manager's lock (an apt-get of its
 # own, unattended upgrades), it waits for the lock, at most
@@ -15,7 +16,7 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 build|package|check|reference [PACKAGE...]" >&2
+  echo "usage: $0 build|package|check|reference|bindings [PACKAGE...]" >&2
   exit 2
 }
 [ "$#" -ge 1 ] || usage
@@ -36,6 +37,8 @@ package_set=(dpkg-dev file)
 # quick coverage study.
 check_set=(libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils librsvg2-bin libpng-dev
            clang libclang-rt-dev man-db python3)
+bindings_set=(r-base-core r-cran-jsonlite r-cran-testthat r-cran-survival python3-pytest python3-pandas
+              python3-setuptools python3-wheel python3-pip python3-venv)
 
 # R with its survival package, for tests/reference/make-figures.R only.
 reference_set=(r-base-core r-cran-survival)
@@ -45,6 +48,7 @@ case "$set_name" in
   package) packages=("${build_set[@]}" "${package_set[@]}") ;;
   check) packages=("${build_set[@]}" "${package_set[@]}" "${check_set[@]}") ;;
   reference) packages=("${reference_set[@]}") ;;
+  bindings) packages=("${bindings_set[@]}") ;;
   *) usage ;;
 esac
 packages+=("$@")

@@ -1,0 +1,4 @@
+library(testthat)
+library(coxpct)
+
+test_check("coxpct")
