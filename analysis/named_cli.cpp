@@ -129,8 +129,9 @@ std::vector<std::string> list_items(const std::vector<std::string>& texts, const
   for (const std::string& text : texts) {
     const std::optional<std::vector<std::string>> fields = dataset::fields_of_line(text);
     if (!fields) {
-      throw UsageError(option + " " + text::shortened(text) + ": malformed quoting (an item holding a comma is "
-                       "enclosed in quotes, its own quotes doubled)");
+      throw UsageError(option + " " + text::shortened(text) + ": a quoted item is not closed, or a line "
+                       "ends outside quotes (an item holding a comma is enclosed in quotes, its own "
+                       "quotes doubled)");
     }
     for (std::size_t k = 0; k < fields->size(); ++k) {
       if ((*fields)[k].empty()) {

@@ -19,8 +19,9 @@ std::string in_quotes(const std::string& text) { return "\"" + text::shortened(t
 std::vector<std::string> settings_of(const std::string& at) {
   std::optional<std::vector<std::string>> fields = dataset::fields_of_line(at);
   if (!fields) {
-    throw UsageError("--at " + text::shortened(at) + ": malformed quoting (a setting holding a comma is enclosed in "
-                     "quotes, its own quotes doubled)");
+    throw UsageError("--at " + text::shortened(at) + ": a quoted setting is not closed, or a line ends "
+                     "outside quotes (a setting holding a comma is enclosed in quotes, its own quotes "
+                     "doubled)");
   }
   return std::move(*fields);
 }

@@ -6,7 +6,6 @@
 #include <array>
 #include <exception>
 #include <memory>
-#include <sstream>
 #include <utility>
 
 #include "dataset/data_error.h"
@@ -50,9 +49,15 @@ long long line_breaks_in(std::string_view text) {
 // has returned.
 class RecordParser {
  public:
-  RecordParser(const std::string& name, char separator, const std::function<void(const Record&)>& on_record)
+  // Strict, a quote inside an unquoted field or after a closing quote is
+  // malformed quoting; lenient, it is part of the field. Either way a
+  // quoted field must be closed.
+  enum class Quoting { kStrict, kLenient };
+  RecordParser(const std::string& name, char separator, const std::function<void(const Record&)>& on_record,
+               Quoting quoting = Quoting::kStrict)
       : name_(name), on_record_(on_record) {
-    if (csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL) != 0) {
+    const unsigned char strict = quoting == Quoting::kStrict ? CSV_STRICT : 0;
+    if (csv_init(&parser_, strict | CSV_STRICT_FINI | CSV_REPALL_NL) != 0) {
       throw DataError(name_ + ": cannot start the CSV parser");
     }
     csv_set_delim(&parser_, static_cast<unsigned char>(separator));
@@ -239,12 +244,29 @@ char for_each_record(std::istream& in, const std::string& name, std::optional<ch
 }
 
 std::optional<std::vector<std::string>> fields_of_line(std::string_view text, char separator) {
-  std::istringstream in{std::string(text)};
   std::vector<std::vector<std::string>> records;
+  const std::function<void(const Record&)> keep = [&records](const Record& record) {
+    records.emplace_back(record.fields.begin(), record.fields.end());
+  };
+  // Strictly first: a quoted field that is not closed makes the line no
+  // list. A quote inside a field, which strict reading refuses, makes it
+  // read again leniently, the quote part of the field.
+  RecordParser strict("the line", separator, keep);
+  bool quote_inside = false;
   try {
-    for_each_record(in, "the line", separator, [&records](const Record& record) {
-      records.emplace_back(record.fields.begin(), record.fields.end());
-    });
+    strict.feed(text);
+  } catch (const DataError&) {
+    quote_inside = true;
+  }
+  try {
+    if (quote_inside) {
+      records.clear();
+      RecordParser lenient("the line", separator, keep, RecordParser::Quoting::kLenient);
+      lenient.feed(text);
+      lenient.finish();
+    } else {
+      strict.finish();
+    }
   } catch (const DataError&) {
     return std::nullopt;
   }

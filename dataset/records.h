@@ -53,9 +53,11 @@ char for_each_record(std::istream& in, const std::string& name, std::optional<ch
 
 // The fields of one line of text, as a record of a data file is read: a
 // field holding the separator is enclosed in quotes, its own quotes
-// doubled ("\"a,b\",c" gives a,b and c). Empty fields are kept: "" is one
-// empty field, "a," two. Nothing for malformed quoting or a line break
-// outside quotes. For lists given on the command line.
+// doubled ("\"a,b\",c" gives a,b and c); a quote anywhere but at the start
+// of a field is part of it (bras "essai" is one name). Empty fields are
+// kept: "" is one empty field, "a," two. Nothing for a quoted field that is
+// not closed, or a line break outside quotes. For lists given on the
+// command line.
 std::optional<std::vector<std::string>> fields_of_line(std::string_view text, char separator = ',');
 
 }  // namespace coxpct::dataset

@@ -154,8 +154,10 @@ TEST(FieldsOfLine, ReadsOneLineAsARecord) {
       {"a,", Fields{"a", ""}},
       {",", Fields{"", ""}},
       {"", Fields{""}},
-      {"a\"b", std::nullopt},
+      {"a\"b", Fields{"a\"b"}},
+      {"bras \"essai\",age", Fields{"bras \"essai\"", "age"}},
       {"\"a", std::nullopt},
+      {"\"a,b", std::nullopt},
       {"a\nb", std::nullopt},
   };
   for (const auto& [text, fields] : cases) EXPECT_EQ(fields_of_line(text), fields) << text;

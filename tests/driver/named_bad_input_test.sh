@@ -127,9 +127,9 @@ expect "an empty last p" 3 '--p "0.5,": item 2 is empty' "$two_groups" "${named[
 expect "an empty first p" 3 '--p ",0.5": item 1 is empty' "$two_groups" "${named[@]}" --p ,0.5
 expect "an empty last covariate" 3 '--covariates "age,": item 2 is empty' \
   "$two_groups" "${named[@]}" --covariates age,
-expect "a covariate list with a stray quote" 3 \
-  '--covariates a"ge: malformed quoting (an item holding a comma is enclosed in quotes, its own quotes doubled)' \
-  "$two_groups" "${named[@]}" --covariates 'a"ge'
+expect "a covariate list with a quote not closed" 3 \
+  '--covariates "ag: a quoted item is not closed, or a line ends outside quotes (an item holding a comma is enclosed in quotes, its own quotes doubled)' \
+  "$two_groups" "${named[@]}" --covariates '"ag'
 expect "p that rounds to 1" 3 \
   '--p 0.99999999: each p must lie strictly between 0 and 1 (it rounds to 1 in single precision)' \
   "$two_groups" "${named[@]}" --p 0.99999999
