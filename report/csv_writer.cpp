@@ -21,7 +21,7 @@ bool is_written_number(std::string_view text) {
 }  // namespace
 
 std::string formula_guarded(std::string_view text) {
-  constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+  constexpr std::string_view kFormulaStarts = "=+-@\t\r'";
   const bool formula = !text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos;
   if (!formula || is_written_number(text)) return std::string(text);
   return "'" + std::string(text);

@@ -6,8 +6,10 @@
 // carriage return as a formula, so a text field from the data could run
 // one when the table is opened (=HYPERLINK(...), @SUM(...)): such a text
 // field is written with a leading ' (the usual guard), which spreadsheets
-// show as text. A number (-1.5, -3e-05) is written as it is; "+1" is text,
-// as the table never writes a number so.
+// show as text. So is a text that begins with ' itself, so that a program
+// reading the table takes one leading ' off every field and has the text
+// back. A number (-1.5, -3e-05) is written as it is; "+1" is text, as the
+// table never writes a number so.
 #pragma once
 
 #include <ostream>

@@ -48,6 +48,7 @@ TEST(CsvField, WritesTextThatLooksLikeAFormulaAsText) {
       {"-3e-05", "-3e-05"},
       {"-", "'-"},
       {"a=1", "a=1"},
+      {"'quoted", "''quoted"},
       {"1", "1"},
   };
   for (const auto& [text, field] : cases) EXPECT_EQ(csv_field(text), field) << text;
