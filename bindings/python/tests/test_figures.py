@@ -35,7 +35,7 @@ CASES = {
                    "--limits=grid"]),
 }
 
-TEXT_COLUMNS = {"group1", "group2", "limits", "outcome", "note"}
+TEXT_COLUMNS = {"group1", "group2", "limits", "outcome", "note", "open_limits", "warnings"}
 
 
 def records(result_rows):

@@ -89,7 +89,7 @@ def test_the_result_files_are_read_whatever_fields_they_gain_or_lack(with_pandas
     assert [row["upper95"] for row in results] == [None, None]
     assert [row["extra"] for row in results] == ["x", "y"]
     assert [row["group1"] for row in results] == ["1", "1"]
-    assert [row["warnings"] for row in results] == ["the upper limit is open", ""]
+    assert [row["warning_text"] for row in results] == ["the upper limit is open", ""]
     assert [row["covariate_set"] for row in results] == [1, 2]
     fits = r.fits.to_dict("records") if with_pandas else r.fits
     assert fits[0]["covariate"] == "age" and fits[0]["coef"] == 0.5

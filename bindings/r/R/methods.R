@@ -47,7 +47,7 @@ result_notes <- function(x) {
   r <- x$results
   notes <- character()
   for (k in seq_len(nrow(r))) {
-    for (text in c(if ("note" %in% names(r)) r$note[k], if ("warnings" %in% names(r)) r$warnings[k])) {
+    for (text in c(if ("note" %in% names(r)) r$note[k], if ("warning_text" %in% names(r)) r$warning_text[k])) {
       if (!is.na(text) && nzchar(text)) notes <- c(notes, sprintf("  row %d: %s", k, text))
     }
   }

@@ -30,7 +30,7 @@ exact_numbers <- function(text) {
 # do the columns of the group values.
 typed_column <- function(text, name) {
   given <- text[nzchar(text)]
-  if (grepl("^group[0-9]+$", name) || name %in% c("limits", "outcome", "note")) return(text)
+  if (grepl("^group[0-9]+$", name) || name %in% c("limits", "outcome", "note", "open_limits", "warnings")) return(text)
   if (length(given) > 0L && all(grepl(number_pattern, given))) return(exact_numbers(text))
   if (length(given) > 0L && all(given %in% c("true", "false"))) {
     return(ifelse(nzchar(text), text == "true", NA))
@@ -156,7 +156,7 @@ results_frame <- function(table, by_row, aliases) {
   table$covariate_set <- vapply(seq_along(by_row), function(k) {
     as.integer(number_field(by_row[[k]], "covariate_set"))
   }, integer(1))
-  table$warnings <- vapply(by_row, warning_text, character(1))
+  table$warning_text <- vapply(by_row, warning_text, character(1))
   table
 }
 

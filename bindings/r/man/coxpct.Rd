@@ -104,9 +104,12 @@ An object of class \code{"coxpct"}, a list with
   its limits (\code{lower95}, \code{upper95}, \code{lower90},
   \code{upper90}), the kind of \code{limits}, the \code{outcome}
   (\code{"reported"}, \code{"group2_out_of_range"}, ...), a \code{note}
-  saying why there is no result, the \code{covariate_set} (1, 2, ...) and
-  the \code{warnings} in words, joined by \code{"; "}. The numbers are the
-  table's, digit for digit; where there is none, \code{NA}.}
+  saying why there is no result, the limits that do not exist
+  (\code{open_limits}: the names of the limit columns left empty, joined by
+  \code{";"}), the \code{warnings} by kind (as the table gives them), the
+  \code{covariate_set} (1, 2, ...) and the \code{warning_text}: the
+  warnings in words, joined by \code{"; "}. The numbers are the table's,
+  digit for digit; where there is none (an open limit too), \code{NA}.}
 \item{fits}{a data frame with a row per group and coefficient: \code{group}
   (1 or 2), \code{value} (the group column's value), \code{covariate},
   \code{coef}, \code{se}, \code{z} and \code{p} (from the result file, as

@@ -49,8 +49,10 @@ class Result:
             covariates, p, the level, each group's value and percentile
             time with its 95% and 90% intervals, the difference with both
             intervals, the limits' kind, the outcome, a note where there is
-            no result, the covariate set's number and the warnings in
-            words. A pandas DataFrame when pandas is installed, otherwise a
+            no result, the limits that do not exist (open_limits), the
+            warnings by kind (warnings, as the table gives them), the
+            covariate set's number and the warnings in words
+            (warning_text). A pandas DataFrame when pandas is installed, otherwise a
             list of dicts.
         fits: a row per group and coefficient: the group, its value, the
             covariate, coef, se, z, p, exp(coef) and its 95% limits (as the

@@ -14,7 +14,7 @@ from ._numbers import is_number_text, read_number
 
 Record = Dict[str, Any]
 
-TEXT_COLUMNS = ("limits", "outcome", "note")
+TEXT_COLUMNS = ("limits", "outcome", "note", "open_limits", "warnings")
 
 
 def _typed_column(name: str, texts: List[str]) -> List[Any]:
@@ -106,7 +106,7 @@ def original_names(names: Sequence[str], aliases: Mapping[str, str]) -> List[str
 def result_columns(table: Mapping[str, List[Any]], aliases: Mapping[str, str]) -> List[str]:
     """The names of the results' columns: the table's, then those added."""
     names = original_names(list(table), aliases)
-    return names + [c for c in ("covariate_set", "warnings") if c not in names]
+    return names + [c for c in ("covariate_set", "warning_text") if c not in names]
 
 
 def results_rows(table: Dict[str, List[Any]], by_row: Sequence[Optional[Record]],
@@ -120,7 +120,7 @@ def results_rows(table: Dict[str, List[Any]], by_row: Sequence[Optional[Record]]
         covariate_set = number_field(record, "covariate_set")
         row["covariate_set"] = None if covariate_set is None else int(covariate_set)
         texts = [field(w, "text", default="") for w in field(record, "warnings", default=[])]
-        row["warnings"] = "; ".join(t for t in texts if t)
+        row["warning_text"] = "; ".join(t for t in texts if t)
         rows.append(row)
     return rows
 

@@ -54,11 +54,13 @@ for (name in names(cases)) {
       expect_identical(r$report[-1], direct$report[-1])
 
       # Each number of the results is the double nearest to the table's text.
-      for (column in setdiff(names(expected), c("group1", "group2", "limits", "outcome", "note"))) {
+      for (column in setdiff(names(expected), c("group1", "group2", "limits", "outcome", "note", "open_limits", "warnings"))) {
         expect_same_numbers(r$results[[column]], expected[[column]], paste(name, column))
       }
       expect_identical(r$results$outcome, expected$outcome)
       expect_identical(r$results$note, expected$note)
+      expect_identical(r$results$open_limits, expected$open_limits)
+      expect_identical(r$results$warnings, expected$warnings)
 
       # The fits are the first pass line's, group 1 then group 2.
       first <- direct$json[2]

@@ -72,7 +72,7 @@ test_that("the result files are read whatever fields they gain or lack", {
   expect_identical(res$upper95, c(NA_real_, NA_real_))
   expect_identical(res$extra, c("x", "y"))
   expect_identical(res$group1, c("1", "1"))
-  expect_identical(res$warnings, c("the upper limit is open", ""))
+  expect_identical(res$warning_text, c("the upper limit is open", ""))
   expect_identical(res$covariate_set, c(1L, 2L))
   expect_identical(result$fits$covariate, "age")
   expect_identical(result$fits$se, NA_real_)
