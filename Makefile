@@ -86,7 +86,7 @@ program: deps-build
 	@cmake --build $(PROGRAM_BUILD) -j $(JOBS) --target coxpct coxpct_man_page
 
 demo: program
-	$(PROGRAM_BUILD)/driver/coxpct --data examples/veteran/data_in.txt < examples/veteran/answers.txt
+	$(PROGRAM_BUILD)/app/coxpct --data examples/veteran/data_in.txt < examples/veteran/answers.txt
 
 # DESTDIR, when set, is put before PREFIX (staged installs).
 install: program
@@ -161,7 +161,7 @@ check-docs: build program
 # does), then the Python package installed offline into a virtual
 # environment that sees Debian's packages, and its pytest tests run on the
 # installed copy.
-BINDINGS_ENV = COXPCT=$(abspath $(BUILD))/driver/coxpct COXPCT_SOURCE_DIR=$(CURDIR)
+BINDINGS_ENV = COXPCT=$(abspath $(BUILD))/app/coxpct COXPCT_SOURCE_DIR=$(CURDIR)
 # R CMD check looks for the package's dependencies in R's repositories as
 # well: an empty one of its own keeps it off the network.
 check-bindings: build deps-bindings

@@ -6,14 +6,12 @@
 #include <utility>
 
 #include "analysis/fit_messages.h"
-#include "analysis/product_limit.h"
+#include "curves/group_pipeline.h"
+#include "curves/level.h"
+#include "curves/product_limit.h"
+#include "curves/survival.h"
 #include "dataset/data_error.h"
-#include "driver/group_pipeline.h"
-#include "driver/interval_search.h"
-#include "driver/level.h"
-#include "driver/output_files.h"
-#include "driver/qualifying_pairs.h"
-#include "driver/survival.h"
+#include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
 #include "numeric/single.h"
 #include "report/numbers.h"
@@ -21,7 +19,10 @@
 namespace coxpct::analysis {
 namespace {
 
-using driver::GROUPFIT;
+using curves::GROUPFIT;
+using intervals::CurveState;
+using intervals::Outcome;
+using intervals::PassFigures;
 
 std::string group_name(int group) { return "group " + std::to_string(group); }
 
@@ -40,25 +41,24 @@ std::string out_of_range_reason(const GROUPFIT& g, int group, float level) {
          " at its first event time (to " + figure(surv(1)) + ")";
 }
 
-ComparisonEnd out_of_range(int group) {
-  return group == 1 ? ComparisonEnd::kGroup1OutOfRange : ComparisonEnd::kGroup2OutOfRange;
-}
-
-ComparisonEnd not_computable(int group) {
-  return group == 1 ? ComparisonEnd::kGroup1NotComputable : ComparisonEnd::kGroup2NotComputable;
-}
-
-driver::PassEnd pass_end(ComparisonEnd end) {
-  switch (end) {
-    case ComparisonEnd::kReported: return driver::PassEnd::kReported;
-    case ComparisonEnd::kGroup1OutOfRange: return driver::PassEnd::kGroup1OutOfRange;
-    case ComparisonEnd::kGroup2OutOfRange: return driver::PassEnd::kGroup2OutOfRange;
-    case ComparisonEnd::kGroup1NotComputable: return driver::PassEnd::kGroup1NotComputable;
-    case ComparisonEnd::kGroup2NotComputable: return driver::PassEnd::kGroup2NotComputable;
-    case ComparisonEnd::kNothingAccepted: return driver::PassEnd::kEmptyInterval;
-    case ComparisonEnd::kGridTooWide: return driver::PassEnd::kGridTooWide;
+// Why two finished curves give no interval.
+std::string interval_reason(const PassFigures& f) {
+  if (f.outcome == Outcome::kGridTooWide) {
+    return "the grid of 0.1 time units would need " + report::significant(f.plan.candidates, 3) +
+           " candidate differences, more than " + std::to_string(intervals::kMaxCandidates) +
+           "; --limits exact needs no grid";
   }
-  return driver::PassEnd::kEmptyInterval;
+  if (f.outcome != Outcome::kEmptyInterval) return std::string();
+  const bool grid = f.shown == intervals::ShownLimits::kGrid;
+  return std::string(grid ? "no difference on the grid is accepted at the "
+                          : "no difference is accepted at the ") +
+         (f.shown_limits().ci95 ? "90%" : "95%") + " level";
+}
+
+std::string joined(const std::vector<std::string>& reasons) {
+  std::string text;
+  for (const std::string& reason : reasons) text += (text.empty() ? "" : "; ") + reason;
+  return text;
 }
 
 std::vector<float> in_single_precision(const std::vector<double>& values) {
@@ -69,39 +69,45 @@ std::vector<float> in_single_precision(const std::vector<double>& values) {
 
 }  // namespace
 
-NamedAnalysis::NamedAnalysis(dataset::Dataset& data, LimitsKind limits, const Progress& progress)
-    : nef_(static_cast<int>(data.covariates.size())),
-      covariate_names_(data.covariates),
-      limits_(limits),
-      chi95_(CHIIN(0.95f, 1.0f)),
-      chi90_(CHIIN(0.90f, 1.0f)) {
+NamedAnalysis::NamedAnalysis(dataset::Dataset& data, intervals::ShownLimits limits,
+                             const Progress& progress)
+    : nef_(static_cast<int>(data.covariates.size())), covariate_names_(data.covariates) {
+  options_.shown = limits;
+  // The grid is searched whenever it can be, for the result file; with
+  // --limits grid its limits are the ones shown.
+  options_.search_grid = true;
+  options_.chi95 = CHIIN(0.95f, 1.0f);
+  options_.chi90 = CHIIN(0.90f, 1.0f);
   for (int g = 1; g <= 2; ++g) {
-    summaries_[g - 1].label = data.group_column + " = " + data.groups[g - 1].counts.value;
+    one(g).summary.label = data.group_column + " = " + data.groups[static_cast<std::size_t>(g - 1)].counts.value;
   }
   // Both groups before either fit: a refusal should not wait for a fit.
-  for (int g = 1; g <= 2; ++g) check_events_for_covariates(data.groups[g - 1].counts, g);
+  for (int g = 1; g <= 2; ++g) check_rows_for_covariates(data.groups[static_cast<std::size_t>(g - 1)].counts, g);
   for (int g = 1; g <= 2; ++g) {
+    dataset::GroupData& rows = data.groups[static_cast<std::size_t>(g - 1)];
     if (progress) {
-      progress("fitting group " + std::to_string(g) + " (" + summaries_[g - 1].label + "), " +
-               std::to_string(data.groups[g - 1].nobs) + " rows");
+      progress("fitting group " + std::to_string(g) + " (" + one(g).summary.label + "), " +
+               std::to_string(rows.nobs) + " rows");
     }
-    fit_group(data.groups[g - 1], g);
+    fit_group(rows, g);
   }
 }
 
-// With at least as many coefficients as events the fit has, for data in
-// general position, a direction along which every event is the highest
-// risk of its risk set, so the partial likelihood rises without bound and
-// no estimate exists; the iterations to find that out cost the cube of the
-// covariates each (hours at 10,000). More covariates than events are
-// therefore refused at once.
-void NamedAnalysis::check_events_for_covariates(const dataset::GroupCounts& counts, int group) const {
-  if (nef_ <= counts.events) return;
-  throw dataset::DataError(group_name(group) + " (" + summaries_[group - 1].label + ") has " +
-                           std::to_string(counts.events) + (counts.events == 1 ? " event" : " events") +
-                           " among its used rows for " + std::to_string(nef_) +
-                           " covariates: a Cox model cannot estimate more coefficients than there are "
-                           "events; choose fewer covariates");
+// n rows hold at most n - 1 covariate vectors independent of their mean,
+// so with more covariates than rows some are determined by the others and
+// the model cannot be estimated whole; the iterations that would find that
+// out cost the cube of the covariates each (hours at 10,000 covariates on
+// 200 rows). Such a group is refused at once. (Fewer covariates than rows
+// but more than events usually have no finite estimate either; the fit
+// says so in its warnings, as the console's does, whose figures this mode
+// keeps.)
+void NamedAnalysis::check_rows_for_covariates(const dataset::GroupCounts& counts, int group) const {
+  if (nef_ <= counts.used) return;
+  throw dataset::DataError(group_name(group) + " (" + one(group).summary.label + ") has " +
+                           std::to_string(counts.used) + (counts.used == 1 ? " used row" : " used rows") +
+                           " for " + std::to_string(nef_) +
+                           " covariates: a Cox model of a group cannot estimate more covariates than "
+                           "it has rows; choose fewer covariates");
 }
 
 namespace {
@@ -127,16 +133,6 @@ void say_it_did_not_converge(std::vector<std::string>& messages) {
   }
 }
 
-// A fit that did not converge has no tests: its z and p are withdrawn, so
-// that the report, the table and the result file give none.
-void withdraw_tests(GROUPFIT& g) {
-  const ColMajor<float> coef = g.fit.coef();
-  for (int k = 1; k <= coef.rows(); ++k) {
-    coef(k, 3) = std::numeric_limits<float>::quiet_NaN();
-    coef(k, 4) = std::numeric_limits<float>::quiet_NaN();
-  }
-}
-
 // The largest of the finite values, or of their magnitudes: what the
 // overflow messages name.
 float largest_of(const float* values, int n, bool magnitude) {
@@ -156,9 +152,11 @@ std::string overflow_figures(const GROUPFIT& g, bool sums_of_covariates) {
                         ", from coefficients up to " + figure(largest_of(g.fit.COEF.data(), g.fit.NEF, true)) +
                         " in size";
   if (sums_of_covariates) {
+    const curves::ConstGroupMatrix rows = g.risk.rows();
     float x = 0.0f;
-    const ColMajor<const float> xr = g.risk.xr();
-    for (int j = 4; j <= xr.cols(); ++j) x = std::max(x, largest_of(xr.column(j), xr.rows(), true));
+    for (int k = 1; k <= rows.covariates(); ++k) {
+      x = std::max(x, largest_of(rows.covariate_values(k).data(), rows.rows(), true));
+    }
     figures += ", and the covariates up to " + figure(x);
   }
   return figures;
@@ -167,208 +165,121 @@ std::string overflow_figures(const GROUPFIT& g, bool sums_of_covariates) {
 }  // namespace
 
 void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
-  const std::string who = group_name(group) + " (" + summaries_[group - 1].label + ")";
+  Group& named = one(group);
+  const std::string who = group_name(group) + " (" + named.summary.label + ")";
   if (data.nobs < 1) throw dataset::DataError(who + " has no usable rows");
-  GROUPFIT& g = fit(group);
-  const ColMajor<float> x{data.x.data(), data.nobs, data.ncol, data.nobs};
+  GROUPFIT& g = named.fit;
+  const curves::GroupMatrix x = data.matrix();
   try {
-    summaries_[group - 1].warnings =
-        run_capturing_messages([&] { driver::fit_group_quietly(g, x, nef_); });
+    named.summary.warnings = run_capturing_messages([&] { curves::fit_group_quietly(g, x); });
   } catch (const FitStopped& stopped) {
     throw FitStopped(who + ": the fit stopped: " + stopped.what(), stopped.exit_status());
   }
   // The risk sets hold the rows they use, in time order; the group's own
   // matrix is not read again, and its memory goes to the next fit.
   std::vector<float>().swap(data.x);
-  std::vector<std::string>& said = summaries_[group - 1].warnings;
-  if (!g.fit.converged) {
-    say_it_did_not_converge(said);
-    withdraw_tests(g);
-  }
+  std::vector<std::string>& said = named.summary.warnings;
+  if (!g.fit.converged) say_it_did_not_converge(said);
   // What the fit said is often the reason (a coefficient that may be
-  // infinite, a fit that did not converge), so it ends the message.
+  // infinite, a fit that did not converge), so it ends the message; a fit
+  // that did not converge says so, one that did points at the data.
   std::string the_fit_said;
   for (const std::string& warning : said) the_fit_said += " " + warning;
-  // A fit that did not converge says so; one that did points at the data.
   const std::string ending = (g.fit.converged ? "; check its covariates" : std::string()) +
                              (the_fit_said.empty() ? std::string() : ". The fit said:" + the_fit_said);
-  if (!driver::coefficients_are_numbers(g)) {
+  if (!curves::coefficients_are_numbers(g)) {
     throw dataset::DataError(who + ": the fit's coefficients are not numbers (the relative risks "
                              "exp(linear predictor) overflowed single precision within its "
                              "iterations), so no survival curve can be computed" + ending);
   }
-  if (!driver::risk_set_sums_are_representable(g)) {
+  if (!curves::risk_set_sums_are_representable(g)) {
     throw dataset::DataError(who + ": the sums of the relative risks exp(linear predictor) over its "
                              "risk sets overflow single precision (" + overflow_figures(g, false) +
                              "), so no survival curve can be computed" + ending);
   }
   if (!adjusted()) return;
-  driver::estimate_risk_set_means(g);
-  if (!driver::risk_set_means_are_representable(g)) {
+  curves::estimate_risk_set_means(g);
+  if (!curves::risk_set_means_are_representable(g)) {
     throw dataset::DataError(who + ": the sums of its covariates weighted by the relative risks over "
                              "its risk sets overflow single precision (" + overflow_figures(g, true) +
                              "), so the variance of its curve cannot be computed" + ending);
   }
 }
 
-// The curve and its variance at the covariate set, shared by every p; why
-// they cannot be formed when they cannot.
-std::optional<std::string> NamedAnalysis::prepare_curve(int group, const std::vector<float>& zcov) {
-  GROUPFIT& g = fit(group);
-  g.fit.XB = adjusted() ? driver::centred_linear_predictor(g.fit, zcov.data()) : 0.0f;
-  if (!driver::relative_risk_is_representable(g)) {
-    return group_name(group) + "'s curve cannot be computed: the covariate values lie too far "
-           "from its data for single precision";
+// The curve and its variance at the covariate set, shared by every p.
+void NamedAnalysis::prepare_curve(int group, const std::vector<float>& zcov) {
+  Group& named = one(group);
+  GROUPFIT& g = named.fit;
+  named.no_curve.reset();
+  named.no_variance.reset();
+  g.fit.XB = adjusted() ? curves::centred_linear_predictor(g.fit, zcov.data()) : 0.0f;
+  if (!curves::relative_risk_is_representable(g)) {
+    named.no_curve = group_name(group) + "'s curve cannot be computed: the covariate values lie "
+                     "too far from its data for single precision";
+    return;
   }
-  driver::compute_survival_curve(g);
+  curves::compute_survival_curve(g);
   if (adjusted()) {
-    driver::compute_curve_variance(g, zcov.data());
+    curves::compute_curve_variance(g, zcov.data());
   } else {
-    compute_greenwood_variance(g);
+    curves::compute_greenwood_variance(g);
   }
-  if (!driver::curve_variance_is_representable(g)) {
-    return "the variance of " + group_name(group) +
-           "'s curve cannot be represented in single precision at these covariate values";
+  if (!curves::curve_variance_is_representable(g)) {
+    named.no_variance = "the variance of " + group_name(group) +
+                        "'s curve cannot be represented in single precision at these covariate "
+                        "values";
   }
-  return std::nullopt;
+}
+
+// How far the group's curve gets at the level, as a console pass would
+// find it, with its percentile time when it gets there; why not is added
+// to `reasons`.
+CurveState NamedAnalysis::curve_state(int group, float level, std::vector<std::string>& reasons) {
+  Group& named = one(group);
+  if (named.no_curve) {
+    reasons.push_back(*named.no_curve);
+    return CurveState::kNotComputable;
+  }
+  if (!curves::reaches_level(named.fit, level)) {
+    reasons.push_back(out_of_range_reason(named.fit, group, level));
+    return CurveState::kOutOfRange;
+  }
+  if (named.no_variance) {
+    reasons.push_back(*named.no_variance);
+    return CurveState::kNotComputable;
+  }
+  curves::find_percentile_time(named.fit, level);
+  return CurveState::kFinished;
+}
+
+Comparison NamedAnalysis::compare_at(std::size_t set_index, float p) {
+  Comparison c;
+  c.set = set_index;
+  c.p = p;
+  const float level = curves::survival_level(p);
+  std::vector<std::string> reasons;
+  const CurveState state1 = curve_state(1, level, reasons);
+  const CurveState state2 = curve_state(2, level, reasons);
+  c.figures = intervals::compare({one(1).fit, state1}, {one(2).fit, state2}, level, options_);
+  c.reason = reasons.empty() ? interval_reason(c.figures) : joined(reasons);
+  return c;
 }
 
 std::vector<Comparison> NamedAnalysis::compare(std::size_t set_index, const CovariateSet& set,
                                                const std::vector<double>& p, bool records) {
   const std::vector<float> zcov = in_single_precision(set.values);
-  const std::optional<std::string> unusable[2] = {prepare_curve(1, zcov), prepare_curve(2, zcov)};
+  prepare_curve(1, zcov);
+  prepare_curve(2, zcov);
   std::vector<Comparison> results;
   for (const double asked : p) {
-    Comparison c;
-    c.set = set_index;
-    c.p = f32(asked);
-    compare_at(c, unusable);
-    if (records) keep_record(c, zcov, ++records_made_);
+    Comparison c = compare_at(set_index, f32(asked));
+    if (records) {
+      c.record = outputs::pass_record(++records_made_, one(1).fit, one(2).fit, c.figures, zcov,
+                                      c.p, covariate_names_);
+    }
     results.push_back(std::move(c));
   }
   return results;
-}
-
-namespace {
-
-void add(std::vector<driver::IntervalWarning>& to,
-         const std::vector<driver::IntervalWarning>& warnings) {
-  to.insert(to.end(), warnings.begin(), warnings.end());
-}
-
-void add_grid_warnings(Comparison& c, const driver::GridPlan& plan,
-                       const driver::AcceptedDifferences& accepted) {
-  if (!accepted.CI95.empty()) {
-    add(c.warnings, driver::interval_warnings(95, *c.difference, plan, accepted.CI95,
-                                              driver::open_ends(c.exact.ci95)));
-  }
-  if (!accepted.CI90.empty()) {
-    add(c.warnings, driver::interval_warnings(90, *c.difference, plan, accepted.CI90,
-                                              driver::open_ends(c.exact.ci90)));
-  }
-}
-
-void add_exact_warnings(Comparison& c, const GROUPFIT& g1, const GROUPFIT& g2) {
-  if (c.exact.ci95) {
-    add(c.warnings, driver::exact_interval_warnings(95, *c.difference, g1, g2, *c.exact.ci95));
-  }
-  if (c.exact.ci90) {
-    add(c.warnings, driver::exact_interval_warnings(90, *c.difference, g1, g2, *c.exact.ci90));
-  }
-}
-
-}  // namespace
-
-void NamedAnalysis::compare_at(Comparison& c, const std::optional<std::string> (&unusable)[2]) {
-  const float level = driver::survival_level(c.p);
-  std::vector<std::string> reasons;
-  std::vector<float> distances[2];
-  std::vector<driver::IntervalWarning> time_warnings;
-  for (int group = 1; group <= 2; ++group) {
-    GROUPFIT& g = fit(group);
-    driver::GroupStage& stage = c.stages[group - 1];
-    if (unusable[group - 1]) {
-      stage = driver::GroupStage::kFitted;
-      reasons.push_back(*unusable[group - 1]);
-      if (reasons.size() == 1) c.end = not_computable(group);
-      continue;
-    }
-    if (!driver::reaches_level(g, level)) {
-      stage = driver::GroupStage::kCurve;
-      reasons.push_back(out_of_range_reason(g, group, level));
-      if (reasons.size() == 1) c.end = out_of_range(group);
-      continue;
-    }
-    stage = driver::GroupStage::kComplete;
-    driver::find_percentile_time(g, level);
-    c.time[group - 1] = g.curve.TP;
-    // Each group's interval needs only its own curve.
-    distances[group - 1] = driver::standardised_distances(g, level);
-    c.time_limits[group - 1] =
-        driver::percentile_time_limits(g.risk.ue(), vec1(distances[group - 1]), chi95_, chi90_);
-    add(time_warnings, driver::percentile_time_warnings(group, g, c.time_limits[group - 1]));
-  }
-  for (const std::string& reason : reasons) c.reason += (c.reason.empty() ? "" : "; ") + reason;
-  if (reasons.empty()) {
-    c.difference = f32(static_cast<double>(*c.time[0]) - *c.time[1]);
-    // The tails first, as a console pass lists them.
-    c.warnings = driver::tail_warnings(fit(1), fit(2));
-  }
-  add(c.warnings, time_warnings);
-  if (reasons.empty()) find_limits(c, distances[0], distances[1]);
-}
-
-void NamedAnalysis::find_limits(Comparison& c, const std::vector<float>& a,
-                                const std::vector<float>& b) {
-  const GROUPFIT& g1 = fit(1);
-  const GROUPFIT& g2 = fit(2);
-  c.exact = driver::exact_limits(g1.risk.ue(), g2.risk.ue(), vec1(a), vec1(b), chi95_, chi90_);
-  // The grid is searched whenever it can be, for the result file; with
-  // --limits grid its limits are the ones shown.
-  const driver::GridPlan plan = driver::plan_grid(g1, g2);
-  const bool searchable = driver::grid_is_searchable(plan);
-  if (searchable) {
-    const driver::AcceptedDifferences accepted =
-        driver::search_grid(g1, g2, plan, a, b, chi95_, chi90_);
-    c.grid = {driver::first_and_last(accepted.CI95, c.exact.ci95),
-              driver::first_and_last(accepted.CI90, c.exact.ci90)};
-    if (limits_ == LimitsKind::kGrid) add_grid_warnings(c, plan, accepted);
-  }
-  if (limits_ == LimitsKind::kExact) add_exact_warnings(c, g1, g2);
-  if (limits_ == LimitsKind::kGrid) {
-    if (!searchable) {
-      c.end = ComparisonEnd::kGridTooWide;
-      c.reason = "the grid of 0.1 time units would need " +
-                 report::significant(plan.candidates, 3) + " candidate differences, more than " +
-                 std::to_string(driver::kMaxCandidates) + "; --limits exact needs no grid";
-    } else if (!c.grid.ci95 || !c.grid.ci90) {
-      c.end = ComparisonEnd::kNothingAccepted;
-      c.reason = std::string("no difference on the grid is accepted at the ") +
-                 (c.grid.ci95 ? "90%" : "95%") + " level";
-    }
-    return;
-  }
-  if (!c.exact.ci95 || !c.exact.ci90) {
-    c.end = ComparisonEnd::kNothingAccepted;
-    c.reason = std::string("no difference is accepted at the ") + (c.exact.ci95 ? "90%" : "95%") +
-               " level";
-  }
-}
-
-void NamedAnalysis::keep_record(Comparison& c, const std::vector<float>& zcov, int number) {
-  driver::GroupFits& fits = *fits_;
-  fits.difference = c.difference;
-  fits.ci95 = c.grid.ci95;
-  fits.ci90 = c.grid.ci90;
-  fits.exact = c.exact;
-  fits.percentile1 = c.time_limits[0];
-  fits.percentile2 = c.time_limits[1];
-  fits.warnings = c.warnings;
-  fits.exact_limits_shown = limits_ == LimitsKind::kExact;
-  // Both groups are fitted for the whole run, so the record keeps each as
-  // far as it went, whichever failed first.
-  c.record = driver::pass_record(number, fits, zcov, c.p, pass_end(c.end),
-                                 {c.stages[0], c.stages[1]}, covariate_names_);
 }
 
 }  // namespace coxpct::analysis

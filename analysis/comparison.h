@@ -1,59 +1,34 @@
 // The analysis of the named-column mode: each group fitted once, then for
-// every covariate set and every p the two curves, their percentile times,
-// the interval of each time and the intervals of their difference.
-//
-// The figures are those of a console pass at the same covariates and p
-// (the same group pipeline, the same search): only the order differs, a
-// fit per group for the whole run instead of one per pass, and nothing is
-// printed on the way.
+// every covariate set its two curves and their variances, and for every p
+// the comparison of the two (intervals::compare), the one a console pass
+// makes at the same covariates and p. Only the order differs, a fit per
+// group for the whole run instead of one per pass, and nothing is printed
+// on the way.
 #pragma once
 
+#include <array>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/named_options.h"
+#include "curves/groupfit.h"
 #include "dataset/dataset.h"
-#include "driver/interval_warnings.h"
-#include "driver/pass.h"
-#include "driver/output_files.h"
-#include "driver/pass_record.h"
+#include "intervals/compare.h"
+#include "outputs/pass_record.h"
 
 namespace coxpct::analysis {
-
-// How one covariate set and p ended.
-enum class ComparisonEnd {
-  kReported,             // both times and the intervals of the difference
-  kGroup1OutOfRange,     // a curve does not reach the level: no time
-  kGroup2OutOfRange,
-  kGroup1NotComputable,  // a curve or its variance overflows single
-  kGroup2NotComputable,  //   precision at the covariate set
-  kNothingAccepted,      // both times, but no difference is accepted
-  kGridTooWide,          // both times; --limits grid, and the grid too wide
-};
 
 struct Comparison {
   std::size_t set = 0;  // index into the run's covariate sets
   float p = 0.0f;
-  ComparisonEnd end = ComparisonEnd::kReported;
+  intervals::PassFigures figures;
   // Why there is no result, as a sentence ("group 2's curve stays above
   // 0.5; its lowest value is 0.531"); empty when reported.
   std::string reason;
-  std::optional<float> time[2];  // TP of group 1 and 2
-  // How far each group went: complete when it has its time.
-  driver::GroupStage stages[2] = {driver::GroupStage::kComplete, driver::GroupStage::kComplete};
-  driver::LevelLimits<driver::TimeLimits> time_limits[2];
-  std::optional<float> difference;  // TP1 - TP2
-  driver::LevelLimits<driver::ExactLimits> exact;
-  driver::LevelLimits<driver::IntervalLimits> grid;  // unset unless searched
-  // Where an interval may be weak or has no limit on a side: both curves'
-  // tails, each group's interval for its time, then each level's interval
-  // of the difference (the grid's or the exact one, as shown).
-  std::vector<driver::IntervalWarning> warnings;
   // The figures for the result file and the plot; filled when asked for.
-  std::optional<driver::PassRecord> record;
+  std::optional<outputs::PassRecord> record;
 };
 
 // One group's fit, kept for the whole run.
@@ -66,17 +41,18 @@ class NamedAnalysis {
  public:
   // Fits both groups of `data`, whose matrices the fits reorder and then
   // release (each group's risk sets keep the rows they use). A group with
-  // more covariates than events is a DataError before either fit. A fit
+  // more covariates than used rows is a DataError before either fit. A fit
   // that the error layer stops is a FitStopped; data whose relative risks
   // or risk-set means overflow single precision, or a group with no usable
   // row, a DataError.
   // `progress`, when given, hears of each fit before it starts.
   using Progress = std::function<void(const std::string&)>;
-  NamedAnalysis(dataset::Dataset& data, LimitsKind limits, const Progress& progress = Progress());
+  NamedAnalysis(dataset::Dataset& data, intervals::ShownLimits limits,
+                const Progress& progress = Progress());
 
   bool adjusted() const { return nef_ > 0; }
-  const GroupFitSummary& summary(int group) const { return summaries_[group - 1]; }
-  const driver::GROUPFIT& group(int g) const { return g == 1 ? fits_->group1 : fits_->group2; }
+  const GroupFitSummary& summary(int group) const { return one(group).summary; }
+  const curves::GROUPFIT& group(int group) const { return one(group).fit; }
 
   // Every p at one covariate set, in the order given; `records` keeps the
   // figures of each for the result file and the plot.
@@ -84,21 +60,29 @@ class NamedAnalysis {
                                   const std::vector<double>& p, bool records);
 
  private:
-  driver::GROUPFIT& fit(int g) { return g == 1 ? fits_->group1 : fits_->group2; }
-  void check_events_for_covariates(const dataset::GroupCounts& counts, int group) const;
+  // What the analysis keeps of one group: its fit for the whole run, and
+  // for the current covariate set why its curve cannot be formed (its
+  // relative risk, before any level is tried) or its variance (after the
+  // curve has reached the level), in the order a console pass finds them.
+  struct Group {
+    curves::GROUPFIT fit;
+    GroupFitSummary summary;
+    std::optional<std::string> no_curve;
+    std::optional<std::string> no_variance;
+  };
+
+  Group& one(int group) { return groups_[static_cast<std::size_t>(group - 1)]; }
+  const Group& one(int group) const { return groups_[static_cast<std::size_t>(group - 1)]; }
+  void check_rows_for_covariates(const dataset::GroupCounts& counts, int group) const;
   void fit_group(dataset::GroupData& data, int group);
-  std::optional<std::string> prepare_curve(int group, const std::vector<float>& zcov);
-  void compare_at(Comparison& c, const std::optional<std::string> (&unusable)[2]);
-  void find_limits(Comparison& c, const std::vector<float>& a, const std::vector<float>& b);
-  void keep_record(Comparison& c, const std::vector<float>& zcov, int number);
+  void prepare_curve(int group, const std::vector<float>& zcov);
+  intervals::CurveState curve_state(int group, float level, std::vector<std::string>& reasons);
+  Comparison compare_at(std::size_t set_index, float p);
 
   int nef_ = 0;
   std::vector<std::string> covariate_names_;
-  LimitsKind limits_;
-  float chi95_;
-  float chi90_;
-  std::unique_ptr<driver::GroupFits> fits_ = std::make_unique<driver::GroupFits>();
-  GroupFitSummary summaries_[2];
+  intervals::CompareOptions options_;
+  std::array<Group, 2> groups_;
   int records_made_ = 0;
 };
 

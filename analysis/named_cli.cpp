@@ -1,5 +1,6 @@
 #include "analysis/named_cli.h"
 
+#include "console/exit_status.h"
 #include "console/text.h"
 #include "dataset/cells.h"
 #include "dataset/records.h"
@@ -32,10 +33,10 @@ constexpr const char* kExample =
     "over both groups' used rows. Without --covariates each curve is the group's\n"
     "product-limit estimate. Limits are exact unless --limits grid is given.\n"
     "A limit that does not exist (a curve that ends with its band still\n"
-    "holding the level) is printed as \"not reached\", with a warning.\n"
-    "Exit status: 0 done, 1 a data file that cannot be read or used, 2 a fit\n"
-    "stopped by an error, 3 a command line that cannot be used, 4 a file not\n"
-    "written, 5 standard output lost.";
+    "holding the level) is printed as \"not reached\", with a warning.";
+
+// The width of the lines of the text above.
+constexpr std::size_t kFooterWidth = 76;
 
 double percentile(const std::string& text) {
   const dataset::Cell cell = dataset::read_cell(text);
@@ -52,9 +53,9 @@ char separator(const std::string& text) {
   throw UsageError("--sep \"" + text::shortened(text) + "\": the separator is comma, semicolon or tab");
 }
 
-LimitsKind limits(const std::string& text) {
-  if (text == "exact") return LimitsKind::kExact;
-  if (text == "grid") return LimitsKind::kGrid;
+intervals::ShownLimits limits(const std::string& text) {
+  if (text == "exact") return intervals::ShownLimits::kExact;
+  if (text == "grid") return intervals::ShownLimits::kGrid;
   throw UsageError("--limits \"" + text::shortened(text) + "\": the limits are exact or grid");
 }
 
@@ -114,7 +115,7 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line) {
                  "numbers in full; a limit that does not exist is an empty field, "
                  "named in the column open_limits; the row's warnings in the last")
       ->option_text("FILE.csv")->group(kGroupName);
-  app.footer(kExample);
+  app.footer(std::string(kExample) + "\n" + text::wrapped(exit_status_summary(), kFooterWidth));
 }
 
 bool named_mode_asked(const CLI::App& app) {

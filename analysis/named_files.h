@@ -3,17 +3,8 @@
 // written whole through a temporary file and a rename once the analysis is
 // done, after the same checks of their paths as in the console mode.
 //
-// The result file has the console mode's layout (driver/result_file.h),
-// with names where the console has only numbers:
-//   first line: { "program": "coxpct", "format_version": 2, "mode": "named",
-//     "inputs": { "data_file", "time", "event", "event_codes", "group",
-//                 "groups": [ { "value", "rows", "used", "events" } x 2 ],
-//                 "covariates": [ names ], "limits": "exact" or "grid" } }
-//   then a line per covariate set and p, as a console pass's line, with
-//   "covariates" an object of name: value, "covariate_set" (1, 2, ...),
-//   "group1" and "group2" each led by "value" (the group column's value),
-//   "ci95"/"ci90" the grid's limits and "exact_ci95"/"exact_ci90" the
-//   exact ones, and "note", why there is no result (or "").
+// The result file has the console mode's layout with names where the
+// console has only numbers (outputs/result_file.h).
 //
 // With --plot FILE.svg, the k-th covariate set and p that gives both times
 // is drawn to FILE-k.svg; with several p, the difference against p of each
@@ -26,7 +17,7 @@
 
 #include "analysis/named_options.h"
 #include "analysis/named_report.h"
-#include "driver/file_write.h"
+#include "outputs/file_write.h"
 
 namespace coxpct::analysis {
 
@@ -35,7 +26,7 @@ std::string result_file_text(const NamedOptions& options, const ReportInput& inp
 
 // Writes every file asked for; one FileWrite per file, in the order
 // written. Never throws.
-std::vector<driver::FileWrite> write_named_files(const NamedOptions& options,
+std::vector<outputs::FileWrite> write_named_files(const NamedOptions& options,
                                                  const ReportInput& input);
 
 }  // namespace coxpct::analysis

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dataset/dataset.h"
+#include "intervals/limits.h"
 
 namespace coxpct::analysis {
 
@@ -21,16 +22,14 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// How the intervals for the difference are found: from the event times
-// themselves, or on the console's grid of 0.1 time units.
-enum class LimitsKind { kExact, kGrid };
-
 struct NamedOptions {
   std::string data_path;
   dataset::ReadOptions read;     // columns, groups, event codes, separator
   std::vector<std::string> at;   // each "name=value,name=value"
   std::vector<double> p{0.5};
-  LimitsKind limits = LimitsKind::kExact;
+  // How the limits of the difference are found and shown: from the event
+  // times themselves, or on the console's grid of 0.1 time units.
+  intervals::ShownLimits limits = intervals::ShownLimits::kExact;
   std::string table;  // --table FILE.csv; empty: none
   std::string json;   // --json FILE.json
   std::string plot;   // --plot FILE.svg

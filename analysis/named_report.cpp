@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "driver/level.h"
+#include "curves/level.h"
 #include "numeric/numeric.h"
 #include "report/coefficients.h"
 #include "report/group_summary.h"
@@ -39,32 +39,12 @@ std::string interval(const std::optional<Limits>& limits, bool expected) {
          side(limits->upper, limits->open.upper) + ")";
 }
 
-std::string limits_name(LimitsKind limits) {
-  return limits == LimitsKind::kExact ? "exact" : "grid";
-}
-
-// The limits of the difference the report shows, as doubles.
-struct ShownLimits {
-  std::optional<driver::ExactLimits> ci95;
-  std::optional<driver::ExactLimits> ci90;
-};
-
-std::optional<driver::ExactLimits> widened(const std::optional<driver::IntervalLimits>& grid) {
-  if (!grid) return std::nullopt;
-  return driver::ExactLimits{grid->lower, grid->upper, grid->open};
-}
-
-ShownLimits shown_limits(const Comparison& c, LimitsKind limits) {
-  if (limits == LimitsKind::kExact) return {c.exact.ci95, c.exact.ci90};
-  return {widened(c.grid.ci95), widened(c.grid.ci90)};
-}
-
 std::string group_heading(const ReportInput& input, int group) {
   return "group " + std::to_string(group) + " (" + input.analysis.summary(group).label + ")";
 }
 
 std::vector<report::Coefficient> coefficients(const ReportInput& input, int group) {
-  const driver::GROUPFIT& g = input.analysis.group(group);
+  const curves::GROUPFIT& g = input.analysis.group(group);
   const ColMajor<const float> coef = g.fit.coef();
   std::vector<report::Coefficient> rows;
   for (int k = 1; k <= coef.rows(); ++k) {
@@ -105,8 +85,8 @@ bool any_reason(const std::vector<Comparison>& results) {
 std::vector<std::string> results_title(const ReportInput& input) {
   const std::string kind = input.analysis.adjusted() ? "adjusted" : "unadjusted (product-limit)";
   return {"percentile times of the " + kind + " curves with 95% intervals, and their",
-          "difference (group 1 - group 2) with 95% and 90% intervals, " + limits_name(input.limits) +
-              " limits:"};
+          std::string("difference (group 1 - group 2) with 95% and 90% intervals, ") +
+              intervals::shown_limits_name(input.limits) + " limits:"};
 }
 
 std::string optional_text(const std::optional<float>& value) {
@@ -141,18 +121,18 @@ std::string limit_column(const std::string& prefix, const char* side, int level)
 // A warning as one item of the table's warnings column: its key, whose
 // interval or curve it concerns, and its level and side where it has them,
 // as in limit_open:group1:95:upper or sparse_tail:group2.
-std::string warning_item(const driver::IntervalWarning& w) {
-  using driver::WarningKind;
+std::string warning_item(const intervals::IntervalWarning& w) {
+  using intervals::WarningKind;
   const bool of_group = w.kind == WarningKind::kSparseTail ||
                         ((w.kind == WarningKind::kEstimateOutsideInterval ||
                           w.kind == WarningKind::kLimitOpen) &&
-                         w.interval == driver::IntervalOf::kPercentileTime);
-  std::string item = std::string(driver::warning_key(w.kind)) + ":" +
+                         w.interval == intervals::IntervalOf::kPercentileTime);
+  std::string item = std::string(intervals::warning_key(w.kind)) + ":" +
                      (of_group ? "group" + std::to_string(w.group) : "difference");
   if (w.level != 0) item += ":" + std::to_string(w.level);
   const bool sided = w.kind == WarningKind::kLimitOpen || w.kind == WarningKind::kLimitAtEndOfGrid ||
                      w.kind == WarningKind::kLimitAtEndOfRange;
-  if (sided) item += w.side == driver::LimitSide::kLower ? ":lower" : ":upper";
+  if (sided) item += w.side == intervals::LimitSide::kLower ? ":lower" : ":upper";
   return item;
 }
 
@@ -160,19 +140,6 @@ std::string joined(const std::vector<std::string>& names, const char* separator)
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "" : separator) + name;
   return text;
-}
-
-const char* end_name(ComparisonEnd end) {
-  switch (end) {
-    case ComparisonEnd::kReported: return "reported";
-    case ComparisonEnd::kGroup1OutOfRange: return "group1_out_of_range";
-    case ComparisonEnd::kGroup2OutOfRange: return "group2_out_of_range";
-    case ComparisonEnd::kGroup1NotComputable: return "group1_not_computable";
-    case ComparisonEnd::kGroup2NotComputable: return "group2_not_computable";
-    case ComparisonEnd::kNothingAccepted: return "empty_interval";
-    case ComparisonEnd::kGridTooWide: return "grid_too_wide";
-  }
-  return "unknown";
 }
 
 void append(std::vector<std::string>& to, const std::vector<std::string>& more) {
@@ -207,8 +174,8 @@ std::vector<std::string> with_warnings_under_rows(const std::vector<std::string>
   std::vector<std::string> lines{table.front()};
   for (std::size_t i = 0; i < results.size() && i + 1 < table.size(); ++i) {
     lines.push_back(table[i + 1]);
-    for (const driver::IntervalWarning& warning : results[i].warnings) {
-      lines.push_back("    warning: " + driver::warning_text(warning));
+    for (const intervals::IntervalWarning& warning : results[i].figures.warnings) {
+      lines.push_back("    warning: " + intervals::warning_text(warning));
     }
   }
   return lines;
@@ -230,13 +197,16 @@ std::vector<std::string> results_table(const ReportInput& input) {
   for (const Comparison& c : input.results) {
     TableRow row;
     if (covariates) row.push_back(inline_sets ? input.sets[c.set].text : std::to_string(c.set + 1));
-    const ShownLimits limits = shown_limits(c, input.limits);
-    const bool reported = c.end == ComparisonEnd::kReported;
-    row.insert(row.end(), {report::significant(c.p, 6), shown(c.time[0]),
-                           interval(c.time_limits[0].ci95, c.time[0].has_value()),
-                           shown(c.time[1]), interval(c.time_limits[1].ci95, c.time[1].has_value()),
-                           shown(c.difference), interval(limits.ci95, reported),
-                           interval(limits.ci90, reported)});
+    const intervals::PassFigures& f = c.figures;
+    const intervals::LevelLimits<double> limits = f.shown_limits();
+    const bool reported = f.outcome == intervals::Outcome::kReported;
+    row.push_back(report::significant(c.p, 6));
+    for (int g = 1; g <= 2; ++g) {
+      const intervals::GroupFigures& group = f.group(g);
+      append(row, {shown(group.time), interval(group.interval.ci95, group.time.has_value())});
+    }
+    append(row, {shown(f.difference), interval(limits.ci95, reported),
+                 interval(limits.ci90, reported)});
     if (notes) row.push_back(c.reason);
     rows.push_back(std::move(row));
   }
@@ -273,38 +243,40 @@ std::vector<std::string> csv_header(const ReportInput& input) {
 std::vector<std::vector<std::string>> csv_rows(const ReportInput& input) {
   std::vector<std::vector<std::string>> rows;
   for (const Comparison& c : input.results) {
+    const intervals::PassFigures& f = c.figures;
     std::vector<std::string> row;
     std::vector<std::string> open;
     for (const double value : input.sets[c.set].values) row.push_back(report::full_precision(value));
-    append(row, {report::full_precision(c.p), report::full_precision(driver::survival_level(c.p))});
-    for (int g = 0; g < 2; ++g) {
-      const std::string n = "group" + std::to_string(g + 1) + "_";
-      row.push_back(input.data.groups[static_cast<std::size_t>(g)].counts.value);
-      row.push_back(optional_text(c.time[g]));
-      append(row, limit_fields(c.time_limits[g].ci95));
-      append(row, limit_fields(c.time_limits[g].ci90));
-      for (const int level : {95, 90}) {
-        const auto& limits = level == 95 ? c.time_limits[g].ci95 : c.time_limits[g].ci90;
-        add_open_names(open, limits, limit_column(n, "lower", level), limit_column(n, "upper", level));
-      }
+    append(row, {report::full_precision(c.p), report::full_precision(curves::survival_level(c.p))});
+    for (int g = 1; g <= 2; ++g) {
+      const intervals::GroupFigures& group = f.group(g);
+      const std::string n = "group" + std::to_string(g) + "_";
+      row.push_back(input.data.groups[static_cast<std::size_t>(g - 1)].counts.value);
+      row.push_back(optional_text(group.time));
+      append(row, limit_fields(group.interval.ci95));
+      append(row, limit_fields(group.interval.ci90));
+      add_open_names(open, group.interval.ci95, limit_column(n, "lower", 95),
+                     limit_column(n, "upper", 95));
+      add_open_names(open, group.interval.ci90, limit_column(n, "lower", 90),
+                     limit_column(n, "upper", 90));
     }
-    row.push_back(optional_text(c.difference));
+    row.push_back(optional_text(f.difference));
     // Each kind of limit in full as it was formed: the exact ones in
     // double, the grid's candidates in single precision.
-    if (input.limits == LimitsKind::kExact) {
-      append(row, limit_fields(c.exact.ci95));
-      append(row, limit_fields(c.exact.ci90));
+    if (input.limits == intervals::ShownLimits::kExact) {
+      append(row, limit_fields(f.exact.ci95));
+      append(row, limit_fields(f.exact.ci90));
     } else {
-      append(row, limit_fields(c.grid.ci95));
-      append(row, limit_fields(c.grid.ci90));
+      append(row, limit_fields(f.grid.ci95));
+      append(row, limit_fields(f.grid.ci90));
     }
-    const ShownLimits shown = shown_limits(c, input.limits);
+    const intervals::LevelLimits<double> shown = f.shown_limits();
     add_open_names(open, shown.ci95, limit_column("", "lower", 95), limit_column("", "upper", 95));
     add_open_names(open, shown.ci90, limit_column("", "lower", 90), limit_column("", "upper", 90));
     std::vector<std::string> warnings;
-    for (const driver::IntervalWarning& w : c.warnings) warnings.push_back(warning_item(w));
-    append(row, {limits_name(input.limits), end_name(c.end), c.reason, joined(open, ";"),
-                 joined(warnings, ";")});
+    for (const intervals::IntervalWarning& w : f.warnings) warnings.push_back(warning_item(w));
+    append(row, {intervals::shown_limits_name(input.limits), intervals::outcome_name(f.outcome),
+                 c.reason, joined(open, ";"), joined(warnings, ";")});
     rows.push_back(std::move(row));
   }
   return rows;

@@ -27,7 +27,7 @@ struct ReportInput {
   const NamedAnalysis& analysis;
   const std::vector<CovariateSet>& sets;
   const std::vector<Comparison>& results;
-  LimitsKind limits;
+  intervals::ShownLimits limits;
 };
 
 // The whole report, a line each, without line ends.

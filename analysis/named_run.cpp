@@ -8,17 +8,13 @@
 #include "analysis/fit_messages.h"
 #include "analysis/named_files.h"
 #include "analysis/named_report.h"
-#include "console/freeform.h"
+#include "console/exit_status.h"
 #include "console/text.h"
 #include "dataset/dataset.h"
-#include "driver/run.h"
 #include "errors/errors.h"
 
 namespace coxpct::analysis {
 namespace {
-
-// What the console mode ends with when its data cannot be read or used.
-constexpr int kDataStatus = console::kInputFailureStatus;
 
 std::vector<Comparison> compare_all(NamedAnalysis& analysis, const std::vector<CovariateSet>& sets,
                                     const NamedOptions& options) {
@@ -33,11 +29,11 @@ std::vector<Comparison> compare_all(NamedAnalysis& analysis, const std::vector<C
 }
 
 int write_files(const NamedOptions& options, const ReportInput& input, std::ostream& err) {
-  int status = 0;
-  for (const driver::FileWrite& write : write_named_files(options, input)) {
+  int status = kNormalEndStatus;
+  for (const outputs::FileWrite& write : write_named_files(options, input)) {
     if (write.ok) continue;
     err << "coxpct: " << text::terminal_safe(write.error) << "\n";
-    status = driver::kFileNotWrittenStatus;
+    status = kFileNotWrittenStatus;
   }
   return status;
 }
@@ -79,7 +75,7 @@ int run_named(const NamedOptions& options, std::ostream& out, std::ostream& err,
     return write_files(options, input, err);
   } catch (const dataset::DataError& e) {
     err << "coxpct: " << text::terminal_safe(e.what()) << "\n";
-    return kDataStatus;
+    return kInputFailureStatus;
   } catch (const FitStopped& e) {
     err << "coxpct: " << text::terminal_safe(e.what()) << "\n";
     return e.exit_status();

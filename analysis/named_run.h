@@ -17,9 +17,10 @@ namespace coxpct::analysis {
 inline constexpr double kProgressWork = 4.0e8;
 bool fit_is_long(long long rows, int covariates);
 
-// Returns the exit status: 0; 1 for a data file that cannot be read or used
-// (the console mode's status of unreadable input); 2 for a fit that the
-// error layer stopped; 4 when a file asked for could not be written. Every
+// Returns the exit status (console/exit_status.h): kNormalEndStatus;
+// kInputFailureStatus for a data file that cannot be read or used;
+// kStopStatus for a fit that the error layer stopped; kFileNotWrittenStatus
+// when a file asked for could not be written. Every
 // message goes to `err` with the program's name in front; `out` receives
 // the report only. A command line whose values cannot be used is a
 // UsageError, raised before the data file is read. `progress_to_err`

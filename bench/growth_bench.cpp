@@ -19,19 +19,21 @@
 #include <vector>
 
 #include "bench/simulated_groups.h"
-#include "driver/group_pipeline.h"
-#include "driver/interval_search.h"
-#include "driver/pass.h"
-#include "driver/qualifying_pairs.h"
-#include "driver/survival.h"
-#include "estimation/estimation.h"
 #include "console/console.h"
+#include "curves/group_pipeline.h"
+#include "curves/survival.h"
+#include "estimation/estimation.h"
+#include "intervals/interval_search.h"
+#include "intervals/qualifying_pairs.h"
 #include "numeric/matrix_view.h"
+#include "session/pass.h"
 
 namespace {
 
 using namespace coxpct;
-using namespace coxpct::driver;
+using namespace coxpct::curves;
+using namespace coxpct::intervals;
+using namespace coxpct::session;
 
 constexpr int kCovariates = 12;
 constexpr double kPerUnit = 1.0e4;  // times in ten-thousandths of a unit
@@ -44,7 +46,7 @@ double peak_megabytes() {
 
 // What the fit would return near the simulated model: every coefficient
 // 0.1, a covariance of 1 / n on the diagonal, the covariate means of x.
-void give_fit(GROUPFIT& g, const ColMajor<const float>& x) {
+void give_fit(GROUPFIT& g, const ConstGroupMatrix& x) {
   g.fit.size_to(kCovariates);
   const ColMajor<float> coef = g.fit.coef();
   const ColMajor<float> cov = g.fit.cov();
@@ -53,15 +55,15 @@ void give_fit(GROUPFIT& g, const ColMajor<const float>& x) {
     coef(k, 1) = 0.1f;
     cov(k, k) = 1.0f / static_cast<float>(x.rows());
     double sum = 0.0;
-    for (int i = 1; i <= x.rows(); ++i) sum += x(i, k + 3);
+    for (int i = 1; i <= x.rows(); ++i) sum += x.covariate(i, k);
     mean(k) = static_cast<float>(sum / x.rows());
   }
 }
 
 // One group's part of the pass after its fit.
-void group_after_fit(GROUPFIT& g, const ColMajor<float>& x, const std::vector<float>& zcov,
+void group_after_fit(GROUPFIT& g, const GroupMatrix& x, const std::vector<float>& zcov,
                      float level) {
-  SORT(x.rows(), x.cols(), x.data());
+  SORT(x.rows(), x.matrix().cols(), x.matrix().data());
   form_linear_predictors(g, x, zcov.data());
   collect_risk_set_rows(g, x);
   tabulate_event_times(g);
@@ -128,12 +130,12 @@ void BM_WholeExactPass(benchmark::State& state) {
     run = data;
     fits = std::make_unique<GroupFits>();
     state.ResumeTiming();
-    const PassOutcome outcome = run_pass(run, *fits, zcov, 0.5f, options);
-    if (outcome != PassOutcome::kReported) {
+    const PassFigures figures = run_pass(run, *fits, zcov, 0.5f, options);
+    if (figures.outcome != Outcome::kReported) {
       state.SkipWithError("the pass did not reach the interval report");
       break;
     }
-    benchmark::DoNotOptimize(fits->exact);
+    benchmark::DoNotOptimize(figures.exact);
   }
   state.counters["peak_MB"] = peak_megabytes();
   console::reset_output();

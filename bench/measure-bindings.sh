@@ -8,13 +8,13 @@
 # each run's wall-clock seconds are printed, then the medians and the
 # median of the pairs' ratios. The program runs once with the result table
 # and result file the front end asks for, and once without.
-# Usage: bench/measure-bindings.sh [build/driver/coxpct] [ROWS] [RUNS]
+# Usage: bench/measure-bindings.sh [build/app/coxpct] [ROWS] [RUNS]
 # Needs R with the coxpct R package installed (make install-r, or R_LIBS
 # naming a library that holds it) and Python with pandas (PYTHON, default
 # /usr/bin/python3) finding the Python package (make install-python, or
 # PYTHONPATH=bindings/python/src).
 set -euo pipefail
-program=$(realpath "${1:-build/driver/coxpct}")
+program=$(realpath "${1:-build/app/coxpct}")
 rows=${2:-1000000}
 runs=${3:-5}
 python=${PYTHON:-/usr/bin/python3}

@@ -7,9 +7,9 @@
 # 1's times are all missing, so that group 2's rows are read, stored and
 # formed into its matrix, and the run stops there (group 1 has no usable
 # rows); that line counts bytes per stored row.
-# Usage: bench/measure-named-memory.sh [build/driver/coxpct] [ROWS]
+# Usage: bench/measure-named-memory.sh [build/app/coxpct] [ROWS]
 set -euo pipefail
-program=${1:-build/driver/coxpct}
+program=${1:-build/app/coxpct}
 rows=${2:-10000000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

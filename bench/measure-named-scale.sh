@@ -3,9 +3,9 @@
 # of 1,000,000 subjects in two groups with 12 covariates (make-large-csv),
 # then runs three p with exact limits on one core, three times, and prints
 # each run's wall-clock time and peak resident size from /usr/bin/time -v.
-# Usage: bench/measure-named-scale.sh [build/driver/coxpct] [ROWS]
+# Usage: bench/measure-named-scale.sh [build/app/coxpct] [ROWS]
 set -euo pipefail
-program=${1:-build/driver/coxpct}
+program=${1:-build/app/coxpct}
 rows=${2:-1000000}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d)

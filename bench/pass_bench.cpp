@@ -13,18 +13,19 @@
 #include <vector>
 
 #include "bench/simulated_groups.h"
-#include "driver/interval_search.h"
-#include "driver/pass.h"
 #include "console/console.h"
+#include "intervals/interval_search.h"
+#include "intervals/search_reference.h"
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
+#include "session/pass.h"
 
 namespace {
 
 using coxpct::ColMajor;
-using coxpct::driver::GroupFits;
-using coxpct::driver::PassOutcome;
-using coxpct::driver::RunData;
+using coxpct::session::GroupFits;
+using coxpct::intervals::Outcome;
+using coxpct::session::RunData;
 
 constexpr int kGroupSize = 1000;
 constexpr int kCovariates = 12;
@@ -41,14 +42,15 @@ void BM_WholePassAtTheLimits(benchmark::State& state) {
   auto fits = std::make_unique<GroupFits>();
   const std::vector<float> zcov(kCovariates, 0.0f);
   for (auto _ : state) {
-    const PassOutcome outcome = coxpct::driver::run_pass(run, *fits, zcov, 0.5f);
-    if (outcome != PassOutcome::kReported) {
+    const coxpct::intervals::PassFigures figures =
+        coxpct::session::run_pass(run, *fits, zcov, 0.5f);
+    if (figures.outcome != Outcome::kReported) {
       state.SkipWithError("the pass did not reach the interval report");
       break;
     }
-    benchmark::DoNotOptimize(fits->ci95);
+    benchmark::DoNotOptimize(figures.grid);
   }
-  const auto plan = coxpct::driver::plan_grid(fits->group1, fits->group2);
+  const auto plan = coxpct::intervals::plan_grid(fits->group1, fits->group2);
   state.counters["candidates"] = static_cast<double>(plan.candidates);
   state.counters["events1"] = fits->group1.risk.NE;
   state.counters["events2"] = fits->group2.risk.NE;
@@ -64,15 +66,15 @@ void BM_IntervalSearchAtTheLimits(benchmark::State& state) {
   RunData run = limits_run();
   auto fits = std::make_unique<GroupFits>();
   const std::vector<float> zcov(kCovariates, 0.0f);
-  if (coxpct::driver::run_pass(run, *fits, zcov, 0.5f) != PassOutcome::kReported) {
+  if (coxpct::session::run_pass(run, *fits, zcov, 0.5f).outcome != Outcome::kReported) {
     state.SkipWithError("the pass did not reach the interval report");
     coxpct::console::reset_output();
     return;
   }
   coxpct::console::reset_output();
-  const auto plan = coxpct::driver::plan_grid(fits->group1, fits->group2);
+  const auto plan = coxpct::intervals::plan_grid(fits->group1, fits->group2);
   for (auto _ : state) {
-    auto accepted = coxpct::driver::search_grid(fits->group1, fits->group2, plan,
+    auto accepted = coxpct::intervals::search_grid_at(fits->group1, fits->group2, plan,
                                                 0.5f, run.chi95, run.chi90);
     benchmark::DoNotOptimize(accepted);
   }

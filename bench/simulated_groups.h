@@ -10,9 +10,10 @@
 #include <streambuf>
 #include <vector>
 
-#include "driver/run_data.h"
+#include "curves/group_matrix.h"
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
+#include "session/run_data.h"
 
 namespace coxpct::bench {
 
@@ -30,33 +31,32 @@ inline std::vector<float> simulated_group(std::mt19937& random, int n, int covar
                                           double per_unit) {
   std::normal_distribution<double> covariate(0.0, 1.0);
   std::uniform_real_distribution<double> uniform(0.0, 1.0);
-  const int columns = covariates + 3;
+  const int columns = curves::GroupMatrix::columns_for(covariates);
   std::vector<float> data(static_cast<std::size_t>(n) * columns);
-  const ColMajor<float> x{data.data(), n, columns, n};
+  const curves::GroupMatrix x{data.data(), n, covariates};
   for (int i = 1; i <= n; ++i) {
     double eta = 0.0;
     for (int k = 1; k <= covariates; ++k) {
       const double value = covariate(random);
-      x(i, k + 3) = static_cast<float>(value);
+      x.covariate(i, k) = static_cast<float>(value);
       eta += 0.1 * value;
     }
     const double time = -std::log(1.0 - uniform(random)) * 150.0 / std::exp(eta);
     const bool censored = uniform(random) < 0.2 || time > kLastTime;
-    x(i, 1) = static_cast<float>(std::round(std::min(time, kLastTime) * per_unit) / per_unit);
-    x(i, 2) = censored ? 1.0f : 0.0f;
-    x(i, 3) = 0.0f;
+    x.time(i) = static_cast<float>(std::round(std::min(time, kLastTime) * per_unit) / per_unit);
+    x.censoring(i) = censored ? 1.0f : 0.0f;
   }
   return data;
 }
 
 // A run of two groups of n rows each, as the dialogue leaves it.
-inline driver::RunData simulated_run(unsigned seed, int n, int covariates, double per_unit) {
+inline session::RunData simulated_run(unsigned seed, int n, int covariates, double per_unit) {
   std::mt19937 random(seed);
-  driver::RunData run;
+  session::RunData run;
   run.nobs1 = n;
   run.nobs2 = n;
   run.nef = covariates;
-  run.ncol = covariates + 3;
+  run.ncol = curves::GroupMatrix::columns_for(covariates);
   run.chi95 = CHIIN(0.95f, 1.0f);
   run.chi90 = CHIIN(0.90f, 1.0f);
   run.x1 = simulated_group(random, n, covariates, per_unit);

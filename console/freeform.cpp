@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "console/decimal.h"
+#include "console/exit_status.h"
 #include "console/stop.h"
 #include "console/text.h"
 
@@ -307,64 +308,17 @@ void write_list(const std::vector<ListItem>& items) {
 FreeFormInput::FreeFormInput(std::istream& in, std::string source_name)
     : in_(in), source_name_(std::move(source_name)) {}
 
-void FreeFormInput::read(const std::vector<InputTarget>& targets) {
-  // A read of no values reads no line.
-  if (targets.empty()) return;
-  struct Value {
-    int integer = 0;
-    float real = 0.0f;
-    double exact = 0.0;
-  };
-  std::vector<Value> values;
-  values.reserve(targets.size());
+namespace {
 
-  auto fail = [&](const std::string& what) { stop_on_bad_input(source_name_, what); };
-  auto item = [&] {
-    return "item " + std::to_string(values.size() + 1) + " of " + std::to_string(targets.size());
-  };
-  auto line_too_long = [&] {
-    fail("line " + std::to_string(line_number_) + " is longer than " +
-         std::to_string(kMaxLineLength) + " characters, before " + item() + ".");
-  };
+// "item 3 of 5": the value that `read` values into a read of `wanted` is
+// about to take.
+std::string item_text(std::size_t read, std::size_t wanted) {
+  return "item " + std::to_string(read + 1) + " of " + std::to_string(wanted);
+}
 
-  // Each read starts on a fresh line: the rest of the previous one is
-  // discarded.
-  if (!discard_rest_of_line()) {
-    line_too_long();
-    return;
-  }
-  std::string token;
-  while (values.size() < targets.size()) {
-    const Scan scan = next_token(token);
-    if (scan == Scan::kLineEnd) continue;
-    if (scan == Scan::kSlash) break;
-    if (scan == Scan::kInputEnd) {
-      fail("end of input before " + item() + ".");
-      return;
-    }
-    if (scan == Scan::kLineTooLong) {
-      line_too_long();
-      return;
-    }
-    const std::string where = item() + " (line " + std::to_string(line_number_) + "), " +
-                              shown_token(token) + ", ";
-    if (scan == Scan::kTokenTooLong) {
-      fail(where + "is longer than " + std::to_string(kMaxTokenLength) + " characters.");
-      return;
-    }
-    const InputTarget& target = targets[values.size()];
-    Value value;
-    const ParseError error = target.integer != nullptr ? parse_integer(token, value.integer)
-                                                       : parse_real(token, value.real);
-    if (error != ParseError::kNone) {
-      fail(where + kind_of_error(error) + ".");
-      return;
-    }
-    if (target.exact != nullptr) value.exact = exact_value(token);
-    values.push_back(value);
-  }
-
-  // Only a complete read is stored.
+// Only a complete read is stored.
+void store(const std::vector<InputTarget>& targets,
+           const std::vector<FreeFormInput::Value>& values) {
   for (std::size_t k = 0; k < values.size(); ++k) {
     if (targets[k].integer != nullptr) {
       *targets[k].integer = values[k].integer;
@@ -373,6 +327,66 @@ void FreeFormInput::read(const std::vector<InputTarget>& targets) {
       if (targets[k].exact != nullptr) *targets[k].exact = values[k].exact;
     }
   }
+}
+
+}  // namespace
+
+void FreeFormInput::read(const std::vector<InputTarget>& targets) {
+  // A read of no values reads no line.
+  if (targets.empty()) return;
+  // Each read starts on a fresh line: the rest of the previous one is
+  // discarded.
+  if (!discard_rest_of_line()) stop_on_long_line(item_text(0, targets.size()));
+  store(targets, read_values(targets));
+}
+
+std::vector<FreeFormInput::Value> FreeFormInput::read_values(
+    const std::vector<InputTarget>& targets) {
+  std::vector<Value> values;
+  values.reserve(targets.size());
+  std::string token;
+  while (values.size() < targets.size()) {
+    switch (next_token(token)) {
+      case Scan::kLineEnd: break;
+      case Scan::kSlash: return values;
+      case Scan::kInputEnd:
+        stop_on_bad_input(source_name_,
+                          "end of input before " + item_text(values.size(), targets.size()) + ".");
+      case Scan::kLineTooLong: stop_on_long_line(item_text(values.size(), targets.size()));
+      case Scan::kTokenTooLong:
+        stop_on_bad_token(item_text(values.size(), targets.size()), token,
+                          "is longer than " + std::to_string(kMaxTokenLength) + " characters");
+      case Scan::kToken:
+        values.push_back(parsed_value(targets[values.size()], token, values.size(), targets.size()));
+        break;
+    }
+  }
+  return values;
+}
+
+FreeFormInput::Value FreeFormInput::parsed_value(const InputTarget& target,
+                                                 const std::string& token, std::size_t read,
+                                                 std::size_t wanted) const {
+  Value value;
+  const ParseError error = target.integer != nullptr ? parse_integer(token, value.integer)
+                                                     : parse_real(token, value.real);
+  if (error != ParseError::kNone) {
+    stop_on_bad_token(item_text(read, wanted), token, kind_of_error(error));
+  }
+  if (target.exact != nullptr) value.exact = exact_value(token);
+  return value;
+}
+
+void FreeFormInput::stop_on_long_line(const std::string& item) const {
+  stop_on_bad_input(source_name_, "line " + std::to_string(line_number_) + " is longer than " +
+                                      std::to_string(kMaxLineLength) + " characters, before " +
+                                      item + ".");
+}
+
+void FreeFormInput::stop_on_bad_token(const std::string& item, const std::string& token,
+                                      const std::string& what) const {
+  stop_on_bad_input(source_name_, item + " (line " + std::to_string(line_number_) + "), " +
+                                      shown_token(token) + ", " + what + ".");
 }
 
 // Characters are taken one at a time and only a token is kept, so that a

@@ -61,7 +61,7 @@ class FreeFormInput {
   // targets unchanged. Input that is not a number of the required kind, a
   // value longer than kMaxTokenLength characters, a line longer than
   // kMaxLineLength, or an end of input, is reported and raises a Stop
-  // with kInputFailureStatus; nothing half-read is stored.
+  // with kInputFailureStatus (exit_status.h); nothing half-read is stored.
   void read(const std::vector<InputTarget>& targets);
 
   const std::string& source_name() const { return source_name_; }
@@ -73,10 +73,27 @@ class FreeFormInput {
   // ends (a device, a binary file) is refused after this many characters.
   static constexpr std::size_t kMaxLineLength = std::size_t{1} << 26;
 
+  // One value read, held until the whole read has succeeded.
+  struct Value {
+    int integer = 0;
+    float real = 0.0f;
+    double exact = 0.0;  // a real as read, for a target that asks for it
+  };
+
  private:
   enum class Scan { kToken, kLineEnd, kSlash, kInputEnd, kTokenTooLong, kLineTooLong };
+  // The values of one read up to its last target or a slash; unreadable
+  // input stops the run.
+  std::vector<Value> read_values(const std::vector<InputTarget>& targets);
+  // The token as the target's kind, the value after `read` of `wanted`.
+  Value parsed_value(const InputTarget& target, const std::string& token, std::size_t read,
+                     std::size_t wanted) const;
   Scan next_token(std::string& token);
   bool discard_rest_of_line();
+  // The reports of the input layer, each ending the run.
+  [[noreturn]] void stop_on_long_line(const std::string& item) const;
+  [[noreturn]] void stop_on_bad_token(const std::string& item, const std::string& token,
+                                      const std::string& what) const;
 
   std::istream& in_;
   std::string source_name_;
@@ -84,8 +101,5 @@ class FreeFormInput {
   bool inside_line_ = false;    // the line end of line_number_ not yet taken
   std::size_t line_length_ = 0;  // characters of that line taken so far
 };
-
-// Exit status of a run ended by unreadable input.
-inline constexpr int kInputFailureStatus = 1;
 
 }  // namespace coxpct::console

@@ -105,4 +105,26 @@ std::string shortened(std::string_view text, std::size_t bytes) {
   return std::string(text.substr(0, end)) + "\xE2\x80\xA6";  // U+2026, the ellipsis
 }
 
+std::string wrapped(std::string_view text, std::size_t width) {
+  std::string out;
+  std::size_t line = 0;  // characters on the current line
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t blank = std::min(text.find(' ', start), text.size());
+    const std::string_view word = text.substr(start, blank - start);
+    start = blank + 1;
+    if (word.empty()) continue;
+    if (line > 0 && line + 1 + word.size() > width) {
+      out += '\n';
+      line = 0;
+    } else if (line > 0) {
+      out += ' ';
+      ++line;
+    }
+    out += word;
+    line += word.size();
+  }
+  return out;
+}
+
 }  // namespace coxpct::text

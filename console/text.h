@@ -1,6 +1,5 @@
 // Small text operations shared by every layer: blank trimming, comparison
-// with letter case ignored, right alignment in a field, and text from the
-// data made safe for a terminal and short enough for a message.
+// with letter case ignored, right alignment in a field and word wrapping.
 #pragma once
 
 #include <cstddef>
@@ -53,5 +52,8 @@ std::string valid_utf8(std::string_view text);
 // message makes a message of a line or two.
 inline constexpr std::size_t kQuotedBytes = 80;
 std::string shortened(std::string_view text, std::size_t bytes = kQuotedBytes);
+// `text` broken at blanks into lines of at most `width` characters, joined
+// by line ends (a word longer than `width` keeps a line of its own).
+std::string wrapped(std::string_view text, std::size_t width);
 
 }  // namespace coxpct::text

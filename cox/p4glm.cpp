@@ -82,9 +82,10 @@ constexpr double kNoMinimum<float> = 1.0e30;
 // s(j, k) += a(k) x(j)
 [[gnu::always_inline]] inline void add_products_loop(int p, const double* a, const double* x,
                                                      double* s, int ld) {
+  const Vec1<const double> factor{a, p};
   const ColMajor<double> sums{s, p, p, ld};
   for (int k = 1; k <= p; ++k) {
-    add_scaled(k, a[k - 1], x, sums.column(k));
+    add_scaled(k, factor(k), x, sums.column(k));
   }
 }
 
@@ -92,10 +93,11 @@ constexpr double kNoMinimum<float> = 1.0e30;
 [[gnu::always_inline]] inline void add_information_loop(int p, double share, const double* s2,
                                                         const double* t, const double* s1,
                                                         double* info, int ld) {
+  const Vec1<const double> sum{s1, p};
   const ColMajor<const double> square{s2, p, p, ld};
   const ColMajor<double> information{info, p, p, ld};
   for (int k = 1; k <= p; ++k) {
-    add_scaled_less(k, share, square.column(k), t, s1[k - 1], information.column(k));
+    add_scaled_less(k, share, square.column(k), t, sum(k), information.column(k));
   }
 }
 

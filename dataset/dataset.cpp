@@ -166,6 +166,18 @@ struct GroupBin {
   BlockColumn time;
   BlockColumn code;
   std::vector<BlockColumn> covariates;
+
+  // The column that goes to column j of the group's matrix; none for a
+  // column the fit is not told of.
+  BlockColumn* column_at(int j) {
+    using curves::GroupMatrix;
+    if (j == GroupMatrix::kTimeColumn) return &time;
+    if (j == GroupMatrix::kCensoringColumn) return &code;
+    for (std::size_t k = 0; k < covariates.size(); ++k) {
+      if (j == GroupMatrix::covariate_column(static_cast<int>(k) + 1)) return &covariates[k];
+    }
+    return nullptr;
+  }
 };
 
 class DatasetBuilder {
@@ -349,12 +361,18 @@ class DatasetBuilder {
     GroupData group;
     group.counts = bin.counts;
     group.nobs = static_cast<int>(bin.counts.used);
-    group.ncol = 3 + static_cast<int>(bin.covariates.size());
+    const int covariates = static_cast<int>(bin.covariates.size());
+    group.ncol = curves::GroupMatrix::columns_for(covariates);
     group.x.reserve(static_cast<std::size_t>(group.nobs) * static_cast<std::size_t>(group.ncol));
-    bin.time.move_to(group.x);
-    bin.code.move_to(group.x);
-    group.x.resize(group.x.size() + static_cast<std::size_t>(group.nobs), 0.0f);
-    for (BlockColumn& covariate : bin.covariates) covariate.move_to(group.x);
+    // Column by column in storage order, each taken from its blocks; a
+    // column the fit is not told of holds zeros.
+    for (int j = 1; j <= group.ncol; ++j) {
+      if (BlockColumn* column = bin.column_at(j)) {
+        column->move_to(group.x);
+      } else {
+        group.x.resize(group.x.size() + static_cast<std::size_t>(group.nobs), 0.0f);
+      }
+    }
     return group;
   }
 
@@ -412,10 +430,9 @@ std::vector<double> covariate_means(const Dataset& data) {
   std::vector<double> sums(data.covariates.size(), 0.0);
   long long rows = 0;
   for (const GroupData& group : data.groups) {
-    const ColMajor<const float> x{group.x.data(), group.nobs, group.ncol, group.nobs};
+    const curves::ConstGroupMatrix x = group.matrix();
     for (std::size_t k = 0; k < sums.size(); ++k) {
-      const float* column = x.column(4 + static_cast<int>(k));
-      for (int i = 0; i < group.nobs; ++i) sums[k] += double{column[i]};
+      for (const float value : x.covariate_values(static_cast<int>(k) + 1)) sums[k] += double{value};
     }
     rows += group.nobs;
   }

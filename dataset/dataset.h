@@ -7,10 +7,10 @@
 //   const Dataset data = read_dataset("veteran.csv", options);
 //   data.groups[0].x   // group 1, column-major, data.groups[0].nobs rows
 //
-// Each group matrix has the layout of the console mode's groups: column 1
-// the time, column 2 the censoring code (0 = failure, 1 = censored),
-// column 3 zero (a column no computation reads), columns 4 on the
-// covariates in the order named. Only the rows used are in it.
+// Each group matrix has the layout of curves::GroupMatrix: the time, the
+// censoring code (0 = failure, 1 = censored), a column of zeros no
+// computation reads, then the covariates in the order named. Only the rows
+// used are in it.
 //
 // Every problem is a DataError whose message names the file and, for a
 // value, its line, column and text. Only the rows of the two groups are
@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "curves/group_matrix.h"
 #include "dataset/data_error.h"
 
 namespace coxpct::dataset {
@@ -57,8 +58,15 @@ struct GroupCounts {
 struct GroupData {
   GroupCounts counts;
   int nobs = 0;           // rows of x: counts.used
-  int ncol = 0;           // 3 + number of covariates
+  int ncol = 0;           // GroupMatrix::columns_for(number of covariates)
   std::vector<float> x;   // nobs x ncol, column-major, leading dimension nobs
+
+  curves::GroupMatrix matrix() {
+    return curves::GroupMatrix{ColMajor<float>{x.data(), nobs, ncol, nobs}};
+  }
+  curves::ConstGroupMatrix matrix() const {
+    return curves::ConstGroupMatrix{ColMajor<const float>{x.data(), nobs, ncol, nobs}};
+  }
 };
 
 struct Dataset {

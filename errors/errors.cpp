@@ -7,6 +7,7 @@
 
 #include "errors/error_state.h"
 #include "console/console.h"
+#include "console/exit_status.h"
 #include "console/stop.h"
 #include "console/text.h"
 

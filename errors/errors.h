@@ -94,10 +94,9 @@ void E1SHOW();
 
 namespace errors {
 
-// Exit status of a run ended by a terminal or fatal error. "Stop the
-// program" raises a Stop (console/stop.h) with it once the message has been
-// printed; the error state is left as it was at the stop.
-inline constexpr int kStopStatus = 2;
+// "Stop the program" raises a Stop (console/stop.h) with kStopStatus
+// (console/exit_status.h) once the message has been printed; the error
+// state is left as it was at the stop.
 
 // Puts the whole error state back to its start values (tests only).
 void reset_state();

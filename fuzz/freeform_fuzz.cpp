@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_support.h"
 #include "console/freeform.h"
-#include "driver/report.h"
+#include "fuzz/fuzz_support.h"
+#include "session/report.h"
 
 namespace coxpct::fuzzing {
 namespace {
@@ -50,7 +50,7 @@ void require_renders(float value) {
   // The report lines' fixed fields: narrow, usual and wide.
   static const int kFields[][2] = {{1, 0}, {9, 3}, {14, 7}};
   for (const auto& [w, d] : kFields) {
-    require(driver::fixed_field(value, w, d).size() == static_cast<std::size_t>(w),
+    require(session::fixed_field(value, w, d).size() == static_cast<std::size_t>(w),
             "a fixed field not w wide");
   }
 }

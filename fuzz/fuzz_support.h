@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "errors/errors.h"
 #include "console/console.h"
 #include "console/freeform.h"
 #include "console/stop.h"
+#include "errors/errors.h"
 #include "printer/formats.h"
 
 namespace coxpct::fuzzing {

@@ -21,8 +21,8 @@
 #include "analysis/named_cli.h"
 #include "analysis/named_run.h"
 #include "console/text.h"
-#include "driver/output_paths.h"
-#include "driver/run.h"
+#include "console/exit_status.h"
+#include "outputs/output_paths.h"
 #include "fuzz/fuzz_support.h"
 
 namespace coxpct::fuzzing {
@@ -30,7 +30,6 @@ namespace {
 
 constexpr std::size_t kMostArguments = 24;
 constexpr std::size_t kLongestArgument = 200;
-constexpr int kUsageStatus = 3;
 
 // The scratch folder of the files the runs write, emptied before each run
 // and removed when the process ends.
@@ -113,7 +112,7 @@ int run_command_line(std::vector<std::string> arguments, std::ostream& out, std:
     keep_in_scratch(named.json, "results.json");
     keep_in_scratch(named.table, "results.csv");
     named.time_unit = shared.time_unit;
-    const driver::OutputPaths paths(named.plot, named.json, named.data_path, named.table);
+    const outputs::OutputPaths paths(named.plot, named.json, named.data_path, named.table);
     if (paths.refusal()) return kUsageStatus;
     return analysis::run_named(named, out, err, false);
   } catch (const analysis::UsageError& e) {
@@ -160,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream err;
   const int status = run_command_line(arguments, out, err);
   require(status == 0 || (status >= 1 && status <= 4), "a status the mode does not give");
-  if (status != 0 && status != coxpct::driver::kFileNotWrittenStatus) {
+  if (status != 0 && status != coxpct::kFileNotWrittenStatus) {
     require(out.str().empty(), "a report from a run that could not go on");
   }
   require_messages(err.str());

@@ -10,8 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "driver/run.h"
+#include "console/exit_status.h"
 #include "fuzz/fuzz_support.h"
+#include "session/run.h"
 
 namespace coxpct::fuzzing {
 namespace {
@@ -49,7 +50,7 @@ bool shows_non_finite(const std::string& text) {
   return non_finite();
 }
 
-// The driver's own result lines: the covariate line, the percentile times,
+// The session's own result lines: the covariate line, the percentile times,
 // the difference and the intervals. (The fit report may show the printer's
 // forms of not-a-number for a statistic of a degenerate fit.)
 std::string result_lines(const std::string& shown) {
@@ -83,16 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream console_out;
   enum class End { kNormal, kInput, kStop } end = End::kNormal;
   try {
-    coxpct::driver::run(console_in, data_file().path(), console_out);
+    coxpct::session::run(console_in, data_file().path(), console_out);
   } catch (const coxpct::Stop& stop) {
     // Unusable data end the run with the status of unreadable input.
-    end = stop.exit_status() == coxpct::console::kInputFailureStatus ? End::kInput : End::kStop;
+    end = stop.exit_status() == coxpct::kInputFailureStatus ? End::kInput : End::kStop;
   }
   const std::string shown = console_out.str() + session.text();
   require_records_start_with_blank(shown);
   if (end == End::kInput) {
     // Data that were read but give sums beyond single precision end the
-    // run the same way, after the driver's message that says so.
+    // run the same way, after the session's message that says so.
     require(holds(last_record(shown), " *** INPUT ERROR reading ") ||
                 holds(last_record(shown), " cannot be computed; check "),
             "something printed after the input error report");

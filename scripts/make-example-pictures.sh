@@ -12,11 +12,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 printf '69 68\n3\n60 62 5\n0.5\n0\n' |
-  "$build/driver/coxpct" --data examples/veteran/data_in.txt --plot "$work/curves.svg" \
+  "$build/app/coxpct" --data examples/veteran/data_in.txt --plot "$work/curves.svg" \
     --group-names "Standard,Test" --covariate-names karno,age,diagtime --time-unit months \
     >/dev/null
 scripts/render-example-plot.sh "$work/curves-1.svg" docs/example-curves.png
 
-COXPCT_EXAMPLE_PICTURES=$work "$build/tests/driver_tests" \
+COXPCT_EXAMPLE_PICTURES=$work "$build/tests/plots_tests" \
   --gtest_filter='DifferencePlot.OfTheVeteranExampleRendersToAPicture' >/dev/null
 scripts/render-example-plot.sh "$work/example-difference.svg" docs/example-difference.png

@@ -9,7 +9,7 @@
 # line, all on one line), each run ending at the first question after the
 # data. Usage: scripts/measure-output-cost.sh [coxpct] [passes]
 set -euo pipefail
-program=${1:-build/driver/coxpct}
+program=${1:-build/app/coxpct}
 passes=${2:-1000}
 program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
 work=$(mktemp -d)

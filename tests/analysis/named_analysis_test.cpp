@@ -1,6 +1,6 @@
 // The pieces of the named-column mode on small fixtures: the error layer's
-// messages as sentences, Greenwood's variance by hand, the covariate sets
-// of --at, and a fit the error layer stops.
+// messages as sentences, the covariate sets of --at, and a fit the error
+// layer stops.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,10 +12,8 @@
 #include "analysis/comparison.h"
 #include "analysis/fit_messages.h"
 #include "analysis/named_options.h"
-#include "analysis/product_limit.h"
+#include "console/exit_status.h"
 #include "dataset/dataset.h"
-#include "driver/group_pipeline.h"
-#include "driver/survival.h"
 #include "errors/errors.h"
 
 namespace coxpct::analysis {
@@ -47,34 +45,6 @@ TEST(ErrorLayerMessages, AreTakenBackOutOfTheConsoleAsSentences) {
   for (const MessageCase& c : cases) {
     EXPECT_EQ(error_layer_messages(c.console), c.sentences) << c.name;
   }
-}
-
-// Five subjects: events at 1, 2, 2 and 4, one censored at 3.
-std::vector<float> five_subjects() {
-  const float time[] = {1, 2, 2, 3, 4};
-  const float censored[] = {0, 0, 0, 1, 0};
-  std::vector<float> x(5 * 3, 0.0f);
-  for (int i = 0; i < 5; ++i) {
-    x[static_cast<std::size_t>(i)] = time[i];
-    x[static_cast<std::size_t>(5 + i)] = censored[i];
-  }
-  return x;
-}
-
-TEST(Greenwood, MatchesTheHandComputationAndIsZeroOnceAllHaveFailed) {
-  std::vector<float> x = five_subjects();
-  driver::GROUPFIT g;
-  driver::fit_group_quietly(g, ColMajor<float>{x.data(), 5, 3, 5}, 0);
-  driver::compute_survival_curve(g);
-  compute_greenwood_variance(g);
-  ASSERT_EQ(g.risk.NE, 3);
-  // At 1: 5 at risk, 1 fails; at 2: 4 at risk, 2 fail; at 4: 1 at risk, 1 fails.
-  EXPECT_FLOAT_EQ(g.curve.SURV[1], 0.8f);
-  EXPECT_FLOAT_EQ(g.curve.SURV[2], 0.4f);
-  EXPECT_EQ(g.curve.SURV[3], 0.0f);
-  EXPECT_FLOAT_EQ(g.variance.SVAR[0], 0.64f * (1.0f / 20.0f));
-  EXPECT_FLOAT_EQ(g.variance.SVAR[1], 0.16f * (1.0f / 20.0f + 2.0f / 8.0f));
-  EXPECT_EQ(g.variance.SVAR[2], 0.0f);
 }
 
 TEST(CovariateSets, LeftOutCovariatesTakeTheMeansAndEverySetNamesThemAll) {
@@ -135,13 +105,13 @@ TEST(NamedAnalysis, AFitTheErrorLayerStopsIsReportedAsASentenceWithItsStatus) {
   read.covariates = {"age"};
   dataset::Dataset data = dataset::read_dataset(file, "tiny.csv", read);
   try {
-    NamedAnalysis analysis(data, LimitsKind::kExact);
+    NamedAnalysis analysis(data, intervals::ShownLimits::kExact);
     ADD_FAILURE() << "the fit of one row went on";
   } catch (const FitStopped& e) {
     EXPECT_EQ(std::string(e.what()),
               "group 1 (arm = a): the fit stopped: After eliminating observations with missing "
               "values, only one covariate vector remains.");
-    EXPECT_EQ(e.exit_status(), errors::kStopStatus);
+    EXPECT_EQ(e.exit_status(), kStopStatus);
   }
   errors::reset_state();
 }
@@ -160,7 +130,7 @@ TEST(NamedAnalysis, ACovariateConstantInOneGroupIsNamedInItsWarnings) {
   read.group = "arm";
   read.covariates = {"x"};
   dataset::Dataset data = dataset::read_dataset(file, "tiny.csv", read);
-  const NamedAnalysis analysis(data, LimitsKind::kExact);
+  const NamedAnalysis analysis(data, intervals::ShownLimits::kExact);
   EXPECT_EQ(analysis.summary(1).warnings,
             std::vector<std::string>{"Coefficient 1 could not be estimated (standard error 0); no "
                                      "z-statistic or p-value is given."});

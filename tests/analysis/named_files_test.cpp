@@ -12,10 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/named_run.h"
+#include "console/exit_status.h"
 #include "console/text.h"
-#include "driver/run.h"
 #include "numeric/numeric.h"
-#include "tests/driver/result_lines.h"
+#include "tests/outputs/result_lines.h"
 #include "tests/support/svg_reading.h"
 #include "tests/support/temporary_directory.h"
 
@@ -46,7 +46,7 @@ TEST(NamedFiles, NameGroupsAndCovariatesAndCarryEveryKindOfLimit) {
   ASSERT_EQ(run_named(options, out, err, false), 0) << err.str();
   EXPECT_EQ(err.str(), "");
 
-  const nlohmann::json doc = driver::testing::document_of(testing::read_file(options.json));
+  const nlohmann::json doc = outputs::testing::document_of(testing::read_file(options.json));
   EXPECT_EQ(doc["mode"], "named");
   EXPECT_EQ(doc["inputs"]["covariates"], (nlohmann::json{"karno", "age"}));
   EXPECT_EQ(doc["inputs"]["groups"][1]["value"], "2");
@@ -104,7 +104,7 @@ TEST(NamedFiles, KeepBothGroupsAndWriteOpenLimitsAsNull) {
   std::ostringstream out;
   std::ostringstream err;
   ASSERT_EQ(run_named(o, out, err, false), 0) << err.str();
-  const nlohmann::json doc = driver::testing::document_of(testing::read_file(o.json));
+  const nlohmann::json doc = outputs::testing::document_of(testing::read_file(o.json));
   EXPECT_EQ(doc["format_version"], 3);
   ASSERT_EQ(doc["passes"].size(), 2u);
 
@@ -177,7 +177,7 @@ TEST(NamedFiles, AFileThatCannotBeWrittenIsSaidAndGivesItsStatus) {
   options.table = dir.path() + "/no-such-folder/results.csv";
   std::ostringstream out;
   std::ostringstream err;
-  EXPECT_EQ(run_named(options, out, err, false), driver::kFileNotWrittenStatus);
+  EXPECT_EQ(run_named(options, out, err, false), kFileNotWrittenStatus);
   EXPECT_NE(err.str().find("coxpct: cannot write " + options.table), std::string::npos) << err.str();
   EXPECT_NE(out.str().find("percentile times"), std::string::npos);  // the report still printed
 }

@@ -108,7 +108,7 @@ class AgainstR : public ::testing::TestWithParam<const char*> {
     model_ = coxpct::testing::reference_model(GetParam());
     data_ = dataset::read_dataset(coxpct::testing::reference_data_path(model_.data),
                                   read_options(model_));
-    analysis_ = std::make_unique<NamedAnalysis>(data_, LimitsKind::kExact);
+    analysis_ = std::make_unique<NamedAnalysis>(data_, intervals::ShownLimits::kExact);
   }
 
   FigureTable::Filter of_group(int g) const {
@@ -134,7 +134,7 @@ class AgainstR : public ::testing::TestWithParam<const char*> {
   float largest_event_time() const {
     float largest = 0.0f;
     for (int g = 1; g <= 2; ++g) {
-      const driver::GROUPFIT& fit = analysis_->group(g);
+      const curves::GROUPFIT& fit = analysis_->group(g);
       if (fit.risk.NE > 0) largest = std::max(largest, std::fabs(fit.risk.ue()(fit.risk.NE)));
     }
     return largest;
@@ -163,7 +163,7 @@ TEST_P(AgainstR, RowsEventsAndFitsAreCoxphs) {
     EXPECT_EQ(counts.events, fit_quantity(g, "events"));
     if (!analysis_->adjusted()) continue;
 
-    const driver::GroupModel& fit = analysis_->group(g).fit;
+    const curves::GroupModel& fit = analysis_->group(g).fit;
     EXPECT_LE(relative_error(fit.ALOGLK, fit_quantity(g, "loglik")), kLogLikelihoodTolerance)
         << fit.ALOGLK;
     const std::vector<FigureTable::Row> rows = coefficients.rows(of_group(g));
@@ -191,7 +191,7 @@ TEST_P(AgainstR, HazardIncrementsAreBreslows) {
     for (const FigureTable::Row& r : coefficients.rows(of_group(g))) {
       shift += r.number("estimate") * r.number("centre");
     }
-    const driver::GROUPFIT& fit = analysis_->group(g);
+    const curves::GROUPFIT& fit = analysis_->group(g);
     const std::vector<FigureTable::Row> rows = hazard.rows(of_group(g));
     ASSERT_EQ(static_cast<int>(rows.size()), fit.risk.NE);
     for (int i = 1; i <= fit.risk.NE; ++i) {
@@ -211,7 +211,7 @@ void AgainstR::expect_curves(const std::string& point, const std::string& where)
     FigureTable::Filter filter = of_group(g);
     filter["point"] = point;
     const std::vector<FigureTable::Row> rows = curves.rows(filter);
-    const driver::GROUPFIT& fit = analysis_->group(g);
+    const curves::GROUPFIT& fit = analysis_->group(g);
     ASSERT_EQ(static_cast<int>(rows.size()), fit.risk.NE) << where;
     for (int i = 1; i <= fit.risk.NE; ++i) {
       const FigureTable::Row& r = rows[static_cast<std::size_t>(i - 1)];
@@ -238,14 +238,14 @@ void AgainstR::expect_percentile(const Comparison& c, int g, const std::string& 
   filter["point"] = point;
   filter["p"] = p_text(c.p);
   const FigureTable::Row r = percentiles.row(filter);
-  const std::optional<float>& time = c.time[g - 1];
+  const std::optional<float>& time = c.figures.group(g).time;
   ASSERT_EQ(time.has_value(), r.text("end") == "reported") << where << ": R says " << r.text("end");
   if (!time) return;
   EXPECT_LE(relative_error(*time, r.number("time")), kTimeTolerance)
       << where << ": " << *time << " against " << r.text("time");
   const double tolerance = kEventTimeTolerance * largest_event_time();
-  const driver::LevelLimits<driver::TimeLimits>& limits = c.time_limits[g - 1];
-  const std::pair<const std::optional<driver::TimeLimits>*, std::string> levels[] = {
+  const intervals::LevelLimits<float>& limits = c.figures.group(g).interval;
+  const std::pair<const std::optional<intervals::Limits<float>>*, std::string> levels[] = {
       {&limits.ci95, "95"}, {&limits.ci90, "90"}};
   for (const auto& [interval, level] : levels) {
     if (r.number("margin_" + level) < kLimitMargin) continue;
@@ -265,12 +265,12 @@ void AgainstR::expect_difference(const Comparison& c, const std::string& point,
                                               {"p", p_text(c.p)},
                                               {"first", model_.groups[0]},
                                               {"second", model_.groups[1]}});
-  ASSERT_TRUE(c.difference.has_value()) << where;
-  const double scale = std::fabs(*c.time[0]) + std::fabs(*c.time[1]);
-  EXPECT_NEAR(*c.difference, r.number("difference"), kTimeTolerance * scale) << where;
+  ASSERT_TRUE(c.figures.difference.has_value()) << where;
+  const double scale = std::fabs(*c.figures.group(1).time) + std::fabs(*c.figures.group(2).time);
+  EXPECT_NEAR(*c.figures.difference, r.number("difference"), kTimeTolerance * scale) << where;
   const double tolerance = kEventTimeTolerance * 2.0 * largest_event_time();
-  const std::pair<const std::optional<driver::ExactLimits>*, std::string> levels[] = {
-      {&c.exact.ci95, "95"}, {&c.exact.ci90, "90"}};
+  const std::pair<const std::optional<intervals::Limits<double>>*, std::string> levels[] = {
+      {&c.figures.exact.ci95, "95"}, {&c.figures.exact.ci90, "90"}};
   for (const auto& [interval, level] : levels) {
     if (r.number("margin_" + level) < kLimitMargin) continue;
     ASSERT_EQ(interval->has_value(), !r.text("lower_" + level).empty()) << where << " " << level;
@@ -288,7 +288,7 @@ TEST_P(AgainstR, CurvesTimesAndIntervalsFollowRsHazard) {
     for (const Comparison& c : results) {
       const std::string where = model_.id + " " + point.id + " p = " + p_text(c.p);
       for (int g = 1; g <= 2; ++g) expect_percentile(c, g, point.id, where);
-      if (c.time[0] && c.time[1]) expect_difference(c, point.id, where);
+      if (c.figures.group(1).time && c.figures.group(2).time) expect_difference(c, point.id, where);
     }
   }
 }

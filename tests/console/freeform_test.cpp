@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/exit_status.h"
 #include "numeric/single.h"
 #include "tests/support/console_capture.h"
 

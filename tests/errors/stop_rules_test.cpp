@@ -10,6 +10,7 @@
 #include "errors/errors.h"
 #include "error_test_support.h"
 #include "console/console.h"
+#include "console/exit_status.h"
 #include "tests/support/console_capture.h"
 
 namespace coxpct {
@@ -258,7 +259,7 @@ TEST(StopRules, AStopCarriesTheStopStatusAndLeavesTheStackAsItWas) {
     E1POP("PHGLM ");
     ADD_FAILURE() << "no stop";
   } catch (const Stop& stop) {
-    EXPECT_EQ(stop.exit_status(), errors::kStopStatus);
+    EXPECT_EQ(stop.exit_status(), kStopStatus);
   }
   EXPECT_EQ(capture.text(), lines({" ", " *** TERMINAL ERROR 1 from PHGLM.  Terminal."}));
   EXPECT_EQ(testing::current_level(), 2);

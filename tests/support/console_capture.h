@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/exit_status.h"
 #include "console/freeform.h"
 #include "console/stop.h"
 #include "errors/errors.h"
@@ -53,7 +54,7 @@ int stop_status(Statement&& statement) {
 // error) or the input layer (unreadable input).
 #define EXPECT_PROGRAM_STOP(...)                                           \
   EXPECT_EQ(::coxpct::testing::stop_status([&] { __VA_ARGS__; }), \
-            ::coxpct::errors::kStopStatus)
+            ::coxpct::kStopStatus)
 #define EXPECT_INPUT_STOP(...)                                             \
   EXPECT_EQ(::coxpct::testing::stop_status([&] { __VA_ARGS__; }), \
-            ::coxpct::console::kInputFailureStatus)
+            ::coxpct::kInputFailureStatus)

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/run.h"
+#include "session/run.h"
 #include "tests/support/console_capture.h"
 
 namespace coxpct::testing {
@@ -15,11 +15,11 @@ inline constexpr const char* kExampleFirstPass = "69 68\n3\n60 62 5\n0.5\n0\n";
 
 // Runs the example on `answers` with the console captured and returns the
 // exit status.
-inline int run_veteran_example(const std::string& answers, const driver::OutputFiles& files) {
+inline int run_veteran_example(const std::string& answers, const session::OutputFiles& files) {
   ConsoleCapture capture;
   std::istringstream in(answers);
   std::ostringstream console;
-  return driver::run(in, std::string(COXPCT_SOURCE_DIR) + "/examples/veteran/data_in.txt",
+  return session::run(in, std::string(COXPCT_SOURCE_DIR) + "/examples/veteran/data_in.txt",
                      console, files);
 }
 

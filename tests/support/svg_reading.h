@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/svg.h"
+#include "plots/svg.h"
 
 namespace coxpct::testing {
 
@@ -76,8 +76,8 @@ inline std::vector<Point> path_points(const std::string& d) {
   return points;
 }
 
-inline driver::svg::Area area_in_document(const std::string& svg) {
-  driver::svg::Area a;
+inline plots::svg::Area area_in_document(const std::string& svg) {
+  plots::svg::Area a;
   double width = 0, height = 0;
   parse_number(attribute_of(svg, "id=\"plot-area\"", "x"), a.left);
   parse_number(attribute_of(svg, "id=\"plot-area\"", "y"), a.top);

@@ -2,18 +2,28 @@
 # Runs one golden-transcript case and compares its console output and exit
 # status with the saved ones, and every file of the case's expected-files/
 # with the file of that name the run wrote. Usage: run_case.sh <coxpct>
-# <case-dir>. The run takes place in a scratch copy of the case, so that
-# the files it writes stay out of the source tree.
+# <case-dir> [narrow]. The run takes place in a scratch copy of the case, so
+# that the files it writes stay out of the source tree, and in an
+# environment of its own: nothing of the caller's environment that could
+# change the output reaches the program (a locale, COXPCT_NARROW_VECTORS
+# exported in the shell), only PATH and the sanitizers' options. With
+# `narrow` the program runs on its narrow vector kernels
+# (COXPCT_NARROW_VECTORS=1), which must print the same bits.
 # With COXPCT_UPDATE_TRANSCRIPTS=1 the current output, status and expected
 # files are saved as the case's instead (read them before keeping them).
 set -uo pipefail
 
-if [ "$#" -ne 2 ]; then
-  echo "usage: $0 <coxpct> <case-dir>" >&2
+if [ "$#" -lt 2 ] || [ "$#" -gt 3 ] || { [ "$#" -eq 3 ] && [ "$3" != narrow ]; }; then
+  echo "usage: $0 <coxpct> <case-dir> [narrow]" >&2
   exit 2
 fi
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 case_dir=$2
+environment=(PATH="$PATH" LC_ALL=C TZ=UTC TERM=dumb)
+for kept in ASAN_OPTIONS UBSAN_OPTIONS; do
+  [ -n "${!kept+set}" ] && environment+=("$kept=${!kept}")
+done
+[ "${3:-}" = narrow ] && environment+=(COXPCT_NARROW_VECTORS=1)
 cd "$case_dir" || { echo "no case directory $case_dir" >&2; exit 2; }
 case_path=$(pwd)
 
@@ -50,7 +60,7 @@ for arg in "${args[@]}"; do
   fi
 done
 
-"$program" "${args[@]}" < answers.txt > "$actual" 2> "$errors"
+env -i "${environment[@]}" "$program" "${args[@]}" < answers.txt > "$actual" 2> "$errors"
 actual_status=$?
 
 if [ "${COXPCT_UPDATE_TRANSCRIPTS:-0}" = 1 ]; then

@@ -1,0 +1,280 @@
+#include "curves/group_pipeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "cox/phglm.h"
+#include "curves/survival.h"
+#include "errors/errors.h"
+#include "estimation/estimation.h"
+#include "numeric/matrix_view.h"
+#include "numeric/single.h"
+
+namespace coxpct::curves {
+namespace {
+
+// The model settings of every fit: the time and censoring columns of the
+// group matrix, one stratum, no frequencies, offsets or class variables, and
+// one effect per covariate, each its own column.
+struct FitSettings {
+  static constexpr int kTimeColumn = GroupMatrix::kTimeColumn;
+  static constexpr int kNoFrequencies = 0;
+  static constexpr int kNoOffset = 0;
+  static constexpr int kCensoringColumn = GroupMatrix::kCensoringColumn;
+  static constexpr int kOneStratum = 0;
+  static constexpr int kMaxIterations = 30;
+  static constexpr float kTolerance = 1.0e-6f;
+  static constexpr float kSeparationRatio = 10000.0f;
+  static constexpr int kNoClassVariables = 0;
+  static constexpr int kOwnStartingValues = 0;
+  static constexpr int kTiesShareRiskSet = 0;
+  static constexpr int kNoReport = 0;
+  static constexpr int kSummaryReport = 1;
+  static constexpr int kClassValueCapacity = 10;
+};
+
+// What the fit writes but the pipeline never reads.
+struct FitScratch {
+  explicit FitScratch(int n, int nef)
+      : clval(FitSettings::kClassValueCapacity),
+        case_stats(static_cast<std::size_t>(n > 0 ? n : 1) * 5),
+        step(nef > 0 ? nef : 1),
+        istnum(n > 0 ? n : 1) {}
+  int indcl[1] = {0};
+  int nclval[1] = {0};
+  std::vector<float> clval;
+  int ncoef = 0;
+  float aloglk = 0.0f;
+  std::vector<float> case_stats;
+  std::vector<float> step;
+  std::vector<int> istnum;
+  int nmiss = 0;
+};
+
+// The codes of the fit's warnings that the iteration stopped short; the
+// fit's one warning takes the code of its first part, which is this when
+// the iteration stopped short.
+constexpr int kTooManyStepHalvings = 1;
+constexpr int kTooManyIterations = 2;
+
+// Whether the fit just returned warned that it stopped short of
+// convergence, as the error layer recorded it for the routine called last.
+bool fit_stopped_short() {
+  if (N1RTY(1) != type_number(ErrorType::kWarning)) return false;
+  const int code = N1RCD(1);
+  return code == kTooManyStepHalvings || code == kTooManyIterations;
+}
+
+// A fit that did not converge has no tests: its coefficients are where the
+// iteration stopped, not a maximum, so the z and p the engine formed from
+// them are withdrawn (NaN) once its report is printed, and neither mode's
+// files or named report gives them.
+void withdraw_tests(GroupModel& fit) {
+  const ColMajor<float> coef = fit.coef();
+  for (int k = 1; k <= coef.rows(); ++k) {
+    coef(k, 3) = std::numeric_limits<float>::quiet_NaN();
+    coef(k, 4) = std::numeric_limits<float>::quiet_NaN();
+  }
+}
+
+// iprint: kSummaryReport prints the fit's report, kNoReport nothing but
+// what the error layer says.
+void fit_model(GROUPFIT& g, const GroupMatrix& group, int iprint) {
+  const int nef = group.covariates();
+  const ColMajor<float>& x = group.matrix();
+  g.fit.size_to(nef);
+  const int n = x.rows();
+  std::vector<int> nvef(nef > 0 ? nef : 1, 1);
+  std::vector<int> indef(nef > 0 ? nef : 1, 0);
+  const Vec1<int> effect_column = vec1(indef);
+  for (int k = 1; k <= nef; ++k) effect_column(k) = GroupMatrix::covariate_column(k);
+  FitScratch scratch(n, nef);
+  PHGLM(n, x.cols(), x.data(), x.ld(), FitSettings::kTimeColumn,
+        FitSettings::kNoFrequencies, FitSettings::kNoOffset,
+        FitSettings::kCensoringColumn, FitSettings::kOneStratum,
+        FitSettings::kMaxIterations, FitSettings::kTolerance,
+        FitSettings::kSeparationRatio, FitSettings::kNoClassVariables,
+        scratch.indcl, nef, nvef.data(), indef.data(),
+        FitSettings::kOwnStartingValues, FitSettings::kTiesShareRiskSet,
+        iprint, FitSettings::kClassValueCapacity,
+        scratch.nclval, scratch.clval.data(), scratch.ncoef, g.fit.COEF.data(),
+        nef, scratch.aloglk, g.fit.COV.data(), nef, g.fit.CMEAN.data(),
+        scratch.case_stats.data(), n, scratch.step.data(),
+        scratch.istnum.data(), scratch.nmiss);
+  g.fit.ALOGLK = scratch.aloglk;
+  g.fit.converged = !fit_stopped_short();
+  if (!g.fit.converged) withdraw_tests(g.fit);
+}
+
+// The fit leaves out a row whose time is missing or whose covariates give
+// no linear predictor; so do the risk sets. A missing censoring code does
+// not: such a row counts as censored, as any code other than 0 does.
+bool enters_risk_sets(float time, float w) {
+  return !std::isnan(time) && !std::isnan(w);
+}
+
+// Times that ascend and are all numbers.
+bool rows_in_time_order(const ConstGroupMatrix& x) {
+  const Vec1<const float> time = x.times();
+  return std::is_sorted(time.begin(), time.end()) &&
+         std::none_of(time.begin(), time.end(), [](float t) { return std::isnan(t); });
+}
+
+// Gives the memory of arrays that are not read again back; the next
+// size_to sizes them anew.
+template <class... Arrays>
+void release_all(Arrays&... arrays) {
+  (std::vector<float>().swap(arrays), ...);
+}
+
+}  // namespace
+
+float centred_linear_predictor(const GroupModel& fit, const float* zcov) {
+  const Vec1<const float> beta = fit.beta();
+  const Vec1<const float> mean = fit.cmean();
+  const Vec1<const float> z{zcov, fit.NEF};
+  // Each partial sum is stored in single precision, in the order of k.
+  float sum = 0.0f;
+  for (int k = 1; k <= fit.NEF; ++k) {
+    sum = f32(sum + static_cast<double>(beta(k)) * (static_cast<double>(z(k)) - mean(k)));
+  }
+  return sum;
+}
+
+void form_linear_predictors(GROUPFIT& g, const ConstGroupMatrix& x, const float* zcov) {
+  const int nef = g.fit.NEF;
+  const Vec1<const float> beta = g.fit.beta();
+  const Vec1<const float> mean = g.fit.cmean();
+  g.fit.XB = centred_linear_predictor(g.fit, zcov);
+
+  // The same partial sums for every row, formed a covariate at a time so
+  // that the columns are read in storage order.
+  g.fit.W.assign(static_cast<std::size_t>(x.rows()), 0.0f);
+  const Vec1<float> w = g.fit.w();
+  for (int k = 1; k <= nef; ++k) {
+    const Vec1<const float> covariate = x.covariate_values(k);
+    for (int i = 1; i <= x.rows(); ++i) {
+      w(i) = f32(w(i) + static_cast<double>(beta(k)) *
+                            (static_cast<double>(covariate(i)) - mean(k)));
+    }
+  }
+}
+
+void collect_risk_set_rows(GROUPFIT& g, const ConstGroupMatrix& group) {
+  const ColMajor<const float>& x = group.matrix();
+  const int ncol = x.cols();
+  const Vec1<const float> w = g.fit.w();
+  int usable = 0;
+  for (int i = 1; i <= x.rows(); ++i) {
+    if (enters_risk_sets(group.time(i), w(i))) ++usable;
+  }
+  g.risk.size_to(usable, ncol, g.fit.NEF);
+  if (usable == 0) return;
+  const ColMajor<float> xr = g.risk.xr();
+  if (usable == x.rows() && rows_in_time_order(group)) {
+    // Every row enters, in the order any sort would leave them.
+    for (int j = 1; j <= ncol; ++j) std::copy_n(x.column(j), usable, xr.column(j));
+    g.risk.WR = g.fit.W;
+    return;
+  }
+
+  // The rows with their W as one last column, so that ordering them keeps
+  // each W with its row; copied a column at a time, in storage order.
+  const int width = ncol + 1;
+  std::vector<float> rows(static_cast<std::size_t>(usable) * width);
+  const ColMajor<float> kept{rows.data(), usable, width, usable};
+  const auto keep_column = [&](int j, const Vec1<const float>& column) {
+    int row = 0;
+    for (int i = 1; i <= x.rows(); ++i) {
+      if (enters_risk_sets(group.time(i), w(i))) kept(++row, j) = column(i);
+    }
+  };
+  for (int j = 1; j <= ncol; ++j) keep_column(j, Vec1<const float>{x.column(j), x.rows()});
+  keep_column(width, w);
+  // A missing time stops the exchanges of the sort of X, so the rows around
+  // it may be out of order there; without it they are ordered now. Rows
+  // that were in order already stay as they are.
+  SORT(usable, width, rows.data());
+
+  for (int j = 1; j <= ncol; ++j) std::copy_n(kept.column(j), usable, xr.column(j));
+  std::copy_n(kept.column(width), usable, g.risk.WR.begin());
+}
+
+void tabulate_event_times(GROUPFIT& g) {
+  RiskSets& r = g.risk;
+  if (r.NR < 1) {
+    // Nothing at risk anywhere: no distinct times and no events.
+    r.NU = 0;
+    r.NE = 0;
+    return;
+  }
+  RANK(r.NR, r.NCOL, 1, r.XR.data(), r.U.data(), r.NU);
+  YDCOM(r.NR, r.NCOL, r.NU, r.U.data(), r.XR.data(), r.R.data(), r.D.data(),
+        r.S.data(), r.WR.data());
+  COMB(r.NR, r.NU, r.U.data(), r.UE.data(), r.NE, r.S.data(), r.R.data(),
+       r.D.data(), r.RE.data(), r.DE.data(), r.SE.data());
+  // The distinct times and their counts served only to find the event
+  // times; at a million rows they are 16 MB of a group.
+  release_all(r.U, r.R, r.D, r.S);
+}
+
+bool coefficients_are_numbers(const GROUPFIT& g) {
+  const Vec1<const float> beta = g.fit.beta();
+  return std::none_of(beta.begin(), beta.end(), [](float b) { return std::isnan(b); });
+}
+
+bool risk_set_sums_are_representable(const GROUPFIT& g) {
+  const Vec1<const float> se = g.risk.se();
+  return std::all_of(se.begin(), se.end(),
+                     [](float s) { return s > 0.0f && std::isfinite(s); });
+}
+
+void estimate_risk_set_means(GROUPFIT& g) {
+  RiskSets& r = g.risk;
+  if (r.NR < 1) return;
+  ESTIMATE(r.NE, r.NR, r.NEF, r.NCOL, r.XR.data(), r.UE.data(), r.S0.data(),
+           r.S1.data(), r.ZB.data(), r.WR.data());
+  // The weighted sums served only to form their means ZB.
+  release_all(r.S1);
+}
+
+bool risk_set_means_are_representable(const GROUPFIT& g) {
+  const ColMajor<const float> zb = g.risk.zb();
+  for (int k = 1; k <= zb.cols(); ++k) {
+    for (int i = 1; i <= zb.rows(); ++i) {
+      if (!std::isfinite(zb(i, k))) return false;
+    }
+  }
+  return true;
+}
+
+void fit_group(GROUPFIT& g, const GroupMatrix& x, const std::vector<float>& zcov) {
+  SORT(x.rows(), x.matrix().cols(), x.matrix().data());
+  fit_model(g, x, FitSettings::kSummaryReport);
+  form_linear_predictors(g, x, zcov.data());
+  collect_risk_set_rows(g, x);
+  tabulate_event_times(g);
+  compute_hazard(g);
+}
+
+void fit_group_quietly(GROUPFIT& g, const GroupMatrix& x) {
+  SORT(x.rows(), x.matrix().cols(), x.matrix().data());
+  if (x.covariates() > 0) {
+    fit_model(g, x, FitSettings::kNoReport);
+  } else {
+    // No model: every linear predictor is 0, and the fit's figures are
+    // those of an empty model.
+    g.fit.size_to(0);
+    g.fit.ALOGLK = std::numeric_limits<float>::quiet_NaN();
+  }
+  // The covariate set comes later; the group's means stand in for it, so
+  // that XB is 0 until the caller sets it (centred_linear_predictor).
+  form_linear_predictors(g, x, g.fit.CMEAN.data());
+  collect_risk_set_rows(g, x);
+  tabulate_event_times(g);
+  compute_hazard(g);
+}
+
+}  // namespace coxpct::curves

@@ -1,0 +1,137 @@
+#include "intervals/compare.h"
+
+#include <array>
+#include <utility>
+
+#include "intervals/qualifying_pairs.h"
+#include "numeric/matrix_view.h"
+#include "numeric/single.h"
+
+namespace coxpct::intervals {
+namespace {
+
+Outcome failure_of(int group, CurveState state) {
+  if (state == CurveState::kOutOfRange) {
+    return group == 1 ? Outcome::kGroup1OutOfRange : Outcome::kGroup2OutOfRange;
+  }
+  return group == 1 ? Outcome::kGroup1NotComputable : Outcome::kGroup2NotComputable;
+}
+
+void append(std::vector<IntervalWarning>& to, const std::vector<IntervalWarning>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
+
+// A finished group's time and its interval, from the standardised
+// distances of its curve: it needs no other group.
+GroupFigures finished_group(const curves::GROUPFIT& g, const std::vector<float>& distance,
+                            const CompareOptions& options) {
+  GroupFigures figures;
+  figures.state = CurveState::kFinished;
+  figures.time = g.curve.TP;
+  figures.interval =
+      percentile_time_limits(g.risk.ue(), vec1(distance), options.chi95, options.chi90);
+  return figures;
+}
+
+// The warnings of the shown limits at each level whose accepted set is not
+// empty.
+void add_shown_limit_warnings(PassFigures& f, const curves::GROUPFIT& g1,
+                              const curves::GROUPFIT& g2, const AcceptedDifferences& accepted) {
+  if (f.shown == ShownLimits::kExact) {
+    if (f.exact.ci95) {
+      append(f.warnings, exact_interval_warnings(95, *f.difference, g1, g2, *f.exact.ci95));
+    }
+    if (f.exact.ci90) {
+      append(f.warnings, exact_interval_warnings(90, *f.difference, g1, g2, *f.exact.ci90));
+    }
+    return;
+  }
+  if (!accepted.CI95.empty()) {
+    append(f.warnings, interval_warnings(95, *f.difference, f.plan, accepted.CI95,
+                                         open_ends(f.exact.ci95)));
+  }
+  if (!accepted.CI90.empty()) {
+    append(f.warnings, interval_warnings(90, *f.difference, f.plan, accepted.CI90,
+                                         open_ends(f.exact.ci90)));
+  }
+}
+
+// The difference of two finished curves, its limits at both levels and the
+// outcome the shown ones give. a and b are the curves' standardised
+// distances from the level.
+void compare_finished(PassFigures& f, const curves::GROUPFIT& g1, const curves::GROUPFIT& g2,
+                      const std::vector<float>& a, const std::vector<float>& b,
+                      const CompareOptions& options, AcceptedDifferences& accepted) {
+  f.difference = f32(static_cast<double>(g1.curve.TP) - g2.curve.TP);
+  f.exact = exact_limits(g1.risk.ue(), g2.risk.ue(), vec1(a), vec1(b), options.chi95,
+                         options.chi90);
+  f.plan = plan_grid(g1, g2);
+  const bool grid_shown = f.shown == ShownLimits::kGrid;
+  const bool searchable = grid_is_searchable(f.plan);
+  if (searchable && (grid_shown || options.search_grid)) {
+    accepted = search_grid(g1, g2, f.plan, a, b, options.chi95, options.chi90);
+    f.grid = {first_and_last(accepted.CI95, f.exact.ci95),
+              first_and_last(accepted.CI90, f.exact.ci90)};
+  }
+  if (grid_shown && !searchable) {
+    f.outcome = Outcome::kGridTooWide;
+    return;
+  }
+  add_shown_limit_warnings(f, g1, g2, accepted);
+  const LevelLimits<double> shown = f.shown_limits();
+  if (!shown.ci95 || !shown.ci90) f.outcome = Outcome::kEmptyInterval;
+}
+
+}  // namespace
+
+const char* outcome_name(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kReported: return "reported";
+    case Outcome::kGroup1OutOfRange: return "group1_out_of_range";
+    case Outcome::kGroup2OutOfRange: return "group2_out_of_range";
+    case Outcome::kEmptyInterval: return "empty_interval";
+    case Outcome::kGridTooWide: return "grid_too_wide";
+    case Outcome::kGroup1NotComputable: return "group1_not_computable";
+    case Outcome::kGroup2NotComputable: return "group2_not_computable";
+  }
+  return "unknown";
+}
+
+LevelLimits<double> PassFigures::shown_limits() const {
+  if (shown == ShownLimits::kExact) return exact;
+  return {in_double(grid.ci95), in_double(grid.ci90)};
+}
+
+PassFigures compare(const GroupCurve& group1, const GroupCurve& group2, float level,
+                    const CompareOptions& options, AcceptedDifferences* accepted) {
+  PassFigures f;
+  f.shown = options.shown;
+  const std::array<const GroupCurve*, 2> curves = {&group1, &group2};
+  std::array<std::vector<float>, 2> distances;
+  bool failed = false;
+  for (std::size_t k = 0; k < curves.size(); ++k) {
+    const GroupCurve& curve = *curves[k];
+    if (curve.state == CurveState::kFinished) {
+      distances[k] = standardised_distances(curve.fit, level);
+      f.groups[k] = finished_group(curve.fit, distances[k], options);
+      continue;
+    }
+    f.groups[k].state = curve.state;
+    if (!failed) f.outcome = failure_of(static_cast<int>(k) + 1, curve.state);
+    failed = true;
+  }
+  if (!failed) f.warnings = tail_warnings(group1.fit, group2.fit);
+  for (std::size_t k = 0; k < curves.size(); ++k) {
+    if (f.groups[k].state != CurveState::kFinished) continue;
+    append(f.warnings,
+           percentile_time_warnings(static_cast<int>(k) + 1, curves[k]->fit, f.groups[k].interval));
+  }
+  AcceptedDifferences lists;
+  if (!failed) {
+    compare_finished(f, group1.fit, group2.fit, distances[0], distances[1], options, lists);
+  }
+  if (accepted != nullptr) *accepted = std::move(lists);
+  return f;
+}
+
+}  // namespace coxpct::intervals

@@ -1,0 +1,106 @@
+// The comparison of two groups' curves at one level, the same for both ways
+// in: each group's percentile time and its interval, the difference of the
+// times, the grid's and the exact limits of the difference at 95% and 90%,
+// the warnings where an interval is weak or open, and how the comparison
+// ended. It prints nothing and keeps nothing: the console prints the value
+// in its own order, the named-column mode puts it in its table, and the
+// result files and the plots are written from it.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "curves/groupfit.h"
+#include "intervals/interval_search.h"
+#include "intervals/interval_warnings.h"
+#include "intervals/limits.h"
+
+namespace coxpct::intervals {
+
+// How a comparison ended, in the one list both ways in, their result files
+// and the named-column table use.
+enum class Outcome {
+  kReported,             // both times and the shown limits of their difference
+  kGroup1OutOfRange,     // group 1's curve does not reach the level
+  kGroup2OutOfRange,
+  kEmptyInterval,        // both times, but no difference is accepted at 95%
+                         // or at 90% (the 95% limits are kept when they exist)
+  kGridTooWide,          // both times; the grid's limits are shown and the
+                         // differences need more candidates than it takes
+  kGroup1NotComputable,  // group 1's curve or its variance cannot be
+                         // represented in single precision at the covariates
+  kGroup2NotComputable,
+};
+
+// The outcome's name: "reported", "group1_out_of_range",
+// "group2_out_of_range", "empty_interval", "grid_too_wide",
+// "group1_not_computable", "group2_not_computable".
+const char* outcome_name(Outcome outcome);
+
+// How far one group's curve got at the asked covariates and level, the
+// first failure counted: a curve that cannot be computed is not tested
+// against the level, and one that misses the level has no variance.
+enum class CurveState {
+  kFinished,       // reaches the level; its percentile time and the variance
+                   // of its curve are formed
+  kOutOfRange,     // its curve is formed and misses the level
+  kNotComputable,  // exp(XB) or the curve's variance cannot be represented
+  kNotReached,     // the pass ended before this group was fitted
+};
+
+// A group as the comparison receives it: its fit, risk sets, curve and
+// variance as far as `state` says.
+struct GroupCurve {
+  const curves::GROUPFIT& fit;
+  CurveState state;
+};
+
+struct CompareOptions {
+  ShownLimits shown = ShownLimits::kGrid;
+  // With the exact limits shown, search the grid as well when it can be
+  // searched (its limits are kept for the result file); the grid's limits,
+  // when shown, are always searched for.
+  bool search_grid = true;
+  // The chi-squared quantiles of the two levels (CHIIN(0.95) and
+  // CHIIN(0.90) with one degree of freedom).
+  float chi95 = 0.0f;
+  float chi90 = 0.0f;
+};
+
+// What the comparison says of one group.
+struct GroupFigures {
+  CurveState state = CurveState::kNotReached;
+  std::optional<float> time;   // TP, when finished
+  LevelLimits<float> interval;  // the interval of TP at each level, when finished
+};
+
+struct PassFigures {
+  Outcome outcome = Outcome::kReported;
+  ShownLimits shown = ShownLimits::kGrid;
+  std::array<GroupFigures, 2> groups;
+  // The rest once both curves are finished.
+  std::optional<float> difference;  // TP1 - TP2
+  GridPlan plan;                    // the grid of the differences
+  LevelLimits<float> grid;          // unset unless searched
+  LevelLimits<double> exact;
+  // Where an interval may be weak or has no limit on a side: both curves'
+  // tails, each finished group's interval, then each shown level's interval
+  // of the difference that exists.
+  std::vector<IntervalWarning> warnings;
+
+  const GroupFigures& group(int g) const { return groups[static_cast<std::size_t>(g - 1)]; }
+  // Both groups finished, so that the difference and its limits are known.
+  bool both_finished() const { return difference.has_value(); }
+  // The limits of the difference the report shows, in double.
+  LevelLimits<double> shown_limits() const;
+};
+
+// Compares the two groups at `level` (1 - p in single precision). The
+// outcome is the first group's failure when one failed (group 1 first),
+// else what the shown limits give. `accepted`, when given, receives the
+// grid's accepted lists in increasing order (empty unless searched).
+PassFigures compare(const GroupCurve& group1, const GroupCurve& group2, float level,
+                    const CompareOptions& options, AcceptedDifferences* accepted = nullptr);
+
+}  // namespace coxpct::intervals

@@ -1,0 +1,99 @@
+// What the plot and the result file know of a run: plain copies of each
+// group's fit and curve and the comparison's figures, taken after a pass
+// (or a comparison of the named-column mode) and dropped once its files are
+// written.
+#pragma once
+
+#include <array>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "curves/groupfit.h"
+#include "intervals/compare.h"
+#include "numeric/matrix_view.h"
+#include "numeric/numeric.h"
+
+namespace coxpct::outputs {
+
+// One row of a fit's coefficient table, named after its covariate.
+struct CoefficientRow {
+  std::string name;
+  float coefficient = 0.0f;
+  float standard_error = 0.0f;
+  float z = 0.0f;
+  // The two-sided normal p-value of z, in double (normal_p_value): the fit's
+  // own, in single precision, has lost every digit beyond z of about 5.5.
+  double p_value = 0.0;
+};
+
+// What the files keep of one group: as far as its curve got (the
+// comparison's state of it), the fit, the event times, the curve and its
+// variance. Its percentile time and interval are the pass's figures.
+struct GroupRecord {
+  intervals::CurveState state = intervals::CurveState::kNotReached;
+  std::vector<CoefficientRow> coefficients;  // NEF rows
+  float log_likelihood = std::numeric_limits<float>::quiet_NaN();
+  std::vector<float> event_times;  // UE(1..NE)
+  std::vector<float> survival;     // SURV(0..NE): NE + 1 values, SURV(0) = 1
+  std::vector<float> variance;     // SVAR(1..NE); empty when not computed
+  // The time of every row that entered the risk sets, ascending, and the
+  // times of those of them that were censored: the plot's numbers at risk
+  // and censoring marks. Empty when the curve was not reached.
+  std::vector<float> follow_up_times;
+  std::vector<float> censored_times;
+
+  bool fitted() const { return state != intervals::CurveState::kNotReached; }
+  int event_count() const { return static_cast<int>(event_times.size()); }
+};
+
+struct PassRecord {
+  int number = 0;                 // 1 for the first pass (or comparison) of the run
+  std::vector<float> covariates;  // ZCOV(1..NEF)
+  float p = 0.0f;
+  std::array<GroupRecord, 2> groups;
+  intervals::PassFigures figures;
+
+  const GroupRecord& group(int g) const { return groups[static_cast<std::size_t>(g - 1)]; }
+  // Both curves and both times are known: the pass can be drawn.
+  bool gets_plot() const { return figures.both_finished(); }
+};
+
+// The console run's inputs, on the result file's first line.
+struct RunRecord {
+  int nobs1 = 0;
+  int nobs2 = 0;
+  int nef = 0;
+  std::string data_file;
+};
+
+// The name of covariate `index` (0-based): its entry in `names`, or z1,
+// z2, ... where that is missing or empty.
+inline std::string covariate_name(const std::vector<std::string>& names, std::size_t index) {
+  if (index < names.size() && !names[index].empty()) return names[index];
+  return "z" + std::to_string(index + 1);
+}
+
+// The rows of an NEF x 4 coefficient table held column-major (coefficient,
+// standard error, z, p-value), as the fit returns it, named by
+// covariate_name.
+inline std::vector<CoefficientRow> coefficient_rows(ColMajor<const float> coef,
+                                                    const std::vector<std::string>& names = {}) {
+  std::vector<CoefficientRow> rows;
+  rows.reserve(static_cast<std::size_t>(coef.rows()));
+  for (int i = 1; i <= coef.rows(); ++i) {
+    rows.push_back({covariate_name(names, static_cast<std::size_t>(i - 1)), coef(i, 1),
+                    coef(i, 2), coef(i, 3), normal_p_value(coef(i, 3))});
+  }
+  return rows;
+}
+
+// The record of pass `number`: each group as far as its state in
+// `figures` says, the coefficients named by covariate_name(covariate_names,
+// k).
+PassRecord pass_record(int number, const curves::GROUPFIT& group1, const curves::GROUPFIT& group2,
+                       const intervals::PassFigures& figures, const std::vector<float>& covariates,
+                       float p, const std::vector<std::string>& covariate_names);
+
+}  // namespace coxpct::outputs

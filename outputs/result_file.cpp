@@ -1,0 +1,249 @@
+#include "outputs/result_file.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "curves/level.h"
+
+namespace coxpct::outputs {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A float widened directly to double prints as 0.10000000149011612 for
+// 0.1f; the reader of the file wants the figure the run printed, so the
+// double written is the one nearest to the float's shortest decimal.
+Json json_number(float value) {
+  if (!std::isfinite(value)) return nullptr;
+  char text[32];
+  const auto printed = std::to_chars(text, text + sizeof text, value);
+  double widened = 0.0;
+  std::from_chars(text, printed.ptr, widened);
+  return widened;
+}
+
+// A figure formed in double (the exact limits) keeps all its digits.
+Json json_double(double value) {
+  if (!std::isfinite(value)) return nullptr;
+  return value;
+}
+
+Json json_number(const std::optional<float>& value) {
+  if (!value) return nullptr;
+  return json_number(*value);
+}
+
+Json json_numbers(const float* first, const float* last) {
+  Json list = Json::array();
+  for (const float* v = first; v < last; ++v) list.push_back(json_number(*v));
+  return list;
+}
+
+Json json_numbers(const std::vector<float>& values) {
+  return json_numbers(values.data(), values.data() + values.size());
+}
+
+Json coefficient_table(const std::vector<CoefficientRow>& rows) {
+  Json table = Json::array();
+  for (const CoefficientRow& row : rows) {
+    table.push_back({{"name", row.name},
+                     {"coefficient", json_number(row.coefficient)},
+                     {"standard_error", json_number(row.standard_error)},
+                     {"z", json_number(row.z)},
+                     {"p_value", json_double(row.p_value)}});
+  }
+  return table;
+}
+
+// SURV(0) is 1 by definition; dropping it lines the curve up with the event
+// times, which is how a reader of the file pairs them. A curve that could
+// not be computed is null.
+Json survival_after_events(const std::vector<float>& surv) {
+  if (surv.empty()) return nullptr;
+  if (surv.size() <= 1) return Json::array();
+  return json_numbers(surv.data() + 1, surv.data() + surv.size());
+}
+
+// A side with no limit is null, and its flag says why: the set goes on.
+template <class Limit, class Write>
+Json limits_object(Limit lower, Limit upper, intervals::OpenEnds open, Write write) {
+  return {{"lower", open.lower ? Json(nullptr) : write(lower)},
+          {"upper", open.upper ? Json(nullptr) : write(upper)},
+          {"lower_open", open.lower},
+          {"upper_open", open.upper}};
+}
+
+Json interval_object(const std::optional<intervals::Limits<float>>& interval) {
+  if (!interval) return nullptr;
+  return limits_object(interval->lower, interval->upper, interval->open,
+                       [](float v) { return json_number(v); });
+}
+
+// A group is null when the pass ended before its fit; the named mode's
+// leads with the group's value.
+Json group_object(const GroupRecord& group, const intervals::GroupFigures& figures,
+                  const std::string* value) {
+  if (!group.fitted()) return nullptr;
+  Json variance = group.variance.empty() && group.event_count() > 0
+                      ? Json(nullptr)
+                      : json_numbers(group.variance);
+  Json object = Json::object();
+  if (value != nullptr) object["value"] = *value;
+  object["log_likelihood"] = json_number(group.log_likelihood);
+  object["coefficients"] = coefficient_table(group.coefficients);
+  object["event_times"] = json_numbers(group.event_times);
+  object["survival"] = survival_after_events(group.survival);
+  object["variance"] = std::move(variance);
+  object["percentile_time"] = json_number(figures.time);
+  object["percentile_time_ci95"] = interval_object(figures.interval.ci95);
+  object["percentile_time_ci90"] = interval_object(figures.interval.ci90);
+  return object;
+}
+
+Json exact_interval_object(const std::optional<intervals::Limits<double>>& interval) {
+  if (!interval) return nullptr;
+  return limits_object(interval->lower, interval->upper, interval->open, json_double);
+}
+
+// Each warning with what it concerns: the level of an interval warning, the
+// group of a tail warning, and the figures that set it off.
+Json warning_object(const intervals::IntervalWarning& warning) {
+  Json object = {{"kind", intervals::warning_key(warning.kind)}};
+  if (warning.level != 0) object["level"] = warning.level;
+  if (warning.group != 0) object["group"] = warning.group;
+  switch (warning.kind) {
+    case intervals::WarningKind::kGapsInAcceptedSet:
+      object["candidates_between"] = warning.candidates_between;
+      object["rejected_between"] = warning.rejected_between;
+      object["rejected_share"] = warning.rejected_share();
+      break;
+    case intervals::WarningKind::kLimitOpen:
+      object["interval"] = intervals::interval_key(warning.interval);
+      [[fallthrough]];
+    case intervals::WarningKind::kLimitAtEndOfGrid:
+    case intervals::WarningKind::kLimitAtEndOfRange:
+      object["side"] = warning.side == intervals::LimitSide::kLower ? "lower" : "upper";
+      break;
+    case intervals::WarningKind::kSparseTail:
+      object["events_after"] = warning.events_after;
+      object["step_drop"] = json_number(warning.step_drop);
+      break;
+    case intervals::WarningKind::kEstimateOutsideInterval:
+      object["interval"] = intervals::interval_key(warning.interval);
+      break;
+  }
+  object["text"] = intervals::warning_text(warning);
+  return object;
+}
+
+Json warning_list(const std::vector<intervals::IntervalWarning>& warnings) {
+  Json list = Json::array();
+  for (const intervals::IntervalWarning& warning : warnings) list.push_back(warning_object(warning));
+  return list;
+}
+
+// The covariates by name, each with its value.
+Json named_covariates(const PassRecord& pass, const std::vector<std::string>& names) {
+  Json covariates = Json::object();
+  for (std::size_t k = 0; k < names.size() && k < pass.covariates.size(); ++k) {
+    covariates[names[k]] = json_number(pass.covariates[k]);
+  }
+  return covariates;
+}
+
+Json pass_object(const PassRecord& pass, const NamedPass* named) {
+  const intervals::PassFigures& f = pass.figures;
+  Json line = Json::object();
+  line["pass"] = pass.number;
+  line["outcome"] = intervals::outcome_name(f.outcome);
+  if (named != nullptr) {
+    line["covariate_set"] = named->covariate_set;
+    line["covariates"] = named_covariates(pass, named->covariates);
+  } else {
+    line["covariates"] = json_numbers(pass.covariates);
+  }
+  line["p"] = json_number(pass.p);
+  line["level"] = json_number(curves::survival_level(pass.p));
+  for (int g = 1; g <= 2; ++g) {
+    const std::string* value =
+        named != nullptr ? &named->group_values[static_cast<std::size_t>(g - 1)] : nullptr;
+    line["group" + std::to_string(g)] = group_object(pass.group(g), f.group(g), value);
+  }
+  line["difference"] = json_number(f.difference);
+  line["ci95"] = interval_object(f.grid.ci95);
+  line["ci90"] = interval_object(f.grid.ci90);
+  line["exact_ci95"] = exact_interval_object(f.exact.ci95);
+  line["exact_ci90"] = exact_interval_object(f.exact.ci90);
+  line["warnings"] = warning_list(f.warnings);
+  if (named != nullptr) line["note"] = named->note;
+  return line;
+}
+
+std::string json_line(const Json& record) {
+  return record.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace
+
+std::string header_line(const RunRecord& run) {
+  return json_line({{"program", "coxpct"},
+                    {"format_version", kResultFormatVersion},
+                    {"inputs",
+                     {{"nobs1", run.nobs1},
+                      {"nobs2", run.nobs2},
+                      {"nef", run.nef},
+                      {"data_file", run.data_file}}}});
+}
+
+std::string pass_line(const PassRecord& pass) { return json_line(pass_object(pass, nullptr)); }
+
+std::string named_header_line(const NamedInputs& inputs) {
+  Json groups = Json::array();
+  for (const NamedInputs::Group& g : inputs.groups) {
+    groups.push_back({{"value", g.value}, {"rows", g.rows}, {"used", g.used}, {"events", g.events}});
+  }
+  return json_line({{"program", "coxpct"},
+                    {"format_version", kResultFormatVersion},
+                    {"mode", "named"},
+                    {"inputs",
+                     {{"data_file", inputs.data_file},
+                      {"time", inputs.time},
+                      {"event", inputs.event},
+                      {"event_codes", {inputs.event_codes.first, inputs.event_codes.second}},
+                      {"group", inputs.group},
+                      {"groups", std::move(groups)},
+                      {"covariates", inputs.covariates},
+                      {"limits", inputs.limits}}}});
+}
+
+std::string pass_line(const PassRecord& pass, const NamedPass& named) {
+  return json_line(pass_object(pass, &named));
+}
+
+ResultFile::ResultFile(std::string path) : path_(std::move(path)) {}
+
+ResultFile::~ResultFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileWrite ResultFile::add_pass(const RunRecord& inputs, const PassRecord& pass) {
+  std::string line;
+  try {
+    line = pass_line(pass);
+    if (fd_ < 0) line = header_line(inputs) + line;
+  } catch (const std::exception& e) {
+    return failed_write(path_, std::string("the record could not be formed: ") + e.what(), 0);
+  }
+  if (fd_ >= 0) return append_record(fd_, path_, line);
+  return write_file_atomically(path_, line, &fd_);
+}
+
+}  // namespace coxpct::outputs

@@ -1,0 +1,144 @@
+#include "plots/svg.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "console/text.h"
+
+namespace coxpct::plots::svg {
+
+namespace {
+
+constexpr const char* kFontFamily = "DejaVu Sans, Helvetica, Arial, sans-serif";
+
+int tick_decimals(double step) {
+  return std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
+}
+
+}  // namespace
+
+std::string fixed(double value, int decimals) {
+  char text[400];
+  const auto printed = std::to_chars(text, text + sizeof text, value,
+                                     std::chars_format::fixed, decimals);
+  return std::string(text, printed.ptr);
+}
+
+std::string non_finite_name(double value) {
+  if (std::isnan(value)) return "NaN";
+  return value > 0 ? "Inf" : "-Inf";
+}
+
+std::string shortest(float value) {
+  if (!std::isfinite(value)) return non_finite_name(value);
+  char text[64];
+  const auto printed = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, printed.ptr);
+}
+
+std::string coordinate(double value) { return fixed(value, 2); }
+
+long Axis::first_tick() const { return std::lround(lo / step); }
+long Axis::last_tick() const { return std::lround(hi / step); }
+
+double nice_step(double span, int target) {
+  const double raw = span / target;
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  const double fraction = raw / magnitude;
+  // The slack keeps 0.5 / 0.1 = 5.000000000000001 at 5.
+  const double slack = 1.0 + 1e-9;
+  const double nice = fraction <= slack         ? 1.0
+                      : fraction <= 2.0 * slack ? 2.0
+                      : fraction <= 5.0 * slack ? 5.0
+                                                : 10.0;
+  return nice * magnitude;
+}
+
+Axis axis_around(double lo, double hi, int target) {
+  if (!(hi > lo)) hi = lo + 1.0;
+  Axis axis;
+  axis.step = nice_step(hi - lo, target);
+  axis.lo = std::floor(lo / axis.step) * axis.step;
+  axis.hi = std::ceil(hi / axis.step) * axis.step;
+  return axis;
+}
+
+std::string tick_label(double value, double step) {
+  if (std::fabs(value) < step * 1e-6) value = 0.0;  // no "-0.0"
+  if (step >= 1e6) {
+    char text[64];
+    const auto printed = std::to_chars(text, text + sizeof text, value,
+                                       std::chars_format::general, 6);
+    return std::string(text, printed.ptr);
+  }
+  return fixed(value, tick_decimals(step));
+}
+
+double Scale::operator()(double value) const {
+  const double fraction = (value - axis.lo) / (axis.hi - axis.lo);
+  const double at = from + fraction * (to - from);
+  if (std::isnan(at)) return from;
+  return std::min(std::max(from, to), std::max(std::min(from, to), at));
+}
+
+void PathData::move(double x, double y) { d_ += "M" + coordinate(x) + "," + coordinate(y); }
+void PathData::line(double x, double y) { d_ += "L" + coordinate(x) + "," + coordinate(y); }
+void PathData::horizontal(double x) { d_ += "H" + coordinate(x); }
+void PathData::vertical(double y) { d_ += "V" + coordinate(y); }
+void PathData::close() { d_ += "Z"; }
+
+std::string xml_escape(std::string_view raw) {
+  // An XML document is UTF-8 throughout: names from the data that are not
+  // would make it one no reader takes.
+  const std::string text = text::valid_utf8(raw);
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool forbidden = byte < 0x20 && c != '\t' && c != '\n' && c != '\r';
+        out += forbidden ? '?' : c;
+      }
+    }
+  }
+  return out;
+}
+
+std::string attribute(const char* name, const std::string& value) {
+  return std::string(" ") + name + "=\"" + xml_escape(value) + "\"";
+}
+
+std::string text_element(double x, double y, std::string_view content,
+                         const std::string& extra_attributes) {
+  return "<text" + attribute("x", coordinate(x)) + attribute("y", coordinate(y)) +
+         extra_attributes + ">" + xml_escape(content) + "</text>";
+}
+
+std::string line_element(double x1, double y1, double x2, double y2,
+                         const std::string& extra_attributes) {
+  return "<line" + attribute("x1", coordinate(x1)) + attribute("y1", coordinate(y1)) +
+         attribute("x2", coordinate(x2)) + attribute("y2", coordinate(y2)) +
+         extra_attributes + "/>";
+}
+
+std::string document_head(double width, double height, std::string_view title) {
+  const std::string width_text = coordinate(width), height_text = coordinate(height);
+  Document head;
+  head.line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  head.line("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"" +
+            attribute("width", width_text) + attribute("height", height_text) +
+            attribute("viewBox", "0 0 " + width_text + " " + height_text) +
+            attribute("font-family", kFontFamily) + ">");
+  head.line("<title>" + xml_escape(title) + "</title>");
+  head.line("<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>");
+  return head.text;
+}
+
+}  // namespace coxpct::plots::svg
