@@ -34,6 +34,7 @@ struct NamedOptions {
   std::string json;   // --json FILE.json
   std::string plot;   // --plot FILE.svg
   std::string time_unit;
+  bool force = false;  // --force: read-only files may be replaced
 };
 
 // The covariate values of one --at, in the order of the covariates; a

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "analysis/named_cli.h"
+#include "analysis/named_files.h"
 #include "analysis/named_run.h"
 #include "console/exit_status.h"
 #include "console/stop.h"
@@ -144,6 +145,9 @@ void describe_options(CLI::App& app, Options& options) {
                "accepted points of the grid of 0.1 time units; the range of the "
                "differences is then never refused as too wide (the result file "
                "holds both kinds of limits either way)");
+  app.add_flag("--force", options.files.force,
+               "replace an output file that is read-only (by default such a file is "
+               "refused before the first question, as cp and the shell refuse it)");
   coxpct::analysis::describe_named_options(app, options.named);
   app.set_version_flag("--version", std::string("coxpct ") + COXPCT_VERSION);
 }
@@ -169,7 +173,8 @@ int run_named_mode(const CLI::App& app, const Options& options) {
     named.plot = options.files.plot;
     named.json = options.files.json;
     named.time_unit = options.files.plot_labels.time_unit;
-    const coxpct::outputs::OutputPaths paths(named.plot, named.json, named.data_path, named.table);
+    named.force = options.files.force;
+    const coxpct::outputs::OutputPaths paths = coxpct::analysis::output_paths(named);
     if (const auto refused = paths.refusal()) throw UsageError(*refused);
     coxpct::outputs::install_signal_cleanup();
     return coxpct::analysis::run_named(named, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
@@ -181,8 +186,8 @@ int run_named_mode(const CLI::App& app, const Options& options) {
 
 // The console dialogue, after the output paths are checked.
 int run_console_mode(const Options& options) {
-  const coxpct::outputs::OutputPaths paths(options.files.plot, options.files.json,
-                                          options.data_path);
+  coxpct::outputs::OutputPaths paths(options.files.plot, options.files.json, options.data_path);
+  paths.replace_read_only_files(options.files.force);
   if (const auto refused = paths.refusal()) {
     std::cerr << "coxpct: " << *refused << "\n";
     return coxpct::kUsageStatus;

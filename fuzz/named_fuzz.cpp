@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "analysis/named_cli.h"
+#include "analysis/named_files.h"
 #include "analysis/named_run.h"
 #include "console/text.h"
 #include "console/exit_status.h"
@@ -112,7 +113,7 @@ int run_command_line(std::vector<std::string> arguments, std::ostream& out, std:
     keep_in_scratch(named.json, "results.json");
     keep_in_scratch(named.table, "results.csv");
     named.time_unit = shared.time_unit;
-    const outputs::OutputPaths paths(named.plot, named.json, named.data_path, named.table);
+    const outputs::OutputPaths paths = analysis::output_paths(named);
     if (paths.refusal()) return kUsageStatus;
     return analysis::run_named(named, out, err, false);
   } catch (const analysis::UsageError& e) {

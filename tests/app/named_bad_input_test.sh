@@ -109,6 +109,12 @@ expect "the table over the data file" 3 '--table data.csv cannot be used: it is 
   "$two_groups" "${named[@]}" --table data.csv
 expect "the table over the result file" 3 '--table out.json cannot be used: it is the file of --json' \
   "$two_groups" "${named[@]}" --table out.json --json out.json
+expect "the table over the difference picture" 3 \
+  '--table c-difference.svg cannot be used: it is the difference picture c-difference.svg of --plot c.svg' \
+  "$two_groups" "${named[@]}" --table c-difference.svg --plot c.svg --p 0.5,0.25
+expect "the result file over a set's difference picture" 3 \
+  '--json c-difference-2.svg cannot be used: it is the difference picture c-difference-2.svg of --plot c.svg' \
+  "$two_groups" "${named[@]}" --covariates age --at age=50 --at age=60 --json c-difference-2.svg --plot c.svg --p 0.5,0.25
 
 # A command line that names a column twice, gives two roles one value or
 # leaves an item empty is refused as a command line, before the file is read.
