@@ -11,6 +11,7 @@
 #include "curves/level.h"
 #include "numeric/matrix_view.h"
 #include "console/text.h"
+#include "numeric/single.h"
 
 namespace coxpct::plots {
 
