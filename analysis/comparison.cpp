@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <utility>
 
 #include "analysis/fit_messages.h"
@@ -62,7 +61,7 @@ std::string unrepresentable_reason(const PassFigures& f, const intervals::Unrepr
   const std::string beyond = " lies beyond the range of double precision (about 1.8e308); "
                              "rescale the times";
   if (what.group != 0) return group_name(what.group) + "'s percentile time" + beyond;
-  if (!std::isfinite(*f.difference)) {
+  if (!what.limit) {
     const double second = *f.group(2).time;
     const std::string subtracted = second < 0 ? "(" + figure(second) + ")" : figure(second);
     return "the difference of the percentile times, " + figure(*f.group(1).time) + " - " +
@@ -270,12 +269,7 @@ Comparison NamedAnalysis::compare_at(std::size_t set_index, double p) {
   const CurveState state1 = curve_state(1, level, reasons);
   const CurveState state2 = curve_state(2, level, reasons);
   c.figures = intervals::compare({one(1).fit, state1}, {one(2).fit, state2}, level, options_);
-  // Never a figure that is not a number as if it were a result.
-  if (const std::optional<intervals::Unrepresentable> figure =
-          intervals::unrepresentable_figure(c.figures)) {
-    reasons.push_back(unrepresentable_reason(c.figures, *figure));
-    intervals::end_at(c.figures, *figure);
-  }
+  if (c.figures.beyond_range) reasons.push_back(unrepresentable_reason(c.figures, *c.figures.beyond_range));
   c.reason = reasons.empty() ? interval_reason(c.figures) : joined(reasons);
   return c;
 }

@@ -331,7 +331,7 @@ class Session {
       case Outcome::kGridTooWide:
       case Outcome::kGroup1NotComputable:
       case Outcome::kGroup2NotComputable:
-      case Outcome::kDifferenceNotComputable:  // the named-column mode's
+      case Outcome::kDifferenceNotComputable:
         return State::kAskCovariates;
       case Outcome::kEmptyInterval: stop_at_empty_interval();
     }
