@@ -135,6 +135,13 @@ void release_all(Arrays&... arrays) {
   (Arrays().swap(arrays), ...);
 }
 
+// Keeps the first n entries of arrays sized for every row and gives the
+// rest back: the lists of the event times, once they are known.
+template <class... Arrays>
+void keep_first(std::size_t n, Arrays&... arrays) {
+  ((arrays.resize(n), arrays.shrink_to_fit()), ...);
+}
+
 }  // namespace
 
 template <class Real>
@@ -188,10 +195,11 @@ void collect_rows(GroupFitOf<Real>& g, const GroupMatrixOf<const Real>& group,
   const bool whole = usable == x.rows() && rows_in_time_order(group);
   if (whole && storage != nullptr) {
     // Every row enters, in the order any sort would leave them: the rows
-    // are XR as they stand (size_to then keeps them).
+    // are XR as they stand (size_to then keeps them), and their linear
+    // predictors WR, which nothing reads as W again.
     g.risk.XR = std::move(*storage);
     g.risk.size_to(usable, ncol, g.fit.NEF);
-    g.risk.WR = g.fit.W;
+    g.risk.WR = std::move(g.fit.W);
     return;
   }
   g.risk.size_to(usable, ncol, g.fit.NEF);
@@ -268,8 +276,10 @@ void tabulate_event_times(GroupFitOf<Real>& g) {
   COMB(r.NR, r.NU, r.U.data(), r.UE.data(), r.NE, r.S.data(), r.R.data(),
        r.D.data(), r.RE.data(), r.DE.data(), r.SE.data());
   // The distinct times and their counts served only to find the event
-  // times; at a million rows they are 16 MB of a group.
+  // times; at a million rows they are 16 MB of a group. The event times'
+  // lists had room for every row and need NE.
   release_all(r.U, r.R, r.D, r.S);
+  keep_first(static_cast<std::size_t>(r.NE), r.UE, r.RE, r.DE, r.SE);
 }
 
 template <class Real>
@@ -288,10 +298,17 @@ template <class Real>
 void estimate_risk_set_means(GroupFitOf<Real>& g) {
   RiskSetsOf<Real>& r = g.risk;
   if (r.NR < 1) return;
+  // ESTIMATE clears and fills NR rows of each; they take memory only for
+  // the curve's variance, and S0 keeps its NE sums.
+  const auto rows = static_cast<std::size_t>(r.NR);
+  r.S0.resize(rows);
+  r.S1.resize(rows * static_cast<std::size_t>(r.NEF));
+  r.ZB.resize(rows * static_cast<std::size_t>(r.NEF));
   ESTIMATE(r.NE, r.NR, r.NEF, r.NCOL, r.XR.data(), r.UE.data(), r.S0.data(),
            r.S1.data(), r.ZB.data(), r.WR.data());
   // The weighted sums served only to form their means ZB.
   release_all(r.S1);
+  keep_first(static_cast<std::size_t>(r.NE), r.S0);
 }
 
 template <class Real>
