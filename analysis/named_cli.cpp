@@ -29,6 +29,10 @@ constexpr const char* kExample =
     "         --at age=60,ph.ecog=1 --at age=70,ph.ecog=2 --p 0.25,0.5,0.75 \\\n"
     "         [--table results.csv] [--json results.json] [--plot curves.svg]\n"
     "\n"
+    "Unlike the console, which is fixed to single precision, the mode computes\n"
+    "in double precision from the file's decimal text to the printed figure,\n"
+    "and --table and --json write each number in shortest round-trip form (the\n"
+    "shortest decimal that reads back to the same double).\n"
     "Each group is fitted once; a covariate that --at leaves out takes its mean\n"
     "over both groups' used rows. Without --covariates each curve is the group's\n"
     "product-limit estimate. Limits are exact unless --limits grid is given.\n"
@@ -100,7 +104,9 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line) {
                  "every covariate at its mean)")
       ->option_text("NAME=VALUE,...")->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->group(kGroupName);
-  app.add_option("--p", line.p, "the percentiles p, survival falling to 1 - p (default: 0.5)")
+  app.add_option("--p", line.p,
+                 "the percentiles p, survival falling to 1 - p, each strictly between 0 "
+                 "and 1 with 1 - p below 1 in double precision (default: 0.5)")
       ->option_text("P,...")->group(kGroupName);
   app.add_option("--limits", line.limits,
                  "exact: the limits of the difference from the event times "
@@ -112,7 +118,7 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line) {
       ->option_text("SEP")->group(kGroupName);
   app.add_option("--table", o.table,
                  "write the result table as CSV, a row per covariate set and p, "
-                 "numbers in full; a limit that does not exist is an empty field, "
+                 "numbers in shortest round-trip form; a limit that does not exist is an empty field, "
                  "named in the column open_limits; the row's warnings in the last")
       ->option_text("FILE.csv")->group(kGroupName);
   app.footer(std::string(kExample) + "\n" + text::wrapped(exit_status_summary(), kFooterWidth));
