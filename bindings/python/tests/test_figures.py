@@ -118,3 +118,17 @@ def test_the_hazard_ratios_are_the_reports_printed_figures(program, fixture_path
     assert [[f["exp_coef"], f["lower95"], f["upper95"]] for f in fits] == printed
     assert [f["covariate"] for f in fits] == ["karno", "age", "diagtime"] * 2
     assert [g["used"] for g in records(r.groups)] == [69, 68]
+
+
+def test_a_hazard_ratio_beyond_double_is_read_as_infinite():
+    """The report shows a ratio beyond the range of double as ">1.8e+308"
+    (a coefficient that runs off); the results give it as inf, and the
+    other ratios of the group are kept."""
+    from coxpct._results import report_hazard_ratios
+    report = "\n".join([
+        "group 1 (arm = a): Cox model, log-likelihood -1.791759",
+        "covariate       coef  se(coef)   z   p  exp(coef)  lower 95%  upper 95%",
+        "x          2.807e+05         0  NA  NA  >1.8e+308         NA         NA",
+        "y                0.5       0.1   5  5.7e-07  1.649  1.356  2.005",
+        ""])
+    assert report_hazard_ratios(report, 1, 2) == [[float("inf"), None, None], [1.649, 1.356, 2.005]]

@@ -188,7 +188,15 @@ report_hazard_ratios <- function(report, g, n) {
   if (length(start) != 1L || n == 0L || start + 1L + n > length(report)) return(none)
   fields <- strsplit(trimws(report[start + 1L + seq_len(n)]), "[[:space:]]+")
   if (any(lengths(fields) < 8L)) return(none)
-  t(vapply(fields, function(f) exact_numbers(utils::tail(f, 3L)), numeric(3)))
+  t(vapply(fields, function(f) exact_numbers(ratio_fields(f)), numeric(3)))
+}
+
+# The last three fields of a row of the coefficient table; a ratio beyond
+# the range of double, which the report shows as ">1.8e+308", is Inf here.
+ratio_fields <- function(f) {
+  f <- utils::tail(f, 3L)
+  f[f == ">1.8e+308"] <- "Inf"
+  f
 }
 
 group_counts <- function(header, g) {

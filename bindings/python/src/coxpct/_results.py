@@ -144,9 +144,19 @@ def report_hazard_ratios(report: str, g: int, n: int) -> List[List[Optional[floa
     if len(starts) != 1 or n == 0 or starts[0] + 1 + n >= len(lines):
         return none
     fields = [line.split() for line in lines[starts[0] + 2: starts[0] + 2 + n]]
-    if any(len(f) < 8 or not all(is_number_text(t) for t in f[-3:]) for f in fields):
+    if any(len(f) < 8 for f in fields):
         return none
-    return [[read_number(t) for t in f[-3:]] for f in fields]
+    ratios = [ratio_fields(f) for f in fields]
+    if any(not all(is_number_text(t) for t in r) for r in ratios):
+        return none
+    return [[read_number(t) for t in r] for r in ratios]
+
+
+def ratio_fields(fields: List[str]) -> List[str]:
+    """The last three fields of a row of the coefficient table; a ratio
+    beyond the range of double, which the report shows as ">1.8e+308", is
+    inf here."""
+    return ["inf" if t == ">1.8e+308" else t for t in fields[-3:]]
 
 
 def group_counts(header: Record, g: int) -> Record:

@@ -97,3 +97,15 @@ test_that("the hazard ratios are the report's printed figures", {
   expect_identical(r$fits$covariate, rep(c("karno", "age", "diagtime"), 2))
   expect_identical(r$groups$used, c(69, 68))
 })
+
+# The report shows a ratio beyond the range of double as ">1.8e+308" (a
+# coefficient that runs off); the results give it as Inf, and the other
+# ratios of the group are kept.
+test_that("a hazard ratio beyond double is read as infinite", {
+  report <- c("group 1 (arm = a): Cox model, log-likelihood -1.791759",
+              "covariate       coef  se(coef)   z   p  exp(coef)  lower 95%  upper 95%",
+              "x          2.807e+05         0  NA  NA  >1.8e+308         NA         NA",
+              "y                0.5       0.1   5  5.7e-07  1.649  1.356  2.005")
+  expect_identical(coxpct:::report_hazard_ratios(report, 1L, 2L),
+                   rbind(c(Inf, NA, NA), c(1.649, 1.356, 2.005)))
+})
