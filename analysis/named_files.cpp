@@ -100,10 +100,34 @@ class FileWriter {
   std::vector<outputs::FileWrite> writes_;
 };
 
-void write_plots(FileWriter& files, const NamedOptions& options, const ReportInput& input) {
-  const plots::PlotLabels labels = plot_labels(options, input);
+// The decimals of the data's times, from the times of every row used (the
+// same for every result): the pictures show their times to that precision.
+std::optional<int> data_time_decimals(const ReportInput& input) {
   for (const Comparison& c : input.results) {
-    if (!c.record || !c.record->gets_plot()) continue;
+    if (!c.record || !c.record->has_a_curve()) continue;
+    int decimals = 0;
+    for (const outputs::GroupRecord& g : c.record->groups) {
+      decimals = plots::time_decimals_of(g.follow_up_times, decimals);
+    }
+    return decimals;
+  }
+  return std::nullopt;
+}
+
+// The covariate values of a set as the pictures show them.
+std::vector<float> set_values(const ReportInput& input, std::size_t set) {
+  std::vector<float> values;
+  for (const double v : input.sets[set].values) values.push_back(static_cast<float>(v));
+  return values;
+}
+
+void write_plots(FileWriter& files, const NamedOptions& options, const ReportInput& input) {
+  plots::PlotLabels labels = plot_labels(options, input);
+  labels.time_decimals = data_time_decimals(input);
+  // Every result with a curve is drawn, also where a group's curve misses
+  // the level: the curves are then the most useful thing to look at.
+  for (const Comparison& c : input.results) {
+    if (!c.record || !c.record->has_a_curve()) continue;
     const outputs::PassRecord& record = *c.record;
     files.write(outputs::plot_file_name(options.plot, record.number),
                 [&] { return plots::render_svg(record, labels); });
@@ -115,7 +139,8 @@ void write_plots(FileWriter& files, const NamedOptions& options, const ReportInp
             ? outputs::difference_plot_file_name(options.plot)
             : outputs::suffixed_file_name(options.plot, "difference-" + std::to_string(set + 1));
     const std::vector<plots::DifferencePoint> points = difference_points(input, set);
-    files.write(path, [&] { return plots::render_difference_svg(points, labels); });
+    const std::vector<float> covariates = set_values(input, set);
+    files.write(path, [&] { return plots::render_difference_svg(points, labels, covariates); });
   }
 }
 
