@@ -32,12 +32,14 @@ outputs::NamedInputs named_inputs(const NamedOptions& options, const ReportInput
 }
 
 // What the line of one comparison adds to a pass's line: the names.
-outputs::NamedPass named_pass(const ReportInput& input, const Comparison& c) {
+outputs::NamedPass named_pass(const NamedOptions& options, const ReportInput& input,
+                              const Comparison& c) {
   outputs::NamedPass named;
   named.covariate_set = c.set + 1;
   named.covariates = input.data.covariates;
   named.group_values = {input.data.groups[0].counts.value, input.data.groups[1].counts.value};
   named.note = c.reason;
+  named.full_curves = options.full_curves;
   return named;
 }
 
@@ -47,9 +49,15 @@ std::string table_text(const ReportInput& input) {
   return out.str();
 }
 
+std::string fits_text(const ReportInput& input) {
+  std::ostringstream out;
+  report::write_csv(out, fits_csv_header(), fits_csv_rows(input));
+  return out.str();
+}
+
 plots::PlotLabels plot_labels(const NamedOptions& options, const ReportInput& input) {
   plots::PlotLabels labels;
-  labels.groups = {input.analysis.summary(1).label, input.analysis.summary(2).label};
+  labels.groups = input.group_names;
   labels.covariates = input.data.covariates;
   labels.time_unit = options.time_unit;
   return labels;
@@ -81,7 +89,7 @@ std::vector<plots::DifferencePoint> difference_points(const ReportInput& input, 
 class FileWriter {
  public:
   explicit FileWriter(const NamedOptions& options)
-      : paths_(options.plot, options.json, options.data_path, options.table) {}
+      : paths_(options.plot, options.json, options.data_path, options.single_files()) {}
 
   // Writes `render()` to `path` unless the path may not be written now.
   template <class Render>
@@ -149,7 +157,7 @@ void write_plots(FileWriter& files, const NamedOptions& options, const ReportInp
 std::string result_file_text(const NamedOptions& options, const ReportInput& input) {
   std::string text = outputs::named_header_line(named_inputs(options, input));
   for (const Comparison& c : input.results) {
-    if (c.record) text += outputs::pass_line(*c.record, named_pass(input, c));
+    if (c.record) text += outputs::pass_line(*c.record, named_pass(options, input, c));
   }
   return text;
 }
@@ -158,6 +166,7 @@ std::vector<outputs::FileWrite> write_named_files(const NamedOptions& options,
                                                  const ReportInput& input) {
   FileWriter files(options);
   if (!options.table.empty()) files.write(options.table, [&] { return table_text(input); });
+  if (!options.fits.empty()) files.write(options.fits, [&] { return fits_text(input); });
   if (!options.json.empty()) {
     files.write(options.json, [&] { return result_file_text(options, input); });
   }

@@ -83,6 +83,10 @@ std::vector<CovariateSet> covariate_sets(const std::vector<std::string>& at,
   return sets;
 }
 
+std::vector<std::pair<std::string, std::string>> NamedOptions::single_files() const {
+  return {{"--table", table}, {"--fits", fits}, {"--report", report}};
+}
+
 void check_percentiles(const std::vector<double>& p) {
   for (std::size_t i = 0; i < p.size(); ++i) {
     if (!(p[i] > 0.0 && p[i] < 1.0)) {

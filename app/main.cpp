@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "console/stop.h"
 #include "outputs/output_paths.h"
 #include "outputs/signal_cleanup.h"
+#include "plots/group_names.h"
 #include "session/run.h"
 
 #ifndef COXPCT_VERSION
@@ -80,19 +83,19 @@ struct Options {
   coxpct::session::OutputFiles files;  // off unless asked for
   coxpct::session::PassOptions pass;
   coxpct::analysis::NamedCommandLine named;
+  std::vector<std::string> group_names;  // --group-names, as given
 };
 
 // What the plot calls the groups, the covariates and the unit of time.
-void describe_plot_labels(CLI::App& app, coxpct::plots::PlotLabels& labels) {
-  app.add_option_function<std::vector<std::string>>(
-         "--group-names",
-         [&labels](const std::vector<std::string>& names) {
-           labels.groups = {names.at(0), names.at(1)};
-         },
-         "the names of group 1 and group 2 in the plot (default: Group 1,Group 2)")
-      ->option_text("NAME1,NAME2")
-      ->delimiter(',')
-      ->expected(2);
+void describe_plot_labels(CLI::App& app, coxpct::plots::PlotLabels& labels,
+                          std::vector<std::string>& group_names) {
+  app.add_option("--group-names", group_names,
+                 "the names of the groups in the pictures: NAME1,NAME2 for group 1 and "
+                 "group 2, or VALUE=NAME,... by the groups' values (1 and 2 at the console, "
+                 "the group column's values with named columns; default: Group 1,Group 2, "
+                 "or the group column and value)")
+      ->option_text("NAME1,NAME2|VALUE=NAME,...")
+      ->delimiter(',');
   app.add_option("--covariate-names", labels.covariates,
                  "the names of the covariates in the plot's caption, in the order "
                  "of the data file's columns (default: z1,z2,...)")
@@ -116,7 +119,7 @@ void describe_options(CLI::App& app, Options& options) {
                  "adjusted survival curves with their 95% bands as an SVG picture; "
                  "pass k writes FILE with -k before the extension (curves-1.svg, ...)")
       ->option_text("FILE.svg");
-  describe_plot_labels(app, options.files.plot_labels);
+  describe_plot_labels(app, options.files.plot_labels, options.group_names);
   app.add_option("--json", options.files.json,
                  "write the inputs and the figures of every pass to a JSON Lines "
                  "file: the inputs on the first line, then one line added after "
@@ -144,7 +147,9 @@ int run_named_mode(const CLI::App& app, const Options& options) {
     named.plot = options.files.plot;
     named.json = options.files.json;
     named.time_unit = options.files.plot_labels.time_unit;
-    const coxpct::outputs::OutputPaths paths(named.plot, named.json, named.data_path, named.table);
+    named.group_names = options.group_names;
+    const coxpct::outputs::OutputPaths paths(named.plot, named.json, named.data_path,
+                                            named.single_files());
     if (const auto refused = paths.refusal()) throw UsageError(*refused);
     coxpct::outputs::install_signal_cleanup();
     return coxpct::analysis::run_named(named, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
@@ -176,6 +181,14 @@ int main(int argc, char** argv) {
     return coxpct::kUsageStatus;
   }
   if (coxpct::analysis::named_mode_asked(app)) return run_named_mode(app, options);
+  if (!options.group_names.empty()) {
+    const std::optional<std::string> refused = coxpct::plots::name_groups(
+        options.group_names, {"1", "2"}, false, options.files.plot_labels.groups);
+    if (refused) {
+      std::cerr << "coxpct: " << *refused << "\n";
+      return coxpct::kUsageStatus;
+    }
+  }
   const coxpct::outputs::OutputPaths paths(options.files.plot, options.files.json,
                                           options.data_path);
   if (const auto refused = paths.refusal()) {

@@ -98,14 +98,15 @@ std::string cannot_use(std::string_view option, const std::string& path, const s
 }  // namespace
 
 OutputPaths::OutputPaths(std::string plot, std::string json, const std::string& data_path)
-    : OutputPaths(std::move(plot), std::move(json), data_path, std::string()) {}
+    : OutputPaths(std::move(plot), std::move(json), data_path, SingleFiles()) {}
 
 OutputPaths::OutputPaths(std::string plot, std::string json, const std::string& data_path,
-                         std::string table)
-    : plot_(std::move(plot)),
-      json_(std::move(json)),
-      table_(std::move(table)),
-      data_(identity_of(data_path)) {}
+                         SingleFiles singles)
+    : plot_(std::move(plot)), json_(std::move(json)), data_(identity_of(data_path)) {
+  for (auto& [option, path] : singles) {
+    if (!path.empty()) singles_.emplace_back(std::move(option), std::move(path));
+  }
+}
 
 std::optional<OutputPaths::Identity> OutputPaths::identity_of(const std::string& path) {
   struct stat status {};
@@ -115,7 +116,9 @@ std::optional<OutputPaths::Identity> OutputPaths::identity_of(const std::string&
 
 std::optional<std::string> OutputPaths::refusal() const {
   if (auto why = json_refusal()) return why;
-  if (auto why = table_refusal()) return why;
+  for (const auto& [option, path] : singles_) {
+    if (auto why = single_refusal(option, path)) return why;
+  }
   return plot_refusal();
 }
 
@@ -130,8 +133,10 @@ std::optional<std::string> OutputPaths::refusal_to_write(std::string_view path) 
   if (target != json_ && !json_.empty() && identity_of(json_) == identity) {
     return "it is the file of --json " + console::escaped(json_);
   }
-  if (target != table_ && !table_.empty() && identity_of(table_) == identity) {
-    return "it is the file of --table " + console::escaped(table_);
+  for (const auto& [option, path] : singles_) {
+    if (target != path && identity_of(path) == identity) {
+      return "it is the file of " + option + " " + console::escaped(path);
+    }
   }
   return std::nullopt;
 }
@@ -152,11 +157,17 @@ std::optional<std::string> OutputPaths::json_refusal() const {
   return plot_collision("--json", json_);
 }
 
-std::optional<std::string> OutputPaths::table_refusal() const {
-  if (table_.empty()) return std::nullopt;
-  if (auto why = refusal_to_write(table_)) return cannot_use("--table", table_, *why);
-  if (table_ == json_) return cannot_use("--table", table_, "it is the file of --json");
-  return plot_collision("--table", table_);
+// A file of the named-column mode that is another output of the run under
+// the same name, or a file that may not be written.
+std::optional<std::string> OutputPaths::single_refusal(const std::string& option,
+                                                       const std::string& path) const {
+  if (auto why = refusal_to_write(path)) return cannot_use(option, path, *why);
+  if (path == json_) return cannot_use(option, path, "it is the file of --json");
+  for (const auto& [other, other_path] : singles_) {
+    if (other == option) break;
+    if (other_path == path) return cannot_use(option, path, "it is the file of " + other);
+  }
+  return plot_collision(option, path);
 }
 
 // Every file of the plot's folder that some pass would write, as far as it

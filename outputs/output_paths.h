@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace coxpct::outputs {
 
@@ -20,9 +22,10 @@ class OutputPaths {
   // An empty path asks for no file. The data file is identified now; one
   // that does not exist yet cannot be written over by this run's outputs.
   OutputPaths(std::string plot, std::string json, const std::string& data_path);
-  // The same with the result table of the named-column mode (--table).
-  OutputPaths(std::string plot, std::string json, const std::string& data_path,
-              std::string table);
+  // The same with the files of one name each of the named-column mode, as
+  // (option, path): --table, --fits and --report.
+  using SingleFiles = std::vector<std::pair<std::string, std::string>>;
+  OutputPaths(std::string plot, std::string json, const std::string& data_path, SingleFiles singles);
 
   // Why a path asked for cannot be used, as a sentence naming the option,
   // the path and the reason ("--json data.txt cannot be used: it is the
@@ -44,7 +47,7 @@ class OutputPaths {
   static std::optional<Identity> identity_of(const std::string& path);
 
   std::optional<std::string> json_refusal() const;
-  std::optional<std::string> table_refusal() const;
+  std::optional<std::string> single_refusal(const std::string& option, const std::string& path) const;
   std::optional<std::string> plot_collision(std::string_view option,
                                             const std::string& path) const;
   std::optional<std::string> plot_refusal() const;
@@ -52,7 +55,7 @@ class OutputPaths {
 
   std::string plot_;
   std::string json_;
-  std::string table_;
+  SingleFiles singles_;  // those asked for
   std::optional<Identity> data_;
 };
 

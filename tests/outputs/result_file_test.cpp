@@ -391,9 +391,18 @@ TEST(ResultDocument, NamedLineIsThePassLineWithTheNamesPutIn) {
   for (const char* group : {"group1", "group2"}) {
     nlohmann::ordered_json figures = named[group];
     EXPECT_EQ(figures.begin().key(), "value");
-    figures.erase("value");
+    EXPECT_EQ(figures["curve"], "full");
+    EXPECT_EQ(figures["event_count"], plain[group]["event_times"].size());
+    for (const char* key : {"value", "curve", "event_count", "percentile_neighbours"}) {
+      figures.erase(key);
+    }
     EXPECT_EQ(figures, plain[group]) << group;
   }
+  // Group 1's percentile time 1.0 at the level 0.9 lies between its first
+  // and second event times, each given with its place in the curve.
+  EXPECT_EQ(named["group1"]["percentile_neighbours"],
+            nlohmann::ordered_json::parse(R"([{"index": 1, "time": 1, "survival": 0.9, "variance": 0.04},
+                                              {"index": 2, "time": 2, "survival": 0.5, "variance": 0.16}])"));
   EXPECT_EQ(named["group2"]["value"], "B");
   for (const char* key : {"pass", "outcome", "p", "level", "difference", "ci95", "ci90",
                           "exact_ci95", "exact_ci90", "warnings"}) {
