@@ -4,6 +4,7 @@
 #include <limits>
 #include <sstream>
 
+#include "analysis/named_html.h"
 #include "outputs/file_names.h"
 #include "outputs/file_write.h"
 #include "outputs/output_paths.h"
@@ -11,6 +12,7 @@
 #include "plots/difference_plot.h"
 #include "plots/plot.h"
 #include "report/csv_writer.h"
+#include "report/numbers.h"
 
 namespace coxpct::analysis {
 namespace {
@@ -129,16 +131,26 @@ std::vector<float> set_values(const ReportInput& input, std::size_t set) {
   return values;
 }
 
-void write_plots(FileWriter& files, const NamedOptions& options, const ReportInput& input) {
+// Every picture: the curves of each result with a curve (also where a
+// group's curve misses the level: the curves are then the most useful
+// thing to look at), and with several p the difference against p of each
+// covariate set. Each is drawn once, written to its file with --plot and
+// put in the HTML report with --report, and dropped.
+void draw_pictures(FileWriter& files, const NamedOptions& options, const ReportInput& input,
+                   HtmlReport* html) {
   plots::PlotLabels labels = plot_labels(options, input);
   labels.time_decimals = data_time_decimals(input);
-  // Every result with a curve is drawn, also where a group's curve misses
-  // the level: the curves are then the most useful thing to look at.
+  const auto show = [&](const std::string& path, const std::string& heading, const std::string& svg) {
+    if (!options.plot.empty()) files.write(path, [&] { return svg; });
+    if (html != nullptr) html->add_picture(heading, svg);
+  };
   for (const Comparison& c : input.results) {
     if (!c.record || !c.record->has_a_curve()) continue;
     const outputs::PassRecord& record = *c.record;
-    files.write(outputs::plot_file_name(options.plot, record.number),
-                [&] { return plots::render_svg(record, labels); });
+    const std::string set = input.data.covariates.empty() ? "" : ", " + input.sets[c.set].text;
+    show(outputs::plot_file_name(options.plot, record.number),
+         "Result " + std::to_string(record.number) + ": p = " + report::significant(c.p, 6) + set,
+         plots::render_svg(record, labels));
   }
   if (options.p.size() < 2) return;
   for (std::size_t set = 0; set < input.sets.size(); ++set) {
@@ -146,9 +158,11 @@ void write_plots(FileWriter& files, const NamedOptions& options, const ReportInp
         input.sets.size() == 1
             ? outputs::difference_plot_file_name(options.plot)
             : outputs::suffixed_file_name(options.plot, "difference-" + std::to_string(set + 1));
-    const std::vector<plots::DifferencePoint> points = difference_points(input, set);
-    const std::vector<float> covariates = set_values(input, set);
-    files.write(path, [&] { return plots::render_difference_svg(points, labels, covariates); });
+    const std::string heading =
+        "The difference against p" +
+        (input.data.covariates.empty() ? "" : ", covariate set " + std::to_string(set + 1));
+    show(path, heading,
+         plots::render_difference_svg(difference_points(input, set), labels, set_values(input, set)));
   }
 }
 
@@ -170,7 +184,13 @@ std::vector<outputs::FileWrite> write_named_files(const NamedOptions& options,
   if (!options.json.empty()) {
     files.write(options.json, [&] { return result_file_text(options, input); });
   }
-  if (!options.plot.empty()) write_plots(files, options, input);
+  if (options.report.empty()) {
+    if (!options.plot.empty()) draw_pictures(files, options, input, nullptr);
+    return files.writes();
+  }
+  HtmlReport html(input);
+  draw_pictures(files, options, input, &html);
+  files.write(options.report, [&] { return html.text(); });
   return files.writes();
 }
 

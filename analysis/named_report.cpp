@@ -183,17 +183,17 @@ std::vector<report::Coefficient> coefficients(const ReportInput& input, int grou
   return rows;
 }
 
-std::vector<std::string> results_table(const ReportInput& input) {
+ResultCells result_cells(const ReportInput& input) {
   const bool covariates = !input.data.covariates.empty();
   const bool inline_sets = sets_fit_inline(input);
   const bool notes = any_reason(input.results);
-  std::vector<TableColumn> columns;
+  ResultCells cells;
+  std::vector<TableColumn>& columns = cells.columns;
   if (covariates) columns.push_back({inline_sets ? "covariates" : "set", inline_sets ? Align::kLeft : Align::kRight});
   columns.insert(columns.end(), {{"p"}, {input.analysis.summary(1).label}, {"95% CI"},
                                  {input.analysis.summary(2).label}, {"95% CI"}, {"difference"},
                                  {"95% CI"}, {"90% CI"}});
   if (notes) columns.push_back({"note", Align::kLeft});
-  std::vector<TableRow> rows;
   for (const Comparison& c : input.results) {
     TableRow row;
     if (covariates) row.push_back(inline_sets ? input.sets[c.set].text : std::to_string(c.set + 1));
@@ -208,9 +208,14 @@ std::vector<std::string> results_table(const ReportInput& input) {
     append(row, {shown(f.difference), interval(limits.ci95, reported),
                  interval(limits.ci90, reported)});
     if (notes) row.push_back(c.reason);
-    rows.push_back(std::move(row));
+    cells.rows.push_back(std::move(row));
   }
-  return with_warnings_under_rows(report::render_table(columns, rows), input.results);
+  return cells;
+}
+
+std::vector<std::string> results_table(const ReportInput& input) {
+  const ResultCells cells = result_cells(input);
+  return with_warnings_under_rows(report::render_table(cells.columns, cells.rows), input.results);
 }
 
 std::vector<std::string> report_lines(const ReportInput& input) {

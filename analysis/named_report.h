@@ -38,8 +38,17 @@ struct ReportInput {
 // The whole report, a line each, without line ends.
 std::vector<std::string> report_lines(const ReportInput& input);
 
-// The results as one aligned table: a row per covariate set and p.
+// The results as one aligned table: a row per covariate set and p, each
+// result's warnings under its row.
 std::vector<std::string> results_table(const ReportInput& input);
+
+// The same table as its headings and cells (the warnings left out), for
+// the HTML report.
+struct ResultCells {
+  std::vector<report::TableColumn> columns;
+  std::vector<report::TableRow> rows;
+};
+ResultCells result_cells(const ReportInput& input);
 
 // The result table as CSV fields: the names of its columns (the covariate
 // values first, each named at_ and the covariate's name, so that no name of

@@ -1,5 +1,6 @@
 // Small text operations shared by every layer: blank trimming, comparison
-// with letter case ignored, right alignment in a field and word wrapping.
+// with letter case ignored, right alignment in a field, word wrapping and
+// the escapes of markup.
 #pragma once
 
 #include <string>
@@ -27,6 +28,10 @@ enum class Overflow {
 
 // `text` right-aligned in `width` positions.
 std::string right_aligned(std::string_view text, int width, Overflow overflow);
+
+// Text for XML and HTML: &, <, >, " and ' replaced by entities, and the
+// control characters that XML forbids replaced by '?'.
+std::string markup_escaped(std::string_view text);
 
 // `text` broken at blanks into lines of at most `width` characters, joined
 // by line ends (a word longer than `width` keeps a line of its own).

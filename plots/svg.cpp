@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "console/text.h"
 #include "plots/text_layout.h"
 
 namespace coxpct::plots::svg {
@@ -95,25 +96,7 @@ void PathData::horizontal(double x) { d_ += "H" + path_number(x); }
 void PathData::vertical(double y) { d_ += "V" + path_number(y); }
 void PathData::close() { d_ += "Z"; }
 
-std::string xml_escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool forbidden = byte < 0x20 && c != '\t' && c != '\n' && c != '\r';
-        out += forbidden ? '?' : c;
-      }
-    }
-  }
-  return out;
-}
+std::string xml_escape(std::string_view text) { return coxpct::text::markup_escaped(text); }
 
 std::string attribute(const char* name, const std::string& value) {
   return std::string(" ") + name + "=\"" + xml_escape(value) + "\"";
