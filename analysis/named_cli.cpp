@@ -3,6 +3,7 @@
 #include "console/exit_status.h"
 #include "console/text.h"
 #include "dataset/cells.h"
+#include "dataset/records.h"
 
 namespace coxpct::analysis {
 namespace {
@@ -41,7 +42,7 @@ constexpr std::size_t kFooterWidth = 76;
 double percentile(const std::string& text) {
   const dataset::Cell cell = dataset::read_cell(text);
   if (cell.kind != dataset::Cell::Kind::kNumber) {
-    throw UsageError("--p: \"" + text + "\" is not a number");
+    throw UsageError("--p: \"" + text::shortened(text) + "\" is not a number");
   }
   return cell.value;
 }
@@ -50,13 +51,13 @@ char separator(const std::string& text) {
   if (text == "," || text == "comma") return ',';
   if (text == ";" || text == "semicolon") return ';';
   if (text == "\t" || text == "tab") return '\t';
-  throw UsageError("--sep \"" + text + "\": the separator is comma, semicolon or tab");
+  throw UsageError("--sep \"" + text::shortened(text) + "\": the separator is comma, semicolon or tab");
 }
 
 intervals::ShownLimits limits(const std::string& text) {
   if (text == "exact") return intervals::ShownLimits::kExact;
   if (text == "grid") return intervals::ShownLimits::kGrid;
-  throw UsageError("--limits \"" + text + "\": the limits are exact or grid");
+  throw UsageError("--limits \"" + text::shortened(text) + "\": the limits are exact or grid");
 }
 
 // A pair option read by the data layer's reader of pairs, whose message
@@ -89,10 +90,11 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line) {
                  "of other values are left out and counted (needed when the column "
                  "holds more than two values; default: its two values in ascending order)")
       ->option_text("A,B")->group(kGroupName);
-  app.add_option("--covariates", read.covariates,
+  app.add_option("--covariates", line.covariates,
                  "the covariate columns (none: an unadjusted comparison of the "
-                 "product-limit curves)")
-      ->option_text("NAME,...")->delimiter(',')->group(kGroupName);
+                 "product-limit curves); a name holding a comma is quoted as in "
+                 "CSV: '\"a,b\",c'")
+      ->option_text("NAME,...")->group(kGroupName);
   app.add_option("--at", o.at,
                  "the covariate values of one comparison, by name; may be repeated; "
                  "a covariate left out takes its mean over both groups (default: "
@@ -100,7 +102,7 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line) {
       ->option_text("NAME=VALUE,...")->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->group(kGroupName);
   app.add_option("--p", line.p, "the percentiles p, survival falling to 1 - p (default: 0.5)")
-      ->option_text("P,...")->delimiter(',')->group(kGroupName);
+      ->option_text("P,...")->group(kGroupName);
   app.add_option("--limits", line.limits,
                  "exact: the limits of the difference from the event times "
                  "themselves (default); grid: the console's grid of 0.1 time units")
@@ -138,6 +140,25 @@ bool named_mode_asked(const CLI::App& app) {
   return false;
 }
 
+std::vector<std::string> list_items(const std::vector<std::string>& texts, const std::string& option) {
+  std::vector<std::string> items;
+  for (const std::string& text : texts) {
+    const std::optional<std::vector<std::string>> fields = dataset::fields_of_line(text);
+    if (!fields) {
+      throw UsageError(option + " " + text::shortened(text) + ": a quoted item is not closed, or a line "
+                       "ends outside quotes (an item holding a comma is enclosed in quotes, its own "
+                       "quotes doubled)");
+    }
+    for (std::size_t k = 0; k < fields->size(); ++k) {
+      if ((*fields)[k].empty()) {
+        throw UsageError(option + " \"" + text::shortened(text) + "\": item " + std::to_string(k + 1) + " is empty");
+      }
+      items.push_back((*fields)[k]);
+    }
+  }
+  return items;
+}
+
 NamedOptions named_options(const CLI::App& app, const NamedCommandLine& line) {
   for (const std::string& name : kNeeded) {
     if (app.count(name) == 0) throw UsageError("the named-column mode needs " + name);
@@ -150,14 +171,20 @@ NamedOptions named_options(const CLI::App& app, const NamedCommandLine& line) {
     }
   }
   NamedOptions o = line.options;
+  o.read.covariates = list_items(line.covariates, "--covariates");
   if (!line.p.empty()) {
     o.p.clear();
-    for (const std::string& text : line.p) o.p.push_back(percentile(text));
+    for (const std::string& text : list_items(line.p, "--p")) o.p.push_back(percentile(text));
   }
-  if (!line.groups.empty()) o.read.groups = pair_of(line.groups, "--groups");
-  if (!line.event_codes.empty()) o.read.event_codes = pair_of(line.event_codes, "--event-codes");
-  if (!line.separator.empty()) o.read.separator = separator(line.separator);
+  if (app.count("--groups") > 0) o.read.groups = pair_of(line.groups, "--groups");
+  if (app.count("--event-codes") > 0) o.read.event_codes = pair_of(line.event_codes, "--event-codes");
+  if (app.count("--sep") > 0) o.read.separator = separator(line.separator);
   o.limits = limits(line.limits);
+  try {
+    dataset::check_read_options(o.read);
+  } catch (const dataset::DataError& e) {
+    throw UsageError(e.what());
+  }
   if (line.curves != "thinned" && line.curves != "full") {
     throw UsageError("--curves \"" + line.curves + "\": the curves are thinned or full");
   }

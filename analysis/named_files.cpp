@@ -90,8 +90,7 @@ std::vector<plots::DifferencePoint> difference_points(const ReportInput& input, 
 
 class FileWriter {
  public:
-  explicit FileWriter(const NamedOptions& options)
-      : paths_(options.plot, options.json, options.data_path, options.single_files()) {}
+  explicit FileWriter(const NamedOptions& options) : paths_(output_paths(options)) {}
 
   // Writes `render()` to `path` unless the path may not be written now.
   template <class Render>
@@ -141,7 +140,7 @@ void draw_pictures(FileWriter& files, const NamedOptions& options, const ReportI
   plots::PlotLabels labels = plot_labels(options, input);
   labels.time_decimals = data_time_decimals(input);
   const auto show = [&](const std::string& path, const std::string& heading, const std::string& svg) {
-    if (!options.plot.empty()) files.write(path, [&] { return svg; });
+    if (!options.plot.empty() && !path.empty()) files.write(path, [&] { return svg; });
     if (html != nullptr) html->add_picture(heading, svg);
   };
   for (const Comparison& c : input.results) {
@@ -153,11 +152,9 @@ void draw_pictures(FileWriter& files, const NamedOptions& options, const ReportI
          plots::render_svg(record, labels));
   }
   if (options.p.size() < 2) return;
+  const std::vector<std::string> names = difference_picture_names(options);
   for (std::size_t set = 0; set < input.sets.size(); ++set) {
-    const std::string path =
-        input.sets.size() == 1
-            ? outputs::difference_plot_file_name(options.plot)
-            : outputs::suffixed_file_name(options.plot, "difference-" + std::to_string(set + 1));
+    const std::string path = set < names.size() ? names[set] : std::string();
     const std::string heading =
         "The difference against p" +
         (input.data.covariates.empty() ? "" : ", covariate set " + std::to_string(set + 1));
@@ -167,6 +164,25 @@ void draw_pictures(FileWriter& files, const NamedOptions& options, const ReportI
 }
 
 }  // namespace
+
+std::vector<std::string> difference_picture_names(const NamedOptions& options) {
+  if (options.plot.empty() || options.p.size() < 2) return {};
+  // One set without --at, else one a set.
+  const std::size_t sets = options.at.empty() ? 1 : options.at.size();
+  if (sets == 1) return {outputs::difference_plot_file_name(options.plot)};
+  std::vector<std::string> names;
+  for (std::size_t set = 1; set <= sets; ++set) {
+    names.push_back(outputs::suffixed_file_name(options.plot, "difference-" + std::to_string(set)));
+  }
+  return names;
+}
+
+outputs::OutputPaths output_paths(const NamedOptions& options) {
+  outputs::OutputPaths paths(options.plot, options.json, options.data_path, options.single_files());
+  paths.also_writes(difference_picture_names(options));
+  paths.replace_read_only_files(options.force);
+  return paths;
+}
 
 std::string result_file_text(const NamedOptions& options, const ReportInput& input) {
   std::string text = outputs::named_header_line(named_inputs(options, input));

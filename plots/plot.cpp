@@ -10,6 +10,7 @@
 
 #include "curves/level.h"
 #include "numeric/matrix_view.h"
+#include "console/text.h"
 #include "numeric/single.h"
 #include "plots/text_layout.h"
 #include "plots/thinning.h"

@@ -96,7 +96,11 @@ void PathData::horizontal(double x) { d_ += "H" + path_number(x); }
 void PathData::vertical(double y) { d_ += "V" + path_number(y); }
 void PathData::close() { d_ += "Z"; }
 
-std::string xml_escape(std::string_view text) { return coxpct::text::markup_escaped(text); }
+// An XML document is UTF-8 throughout: names from the data that are not
+// would make it one no reader takes.
+std::string xml_escape(std::string_view raw) {
+  return coxpct::text::markup_escaped(coxpct::text::valid_utf8(raw));
+}
 
 std::string attribute(const char* name, const std::string& value) {
   return std::string(" ") + name + "=\"" + xml_escape(value) + "\"";

@@ -30,7 +30,9 @@ std::vector<TableColumn> coefficient_columns() {
 std::vector<TableRow> coefficient_cells(const std::vector<Coefficient>& coefficients) {
   std::vector<TableRow> rows;
   for (const Coefficient& c : coefficients) {
-    const HazardRatio hr = hazard_ratio(c.coef, c.se);
+    // A coefficient without a test (its z not a number: aliased, or from a
+    // fit that did not converge) has no interval either.
+    const HazardRatio hr = hazard_ratio(c.coef, std::isnan(c.z) ? std::nan("") : c.se);
     rows.push_back({c.name, significant(c.coef, kDigits), significant(c.se, kDigits), significant(c.z, kDigits),
                     p_value(c.p), significant(hr.ratio, kDigits), significant(hr.lower, kDigits),
                     significant(hr.upper, kDigits)});
