@@ -522,6 +522,18 @@ std::vector<std::string> at_risk_names(const PlotLabels& labels) {
                                kAtRiskNameRoom);
 }
 
+// From the numbers-at-risk names to the plot area: room for half the
+// first column's counts, centred on the area's left edge, which at time 0
+// count every subject.
+double at_risk_name_gap(const outputs::PassRecord& pass) {
+  double widest = 0.0;
+  for (int g = 1; g <= 2; ++g) {
+    const std::string count = std::to_string(pass.group(g).follow_up_times.size());
+    widest = std::max(widest, text::width(count, text::Font{kAtRiskSize}));
+  }
+  return std::max(kAtRiskNameGap, std::ceil(widest / 2 + kPageEdge));
+}
+
 // Under the time axis, one row per group: how many of its subjects were
 // still followed just before each tick time.
 double draw_at_risk_table(svg::Document& doc, const outputs::PassRecord& pass,
@@ -542,7 +554,7 @@ double draw_at_risk_table(svg::Document& doc, const outputs::PassRecord& pass,
                              " text-anchor=\"middle\"");
     }
     rows += "<g" + attribute("id", std::string("at-risk-") + g.style.id) + ">" +
-            text_element(a.left - kAtRiskNameGap, y, names[static_cast<std::size_t>(g.index)],
+            text_element(a.left - at_risk_name_gap(pass), y, names[static_cast<std::size_t>(g.index)],
                          " text-anchor=\"end\"" + attribute("fill", g.style.colour)) +
             counts + "</g>";
   }
@@ -696,12 +708,12 @@ std::string subtitle_of(const std::vector<float>& covariates, const PlotLabels& 
 // ---- the page ------------------------------------------------------------------------
 
 // The left edge of the plot area: room for the numbers-at-risk names.
-double plot_left(const PlotLabels& labels) {
+double plot_left(const outputs::PassRecord& pass, const PlotLabels& labels) {
   double widest = 0.0;
   for (const std::string& name : at_risk_names(labels)) {
     widest = std::max(widest, text::width(name, text::Font{kAtRiskSize}));
   }
-  return std::max(kLeftMargin, std::ceil(widest + kAtRiskNameGap + kPageEdge));
+  return std::max(kLeftMargin, std::ceil(widest + at_risk_name_gap(pass) + kPageEdge));
 }
 
 // The widest label of the time axis and of the numbers at risk under it.
@@ -721,7 +733,7 @@ double widest_column_label(const outputs::PassRecord& pass, const svg::Axis& t) 
 // under them leave room for, and a right margin that holds half the widest.
 Frame time_frame(const outputs::PassRecord& pass, const PlotLabels& labels, double top) {
   const std::pair<double, double> span = time_span(pass);
-  const double left = plot_left(labels);
+  const double left = plot_left(pass, labels);
   svg::Axis axis;
   double right = page::kWidth - kRightMargin;
   for (int target = kTimeTickTarget; target >= 1; --target) {

@@ -98,10 +98,8 @@ double document_size(const std::string& svg, const char* name) {
   return std::stod(attribute_of(svg, "<svg", name));
 }
 
-// Checks one picture; the file's name in the messages.
-void expect_texts_clear(const std::string& path) {
-  SCOPED_TRACE(path);
-  const std::string svg = read_file(path);
+// Checks one picture.
+void expect_texts_clear_in(const std::string& svg) {
   ASSERT_FALSE(svg.empty());
   const double width = document_size(svg, "width"), height = document_size(svg, "height");
   const std::vector<Box> boxes = text_boxes(svg);
@@ -119,6 +117,12 @@ void expect_texts_clear(const std::string& path) {
       EXPECT_FALSE(overlap) << "\"" << a.text << "\" and \"" << b.text << "\" overlap";
     }
   }
+}
+
+// Checks one picture file; the file's name in the messages.
+void expect_texts_clear(const std::string& path) {
+  SCOPED_TRACE(path);
+  expect_texts_clear_in(read_file(path));
 }
 
 std::vector<std::string> pictures_in(const std::string& folder) {
@@ -184,6 +188,34 @@ TEST(TextBoxes, StayInsideThePageAndApartInTheNamedModesPictures) {
   // and the difference of each set.
   EXPECT_EQ(pictures.size(), 8u + 4u + 4u + 2u + 1u + 1u);
   for (const std::string& picture : pictures) expect_texts_clear(picture);
+}
+
+// Groups of half a million subjects, whose counts at risk are six figures
+// wide, under the time axis beside the groups' names.
+TEST(TextBoxes, StayInsideThePageAndApartWithLargeGroups) {
+  outputs::PassRecord pass;
+  pass.number = 1;
+  pass.p = 0.5f;
+  for (int g = 0; g < 2; ++g) {
+    outputs::GroupRecord& group = pass.groups[static_cast<std::size_t>(g)];
+    group.state = intervals::CurveState::kFinished;
+    group.survival.push_back(1.0f);
+    for (int i = 1; i <= 500000; ++i) {
+      const float t = static_cast<float>(i) / 4000.0f;
+      group.follow_up_times.push_back(t);
+      if (i % 2 == 0) {
+        group.event_times.push_back(t);
+        group.survival.push_back(1.0f - static_cast<float>(i) / 500001.0f);
+        group.variance.push_back(1e-6f);
+      } else {
+        group.censored_times.push_back(t);
+      }
+    }
+    pass.figures.groups[static_cast<std::size_t>(g)].state = intervals::CurveState::kFinished;
+  }
+  PlotLabels labels;
+  labels.groups = {"arm = 1", "arm = 2"};
+  expect_texts_clear_in(render_svg(pass, labels));
 }
 
 }  // namespace
