@@ -53,6 +53,10 @@ constexpr double kCensorMarkHalf = 5.0;
 constexpr double kIntervalOffset = 9.0;
 constexpr double kIntervalCapHalf = 4.0;
 constexpr double kArrowLength = 9.0;        // the head of an open bar
+// How far thinning may move a drawn height: one pixel less the rounding of
+// the coordinates as written (two decimals), so that the picture as
+// written lies within one pixel of every step.
+constexpr double kThinningTolerance = 1.0 - 0.005;
 
 struct GroupStyle {
   const char* id;
@@ -256,7 +260,7 @@ std::string curve_path(const outputs::GroupRecord& group, const Frame& frame, do
   svg::PathData d;
   for (const Run& run : curve_runs(group, frame, level)) {
     d.move(run.x0, run.y0);
-    for (std::size_t k : steps_to_draw(run.steps, run.y0, run.y0)) {
+    for (std::size_t k : steps_to_draw(run.steps, run.y0, run.y0, kThinningTolerance)) {
       d.horizontal(run.steps[k].x);
       d.vertical(run.steps[k].a);
     }
@@ -309,7 +313,9 @@ std::string band_path(const outputs::GroupRecord& group, const Frame& frame, dou
     const PixelStep& first = run.steps.front();
     std::vector<PixelStep> rest(run.steps.begin() + 1, run.steps.end());
     std::vector<const PixelStep*> pieces{&first};
-    for (std::size_t k : steps_to_draw(rest, first.a, first.b)) pieces.push_back(&rest[k]);
+    for (std::size_t k : steps_to_draw(rest, first.a, first.b, kThinningTolerance)) {
+      pieces.push_back(&rest[k]);
+    }
     // A side clipped at the area keeps its height from piece to piece: it
     // needs no vertical move.
     d.move(first.x, first.a);

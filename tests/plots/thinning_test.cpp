@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -137,6 +138,75 @@ TEST(Thinning, DrawsALargeCurveWithAFewStepsPerPixelColumn) {
   EXPECT_EQ(censored_count(svg, "censored-1"), n / 3);
   EXPECT_LE(paths_in_group(svg, "censored-1").size(), static_cast<std::size_t>(area.right - area.left) + 1);
   EXPECT_LT(svg.size(), 300u * 1024u);
+}
+
+// The height of a drawn path at x: the last corner at or before x.
+double drawn_height(const std::vector<Point>& corners, double x) {
+  const auto past = std::upper_bound(corners.begin(), corners.end(), x,
+                                     [](double at, const Point& p) { return at < p.x; });
+  return past == corners.begin() ? corners.front().y : std::prev(past)->y;
+}
+
+// A random curve of thousands of steps over the times 0 to 100 (so that
+// the time axis runs from 0 to 100), drawn as the picture writes it: at
+// every event time and halfway between two, the drawn curve lies within
+// one pixel of the exact one. A coordinate is written to 0.01, so a
+// step's x may move by half of that: the drawn height at x is held to the
+// exact heights within that much of x.
+TEST(Thinning, DrawsEveryCurveWithinOnePixelOfItsSteps) {
+  std::mt19937 rng(20261225);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int trial = 0; trial < 40; ++trial) {
+    SCOPED_TRACE(trial);
+    outputs::PassRecord pass;
+    pass.number = 1;
+    pass.p = 0.5f;
+    const int n = 2000 + static_cast<int>(rng() % 60000);
+    const double bunching = 1.0 + (rng() % 4);
+    for (int g = 0; g < 2; ++g) {
+      outputs::GroupRecord& group = pass.groups[static_cast<std::size_t>(g)];
+      group.state = intervals::CurveState::kFinished;
+      pass.figures.groups[static_cast<std::size_t>(g)].state = intervals::CurveState::kFinished;
+      std::vector<float> times(static_cast<std::size_t>(n));
+      for (float& t : times) t = static_cast<float>(100.0 * std::pow(unit(rng), bunching));
+      std::sort(times.begin(), times.end());
+      times.erase(std::unique(times.begin(), times.end()), times.end());
+      double s = 1.0;
+      group.survival.push_back(1.0f);
+      for (float t : times) {
+        s *= 1.0 - (unit(rng) < 0.01 ? 0.05 * unit(rng) : 2.0 * unit(rng) / n);
+        group.event_times.push_back(t);
+        group.survival.push_back(static_cast<float>(s));
+        group.variance.push_back(1e-5f);
+      }
+      group.follow_up_times = times;
+      group.follow_up_times.push_back(100.0f);
+    }
+    const std::string svg = render_svg(pass);
+    const PlotArea a = area_in_document(svg);
+    ASSERT_EQ(texts_in_group(svg, "tick-labels").back(), "100");
+    const auto x_of = [&](double t) { return a.left + t / 100.0 * (a.right - a.left); };
+    const auto y_of = [&](double s) { return a.bottom - s * (a.bottom - a.top); };
+    const outputs::GroupRecord& group = pass.groups[0];
+    std::vector<double> xs;
+    for (float t : group.event_times) xs.push_back(x_of(t));
+    std::vector<double> probes = xs;
+    for (std::size_t i = 0; i + 1 < xs.size(); ++i) probes.push_back((xs[i] + xs[i + 1]) / 2);
+    const std::vector<Point> corners = path_points(attribute_of(svg, "id=\"curve-1\"", "d"));
+    ASSERT_LT(corners.size(), static_cast<std::size_t>(4 * (a.right - a.left)));
+    double worst = 0.0;
+    for (double x : probes) {
+      const double drawn = drawn_height(corners, x);
+      const auto first = std::upper_bound(xs.begin(), xs.end(), x - 0.005) - xs.begin();
+      const auto last = std::upper_bound(xs.begin(), xs.end(), x + 0.005) - xs.begin();
+      double nearest = std::numeric_limits<double>::infinity();
+      for (auto k = first; k <= last; ++k) {
+        nearest = std::min(nearest, std::fabs(drawn - y_of(group.survival[static_cast<std::size_t>(k)])));
+      }
+      worst = std::max(worst, nearest);
+    }
+    EXPECT_LE(worst, 1.0);
+  }
 }
 
 }  // namespace
