@@ -131,7 +131,9 @@ void describe_options(CLI::App& app, Options& options) {
   app.add_option("--plot", options.files.plot,
                  "after every pass that reaches the percentile times, draw both "
                  "adjusted survival curves with their 95% bands as an SVG picture; "
-                 "pass k writes FILE with -k before the extension (curves-1.svg, ...)")
+                 "pass k writes FILE with -k before the extension (curves-1.svg, ...). "
+                 "With named columns: every result, adjusted or product-limit curves, "
+                 "and with several p the difference against p (FILE-difference.svg)")
       ->option_text("FILE.svg");
   describe_plot_labels(app, options.files.plot_labels, options.group_names);
   app.add_option("--json", options.files.json,

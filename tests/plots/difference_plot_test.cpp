@@ -163,9 +163,7 @@ TEST(DifferencePlot, KeepsEveryCoordinateInsideThePlotAreaAndIsWellFormed) {
 }
 
 // The veteran example at p = 0.1, 0.2, ..., 0.9 (the same covariates), run
-// by the program with a result file, drawn and rendered. With
-// COXPCT_EXAMPLE_PICTURES=DIR the picture is also kept as
-// DIR/example-difference.svg, for the README.
+// by the program with a result file, drawn and rendered.
 TEST(DifferencePlot, OfTheVeteranExampleRendersToAPicture) {
   TemporaryDirectory dir;
   ASSERT_FALSE(dir.path().empty());
@@ -197,9 +195,6 @@ TEST(DifferencePlot, OfTheVeteranExampleRendersToAPicture) {
   const outputs::FileWrite written =
       outputs::write_rendered(dir.path() + "/example-difference.svg", [&] { return svg; });
   ASSERT_TRUE(written.ok) << written.error;
-  if (const char* keep = std::getenv("COXPCT_EXAMPLE_PICTURES")) {
-    std::ofstream(std::string(keep) + "/example-difference.svg", std::ios::binary) << svg;
-  }
   if (!coxpct::testing::have_rsvg_convert()) GTEST_SKIP() << "rsvg-convert is not installed";
   const std::string png = dir.path() + "/example-difference.png";
   ASSERT_TRUE(coxpct::testing::render_png(written.path, png));
