@@ -804,10 +804,12 @@ int time_decimals_of(const std::vector<float>& times, int at_least) {
 
 std::string covariate_set_text(const std::vector<float>& values, const PlotLabels& labels) {
   // No-break spaces around "=" keep a setting on one line when the text
-  // wraps.
+  // wraps. Six significant digits, as the named report gives a set: a value
+  // typed stays as typed, a mean loses the digits of single precision's
+  // noise (59.9938, not 59.993816).
   std::string text;
   for (std::size_t k = 0; k < values.size(); ++k) {
-    text += (k == 0 ? "" : ", ") + labels.covariate(k) + "\u00a0=\u00a0" + shortest(values[k]);
+    text += (k == 0 ? "" : ", ") + labels.covariate(k) + "\u00a0=\u00a0" + significant(values[k], 6);
   }
   return text;
 }

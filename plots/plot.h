@@ -63,7 +63,7 @@ constexpr int kMaxTimeDecimals = 6;
 int time_decimals_of(const std::vector<float>& times, int at_least = 0);
 
 // The covariate set as the titles name it: "karno = 60, age = 62", each
-// "=" between no-break spaces.
+// "=" between no-break spaces, each value in six significant digits.
 std::string covariate_set_text(const std::vector<float>& values, const PlotLabels& labels);
 
 using svg::xml_escape;

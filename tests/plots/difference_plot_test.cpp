@@ -129,6 +129,10 @@ TEST(DifferencePlot, NamesTheCovariateSet) {
   const std::string svg = render_difference_svg(hand_points(), labels, {60.0f, 62.5f});
   EXPECT_EQ(texts_in_group(svg, "subtitle").at(0),
             "Each group&apos;s Cox model, its curve at karno\u00a0=\u00a060, age\u00a0=\u00a062.5");
+  // A mean over the groups' rows in the report's six significant digits.
+  const std::string means = render_difference_svg(hand_points(), labels, {58.569344f, 0.000123456789f});
+  EXPECT_EQ(texts_in_group(means, "subtitle").at(0),
+            "Each group&apos;s Cox model, its curve at karno\u00a0=\u00a058.5693, age\u00a0=\u00a00.000123457");
 }
 
 std::vector<DifferencePoint> awkward_points() {
