@@ -705,25 +705,33 @@ TEST(ResultFile, ARunKilledWhileReplacingTheFileLeavesACompleteOne) {
 }
 
 // Killed outright while appending, the file may end in part of a line; all
-// the lines before it are whole.
+// the lines before it are whole. The parent kills only once the child's
+// header line is there, however slowly a loaded machine starts the child.
 TEST(ResultFile, ARunKilledWhileAppendingLeavesWholeLinesBeforeTheLast) {
   TemporaryDirectory dir;
   ASSERT_FALSE(dir.path().empty());
   const std::string path = dir.path() + "/result.json";
+  const std::string header = header_line(hand_run().inputs);
   for (int round = 0; round < 3; ++round) {
+    std::filesystem::remove(path);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       ResultFile file(path);
       for (;;) file.add_pass(inputs_of(hand_run()), reported_pass());
     }
-    ::usleep(20000 + 10000 * round);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (read_file(path).size() <= header.size() &&
+           std::chrono::steady_clock::now() < give_up) {
+      ::usleep(1000);
+    }
+    ::usleep(10000 * round);
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
     const std::string left = read_file(path);
     EXPECT_TRUE(whole_lines_parse(left)) << "round " << round;
-    EXPECT_EQ(left.rfind(header_line(hand_run().inputs), 0), 0u) << "round " << round;
+    EXPECT_EQ(left.rfind(header, 0), 0u) << "round " << round;
   }
 }
 
