@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -26,10 +27,17 @@ inline std::string attribute_of(const std::string& svg, const std::string& marke
   const auto tag_start = svg.rfind('<', at);
   const auto tag_end = svg.find('>', at);
   const std::string tag = svg.substr(tag_start, tag_end - tag_start);
-  const std::regex pattern("\\s" + name + "=\"([^\"]*)\"");
-  std::smatch match;
-  if (!std::regex_search(tag, match, pattern)) return "<missing attribute " + name + ">";
-  return match[1];
+  // Found without std::regex, whose matcher recurses once a character and
+  // overflows the stack on the path of a large curve.
+  const std::string key = name + "=\"";
+  for (auto at_key = tag.find(key); at_key != std::string::npos; at_key = tag.find(key, at_key + 1)) {
+    if (at_key == 0 || !std::isspace(static_cast<unsigned char>(tag[at_key - 1]))) continue;
+    const auto value = at_key + key.size();
+    const auto end = tag.find('"', value);
+    if (end == std::string::npos) break;
+    return tag.substr(value, end - value);
+  }
+  return "<missing attribute " + name + ">";
 }
 
 inline std::vector<std::string> opening_tags_with(const std::string& svg, const std::string& marker) {
