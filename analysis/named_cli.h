@@ -22,6 +22,7 @@ struct NamedCommandLine {
   std::string event_codes;
   std::string separator;
   std::string limits = "exact";
+  std::string curves = "thinned";
 };
 
 // Adds the mode's options to `app`, in a group of their own, and the
