@@ -171,6 +171,16 @@ std::string overflow_figures(const GroupFit& g, bool sums_of_covariates) {
   return figures;
 }
 
+// The log-likelihood and the covariate means of an adjusted fit, which
+// the curve is centred at: a covariate whose sums overflow leaves them
+// NaN or infinite though its coefficient, held at zero, is a number.
+bool fit_figures_are_numbers(const GroupFit& g, bool adjusted) {
+  if (!adjusted) return true;
+  const Vec1<const double> mean = g.fit.cmean();
+  return std::isfinite(g.fit.ALOGLK) &&
+         std::all_of(mean.begin(), mean.end(), [](double m) { return std::isfinite(m); });
+}
+
 }  // namespace
 
 void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
@@ -195,10 +205,11 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
   for (const std::string& warning : said) the_fit_said += " " + warning;
   const std::string ending = (g.fit.converged ? "; check its covariates" : std::string()) +
                              (the_fit_said.empty() ? std::string() : ". The fit said:" + the_fit_said);
-  if (!curves::coefficients_are_numbers(g)) {
-    throw dataset::DataError(who + ": the fit's coefficients are not numbers (the relative risks "
-                             "exp(linear predictor) overflowed double precision within its "
-                             "iterations), so no survival curve can be computed" + ending);
+  if (!curves::coefficients_are_numbers(g) || !fit_figures_are_numbers(g, adjusted())) {
+    throw dataset::DataError(who + ": the fit's figures are not numbers (the relative risks "
+                             "exp(linear predictor), or the covariates' sums, overflowed double "
+                             "precision within its iterations), so no survival curve can be "
+                             "computed" + ending);
   }
   if (!curves::risk_set_sums_are_representable(g)) {
     throw dataset::DataError(who + ": the sums of the relative risks exp(linear predictor) over its "

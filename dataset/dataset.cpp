@@ -436,6 +436,20 @@ std::vector<double> covariate_means(const Dataset& data) {
     rows += group.nobs;
   }
   for (double& sum : sums) sum = rows == 0 ? std::nan("") : sum / static_cast<double>(rows);
+  // Values near the largest double can overflow their sum while their mean
+  // is a number: such a mean is formed again from the values divided by
+  // the rows first (the plain sum keeps the figures of every other data).
+  for (std::size_t k = 0; k < sums.size(); ++k) {
+    if (rows == 0 || !std::isinf(sums[k])) continue;
+    double mean = 0.0;
+    for (const GroupData& group : data.groups) {
+      const curves::GroupMatrixOf<const double> x = group.matrix();
+      for (const double value : x.covariate_values(static_cast<int>(k) + 1)) {
+        mean += value / static_cast<double>(rows);
+      }
+    }
+    sums[k] = mean;
+  }
   return sums;
 }
 

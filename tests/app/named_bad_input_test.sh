@@ -62,7 +62,7 @@ expect "a time beyond the range of doubles" 1 \
   "${columns}1,1,a,50\n2e308,0,a,61\n3,1,b,70\n" "${named[@]}" --covariates age
 # Covariates near the largest double: the fit says why there is no curve.
 expect "covariates near the largest double: the fit says why there is no curve" 1 \
-  'group 1 (arm = a): the fit'"'"'s coefficients are not numbers (the relative risks exp(linear predictor) overflowed double precision within its iterations), so no survival curve can be computed. The fit said: The fit did not converge within its 30 iterations. Its coefficients are where the iteration stopped, not estimates: no z-statistics, p-values or intervals of the hazard ratios are given.' \
+  'group 1 (arm = a): the fit'"'"'s figures are not numbers (the relative risks exp(linear predictor), or the covariates'"'"' sums, overflowed double precision within its iterations), so no survival curve can be computed. The fit said: The fit did not converge within its 30 iterations. Its coefficients are where the iteration stopped, not estimates: no z-statistics, p-values or intervals of the hazard ratios are given. Coefficient 1 could not be estimated: its information lies beyond the range of double precision (rescale its covariate); no z-statistic or p-value is given.' \
   "time,status,arm,x\n1,1,a,1.7e308\n2,1,a,1.7e308\n3,0,a,1.7e308\n4,1,a,0\n5,0,a,0\n1,1,b,0\n2,0,b,1\n3,1,b,0\n4,1,b,1\n5,0,b,0\n" \
   "${named[@]}" --covariates x
 wide_header=time,status,arm
