@@ -9,7 +9,7 @@
 #include "curves/survival.h"
 #include "estimation/estimation.h"
 #include "numeric/matrix_view.h"
-#include "numeric/single.h"
+#include "numeric/real.h"
 
 namespace coxpct::curves {
 namespace {
@@ -17,6 +17,7 @@ namespace {
 // The model settings of every fit: the time and censoring columns of the
 // group matrix, one stratum, no frequencies, offsets or class variables, and
 // one effect per covariate, each its own column.
+template <class Real>
 struct FitSettings {
   static constexpr int kTimeColumn = GroupMatrix::kTimeColumn;
   static constexpr int kNoFrequencies = 0;
@@ -24,8 +25,11 @@ struct FitSettings {
   static constexpr int kCensoringColumn = GroupMatrix::kCensoringColumn;
   static constexpr int kOneStratum = 0;
   static constexpr int kMaxIterations = 30;
-  static constexpr float kTolerance = 1.0e-6f;
-  static constexpr float kSeparationRatio = 10000.0f;
+  // The relative change of the log-likelihood that ends the iteration: the
+  // console's 1e-6, and in double the 1e-12 at which a fit agrees with
+  // coxph's to about nine digits.
+  static constexpr Real kTolerance = kSingle<Real> ? Real(1.0e-6) : Real(1.0e-12);
+  static constexpr Real kSeparationRatio = 10000;
   static constexpr int kNoClassVariables = 0;
   static constexpr int kOwnStartingValues = 0;
   static constexpr int kTiesShareRiskSet = 0;
@@ -35,108 +39,114 @@ struct FitSettings {
 };
 
 // What the fit writes but the pipeline never reads.
+template <class Real>
 struct FitScratch {
   explicit FitScratch(int n, int nef)
-      : clval(FitSettings::kClassValueCapacity),
+      : clval(FitSettings<Real>::kClassValueCapacity),
         case_stats(static_cast<std::size_t>(n > 0 ? n : 1) * 5),
         step(nef > 0 ? nef : 1),
         istnum(n > 0 ? n : 1) {}
   int indcl[1] = {0};
   int nclval[1] = {0};
-  std::vector<float> clval;
+  std::vector<Real> clval;
   int ncoef = 0;
-  float aloglk = 0.0f;
-  std::vector<float> case_stats;
-  std::vector<float> step;
+  Real aloglk = 0;
+  std::vector<Real> case_stats;
+  std::vector<Real> step;
   std::vector<int> istnum;
   int nmiss = 0;
 };
 
-// iprint: kSummaryReport prints the fit's report, kNoReport nothing but
-// what the error layer says.
-void fit_model(GROUPFIT& g, const GroupMatrix& group, int iprint) {
+// iprint: kSummaryReport prints the fit's report (the console's fit
+// only), kNoReport nothing but what the error layer says.
+template <class Real>
+void fit_model(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& group, int iprint) {
+  using Settings = FitSettings<Real>;
   const int nef = group.covariates();
-  const ColMajor<float>& x = group.matrix();
+  const ColMajor<Real>& x = group.matrix();
   g.fit.size_to(nef);
   const int n = x.rows();
   std::vector<int> nvef(nef > 0 ? nef : 1, 1);
   std::vector<int> indef(nef > 0 ? nef : 1, 0);
   const Vec1<int> effect_column = vec1(indef);
   for (int k = 1; k <= nef; ++k) effect_column(k) = GroupMatrix::covariate_column(k);
-  FitScratch scratch(n, nef);
-  PHGLM(n, x.cols(), x.data(), x.ld(), FitSettings::kTimeColumn,
-        FitSettings::kNoFrequencies, FitSettings::kNoOffset,
-        FitSettings::kCensoringColumn, FitSettings::kOneStratum,
-        FitSettings::kMaxIterations, FitSettings::kTolerance,
-        FitSettings::kSeparationRatio, FitSettings::kNoClassVariables,
-        scratch.indcl, nef, nvef.data(), indef.data(),
-        FitSettings::kOwnStartingValues, FitSettings::kTiesShareRiskSet,
-        iprint, FitSettings::kClassValueCapacity,
-        scratch.nclval, scratch.clval.data(), scratch.ncoef, g.fit.COEF.data(),
-        nef, scratch.aloglk, g.fit.COV.data(), nef, g.fit.CMEAN.data(),
-        scratch.case_stats.data(), n, scratch.step.data(),
-        scratch.istnum.data(), scratch.nmiss);
+  FitScratch<Real> scratch(n, nef);
+  PHGLM(n, x.cols(), x.data(), x.ld(), Settings::kTimeColumn, Settings::kNoFrequencies,
+        Settings::kNoOffset, Settings::kCensoringColumn, Settings::kOneStratum,
+        Settings::kMaxIterations, Settings::kTolerance, Settings::kSeparationRatio,
+        Settings::kNoClassVariables, scratch.indcl, nef, nvef.data(), indef.data(),
+        Settings::kOwnStartingValues, Settings::kTiesShareRiskSet, iprint,
+        Settings::kClassValueCapacity, scratch.nclval, scratch.clval.data(), scratch.ncoef,
+        g.fit.COEF.data(), nef, scratch.aloglk, g.fit.COV.data(), nef, g.fit.CMEAN.data(),
+        scratch.case_stats.data(), n, scratch.step.data(), scratch.istnum.data(), scratch.nmiss);
   g.fit.ALOGLK = scratch.aloglk;
 }
 
 // The fit leaves out a row whose time is missing or whose covariates give
 // no linear predictor; so do the risk sets. A missing censoring code does
 // not: such a row counts as censored, as any code other than 0 does.
-bool enters_risk_sets(float time, float w) {
+template <class Real>
+bool enters_risk_sets(Real time, Real w) {
   return !std::isnan(time) && !std::isnan(w);
 }
 
 // Times that ascend and are all numbers.
-bool rows_in_time_order(const ConstGroupMatrix& x) {
-  const Vec1<const float> time = x.times();
+template <class Real>
+bool rows_in_time_order(const GroupMatrixOf<const Real>& x) {
+  const Vec1<const Real> time = x.times();
   return std::is_sorted(time.begin(), time.end()) &&
-         std::none_of(time.begin(), time.end(), [](float t) { return std::isnan(t); });
+         std::none_of(time.begin(), time.end(), [](Real t) { return std::isnan(t); });
 }
 
 }  // namespace
 
-float centred_linear_predictor(const GroupModel& fit, const float* zcov) {
-  const Vec1<const float> beta = fit.beta();
-  const Vec1<const float> mean = fit.cmean();
-  const Vec1<const float> z{zcov, fit.NEF};
-  // Each partial sum is stored in single precision, in the order of k.
-  float sum = 0.0f;
+template <class Real>
+Real centred_linear_predictor(const GroupModelOf<Real>& fit, const Real* zcov) {
+  const Vec1<const Real> beta = fit.beta();
+  const Vec1<const Real> mean = fit.cmean();
+  const Vec1<const Real> z{zcov, fit.NEF};
+  // Each partial sum is stored, in the order of k.
+  Real sum = 0;
   for (int k = 1; k <= fit.NEF; ++k) {
-    sum = f32(sum + static_cast<double>(beta(k)) * (static_cast<double>(z(k)) - mean(k)));
+    sum = store<Real>(sum + static_cast<double>(beta(k)) * (static_cast<double>(z(k)) - mean(k)));
   }
   return sum;
 }
 
-void form_linear_predictors(GROUPFIT& g, const ConstGroupMatrix& x, const float* zcov) {
+template <class Real>
+void form_linear_predictors(GroupFitOf<Real>& g, const GroupMatrixOf<const NonDeduced<Real>>& x,
+                            const Real* zcov) {
   const int nef = g.fit.NEF;
-  const Vec1<const float> beta = g.fit.beta();
-  const Vec1<const float> mean = g.fit.cmean();
+  const Vec1<const Real> beta = g.fit.beta();
+  const Vec1<const Real> mean = g.fit.cmean();
   g.fit.XB = centred_linear_predictor(g.fit, zcov);
 
   // The same partial sums for every row, formed a covariate at a time so
   // that the columns are read in storage order.
-  g.fit.W.assign(static_cast<std::size_t>(x.rows()), 0.0f);
-  const Vec1<float> w = g.fit.w();
+  g.fit.W.assign(static_cast<std::size_t>(x.rows()), Real(0));
+  const Vec1<Real> w = g.fit.w();
   for (int k = 1; k <= nef; ++k) {
-    const Vec1<const float> covariate = x.covariate_values(k);
+    const Vec1<const Real> covariate = x.covariate_values(k);
     for (int i = 1; i <= x.rows(); ++i) {
-      w(i) = f32(w(i) + static_cast<double>(beta(k)) *
-                            (static_cast<double>(covariate(i)) - mean(k)));
+      w(i) = store<Real>(w(i) + static_cast<double>(beta(k)) *
+                                    (static_cast<double>(covariate(i)) - mean(k)));
     }
   }
 }
 
-void collect_risk_set_rows(GROUPFIT& g, const ConstGroupMatrix& group) {
-  const ColMajor<const float>& x = group.matrix();
+template <class Real>
+void collect_risk_set_rows(GroupFitOf<Real>& g,
+                           const GroupMatrixOf<const NonDeduced<Real>>& group) {
+  const ColMajor<const Real>& x = group.matrix();
   const int ncol = x.cols();
-  const Vec1<const float> w = g.fit.w();
+  const Vec1<const Real> w = g.fit.w();
   int usable = 0;
   for (int i = 1; i <= x.rows(); ++i) {
     if (enters_risk_sets(group.time(i), w(i))) ++usable;
   }
   g.risk.size_to(usable, ncol, g.fit.NEF);
   if (usable == 0) return;
-  const ColMajor<float> xr = g.risk.xr();
+  const ColMajor<Real> xr = g.risk.xr();
   if (usable == x.rows() && rows_in_time_order(group)) {
     // Every row enters, in the order any sort would leave them.
     for (int j = 1; j <= ncol; ++j) std::copy_n(x.column(j), usable, xr.column(j));
@@ -147,15 +157,15 @@ void collect_risk_set_rows(GROUPFIT& g, const ConstGroupMatrix& group) {
   // The rows with their W as one last column, so that ordering them keeps
   // each W with its row; copied a column at a time, in storage order.
   const int width = ncol + 1;
-  std::vector<float> rows(static_cast<std::size_t>(usable) * width);
-  const ColMajor<float> kept{rows.data(), usable, width, usable};
-  const auto keep_column = [&](int j, const Vec1<const float>& column) {
+  std::vector<Real> rows(static_cast<std::size_t>(usable) * width);
+  const ColMajor<Real> kept{rows.data(), usable, width, usable};
+  const auto keep_column = [&](int j, const Vec1<const Real>& column) {
     int row = 0;
     for (int i = 1; i <= x.rows(); ++i) {
       if (enters_risk_sets(group.time(i), w(i))) kept(++row, j) = column(i);
     }
   };
-  for (int j = 1; j <= ncol; ++j) keep_column(j, Vec1<const float>{x.column(j), x.rows()});
+  for (int j = 1; j <= ncol; ++j) keep_column(j, Vec1<const Real>{x.column(j), x.rows()});
   keep_column(width, w);
   // A missing time stops the exchanges of the sort of X, so the rows around
   // it may be out of order there; without it they are ordered now. Rows
@@ -166,8 +176,9 @@ void collect_risk_set_rows(GROUPFIT& g, const ConstGroupMatrix& group) {
   std::copy_n(kept.column(width), usable, g.risk.WR.begin());
 }
 
-void tabulate_event_times(GROUPFIT& g) {
-  RiskSets& r = g.risk;
+template <class Real>
+void tabulate_event_times(GroupFitOf<Real>& g) {
+  RiskSetsOf<Real>& r = g.risk;
   if (r.NR < 1) {
     // Nothing at risk anywhere: no distinct times and no events.
     r.NU = 0;
@@ -181,26 +192,29 @@ void tabulate_event_times(GROUPFIT& g) {
        r.D.data(), r.RE.data(), r.DE.data(), r.SE.data());
 }
 
-bool coefficients_are_numbers(const GROUPFIT& g) {
-  const Vec1<const float> beta = g.fit.beta();
-  return std::none_of(beta.begin(), beta.end(), [](float b) { return std::isnan(b); });
+template <class Real>
+bool coefficients_are_numbers(const GroupFitOf<Real>& g) {
+  const Vec1<const Real> beta = g.fit.beta();
+  return std::none_of(beta.begin(), beta.end(), [](Real b) { return std::isnan(b); });
 }
 
-bool risk_set_sums_are_representable(const GROUPFIT& g) {
-  const Vec1<const float> se = g.risk.se();
-  return std::all_of(se.begin(), se.end(),
-                     [](float s) { return s > 0.0f && std::isfinite(s); });
+template <class Real>
+bool risk_set_sums_are_representable(const GroupFitOf<Real>& g) {
+  const Vec1<const Real> se = g.risk.se();
+  return std::all_of(se.begin(), se.end(), [](Real s) { return s > Real(0) && std::isfinite(s); });
 }
 
-void estimate_risk_set_means(GROUPFIT& g) {
-  RiskSets& r = g.risk;
+template <class Real>
+void estimate_risk_set_means(GroupFitOf<Real>& g) {
+  RiskSetsOf<Real>& r = g.risk;
   if (r.NR < 1) return;
   ESTIMATE(r.NE, r.NR, r.NEF, r.NCOL, r.XR.data(), r.UE.data(), r.S0.data(),
            r.S1.data(), r.ZB.data(), r.WR.data());
 }
 
-bool risk_set_means_are_representable(const GROUPFIT& g) {
-  const ColMajor<const float> zb = g.risk.zb();
+template <class Real>
+bool risk_set_means_are_representable(const GroupFitOf<Real>& g) {
+  const ColMajor<const Real> zb = g.risk.zb();
   for (int k = 1; k <= zb.cols(); ++k) {
     for (int i = 1; i <= zb.rows(); ++i) {
       if (!std::isfinite(zb(i, k))) return false;
@@ -211,22 +225,23 @@ bool risk_set_means_are_representable(const GROUPFIT& g) {
 
 void fit_group(GROUPFIT& g, const GroupMatrix& x, const std::vector<float>& zcov) {
   SORT(x.rows(), x.matrix().cols(), x.matrix().data());
-  fit_model(g, x, FitSettings::kSummaryReport);
+  fit_model(g, x, FitSettings<float>::kSummaryReport);
   form_linear_predictors(g, x, zcov.data());
   collect_risk_set_rows(g, x);
   tabulate_event_times(g);
   compute_hazard(g);
 }
 
-void fit_group_quietly(GROUPFIT& g, const GroupMatrix& x) {
+template <class Real>
+void fit_group_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x) {
   SORT(x.rows(), x.matrix().cols(), x.matrix().data());
   if (x.covariates() > 0) {
-    fit_model(g, x, FitSettings::kNoReport);
+    fit_model(g, x, FitSettings<Real>::kNoReport);
   } else {
     // No model: every linear predictor is 0, and the fit's figures are
     // those of an empty model.
     g.fit.size_to(0);
-    g.fit.ALOGLK = std::numeric_limits<float>::quiet_NaN();
+    g.fit.ALOGLK = std::numeric_limits<Real>::quiet_NaN();
   }
   // The covariate set comes later; the group's means stand in for it, so
   // that XB is 0 until the caller sets it (centred_linear_predictor).
@@ -235,5 +250,20 @@ void fit_group_quietly(GROUPFIT& g, const GroupMatrix& x) {
   tabulate_event_times(g);
   compute_hazard(g);
 }
+
+#define COXPCT_PIPELINE_INSTANCE(Real)                                                            \
+  template void fit_group_quietly(GroupFitOf<Real>&, const GroupMatrixOf<Real>&);                 \
+  template Real centred_linear_predictor(const GroupModelOf<Real>&, const Real*);                 \
+  template void form_linear_predictors<Real>(GroupFitOf<Real>&, const GroupMatrixOf<const Real>&, \
+                                             const Real*);                                        \
+  template void collect_risk_set_rows<Real>(GroupFitOf<Real>&, const GroupMatrixOf<const Real>&); \
+  template void tabulate_event_times(GroupFitOf<Real>&);                                          \
+  template bool coefficients_are_numbers(const GroupFitOf<Real>&);                                \
+  template bool risk_set_sums_are_representable(const GroupFitOf<Real>&);                         \
+  template void estimate_risk_set_means(GroupFitOf<Real>&);                                       \
+  template bool risk_set_means_are_representable(const GroupFitOf<Real>&);
+COXPCT_PIPELINE_INSTANCE(float)
+COXPCT_PIPELINE_INSTANCE(double)
+#undef COXPCT_PIPELINE_INSTANCE
 
 }  // namespace coxpct::curves

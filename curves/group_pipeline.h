@@ -2,6 +2,11 @@
 // prints its report), form the linear predictors, and obtain the event times
 // with their risk-set sums, the hazard and, later in the pass, the risk-set
 // covariate means.
+//
+// Each step is written once over the real type and instantiated for float
+// (the console, every rounding where it has always been) and double (the
+// named-column mode, no rounding to single precision); only the fit that
+// prints its report is the console's alone.
 #pragma once
 
 #include <vector>
@@ -9,6 +14,7 @@
 #include "curves/group_matrix.h"
 #include "curves/groupfit.h"
 #include "numeric/matrix_view.h"
+#include "numeric/real.h"
 
 namespace coxpct::curves {
 
@@ -22,45 +28,57 @@ void fit_group(GROUPFIT& g, const GroupMatrix& x, const std::vector<float>& zcov
 // speaks), and XB is left at 0, the group's covariate means, for
 // centred_linear_predictor to set for each set. Without covariates no model
 // is fitted: every W is 0, the log-likelihood NaN, and the curve is then
-// the product-limit estimate of the group.
-void fit_group_quietly(GROUPFIT& g, const GroupMatrix& x);
+// the product-limit estimate of the group. The fit stops at a relative
+// change in the log-likelihood of 1e-6 in single precision and 1e-12 in
+// double.
+template <class Real>
+void fit_group_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x);
 
 // XB at zcov(1..NEF), centred at the group's covariate means CMEAN, each
-// partial sum stored in single precision in the order of the covariates.
-float centred_linear_predictor(const GroupModel& fit, const float* zcov);
+// partial sum stored in the real type in the order of the covariates.
+template <class Real>
+Real centred_linear_predictor(const GroupModelOf<Real>& fit, const Real* zcov);
 
 // W(i) and XB centred at the group's covariate means CMEAN: the risk-set
 // sums are then those of an average subject of the group, and a subject's
 // curve does not depend on where each covariate has its origin. Reads the
 // NEF coefficients of g.fit and zcov(1..NEF); W gets one value per row of x.
-void form_linear_predictors(GROUPFIT& g, const ConstGroupMatrix& x, const float* zcov);
+template <class Real>
+void form_linear_predictors(GroupFitOf<Real>& g, const GroupMatrixOf<const NonDeduced<Real>>& x,
+                            const Real* zcov);
 
 // Sizes g.risk to the rows of x whose time and W are numbers and copies
 // them into XR and WR, in ascending order of time, rows with equal times in
 // their order in x.
-void collect_risk_set_rows(GROUPFIT& g, const ConstGroupMatrix& x);
+template <class Real>
+void collect_risk_set_rows(GroupFitOf<Real>& g, const GroupMatrixOf<const NonDeduced<Real>>& x);
 
 // RANK, YDCOM and COMB on the risk-set rows.
-void tabulate_event_times(GROUPFIT& g);
+template <class Real>
+void tabulate_event_times(GroupFitOf<Real>& g);
 
 // True when the fit's coefficients COEF(1..NEF, 1) are numbers. When exp of
 // the linear predictors overflows within the fit's own iterations it
 // returns NaN, and then no row has a linear predictor.
-bool coefficients_are_numbers(const GROUPFIT& g);
+template <class Real>
+bool coefficients_are_numbers(const GroupFitOf<Real>& g);
 
 // True when every risk-set sum SE(1..NE) is a positive finite number. When
-// exp(W) of a row overflows single precision its sums are infinite, and
+// exp(W) of a row overflows the real type its sums are infinite, and
 // beside it the others may fall to 0: the hazard increments DE/SE then mean
 // nothing, and as W depends on the data only, no answer can change that.
-bool risk_set_sums_are_representable(const GROUPFIT& g);
+template <class Real>
+bool risk_set_sums_are_representable(const GroupFitOf<Real>& g);
 
 // ESTIMATE on the risk-set rows: S0, S1 and ZB at the event times.
-void estimate_risk_set_means(GROUPFIT& g);
+template <class Real>
+void estimate_risk_set_means(GroupFitOf<Real>& g);
 
 // True when every risk-set mean ZB(1..NE, 1..NEF) is finite. A covariate
-// value near the largest real makes its weighted sums S1 overflow, so the
-// variance of the curve cannot be formed; like W, ZB depends on the data
-// only.
-bool risk_set_means_are_representable(const GROUPFIT& g);
+// value near the largest real of the type makes its weighted sums S1
+// overflow, so the variance of the curve cannot be formed; like W, ZB
+// depends on the data only.
+template <class Real>
+bool risk_set_means_are_representable(const GroupFitOf<Real>& g);
 
 }  // namespace coxpct::curves

@@ -8,6 +8,10 @@
 // through views sized to what the pass filled (NEF, NR, NU, NE), so that
 // the code that reads them indexes as the formulas do, from 1 (the curve
 // from 0), with no arithmetic of its own.
+//
+// Every part is written once over the real type: GROUPFIT and its parts
+// under their own names are the console's, in single precision
+// (GroupFitOf<float>); the named-column mode holds GroupFitOf<double>.
 #pragma once
 
 #include <cstddef>
@@ -20,14 +24,15 @@ namespace coxpct::curves {
 
 // The fit of the group's model: what the engine returns, and the linear
 // predictors centred at the group's covariate means.
-struct GroupModel {
+template <class Real>
+struct GroupModelOf {
   int NEF = 0;
-  std::vector<float> COEF;   // NEF x 4: coefficient, standard error, z, p-value
-  std::vector<float> COV;    // NEF x NEF
-  std::vector<float> CMEAN;  // NEF
-  float ALOGLK = 0.0f;       // log-likelihood of the fit, as its report shows it
-  float XB = 0.0f;           // the linear predictor at the asked covariates
-  std::vector<float> W;      // n: the linear predictor of every row
+  std::vector<Real> COEF;   // NEF x 4: coefficient, standard error, z, p-value
+  std::vector<Real> COV;    // NEF x NEF
+  std::vector<Real> CMEAN;  // NEF
+  Real ALOGLK = 0;          // log-likelihood of the fit, as its report shows it
+  Real XB = 0;              // the linear predictor at the asked covariates
+  std::vector<Real> W;      // n: the linear predictor of every row
 
   // Room for the estimates of a fit of nef covariates, every value 0. W is
   // sized by the linear predictors themselves, one per row of the group.
@@ -36,22 +41,22 @@ struct GroupModel {
     // A fit without covariates still gets an address to write to; its
     // checks refuse it before writing anything.
     const auto k = static_cast<std::size_t>(NEF > 0 ? NEF : 1);
-    COEF.assign(k * 4, 0.0f);
-    COV.assign(k * k, 0.0f);
-    CMEAN.assign(k, 0.0f);
+    COEF.assign(k * 4, Real(0));
+    COV.assign(k * k, Real(0));
+    CMEAN.assign(k, Real(0));
   }
 
   // The leading dimensions the fit is given: NEF, or 1 without covariates.
   int ld() const { return NEF > 0 ? NEF : 1; }
-  ColMajor<float> coef() { return {COEF.data(), NEF, 4, ld()}; }
-  ColMajor<const float> coef() const { return {COEF.data(), NEF, 4, ld()}; }
-  Vec1<const float> beta() const { return {COEF.data(), NEF}; }
-  ColMajor<float> cov() { return {COV.data(), NEF, NEF, ld()}; }
-  ColMajor<const float> cov() const { return {COV.data(), NEF, NEF, ld()}; }
-  Vec1<float> cmean() { return {CMEAN.data(), NEF}; }
-  Vec1<const float> cmean() const { return {CMEAN.data(), NEF}; }
-  Vec1<float> w() { return vec1(W); }
-  Vec1<const float> w() const { return vec1(W); }
+  ColMajor<Real> coef() { return {COEF.data(), NEF, 4, ld()}; }
+  ColMajor<const Real> coef() const { return {COEF.data(), NEF, 4, ld()}; }
+  Vec1<const Real> beta() const { return {COEF.data(), NEF}; }
+  ColMajor<Real> cov() { return {COV.data(), NEF, NEF, ld()}; }
+  ColMajor<const Real> cov() const { return {COV.data(), NEF, NEF, ld()}; }
+  Vec1<Real> cmean() { return {CMEAN.data(), NEF}; }
+  Vec1<const Real> cmean() const { return {CMEAN.data(), NEF}; }
+  Vec1<Real> w() { return vec1(W); }
+  Vec1<const Real> w() const { return vec1(W); }
 };
 
 // The rows that enter the risk sets, and the sums over them.
@@ -65,19 +70,20 @@ struct GroupModel {
 // The estimation routines may fill every one of their NR entries (RANK,
 // YDCOM and COMB list at most NR times; ESTIMATE clears NR rows), so each
 // array has NR rows; S1 and ZB have NR as leading dimension.
-struct RiskSets {
+template <class Real>
+struct RiskSetsOf {
   int NR = 0;
   int NCOL = 0;
   int NEF = 0;
-  std::vector<float> XR;  // NR x NCOL
-  std::vector<float> WR;  // NR
+  std::vector<Real> XR;  // NR x NCOL
+  std::vector<Real> WR;  // NR
 
   int NU = 0;  // distinct times
-  std::vector<float> U, R, D, S;
+  std::vector<Real> U, R, D, S;
   int NE = 0;  // event times
-  std::vector<float> UE, RE, DE, SE;
-  std::vector<float> S0;      // at the event times
-  std::vector<float> S1, ZB;  // NE x NEF, leading dimension NR
+  std::vector<Real> UE, RE, DE, SE;
+  std::vector<Real> S0;      // at the event times
+  std::vector<Real> S1, ZB;  // NE x NEF, leading dimension NR
 
   // Room for nr rows of ncol columns and nef covariates, no times listed.
   // What an earlier pass left in them is overwritten before it is read
@@ -90,7 +96,7 @@ struct RiskSets {
     NE = 0;
     const auto rows = static_cast<std::size_t>(NR);
     XR.resize(rows * static_cast<std::size_t>(ncol > 0 ? ncol : 0));
-    for (std::vector<float>* v : {&WR, &U, &R, &D, &S, &UE, &RE, &DE, &SE, &S0}) {
+    for (std::vector<Real>* v : {&WR, &U, &R, &D, &S, &UE, &RE, &DE, &SE, &S0}) {
       v->resize(rows);
     }
     S1.resize(rows * static_cast<std::size_t>(NEF));
@@ -98,76 +104,84 @@ struct RiskSets {
   }
 
   int ld() const { return NR > 0 ? NR : 1; }
-  ColMajor<float> xr() { return {XR.data(), NR, NCOL, ld()}; }
-  ColMajor<const float> xr() const { return {XR.data(), NR, NCOL, ld()}; }
+  ColMajor<Real> xr() { return {XR.data(), NR, NCOL, ld()}; }
+  ColMajor<const Real> xr() const { return {XR.data(), NR, NCOL, ld()}; }
   // The same rows read by the roles of their columns.
-  ConstGroupMatrix rows() const { return ConstGroupMatrix{xr()}; }
-  Vec1<float> wr() { return vec1(WR); }
-  Vec1<const float> wr() const { return vec1(WR); }
+  GroupMatrixOf<const Real> rows() const { return GroupMatrixOf<const Real>{xr()}; }
+  Vec1<Real> wr() { return vec1(WR); }
+  Vec1<const Real> wr() const { return vec1(WR); }
 
-  Vec1<const float> u() const { return {U.data(), NU}; }
-  Vec1<const float> ue() const { return {UE.data(), NE}; }
-  Vec1<const float> re() const { return {RE.data(), NE}; }
-  Vec1<const float> de() const { return {DE.data(), NE}; }
-  Vec1<const float> se() const { return {SE.data(), NE}; }
-  Vec1<const float> s0() const { return {S0.data(), NE}; }
-  ColMajor<const float> zb() const { return {ZB.data(), NE, NEF, ld()}; }
+  Vec1<const Real> u() const { return {U.data(), NU}; }
+  Vec1<const Real> ue() const { return {UE.data(), NE}; }
+  Vec1<const Real> re() const { return {RE.data(), NE}; }
+  Vec1<const Real> de() const { return {DE.data(), NE}; }
+  Vec1<const Real> se() const { return {SE.data(), NE}; }
+  Vec1<const Real> s0() const { return {S0.data(), NE}; }
+  ColMajor<const Real> zb() const { return {ZB.data(), NE, NEF, ld()}; }
 };
 
 // The survival curve for the asked covariates and the percentile time.
-struct SurvivalCurve {
-  std::vector<float> HAZ;     // NE: hazard increments DE/SE
-  std::vector<float> CUMHAZ;  // NE: their running sum
-  std::vector<float> SURV;    // 0..NE, SURV(0) = 1
+template <class Real>
+struct SurvivalCurveOf {
+  std::vector<Real> HAZ;     // NE: hazard increments DE/SE
+  std::vector<Real> CUMHAZ;  // NE: their running sum
+  std::vector<Real> SURV;    // 0..NE, SURV(0) = 1
   int MSEL = 0;
-  float TP = 0.0f;
+  Real TP = 0;
 
   int NE() const { return static_cast<int>(HAZ.size()); }
-  Vec1<float> haz() { return vec1(HAZ); }
-  Vec1<const float> haz() const { return vec1(HAZ); }
-  Vec1<float> cumhaz() { return vec1(CUMHAZ); }
-  Vec1<const float> cumhaz() const { return vec1(CUMHAZ); }
-  OffsetVec<float> surv() { return {SURV.data(), 0, static_cast<int>(SURV.size()) - 1}; }
-  OffsetVec<const float> surv() const {
-    return {SURV.data(), 0, static_cast<int>(SURV.size()) - 1};
-  }
+  Vec1<Real> haz() { return vec1(HAZ); }
+  Vec1<const Real> haz() const { return vec1(HAZ); }
+  Vec1<Real> cumhaz() { return vec1(CUMHAZ); }
+  Vec1<const Real> cumhaz() const { return vec1(CUMHAZ); }
+  OffsetVec<Real> surv() { return {SURV.data(), 0, static_cast<int>(SURV.size()) - 1}; }
+  OffsetVec<const Real> surv() const { return {SURV.data(), 0, static_cast<int>(SURV.size()) - 1}; }
 };
 
 // The variance of the curve at every event time.
-struct CurveVariance {
+template <class Real>
+struct CurveVarianceOf {
   int NE = 0;
   int NEF = 0;
-  std::vector<float> HVAR;   // NE
-  std::vector<float> HGRAD;  // NE x NEF, leading dimension NE
-  std::vector<float> QFORM;  // NE
-  std::vector<float> SVAR;   // NE
+  std::vector<Real> HVAR;   // NE
+  std::vector<Real> HGRAD;  // NE x NEF, leading dimension NE
+  std::vector<Real> QFORM;  // NE
+  std::vector<Real> SVAR;   // NE
 
   // Room for ne event times and nef covariates, every value 0.
   void size_to(int ne, int nef) {
     NE = ne > 0 ? ne : 0;
     NEF = nef > 0 ? nef : 0;
     const auto n = static_cast<std::size_t>(NE);
-    HVAR.assign(n, 0.0f);
-    HGRAD.assign(n * static_cast<std::size_t>(NEF), 0.0f);
-    QFORM.assign(n, 0.0f);
-    SVAR.assign(n, 0.0f);
+    HVAR.assign(n, Real(0));
+    HGRAD.assign(n * static_cast<std::size_t>(NEF), Real(0));
+    QFORM.assign(n, Real(0));
+    SVAR.assign(n, Real(0));
   }
 
-  Vec1<float> hvar() { return vec1(HVAR); }
-  Vec1<const float> hvar() const { return vec1(HVAR); }
-  ColMajor<float> hgrad() { return {HGRAD.data(), NE, NEF, NE > 0 ? NE : 1}; }
-  ColMajor<const float> hgrad() const { return {HGRAD.data(), NE, NEF, NE > 0 ? NE : 1}; }
-  Vec1<float> qform() { return vec1(QFORM); }
-  Vec1<const float> qform() const { return vec1(QFORM); }
-  Vec1<float> svar() { return vec1(SVAR); }
-  Vec1<const float> svar() const { return vec1(SVAR); }
+  Vec1<Real> hvar() { return vec1(HVAR); }
+  Vec1<const Real> hvar() const { return vec1(HVAR); }
+  ColMajor<Real> hgrad() { return {HGRAD.data(), NE, NEF, NE > 0 ? NE : 1}; }
+  ColMajor<const Real> hgrad() const { return {HGRAD.data(), NE, NEF, NE > 0 ? NE : 1}; }
+  Vec1<Real> qform() { return vec1(QFORM); }
+  Vec1<const Real> qform() const { return vec1(QFORM); }
+  Vec1<Real> svar() { return vec1(SVAR); }
+  Vec1<const Real> svar() const { return vec1(SVAR); }
 };
 
-struct GROUPFIT {
-  GroupModel fit;
-  RiskSets risk;
-  SurvivalCurve curve;
-  CurveVariance variance;
+template <class Real>
+struct GroupFitOf {
+  GroupModelOf<Real> fit;
+  RiskSetsOf<Real> risk;
+  SurvivalCurveOf<Real> curve;
+  CurveVarianceOf<Real> variance;
 };
+
+// The console's record of a group and its parts, in single precision.
+using GroupModel = GroupModelOf<float>;
+using RiskSets = RiskSetsOf<float>;
+using SurvivalCurve = SurvivalCurveOf<float>;
+using CurveVariance = CurveVarianceOf<float>;
+using GROUPFIT = GroupFitOf<float>;
 
 }  // namespace coxpct::curves

@@ -19,6 +19,7 @@ namespace coxpct::curves {
 // sized to the NE event times. Where every subject at risk fails the curve
 // falls to 0 and stays there, and its variance is 0 from that time on: a
 // curve known to be 0 reaches no level above it.
-void compute_greenwood_variance(curves::GROUPFIT& g);
+template <class Real>
+void compute_greenwood_variance(GroupFitOf<Real>& g);
 
 }  // namespace coxpct::curves

@@ -5,7 +5,7 @@
 
 #include "intervals/qualifying_pairs.h"
 #include "numeric/matrix_view.h"
-#include "numeric/single.h"
+#include "numeric/real.h"
 
 namespace coxpct::intervals {
 namespace {
@@ -17,15 +17,19 @@ Outcome failure_of(int group, CurveState state) {
   return group == 1 ? Outcome::kGroup1NotComputable : Outcome::kGroup2NotComputable;
 }
 
-void append(std::vector<IntervalWarning>& to, const std::vector<IntervalWarning>& more) {
+template <class Real>
+void append(std::vector<IntervalWarningOf<Real>>& to,
+            const std::vector<IntervalWarningOf<Real>>& more) {
   to.insert(to.end(), more.begin(), more.end());
 }
 
 // A finished group's time and its interval, from the standardised
 // distances of its curve: it needs no other group.
-GroupFigures finished_group(const curves::GROUPFIT& g, const std::vector<float>& distance,
-                            const CompareOptions& options) {
-  GroupFigures figures;
+template <class Real>
+GroupFiguresOf<Real> finished_group(const curves::GroupFitOf<Real>& g,
+                                    const std::vector<Real>& distance,
+                                    const CompareOptionsOf<Real>& options) {
+  GroupFiguresOf<Real> figures;
   figures.state = CurveState::kFinished;
   figures.time = g.curve.TP;
   figures.interval =
@@ -35,8 +39,10 @@ GroupFigures finished_group(const curves::GROUPFIT& g, const std::vector<float>&
 
 // The warnings of the shown limits at each level whose accepted set is not
 // empty.
-void add_shown_limit_warnings(PassFigures& f, const curves::GROUPFIT& g1,
-                              const curves::GROUPFIT& g2, const AcceptedDifferences& accepted) {
+template <class Real>
+void add_shown_limit_warnings(PassFiguresOf<Real>& f, const curves::GroupFitOf<Real>& g1,
+                              const curves::GroupFitOf<Real>& g2,
+                              const AcceptedDifferencesOf<Real>& accepted) {
   if (f.shown == ShownLimits::kExact) {
     if (f.exact.ci95) {
       append(f.warnings, exact_interval_warnings(95, *f.difference, g1, g2, *f.exact.ci95));
@@ -59,10 +65,12 @@ void add_shown_limit_warnings(PassFigures& f, const curves::GROUPFIT& g1,
 // The difference of two finished curves, its limits at both levels and the
 // outcome the shown ones give. a and b are the curves' standardised
 // distances from the level.
-void compare_finished(PassFigures& f, const curves::GROUPFIT& g1, const curves::GROUPFIT& g2,
-                      const std::vector<float>& a, const std::vector<float>& b,
-                      const CompareOptions& options, AcceptedDifferences& accepted) {
-  f.difference = f32(static_cast<double>(g1.curve.TP) - g2.curve.TP);
+template <class Real>
+void compare_finished(PassFiguresOf<Real>& f, const curves::GroupFitOf<Real>& g1,
+                      const curves::GroupFitOf<Real>& g2, const std::vector<Real>& a,
+                      const std::vector<Real>& b, const CompareOptionsOf<Real>& options,
+                      AcceptedDifferencesOf<Real>& accepted) {
+  f.difference = store<Real>(static_cast<double>(g1.curve.TP) - g2.curve.TP);
   f.exact = exact_limits(g1.risk.ue(), g2.risk.ue(), vec1(a), vec1(b), options.chi95,
                          options.chi90);
   f.plan = plan_grid(g1, g2);
@@ -97,20 +105,17 @@ const char* outcome_name(Outcome outcome) {
   return "unknown";
 }
 
-LevelLimits<double> PassFigures::shown_limits() const {
-  if (shown == ShownLimits::kExact) return exact;
-  return {in_double(grid.ci95), in_double(grid.ci90)};
-}
-
-PassFigures compare(const GroupCurve& group1, const GroupCurve& group2, float level,
-                    const CompareOptions& options, AcceptedDifferences* accepted) {
-  PassFigures f;
+template <class Real>
+PassFiguresOf<Real> compare(const GroupCurveOf<Real>& group1, const GroupCurveOf<Real>& group2,
+                            Real level, const CompareOptionsOf<Real>& options,
+                            AcceptedDifferencesOf<Real>* accepted) {
+  PassFiguresOf<Real> f;
   f.shown = options.shown;
-  const std::array<const GroupCurve*, 2> curves = {&group1, &group2};
-  std::array<std::vector<float>, 2> distances;
+  const std::array<const GroupCurveOf<Real>*, 2> curves = {&group1, &group2};
+  std::array<std::vector<Real>, 2> distances;
   bool failed = false;
   for (std::size_t k = 0; k < curves.size(); ++k) {
-    const GroupCurve& curve = *curves[k];
+    const GroupCurveOf<Real>& curve = *curves[k];
     if (curve.state == CurveState::kFinished) {
       distances[k] = standardised_distances(curve.fit, level);
       f.groups[k] = finished_group(curve.fit, distances[k], options);
@@ -126,12 +131,19 @@ PassFigures compare(const GroupCurve& group1, const GroupCurve& group2, float le
     append(f.warnings,
            percentile_time_warnings(static_cast<int>(k) + 1, curves[k]->fit, f.groups[k].interval));
   }
-  AcceptedDifferences lists;
+  AcceptedDifferencesOf<Real> lists;
   if (!failed) {
     compare_finished(f, group1.fit, group2.fit, distances[0], distances[1], options, lists);
   }
   if (accepted != nullptr) *accepted = std::move(lists);
   return f;
 }
+
+template PassFiguresOf<float> compare(const GroupCurveOf<float>&, const GroupCurveOf<float>&, float,
+                                      const CompareOptionsOf<float>&,
+                                      AcceptedDifferencesOf<float>*);
+template PassFiguresOf<double> compare(const GroupCurveOf<double>&, const GroupCurveOf<double>&,
+                                       double, const CompareOptionsOf<double>&,
+                                       AcceptedDifferencesOf<double>*);
 
 }  // namespace coxpct::intervals

@@ -4,7 +4,9 @@
 // the warnings where an interval is weak or open, and how the comparison
 // ended. It prints nothing and keeps nothing: the console prints the value
 // in its own order, the named-column mode puts it in its table, and the
-// result files and the plots are written from it.
+// result files and the plots are written from it. Written once over the
+// real type of the curves: the console compares in single precision
+// (PassFigures), the named-column mode in double.
 #pragma once
 
 #include <array>
@@ -21,15 +23,15 @@ namespace coxpct::intervals {
 // How a comparison ended, in the one list both ways in, their result files
 // and the named-column table use.
 enum class Outcome {
-  kReported,             // both times and the shown limits of their difference
-  kGroup1OutOfRange,     // group 1's curve does not reach the level
+  kReported,          // both times and the shown limits of their difference
+  kGroup1OutOfRange,  // group 1's curve does not reach the level
   kGroup2OutOfRange,
   kEmptyInterval,        // both times, but no difference is accepted at 95%
                          // or at 90% (the 95% limits are kept when they exist)
   kGridTooWide,          // both times; the grid's limits are shown and the
                          // differences need more candidates than it takes
   kGroup1NotComputable,  // group 1's curve or its variance cannot be
-                         // represented in single precision at the covariates
+                         // represented in the real type at the covariates
   kGroup2NotComputable,
 };
 
@@ -51,56 +53,69 @@ enum class CurveState {
 
 // A group as the comparison receives it: its fit, risk sets, curve and
 // variance as far as `state` says.
-struct GroupCurve {
-  const curves::GROUPFIT& fit;
+template <class Real>
+struct GroupCurveOf {
+  const curves::GroupFitOf<Real>& fit;
   CurveState state;
 };
+using GroupCurve = GroupCurveOf<float>;
 
-struct CompareOptions {
+template <class Real>
+struct CompareOptionsOf {
   ShownLimits shown = ShownLimits::kGrid;
   // With the exact limits shown, search the grid as well when it can be
   // searched (its limits are kept for the result file); the grid's limits,
   // when shown, are always searched for.
   bool search_grid = true;
   // The chi-squared quantiles of the two levels (CHIIN(0.95) and
-  // CHIIN(0.90) with one degree of freedom).
-  float chi95 = 0.0f;
-  float chi90 = 0.0f;
+  // CHIIN(0.90) with one degree of freedom), in the real type.
+  Real chi95 = 0;
+  Real chi90 = 0;
 };
+using CompareOptions = CompareOptionsOf<float>;
 
 // What the comparison says of one group.
-struct GroupFigures {
+template <class Real>
+struct GroupFiguresOf {
   CurveState state = CurveState::kNotReached;
-  std::optional<float> time;   // TP, when finished
-  LevelLimits<float> interval;  // the interval of TP at each level, when finished
+  std::optional<Real> time;    // TP, when finished
+  LevelLimits<Real> interval;  // the interval of TP at each level, when finished
 };
+using GroupFigures = GroupFiguresOf<float>;
 
-struct PassFigures {
+template <class Real>
+struct PassFiguresOf {
   Outcome outcome = Outcome::kReported;
   ShownLimits shown = ShownLimits::kGrid;
-  std::array<GroupFigures, 2> groups;
+  std::array<GroupFiguresOf<Real>, 2> groups;
   // The rest once both curves are finished.
-  std::optional<float> difference;  // TP1 - TP2
-  GridPlan plan;                    // the grid of the differences
-  LevelLimits<float> grid;          // unset unless searched
+  std::optional<Real> difference;  // TP1 - TP2
+  GridPlanOf<Real> plan;           // the grid of the differences
+  LevelLimits<Real> grid;          // unset unless searched
   LevelLimits<double> exact;
   // Where an interval may be weak or has no limit on a side: both curves'
   // tails, each finished group's interval, then each shown level's interval
   // of the difference that exists.
-  std::vector<IntervalWarning> warnings;
+  std::vector<IntervalWarningOf<Real>> warnings;
 
-  const GroupFigures& group(int g) const { return groups[static_cast<std::size_t>(g - 1)]; }
+  const GroupFiguresOf<Real>& group(int g) const { return groups[static_cast<std::size_t>(g - 1)]; }
   // Both groups finished, so that the difference and its limits are known.
   bool both_finished() const { return difference.has_value(); }
   // The limits of the difference the report shows, in double.
-  LevelLimits<double> shown_limits() const;
+  LevelLimits<double> shown_limits() const {
+    if (shown == ShownLimits::kExact) return exact;
+    return {in_double(grid.ci95), in_double(grid.ci90)};
+  }
 };
+using PassFigures = PassFiguresOf<float>;
 
-// Compares the two groups at `level` (1 - p in single precision). The
+// Compares the two groups at `level` (1 - p stored in the real type). The
 // outcome is the first group's failure when one failed (group 1 first),
 // else what the shown limits give. `accepted`, when given, receives the
 // grid's accepted lists in increasing order (empty unless searched).
-PassFigures compare(const GroupCurve& group1, const GroupCurve& group2, float level,
-                    const CompareOptions& options, AcceptedDifferences* accepted = nullptr);
+template <class Real>
+PassFiguresOf<Real> compare(const GroupCurveOf<Real>& group1, const GroupCurveOf<Real>& group2,
+                            Real level, const CompareOptionsOf<Real>& options,
+                            AcceptedDifferencesOf<Real>* accepted = nullptr);
 
 }  // namespace coxpct::intervals

@@ -2,19 +2,20 @@
 
 #include <cstdio>
 
-#include "numeric/single.h"
+#include "numeric/real.h"
 
 namespace coxpct::intervals {
 namespace {
 
-std::int64_t candidate_count(const GridPlan& plan) {
+template <class Real>
+std::int64_t candidate_count(const GridPlanOf<Real>& plan) {
   return static_cast<std::int64_t>(plan.candidates);
 }
 
 // How many of the candidates 1..N satisfy `holds`, a condition true on a
 // leading run of them: the candidates of one grid ascend.
-template <class Condition>
-std::int64_t leading_candidates(const GridPlan& plan, Condition holds) {
+template <class Real, class Condition>
+std::int64_t leading_candidates(const GridPlanOf<Real>& plan, Condition holds) {
   std::int64_t low = 0;
   std::int64_t high = candidate_count(plan);
   while (low < high) {
@@ -28,24 +29,30 @@ std::int64_t leading_candidates(const GridPlan& plan, Condition holds) {
   return low;
 }
 
-IntervalWarning interval_warning(WarningKind kind, int level) {
-  IntervalWarning warning;
+template <class Real>
+IntervalWarningOf<Real> interval_warning(WarningKind kind, int level) {
+  IntervalWarningOf<Real> warning;
   warning.kind = kind;
   warning.level = level;
   return warning;
 }
 
-void append(std::vector<IntervalWarning>& to, std::optional<IntervalWarning> warning) {
+template <class Real>
+void append(std::vector<IntervalWarningOf<Real>>& to,
+            std::optional<IntervalWarningOf<Real>> warning) {
   if (warning) to.push_back(*warning);
 }
 
-void append(std::vector<IntervalWarning>& to, const std::vector<IntervalWarning>& warnings) {
+template <class Real>
+void append(std::vector<IntervalWarningOf<Real>>& to,
+            const std::vector<IntervalWarningOf<Real>>& warnings) {
   to.insert(to.end(), warnings.begin(), warnings.end());
 }
 
 std::string level_name(int level) { return std::to_string(level) + "%"; }
 
-std::string gaps_text(const IntervalWarning& w) {
+template <class Real>
+std::string gaps_text(const IntervalWarningOf<Real>& w) {
   char share[16];
   std::snprintf(share, sizeof share, "%.0f%%", 100.0 * w.rejected_share());
   return level_name(w.level) + " interval: " + std::to_string(w.rejected_between) + " of the " +
@@ -53,14 +60,16 @@ std::string gaps_text(const IntervalWarning& w) {
          ") were rejected";
 }
 
-std::string range_end_text(const IntervalWarning& w) {
+template <class Real>
+std::string range_end_text(const IntervalWarningOf<Real>& w) {
   const bool lower = w.side == LimitSide::kLower;
   return std::string("the ") + (lower ? "lower " : "upper ") + level_name(w.level) +
          " limit is the " + (lower ? "smallest" : "largest") +
          " difference that can be searched: the interval may be cut there";
 }
 
-std::string limit_text(const IntervalWarning& w) {
+template <class Real>
+std::string limit_text(const IntervalWarningOf<Real>& w) {
   const bool lower = w.side == LimitSide::kLower;
   return std::string("the ") + (lower ? "lower " : "upper ") + level_name(w.level) +
          " limit is the " + (lower ? "first" : "last") +
@@ -69,7 +78,8 @@ std::string limit_text(const IntervalWarning& w) {
 
 std::string side_name(LimitSide side) { return side == LimitSide::kLower ? "lower" : "upper"; }
 
-std::string open_limit_text(const IntervalWarning& w) {
+template <class Real>
+std::string open_limit_text(const IntervalWarningOf<Real>& w) {
   const std::string group = "group " + std::to_string(w.group);
   if (w.interval == IntervalOf::kPercentileTime) {
     return group + "'s " + level_name(w.level) + " interval has no upper limit: its band still " +
@@ -79,7 +89,8 @@ std::string open_limit_text(const IntervalWarning& w) {
          " limit: the test still accepts at " + group + "'s last event time, where its curve ends";
 }
 
-std::string outside_text(const IntervalWarning& w) {
+template <class Real>
+std::string outside_text(const IntervalWarningOf<Real>& w) {
   if (w.interval == IntervalOf::kDifference) {
     return "the difference lies outside its own " + level_name(w.level) + " interval";
   }
@@ -96,12 +107,13 @@ std::string tail_position_text(int events_after) {
   return "with " + std::to_string(events_after) + " event times after it";
 }
 
-std::string tail_text(const IntervalWarning& w) {
+template <class Real>
+std::string tail_text(const IntervalWarningOf<Real>& w) {
   std::string text = "group " + std::to_string(w.group) +
                      "'s percentile time lies in the sparse tail of its curve (the level is "
                      "crossed " +
                      tail_position_text(w.events_after);
-  if (w.step_drop > kTailStepDrop) {
+  if (w.step_drop > kTailStepDrop<Real>) {
     char drop[32];
     std::snprintf(drop, sizeof drop, "%.2f", static_cast<double>(w.step_drop));
     text += std::string(", in one step dropping the curve by ") + drop;
@@ -111,24 +123,21 @@ std::string tail_text(const IntervalWarning& w) {
 
 }  // namespace
 
-double IntervalWarning::rejected_share() const {
-  if (candidates_between <= 0) return 0.0;
-  return static_cast<double>(rejected_between) / static_cast<double>(candidates_between);
-}
-
-std::optional<IntervalWarning> estimate_outside_interval(int level, float difference,
-                                                         float lower, float upper,
-                                                         OpenEnds open) {
+template <class Real>
+std::optional<IntervalWarningOf<Real>> estimate_outside_interval(int level, Real difference,
+                                                                 Real lower, Real upper,
+                                                                 OpenEnds open) {
   const bool below = !open.lower && difference < lower;
   const bool above = !open.upper && difference > upper;
   if (!below && !above) return std::nullopt;
-  return interval_warning(WarningKind::kEstimateOutsideInterval, level);
+  return interval_warning<Real>(WarningKind::kEstimateOutsideInterval, level);
 }
 
-std::vector<IntervalWarning> open_difference_limits(int level, OpenEnds open) {
-  std::vector<IntervalWarning> warnings;
+template <class Real>
+std::vector<IntervalWarningOf<Real>> open_difference_limits(int level, OpenEnds open) {
+  std::vector<IntervalWarningOf<Real>> warnings;
   const auto open_side = [&](LimitSide side, int group) {
-    IntervalWarning warning = interval_warning(WarningKind::kLimitOpen, level);
+    IntervalWarningOf<Real> warning = interval_warning<Real>(WarningKind::kLimitOpen, level);
     warning.side = side;
     warning.group = group;
     warnings.push_back(warning);
@@ -139,30 +148,33 @@ std::vector<IntervalWarning> open_difference_limits(int level, OpenEnds open) {
   return warnings;
 }
 
-std::int64_t candidates_between(const GridPlan& plan, float lower, float upper) {
-  const std::int64_t below = leading_candidates(plan, [lower](float d) { return d < lower; });
-  const std::int64_t up_to = leading_candidates(plan, [upper](float d) { return d <= upper; });
+template <class Real>
+std::int64_t candidates_between(const GridPlanOf<Real>& plan, Real lower, Real upper) {
+  const std::int64_t below = leading_candidates(plan, [lower](Real d) { return d < lower; });
+  const std::int64_t up_to = leading_candidates(plan, [upper](Real d) { return d <= upper; });
   return up_to > below ? up_to - below : 0;
 }
 
-std::optional<IntervalWarning> gaps_in_accepted_set(int level, const GridPlan& plan,
-                                                    const std::vector<float>& ascending) {
+template <class Real>
+std::optional<IntervalWarningOf<Real>> gaps_in_accepted_set(int level, const GridPlanOf<Real>& plan,
+                                                            const std::vector<Real>& ascending) {
   if (ascending.empty()) return std::nullopt;
   const std::int64_t between = candidates_between(plan, ascending.front(), ascending.back());
   const auto accepted = static_cast<std::int64_t>(ascending.size());
   if (accepted >= between) return std::nullopt;
-  IntervalWarning warning = interval_warning(WarningKind::kGapsInAcceptedSet, level);
+  IntervalWarningOf<Real> warning = interval_warning<Real>(WarningKind::kGapsInAcceptedSet, level);
   warning.candidates_between = between;
   warning.rejected_between = between - accepted;
   return warning;
 }
 
-std::vector<IntervalWarning> limits_at_end_of_grid(int level, const GridPlan& plan,
-                                                   float lower, float upper, OpenEnds open) {
-  std::vector<IntervalWarning> warnings;
+template <class Real>
+std::vector<IntervalWarningOf<Real>> limits_at_end_of_grid(int level, const GridPlanOf<Real>& plan,
+                                                           Real lower, Real upper, OpenEnds open) {
+  std::vector<IntervalWarningOf<Real>> warnings;
   if (candidate_count(plan) < 1) return warnings;
   const auto at_end = [&](LimitSide side) {
-    IntervalWarning warning = interval_warning(WarningKind::kLimitAtEndOfGrid, level);
+    IntervalWarningOf<Real> warning = interval_warning<Real>(WarningKind::kLimitAtEndOfGrid, level);
     warning.side = side;
     warnings.push_back(warning);
   };
@@ -173,11 +185,14 @@ std::vector<IntervalWarning> limits_at_end_of_grid(int level, const GridPlan& pl
   return warnings;
 }
 
-std::vector<IntervalWarning> limits_at_end_of_range(int level, double lowest, double highest,
-                                                    double lower, double upper, OpenEnds open) {
-  std::vector<IntervalWarning> warnings;
+template <class Real>
+std::vector<IntervalWarningOf<Real>> limits_at_end_of_range(int level, double lowest,
+                                                            double highest, double lower,
+                                                            double upper, OpenEnds open) {
+  std::vector<IntervalWarningOf<Real>> warnings;
   const auto at_end = [&](LimitSide side) {
-    IntervalWarning warning = interval_warning(WarningKind::kLimitAtEndOfRange, level);
+    IntervalWarningOf<Real> warning =
+        interval_warning<Real>(WarningKind::kLimitAtEndOfRange, level);
     warning.side = side;
     warnings.push_back(warning);
   };
@@ -186,39 +201,44 @@ std::vector<IntervalWarning> limits_at_end_of_range(int level, double lowest, do
   return warnings;
 }
 
-std::optional<IntervalWarning> sparse_tail(int group, OffsetVec<const float> surv, int msel) {
+template <class Real>
+std::optional<IntervalWarningOf<Real>> sparse_tail(int group, OffsetVec<const Real> surv,
+                                                   int msel) {
   const int ne = surv.last();
   if (ne < 1 || msel < 1) return std::nullopt;
-  IntervalWarning warning;
+  IntervalWarningOf<Real> warning;
   warning.kind = WarningKind::kSparseTail;
   warning.group = group;
   // At msel = ne the curve reaches the level only at its last event time.
   if (msel < ne) {
     warning.events_after = ne - (msel + 1);
-    warning.step_drop = f32(static_cast<double>(surv(msel)) - surv(msel + 1));
+    warning.step_drop = store<Real>(static_cast<double>(surv(msel)) - surv(msel + 1));
   }
   const bool late = warning.events_after < kTailEventTimes;
-  const bool steep = warning.step_drop > kTailStepDrop;
+  const bool steep = warning.step_drop > kTailStepDrop<Real>;
   if (!late && !steep) return std::nullopt;
   return warning;
 }
 
-std::vector<IntervalWarning> percentile_time_warnings(int group, const curves::GROUPFIT& g, int level,
-                                                      const Limits<float>& limits) {
-  std::vector<IntervalWarning> warnings;
-  const float tp = g.curve.TP;
-  if (std::optional<IntervalWarning> outside =
+template <class Real>
+std::vector<IntervalWarningOf<Real>> percentile_time_warnings(int group,
+                                                              const curves::GroupFitOf<Real>& g,
+                                                              int level,
+                                                              const Limits<Real>& limits) {
+  std::vector<IntervalWarningOf<Real>> warnings;
+  const Real tp = g.curve.TP;
+  if (std::optional<IntervalWarningOf<Real>> outside =
           estimate_outside_interval(level, tp, limits.lower, limits.upper, limits.open)) {
     outside->group = group;
     outside->interval = IntervalOf::kPercentileTime;
-    const Vec1<const float> ue = g.risk.ue();
+    const Vec1<const Real> ue = g.risk.ue();
     const int m = g.curve.MSEL;
     outside->interpolated_before_interval =
         m >= 1 && m < ue.size() && ue(m) < tp && tp < limits.lower && limits.lower == ue(m + 1);
     warnings.push_back(*outside);
   }
   if (limits.open.upper) {
-    IntervalWarning open = interval_warning(WarningKind::kLimitOpen, level);
+    IntervalWarningOf<Real> open = interval_warning<Real>(WarningKind::kLimitOpen, level);
     open.group = group;
     open.interval = IntervalOf::kPercentileTime;
     open.side = LimitSide::kUpper;
@@ -227,49 +247,57 @@ std::vector<IntervalWarning> percentile_time_warnings(int group, const curves::G
   return warnings;
 }
 
-std::vector<IntervalWarning> percentile_time_warnings(int group, const curves::GROUPFIT& g,
-                                                      const LevelLimits<float>& limits) {
-  std::vector<IntervalWarning> warnings;
+template <class Real>
+std::vector<IntervalWarningOf<Real>> percentile_time_warnings(int group,
+                                                              const curves::GroupFitOf<Real>& g,
+                                                              const LevelLimits<Real>& limits) {
+  std::vector<IntervalWarningOf<Real>> warnings;
   if (limits.ci95) append(warnings, percentile_time_warnings(group, g, 95, *limits.ci95));
   if (limits.ci90) append(warnings, percentile_time_warnings(group, g, 90, *limits.ci90));
   return warnings;
 }
 
-std::vector<IntervalWarning> interval_warnings(int level, float difference,
-                                               const GridPlan& plan,
-                                               const std::vector<float>& ascending,
-                                               OpenEnds open) {
-  std::vector<IntervalWarning> warnings;
+template <class Real>
+std::vector<IntervalWarningOf<Real>> interval_warnings(int level, Real difference,
+                                                       const GridPlanOf<Real>& plan,
+                                                       const std::vector<Real>& ascending,
+                                                       OpenEnds open) {
+  std::vector<IntervalWarningOf<Real>> warnings;
   if (ascending.empty()) return warnings;
-  const float lower = ascending.front();
-  const float upper = ascending.back();
+  const Real lower = ascending.front();
+  const Real upper = ascending.back();
   append(warnings, estimate_outside_interval(level, difference, lower, upper, open));
   append(warnings, gaps_in_accepted_set(level, plan, ascending));
   append(warnings, limits_at_end_of_grid(level, plan, lower, upper, open));
-  append(warnings, open_difference_limits(level, open));
+  append(warnings, open_difference_limits<Real>(level, open));
   return warnings;
 }
 
-std::vector<IntervalWarning> exact_interval_warnings(int level, float difference,
-                                                     const curves::GROUPFIT& g1, const curves::GROUPFIT& g2,
-                                                     const Limits<double>& limits) {
-  std::vector<IntervalWarning> warnings;
-  const Vec1<const float> ue1 = g1.risk.ue();
-  const Vec1<const float> ue2 = g2.risk.ue();
+template <class Real>
+std::vector<IntervalWarningOf<Real>> exact_interval_warnings(int level, Real difference,
+                                                             const curves::GroupFitOf<Real>& g1,
+                                                             const curves::GroupFitOf<Real>& g2,
+                                                             const Limits<double>& limits) {
+  std::vector<IntervalWarningOf<Real>> warnings;
+  const Vec1<const Real> ue1 = g1.risk.ue();
+  const Vec1<const Real> ue2 = g2.risk.ue();
   if (ue1.size() < 1 || ue2.size() < 1) return warnings;
-  // The estimate is compared as the shown limits round to single precision.
-  append(warnings, estimate_outside_interval(level, difference, f32(limits.lower),
-                                             f32(limits.upper), limits.open));
+  // The estimate is compared with the shown limits as the real type holds
+  // them: rounded to single precision at the console.
+  append(warnings, estimate_outside_interval(level, difference, store<Real>(limits.lower),
+                                             store<Real>(limits.upper), limits.open));
   const double lowest = static_cast<double>(ue1(1)) - ue2(ue2.size());
   const double highest = static_cast<double>(ue1(ue1.size())) - ue2(1);
-  append(warnings,
-         limits_at_end_of_range(level, lowest, highest, limits.lower, limits.upper, limits.open));
-  append(warnings, open_difference_limits(level, limits.open));
+  append(warnings, limits_at_end_of_range<Real>(level, lowest, highest, limits.lower, limits.upper,
+                                                limits.open));
+  append(warnings, open_difference_limits<Real>(level, limits.open));
   return warnings;
 }
 
-std::vector<IntervalWarning> tail_warnings(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2) {
-  std::vector<IntervalWarning> warnings;
+template <class Real>
+std::vector<IntervalWarningOf<Real>> tail_warnings(const curves::GroupFitOf<Real>& g1,
+                                                   const curves::GroupFitOf<Real>& g2) {
+  std::vector<IntervalWarningOf<Real>> warnings;
   append(warnings, sparse_tail(1, g1.curve.surv(), g1.curve.MSEL));
   append(warnings, sparse_tail(2, g2.curve.surv(), g2.curve.MSEL));
   return warnings;
@@ -291,7 +319,8 @@ const char* interval_key(IntervalOf interval) {
   return interval == IntervalOf::kDifference ? "difference" : "percentile_time";
 }
 
-std::string warning_text(const IntervalWarning& warning) {
+template <class Real>
+std::string warning_text(const IntervalWarningOf<Real>& warning) {
   switch (warning.kind) {
     case WarningKind::kEstimateOutsideInterval: return outside_text(warning);
     case WarningKind::kGapsInAcceptedSet: return gaps_text(warning);
@@ -302,5 +331,33 @@ std::string warning_text(const IntervalWarning& warning) {
   }
   return "unknown warning";
 }
+
+#define COXPCT_WARNINGS_INSTANCE(Real)                                                             \
+  template std::optional<IntervalWarningOf<Real>> estimate_outside_interval(int, Real, Real, Real, \
+                                                                            OpenEnds);             \
+  template std::vector<IntervalWarningOf<Real>> open_difference_limits<Real>(int, OpenEnds);       \
+  template std::int64_t candidates_between(const GridPlanOf<Real>&, Real, Real);                   \
+  template std::optional<IntervalWarningOf<Real>> gaps_in_accepted_set(                            \
+      int, const GridPlanOf<Real>&, const std::vector<Real>&);                                     \
+  template std::vector<IntervalWarningOf<Real>> limits_at_end_of_grid(                             \
+      int, const GridPlanOf<Real>&, Real, Real, OpenEnds);                                         \
+  template std::vector<IntervalWarningOf<Real>> limits_at_end_of_range<Real>(                      \
+      int, double, double, double, double, OpenEnds);                                              \
+  template std::optional<IntervalWarningOf<Real>> sparse_tail(int, OffsetVec<const Real>, int);    \
+  template std::vector<IntervalWarningOf<Real>> percentile_time_warnings(                          \
+      int, const curves::GroupFitOf<Real>&, int, const Limits<Real>&);                             \
+  template std::vector<IntervalWarningOf<Real>> percentile_time_warnings(                          \
+      int, const curves::GroupFitOf<Real>&, const LevelLimits<Real>&);                             \
+  template std::vector<IntervalWarningOf<Real>> interval_warnings(                                 \
+      int, Real, const GridPlanOf<Real>&, const std::vector<Real>&, OpenEnds);                     \
+  template std::vector<IntervalWarningOf<Real>> exact_interval_warnings(                           \
+      int, Real, const curves::GroupFitOf<Real>&, const curves::GroupFitOf<Real>&,                 \
+      const Limits<double>&);                                                                      \
+  template std::vector<IntervalWarningOf<Real>> tail_warnings(const curves::GroupFitOf<Real>&,     \
+                                                              const curves::GroupFitOf<Real>&);    \
+  template std::string warning_text(const IntervalWarningOf<Real>&);
+COXPCT_WARNINGS_INSTANCE(float)
+COXPCT_WARNINGS_INSTANCE(double)
+#undef COXPCT_WARNINGS_INSTANCE
 
 }  // namespace coxpct::intervals

@@ -11,6 +11,9 @@
 // output looks as confident as anywhere else, and these are the marks such
 // passes leave. An open limit and an estimate outside its own interval are
 // said always: either read as a plain number would mislead.
+//
+// The checks are written once over the real type of the curves and the
+// grid; IntervalWarning is the console's, in single precision.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +42,8 @@ enum class LimitSide { kLower, kUpper };
 // Whose interval a warning is about.
 enum class IntervalOf { kDifference, kPercentileTime };
 
-struct IntervalWarning {
+template <class Real>
+struct IntervalWarningOf {
   WarningKind kind = WarningKind::kEstimateOutsideInterval;
   int level = 0;  // 95 or 90 for the interval warnings, 0 for the tail
   // 1 or 2 for the tail and for a group's interval; for an open limit of
@@ -59,7 +63,7 @@ struct IntervalWarning {
   // falls below the level (0: the last event time), and the drop of the
   // curve over that step.
   int events_after = 0;
-  float step_drop = 0.0f;
+  Real step_drop = 0;
 
   // kEstimateOutsideInterval and kLimitOpen: the difference's interval or
   // the group's interval for its percentile time.
@@ -71,86 +75,110 @@ struct IntervalWarning {
   // level, and the step function reaches the level only there).
   bool interpolated_before_interval = false;
 
-  double rejected_share() const;
+  double rejected_share() const {
+    if (candidates_between <= 0) return 0.0;
+    return static_cast<double>(rejected_between) / static_cast<double>(candidates_between);
+  }
 };
+using IntervalWarning = IntervalWarningOf<float>;
 
 // The sparse-tail rule, chosen from the coverage study: the level is crossed
 // at one of the last kTailEventTimes event times, or over one step that
 // drops the curve by more than kTailStepDrop. In the study it flagged 2% of
 // the passes, whose 95% intervals covered 0.82 of the time against 0.95 for
-// the rest; looser rules flag more passes that cover nearly as stated.
+// the rest; looser rules flag more passes that cover nearly as stated. The
+// drop is 0.2 in the real type of the curve.
 inline constexpr int kTailEventTimes = 2;
-inline constexpr float kTailStepDrop = 0.2f;
+template <class Real>
+inline constexpr Real kTailStepDrop = Real(0.2);
 
 // ---- the single checks ------------------------------------------------------
 
 // Set when `difference` lies below `lower` or above `upper`, a side that is
 // open having no limit to lie beyond.
-std::optional<IntervalWarning> estimate_outside_interval(int level, float difference,
-                                                        float lower, float upper,
-                                                        OpenEnds open = OpenEnds());
+template <class Real>
+std::optional<IntervalWarningOf<Real>> estimate_outside_interval(int level, Real difference,
+                                                                 Real lower, Real upper,
+                                                                 OpenEnds open = OpenEnds());
 
 // One per open side of the difference's interval at `level`.
-std::vector<IntervalWarning> open_difference_limits(int level, OpenEnds open);
+template <class Real>
+std::vector<IntervalWarningOf<Real>> open_difference_limits(int level, OpenEnds open);
 
 // The number of grid candidates from `lower` to `upper`, both included: the
 // candidates of one grid ascend, so it is found by bisection over their
 // numbers.
-std::int64_t candidates_between(const GridPlan& plan, float lower, float upper);
+template <class Real>
+std::int64_t candidates_between(const GridPlanOf<Real>& plan, Real lower, Real upper);
 
 // Set when fewer candidates were accepted than lie between the first and
 // the last accepted one; `ascending` is one level's accepted list, sorted.
-std::optional<IntervalWarning> gaps_in_accepted_set(int level, const GridPlan& plan,
-                                                   const std::vector<float>& ascending);
+template <class Real>
+std::optional<IntervalWarningOf<Real>> gaps_in_accepted_set(int level, const GridPlanOf<Real>& plan,
+                                                            const std::vector<Real>& ascending);
 
 // One per limit that is the first or the last candidate of the grid: the
 // search could not look beyond it, so the interval may be cut there. An
 // open side is said by its own warning instead.
-std::vector<IntervalWarning> limits_at_end_of_grid(int level, const GridPlan& plan,
-                                                   float lower, float upper,
-                                                   OpenEnds open = OpenEnds());
+template <class Real>
+std::vector<IntervalWarningOf<Real>> limits_at_end_of_grid(int level, const GridPlanOf<Real>& plan,
+                                                           Real lower, Real upper,
+                                                           OpenEnds open = OpenEnds());
 
 // One per exact limit that is an end of the searchable range of
 // differences, lowest (UE1(1) - UE2(NE2)) to highest (UE1(NE1) - UE2(1)):
 // the interval may be cut there. An open side is said by its own warning
 // instead.
-std::vector<IntervalWarning> limits_at_end_of_range(int level, double lowest, double highest,
-                                                    double lower, double upper,
-                                                    OpenEnds open = OpenEnds());
+template <class Real>
+std::vector<IntervalWarningOf<Real>> limits_at_end_of_range(int level, double lowest,
+                                                            double highest, double lower,
+                                                            double upper,
+                                                            OpenEnds open = OpenEnds());
 
 // Set when the curve SURV(0..NE) (SURV(0) = 1) crosses the level in its
 // sparse tail; msel is the last event time at which the curve is still at
 // the level or above, as the percentile time was found from it.
-std::optional<IntervalWarning> sparse_tail(int group, OffsetVec<const float> surv, int msel);
+template <class Real>
+std::optional<IntervalWarningOf<Real>> sparse_tail(int group, OffsetVec<const Real> surv, int msel);
 
 // A group's percentile time against its interval at one level: the time
 // outside it, and the upper limit open. g holds the group's event times,
 // its time TP and MSEL.
-std::vector<IntervalWarning> percentile_time_warnings(int group, const curves::GROUPFIT& g, int level,
-                                                      const Limits<float>& limits);
+template <class Real>
+std::vector<IntervalWarningOf<Real>> percentile_time_warnings(int group,
+                                                              const curves::GroupFitOf<Real>& g,
+                                                              int level,
+                                                              const Limits<Real>& limits);
 
 // ---- a pass ---------------------------------------------------------------
 
 // The interval warnings of one level: the estimate outside, the gaps, the
 // limits at the ends of the grid, the open sides (those of the level's
 // exact limits), in that order. `ascending` must not be empty.
-std::vector<IntervalWarning> interval_warnings(int level, float difference,
-                                               const GridPlan& plan,
-                                               const std::vector<float>& ascending,
-                                               OpenEnds open = OpenEnds());
+template <class Real>
+std::vector<IntervalWarningOf<Real>> interval_warnings(int level, Real difference,
+                                                       const GridPlanOf<Real>& plan,
+                                                       const std::vector<Real>& ascending,
+                                                       OpenEnds open = OpenEnds());
 
 // The interval warnings of one level's exact limits: the estimate outside,
 // the limits at the ends of the searchable range, the open sides.
-std::vector<IntervalWarning> exact_interval_warnings(int level, float difference,
-                                                     const curves::GROUPFIT& g1, const curves::GROUPFIT& g2,
-                                                     const Limits<double>& limits);
+template <class Real>
+std::vector<IntervalWarningOf<Real>> exact_interval_warnings(int level, Real difference,
+                                                             const curves::GroupFitOf<Real>& g1,
+                                                             const curves::GroupFitOf<Real>& g2,
+                                                             const Limits<double>& limits);
 
 // The warnings of a group's interval for its time at both levels, 95% first.
-std::vector<IntervalWarning> percentile_time_warnings(int group, const curves::GROUPFIT& g,
-                                                      const LevelLimits<float>& limits);
+template <class Real>
+std::vector<IntervalWarningOf<Real>> percentile_time_warnings(int group,
+                                                              const curves::GroupFitOf<Real>& g,
+                                                              const LevelLimits<Real>& limits);
 
 // The tail warnings of both groups, group 1 first.
-std::vector<IntervalWarning> tail_warnings(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2);
+template <class Real>
+std::vector<IntervalWarningOf<Real>> tail_warnings(const curves::GroupFitOf<Real>& g1,
+                                                   const curves::GroupFitOf<Real>& g2);
 
 // ---- how they are named and said ------------------------------------------
 
@@ -164,6 +192,7 @@ const char* interval_key(IntervalOf interval);
 
 // One sentence for a reader of the results, without a final full stop, e.g.
 // "95% interval: 62% of the candidates between its limits were rejected".
-std::string warning_text(const IntervalWarning& warning);
+template <class Real>
+std::string warning_text(const IntervalWarningOf<Real>& warning);
 
 }  // namespace coxpct::intervals

@@ -4,23 +4,28 @@
 #include <cmath>
 #include <numeric>
 
-#include "numeric/single.h"
+#include "numeric/real.h"
 
 namespace coxpct::intervals {
 namespace {
 
-// a + b of one pair, stored in single precision, as the search forms it.
-float pair_statistic(float a, float b) { return f32(static_cast<double>(a) + b); }
+// a + b of one pair, stored in the real type, as the search forms it.
+template <class Real>
+Real pair_statistic(Real a, Real b) {
+  return store<Real>(static_cast<double>(a) + b);
+}
 
 // The right end of step j's interval of shifted times: the next event time,
 // or the last event time itself for the last step.
-float step_end(const Vec1<const float>& ue, int j) {
+template <class Real>
+Real step_end(const Vec1<const Real>& ue, int j) {
   return ue(j < ue.size() ? j + 1 : j);
 }
 
 }  // namespace
 
-StepsByDistance::StepsByDistance(const Vec1<const float>& a) {
+template <class Real>
+StepsByDistance<Real>::StepsByDistance(const Vec1<const Real>& a) {
   steps_.reserve(static_cast<std::size_t>(a.size()));
   for (int j = 1; j <= a.size(); ++j) {
     if (!std::isnan(a(j))) steps_.push_back(j);
@@ -36,18 +41,19 @@ StepsByDistance::StepsByDistance(const Vec1<const float>& a) {
   }
 }
 
-int StepsByDistance::count_within(float b, float quantile) const {
-  const auto within = std::partition_point(
-      distances_.begin(), distances_.end(),
-      [&](float a) { return pair_statistic(a, b) <= quantile; });
+template <class Real>
+int StepsByDistance<Real>::count_within(Real b, Real quantile) const {
+  const auto within = std::partition_point(distances_.begin(), distances_.end(), [&](Real a) {
+    return pair_statistic(a, b) <= quantile;
+  });
   return static_cast<int>(within - distances_.begin());
 }
 
-std::optional<Limits<double>> exact_limits(const Vec1<const float>& ue1,
-                                        const Vec1<const float>& ue2,
-                                        const Vec1<const float>& a,
-                                        const Vec1<const float>& b, float quantile) {
-  const StepsByDistance steps(a);
+template <class Real>
+std::optional<Limits<double>> exact_limits(const Vec1<const Real>& ue1, const Vec1<const Real>& ue2,
+                                           const Vec1<const Real>& a, const Vec1<const Real>& b,
+                                           Real quantile) {
+  const StepsByDistance<Real> steps(a);
   const int ne1 = ue1.size();
   const int ne2 = ue2.size();
   std::optional<Limits<double>> limits;
@@ -66,31 +72,48 @@ std::optional<Limits<double>> exact_limits(const Vec1<const float>& ue1,
   return limits;
 }
 
-std::optional<Limits<float>> percentile_time_limits(const Vec1<const float>& ue,
-                                                 const Vec1<const float>& distance,
-                                                 float quantile) {
-  std::optional<Limits<float>> limits;
+template <class Real>
+std::optional<Limits<Real>> percentile_time_limits(const Vec1<const Real>& ue,
+                                                   const Vec1<const Real>& distance,
+                                                   Real quantile) {
+  std::optional<Limits<Real>> limits;
   for (int j = 1; j <= ue.size(); ++j) {
     if (!(distance(j) <= quantile)) continue;
-    if (!limits) limits = Limits<float>{ue(j), ue(j), OpenEnds()};
+    if (!limits) limits = Limits<Real>{ue(j), ue(j), OpenEnds()};
     limits->upper = step_end(ue, j);
     limits->open.upper = j == ue.size();
   }
   return limits;
 }
 
-LevelLimits<double> exact_limits(const Vec1<const float>& ue1,
-                                      const Vec1<const float>& ue2,
-                                      const Vec1<const float>& a,
-                                      const Vec1<const float>& b, float chi95, float chi90) {
+template <class Real>
+LevelLimits<double> exact_limits(const Vec1<const Real>& ue1, const Vec1<const Real>& ue2,
+                                 const Vec1<const Real>& a, const Vec1<const Real>& b, Real chi95,
+                                 Real chi90) {
   return {exact_limits(ue1, ue2, a, b, chi95), exact_limits(ue1, ue2, a, b, chi90)};
 }
 
-LevelLimits<float> percentile_time_limits(const Vec1<const float>& ue,
-                                               const Vec1<const float>& distance,
-                                               float chi95, float chi90) {
+template <class Real>
+LevelLimits<Real> percentile_time_limits(const Vec1<const Real>& ue,
+                                         const Vec1<const Real>& distance, Real chi95, Real chi90) {
   return {percentile_time_limits(ue, distance, chi95),
           percentile_time_limits(ue, distance, chi90)};
 }
+
+#define COXPCT_PAIRS_INSTANCE(Real)                                                           \
+  template class StepsByDistance<Real>;                                                       \
+  template std::optional<Limits<double>> exact_limits(                                        \
+      const Vec1<const Real>&, const Vec1<const Real>&, const Vec1<const Real>&,              \
+      const Vec1<const Real>&, Real);                                                         \
+  template std::optional<Limits<Real>> percentile_time_limits(const Vec1<const Real>&,        \
+                                                              const Vec1<const Real>&, Real); \
+  template LevelLimits<double> exact_limits(const Vec1<const Real>&, const Vec1<const Real>&, \
+                                            const Vec1<const Real>&, const Vec1<const Real>&, \
+                                            Real, Real);                                      \
+  template LevelLimits<Real> percentile_time_limits(const Vec1<const Real>&,                  \
+                                                    const Vec1<const Real>&, Real, Real);
+COXPCT_PAIRS_INSTANCE(float)
+COXPCT_PAIRS_INSTANCE(double)
+#undef COXPCT_PAIRS_INSTANCE
 
 }  // namespace coxpct::intervals

@@ -103,15 +103,25 @@ float ANORDF(float x) {
 
 double normal_p_value(double z) { return std::erfc(std::fabs(z) / std::sqrt(2.0)); }
 
-float CHIIN(float p, float df) {
+namespace {
+
+// The quantile in double, stored in the real type of the arguments.
+template <class Real>
+Real chi_squared_quantile(Real p, Real df) {
   const double probability = p;
   const double freedom = df;
   if (!(freedom > 0.0) || !(probability >= 0.0) || !(probability <= 1.0)) {
-    return std::numeric_limits<float>::quiet_NaN();
+    return std::numeric_limits<Real>::quiet_NaN();
   }
-  if (probability == 1.0) return std::numeric_limits<float>::infinity();
+  if (probability == 1.0) return std::numeric_limits<Real>::infinity();
   boost::math::chi_squared_distribution<double> chi(freedom);
-  return f32(boost::math::quantile(chi, probability));
+  return store<Real>(boost::math::quantile(chi, probability));
 }
+
+}  // namespace
+
+float CHIIN(float p, float df) { return chi_squared_quantile(p, df); }
+
+double CHIIN(double p, double df) { return chi_squared_quantile(p, df); }
 
 }  // namespace coxpct

@@ -27,7 +27,9 @@ float ANORDF(float x);
 // single-precision one is 0. NaN for a NaN z.
 double normal_p_value(double z);
 
-// Quantile of the chi-squared distribution with df degrees of freedom.
+// Quantile of the chi-squared distribution with df degrees of freedom,
+// evaluated in double and stored in the precision of the arguments.
 float CHIIN(float p, float df);
+double CHIIN(double p, double df);
 
 }  // namespace coxpct

@@ -28,6 +28,16 @@ struct Machine {
   static constexpr Real epsilon = std::numeric_limits<Real>::epsilon();
 };
 
+// T in a parameter that takes no part in deducing it: a routine over the
+// real type, deduced from its record, then accepts the mutable view of a
+// matrix where it reads a const one.
+template <class T>
+struct NonDeducedOf {
+  using type = T;
+};
+template <class T>
+using NonDeduced = typename NonDeducedOf<T>::type;
+
 // Whether an instance is the console's single-precision one, for the few
 // things only the console does (its printed report, its rounding of the
 // row-order sums).

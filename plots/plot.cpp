@@ -10,6 +10,7 @@
 
 #include "curves/level.h"
 #include "numeric/matrix_view.h"
+#include "numeric/single.h"
 
 namespace coxpct::plots {
 

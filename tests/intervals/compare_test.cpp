@@ -1,7 +1,7 @@
 // The one comparison of two curves on hand-made groups: how each state of
 // the groups ends it and what each keeps, which limits decide an empty
 // interval or a grid too wide, and the grid's lists as the console sorts
-// them.
+// them, in both real types.
 #include "intervals/compare.h"
 
 #include <gtest/gtest.h>
@@ -12,52 +12,64 @@
 
 #include "curves/survival.h"
 #include "numeric/numeric.h"
-#include "numeric/single.h"
+#include "numeric/real.h"
 #include "tests/curves/groups.h"
+#include "tests/support/real_types.h"
 
 namespace coxpct::intervals {
 namespace {
 
-using curves::GROUPFIT;
+using curves::GroupFitOf;
 
-constexpr float kLevel = 0.5f;
+template <class Real>
+constexpr Real kLevel = Real(0.5);
 
 // A curve that falls through the level between its third and fourth event
 // times, with a small variance: its percentile time is found.
-GROUPFIT falling_group(float scale) {
-  std::vector<float> ue;
-  for (float t : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f}) ue.push_back(t * scale);
-  GROUPFIT g = curves::testing::group_with_times(ue);
-  curves::testing::set_curve(g, {0.9f, 0.8f, 0.6f, 0.45f, 0.3f, 0.2f},
-                             {0.004f, 0.006f, 0.008f, 0.008f, 0.006f, 0.004f});
-  curves::find_percentile_time(g, kLevel);
+template <class Real>
+GroupFitOf<Real> falling_group(Real scale) {
+  std::vector<Real> ue;
+  for (Real t : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f}) ue.push_back(t * scale);
+  GroupFitOf<Real> g = curves::testing::group_with_times(ue);
+  curves::testing::set_curve<Real>(g, {0.9f, 0.8f, 0.6f, 0.45f, 0.3f, 0.2f},
+                                   {0.004f, 0.006f, 0.008f, 0.008f, 0.006f, 0.004f});
+  curves::find_percentile_time(g, kLevel<Real>);
   return g;
 }
 
-CompareOptions options(ShownLimits shown) {
-  CompareOptions o;
+// The quantiles each way in gives the comparison: CHIIN of the real type's
+// 0.95 and 0.90.
+template <class Real>
+CompareOptionsOf<Real> options(ShownLimits shown) {
+  CompareOptionsOf<Real> o;
   o.shown = shown;
-  o.chi95 = CHIIN(0.95f, 1.0f);
-  o.chi90 = CHIIN(0.90f, 1.0f);
+  o.chi95 = CHIIN(Real(0.95), Real(1));
+  o.chi90 = CHIIN(Real(0.90), Real(1));
   return o;
 }
 
-bool of_a_group(const IntervalWarning& w, int group) {
+template <class Real>
+bool of_a_group(const IntervalWarningOf<Real>& w, int group) {
   return w.group == group && (w.kind == WarningKind::kSparseTail ||
                               w.interval == IntervalOf::kPercentileTime);
 }
 
-TEST(Compare, TwoFinishedCurvesGiveTheirTimesTheDifferenceAndBothKindsOfLimits) {
-  const GROUPFIT g1 = falling_group(1.0f);
-  const GROUPFIT g2 = falling_group(1.5f);
-  AcceptedDifferences accepted;
-  const PassFigures f = compare({g1, CurveState::kFinished}, {g2, CurveState::kFinished}, kLevel,
-                                options(ShownLimits::kGrid), &accepted);
+template <class Real>
+class Compare : public ::testing::Test {};
+TYPED_TEST_SUITE(Compare, coxpct::testing::RealTypes, coxpct::testing::RealTypeNames);
+
+TYPED_TEST(Compare, TwoFinishedCurvesGiveTheirTimesTheDifferenceAndBothKindsOfLimits) {
+  using Real = TypeParam;
+  const GroupFitOf<Real> g1 = falling_group(Real(1.0));
+  const GroupFitOf<Real> g2 = falling_group(Real(1.5));
+  AcceptedDifferencesOf<Real> accepted;
+  const PassFiguresOf<Real> f = compare({g1, CurveState::kFinished}, {g2, CurveState::kFinished},
+                                        kLevel<Real>, options<Real>(ShownLimits::kGrid), &accepted);
   EXPECT_EQ(f.outcome, Outcome::kReported);
   ASSERT_TRUE(f.both_finished());
   EXPECT_EQ(f.group(1).time, g1.curve.TP);
   EXPECT_EQ(f.group(2).time, g2.curve.TP);
-  EXPECT_EQ(*f.difference, f32(static_cast<double>(g1.curve.TP) - g2.curve.TP));
+  EXPECT_EQ(*f.difference, store<Real>(static_cast<double>(g1.curve.TP) - g2.curve.TP));
   for (int g = 1; g <= 2; ++g) {
     ASSERT_TRUE(f.group(g).interval.ci95 && f.group(g).interval.ci90) << g;
     EXPECT_LE(f.group(g).interval.ci95->lower, *f.group(g).time) << g;
@@ -73,20 +85,21 @@ TEST(Compare, TwoFinishedCurvesGiveTheirTimesTheDifferenceAndBothKindsOfLimits) 
   EXPECT_LE(f.grid.ci95->upper, f.exact.ci95->upper);
   EXPECT_EQ(f.shown_limits().ci95->lower, static_cast<double>(f.grid.ci95->lower));
   // The tails come first, then each group's interval, then the difference's.
-  const auto first_of_difference =
-      std::find_if(f.warnings.begin(), f.warnings.end(),
-                   [](const IntervalWarning& w) { return !of_a_group(w, 1) && !of_a_group(w, 2); });
-  EXPECT_TRUE(std::all_of(first_of_difference, f.warnings.end(), [](const IntervalWarning& w) {
-    return !of_a_group(w, 1) && !of_a_group(w, 2);
-  }));
+  const auto first_of_difference = std::find_if(
+      f.warnings.begin(), f.warnings.end(),
+      [](const IntervalWarningOf<Real>& w) { return !of_a_group(w, 1) && !of_a_group(w, 2); });
+  EXPECT_TRUE(std::all_of(
+      first_of_difference, f.warnings.end(),
+      [](const IntervalWarningOf<Real>& w) { return !of_a_group(w, 1) && !of_a_group(w, 2); }));
 }
 
 // The first failure names the outcome, group 1 before group 2; a finished
 // group keeps its time, its interval and their warnings, and nothing of the
 // difference is formed.
-TEST(Compare, AGroupThatFailsEndsTheComparisonAndTheOtherKeepsItsOwnFigures) {
-  const GROUPFIT g1 = falling_group(1.0f);
-  const GROUPFIT g2 = falling_group(1.5f);
+TYPED_TEST(Compare, AGroupThatFailsEndsTheComparisonAndTheOtherKeepsItsOwnFigures) {
+  using Real = TypeParam;
+  const GroupFitOf<Real> g1 = falling_group(Real(1.0));
+  const GroupFitOf<Real> g2 = falling_group(Real(1.5));
   struct Case {
     CurveState state1;
     CurveState state2;
@@ -101,7 +114,8 @@ TEST(Compare, AGroupThatFailsEndsTheComparisonAndTheOtherKeepsItsOwnFigures) {
   };
   for (const ShownLimits shown : {ShownLimits::kGrid, ShownLimits::kExact}) {
     for (const Case& c : cases) {
-      const PassFigures f = compare({g1, c.state1}, {g2, c.state2}, kLevel, options(shown));
+      const PassFiguresOf<Real> f =
+          compare({g1, c.state1}, {g2, c.state2}, kLevel<Real>, options<Real>(shown));
       SCOPED_TRACE(outcome_name(c.outcome));
       EXPECT_EQ(f.outcome, c.outcome);
       EXPECT_FALSE(f.both_finished());
@@ -114,7 +128,7 @@ TEST(Compare, AGroupThatFailsEndsTheComparisonAndTheOtherKeepsItsOwnFigures) {
         EXPECT_EQ(f.group(g).time.has_value(), finished) << g;
         EXPECT_EQ(f.group(g).interval.ci95.has_value(), finished) << g;
       }
-      for (const IntervalWarning& w : f.warnings) {
+      for (const IntervalWarningOf<Real>& w : f.warnings) {
         EXPECT_NE(w.kind, WarningKind::kSparseTail);
         EXPECT_EQ(w.interval, IntervalOf::kPercentileTime);
         EXPECT_EQ(states[w.group - 1], CurveState::kFinished);
@@ -126,54 +140,58 @@ TEST(Compare, AGroupThatFailsEndsTheComparisonAndTheOtherKeepsItsOwnFigures) {
 // Times of millions of units: the grid would need more candidates than it
 // takes. Shown, it ends the comparison; with the exact limits shown it is
 // left out and the limits are there all the same.
-TEST(Compare, AGridTooWideEndsOnlyAComparisonThatShowsIt) {
-  const GROUPFIT g1 = falling_group(1.0e6f);
-  const GROUPFIT g2 = falling_group(1.5e6f);
-  const PassFigures grid = compare({g1, CurveState::kFinished}, {g2, CurveState::kFinished},
-                                   kLevel, options(ShownLimits::kGrid));
+TYPED_TEST(Compare, AGridTooWideEndsOnlyAComparisonThatShowsIt) {
+  using Real = TypeParam;
+  const GroupFitOf<Real> g1 = falling_group(Real(1.0e6));
+  const GroupFitOf<Real> g2 = falling_group(Real(1.5e6));
+  const PassFiguresOf<Real> grid = compare({g1, CurveState::kFinished}, {g2, CurveState::kFinished},
+                                           kLevel<Real>, options<Real>(ShownLimits::kGrid));
   EXPECT_EQ(grid.outcome, Outcome::kGridTooWide);
   EXPECT_GT(grid.plan.candidates, kMaxCandidates);
   EXPECT_FALSE(grid.grid.ci95);
   EXPECT_TRUE(grid.exact.ci95);
-  EXPECT_TRUE(std::all_of(grid.warnings.begin(), grid.warnings.end(), [](const IntervalWarning& w) {
-    return of_a_group(w, 1) || of_a_group(w, 2);
-  }));
+  EXPECT_TRUE(std::all_of(
+      grid.warnings.begin(), grid.warnings.end(),
+      [](const IntervalWarningOf<Real>& w) { return of_a_group(w, 1) || of_a_group(w, 2); }));
 
-  const PassFigures exact = compare({g1, CurveState::kFinished}, {g2, CurveState::kFinished},
-                                    kLevel, options(ShownLimits::kExact));
+  const PassFiguresOf<Real> exact =
+      compare({g1, CurveState::kFinished}, {g2, CurveState::kFinished}, kLevel<Real>,
+              options<Real>(ShownLimits::kExact));
   EXPECT_EQ(exact.outcome, Outcome::kReported);
   EXPECT_FALSE(exact.grid.ci95);
   EXPECT_EQ(exact.shown_limits().ci95->lower, exact.exact.ci95->lower);
 }
 
-TEST(Compare, TheGridIsSearchedBesideTheExactLimitsOnlyWhenAsked) {
-  const GROUPFIT g1 = falling_group(1.0f);
-  const GROUPFIT g2 = falling_group(1.5f);
-  CompareOptions o = options(ShownLimits::kExact);
+TYPED_TEST(Compare, TheGridIsSearchedBesideTheExactLimitsOnlyWhenAsked) {
+  using Real = TypeParam;
+  const GroupFitOf<Real> g1 = falling_group(Real(1.0));
+  const GroupFitOf<Real> g2 = falling_group(Real(1.5));
+  CompareOptionsOf<Real> o = options<Real>(ShownLimits::kExact);
   o.search_grid = false;
-  AcceptedDifferences accepted;
-  const PassFigures f =
-      compare({g1, CurveState::kFinished}, {g2, CurveState::kFinished}, kLevel, o, &accepted);
+  AcceptedDifferencesOf<Real> accepted;
+  const PassFiguresOf<Real> f =
+      compare({g1, CurveState::kFinished}, {g2, CurveState::kFinished}, kLevel<Real>, o, &accepted);
   EXPECT_EQ(f.outcome, Outcome::kReported);
   EXPECT_FALSE(f.grid.ci95 || f.grid.ci90);
   EXPECT_TRUE(accepted.CI95.empty());
   o.search_grid = true;
-  const PassFigures searched =
-      compare({g1, CurveState::kFinished}, {g2, CurveState::kFinished}, kLevel, o);
+  const PassFiguresOf<Real> searched =
+      compare({g1, CurveState::kFinished}, {g2, CurveState::kFinished}, kLevel<Real>, o);
   EXPECT_TRUE(searched.grid.ci95);
 }
 
 // Curves that jump from 0.5 straight to 0 with little variance: no pair of
 // curve points comes near a level of 0.25, so nothing is accepted whichever
 // limits are shown, and nothing of the difference is warned of.
-TEST(Compare, NothingAcceptedIsAnEmptyIntervalWithEitherKindOfLimits) {
-  GROUPFIT g1 = curves::testing::group_with_times({1.0f, 2.0f});
-  curves::testing::set_curve(g1, {0.5f, 0.0f}, {0.001f, 0.0001f});
-  curves::find_percentile_time(g1, 0.25f);
-  GROUPFIT g2 = g1;
+TYPED_TEST(Compare, NothingAcceptedIsAnEmptyIntervalWithEitherKindOfLimits) {
+  using Real = TypeParam;
+  GroupFitOf<Real> g1 = curves::testing::group_with_times<Real>({1.0f, 2.0f});
+  curves::testing::set_curve<Real>(g1, {0.5f, 0.0f}, {0.001f, 0.0001f});
+  curves::find_percentile_time(g1, Real(0.25));
+  GroupFitOf<Real> g2 = g1;
   for (const ShownLimits shown : {ShownLimits::kGrid, ShownLimits::kExact}) {
-    const PassFigures f = compare({g1, CurveState::kFinished}, {g2, CurveState::kFinished}, 0.25f,
-                                  options(shown));
+    const PassFiguresOf<Real> f = compare({g1, CurveState::kFinished}, {g2, CurveState::kFinished},
+                                          Real(0.25), options<Real>(shown));
     EXPECT_EQ(f.outcome, Outcome::kEmptyInterval) << shown_limits_name(shown);
     EXPECT_TRUE(f.both_finished());
     EXPECT_FALSE(f.shown_limits().ci95);

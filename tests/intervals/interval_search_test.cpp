@@ -24,6 +24,23 @@ TEST(GridStep, IsTheSinglePrecisionTenth) {
   EXPECT_EQ(static_cast<double>(GRIDSTEP), 0.100000001490116119384765625);
 }
 
+// The named-column mode's grid, asked for with --limits grid, steps by 0.1
+// in double. 10 / 0.1 rounds to exactly 100 there, so a range of exactly
+// ten holds 101 candidates, the last of them DHI; the candidates are
+// formed as the console's are, each stored once.
+TEST(GridStep, InDoubleIsTheDoubleTenth) {
+  EXPECT_EQ(kGridStep<double>, 0.1);
+  EXPECT_EQ(kStatFill<double>, 5000.0);
+  const curves::GroupFitOf<double> g1 = group_with_times<double>({1.0, 3.0, 6.0});
+  const curves::GroupFitOf<double> g2 = group_with_times<double>({2.0, 7.0});
+  const GridPlanOf<double> plan = plan_grid(g1, g2);
+  EXPECT_EQ(plan.DLO, -6.0);
+  EXPECT_EQ(plan.DHI, 4.0);
+  EXPECT_EQ(plan.candidates, 101);
+  EXPECT_EQ(grid_candidate(plan, 2), 0.1 - 6.0);
+  EXPECT_EQ(grid_candidate(plan, 101), 4.0);
+}
+
 TEST(GridPlan, RangeOfExactlyTenGivesOneHundredCandidates) {
   // DLO = 1 - 7 = -6, DHI = 6 - 2 = 4.
   const curves::GROUPFIT g1 = group_with_times({1.0f, 3.0f, 6.0f});

@@ -2,12 +2,14 @@
 // each check alone, the order a pass gives them, and their words.
 #include "intervals/interval_warnings.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "tests/support/real_types.h"
 
 namespace coxpct::intervals {
 namespace {
@@ -63,8 +65,8 @@ TEST(EstimateOutsideInterval, NeverBeyondAnOpenSide) {
 // ---- open limits and a group's own interval ------------------------------------
 
 TEST(OpenDifferenceLimits, NameTheGroupWhoseCurveEndsFirst) {
-  EXPECT_TRUE(open_difference_limits(95, {}).empty());
-  const auto both = open_difference_limits(90, {true, true});
+  EXPECT_TRUE(open_difference_limits<float>(95, {}).empty());
+  const auto both = open_difference_limits<float>(90, {true, true});
   ASSERT_EQ(both.size(), 2u);
   EXPECT_EQ(both[0].kind, WarningKind::kLimitOpen);
   EXPECT_EQ(both[0].side, LimitSide::kLower);
@@ -84,7 +86,7 @@ TEST(OpenDifferenceLimits, TakeThePlaceOfTheEndOfTheGridOrRange) {
   const float last = candidate(21);
   EXPECT_EQ(limits_at_end_of_grid(95, kPlan, first, last, {true, false}).size(), 1u);
   EXPECT_TRUE(limits_at_end_of_grid(95, kPlan, first, last, {true, true}).empty());
-  EXPECT_TRUE(limits_at_end_of_range(95, -2.0, 4.0, -2.0, 4.0, {true, true}).empty());
+  EXPECT_TRUE(limits_at_end_of_range<float>(95, -2.0, 4.0, -2.0, 4.0, {true, true}).empty());
   const auto warnings =
       interval_warnings(95, 5.0f, kPlan, candidates_numbered({1, 2, 3}), {false, true});
   ASSERT_EQ(warnings.size(), 2u);
@@ -237,7 +239,7 @@ TEST(LimitsAtEndOfRange, NameEachExactLimitThatIsAnEndOfTheRange) {
       {-3.0, 4.0, {LimitSide::kLower, LimitSide::kUpper}},
   };
   for (const Case& c : cases) {
-    const auto warnings = limits_at_end_of_range(90, -3.0, 4.0, c.lower, c.upper);
+    const auto warnings = limits_at_end_of_range<float>(90, -3.0, 4.0, c.lower, c.upper);
     ASSERT_EQ(warnings.size(), c.sides.size()) << c.lower << " " << c.upper;
     for (std::size_t k = 0; k < warnings.size(); ++k) {
       EXPECT_EQ(warnings[k].kind, WarningKind::kLimitAtEndOfRange);
@@ -271,19 +273,24 @@ TEST(ExactIntervalWarnings, ReadTheRangeFromBothGroupsEventTimes) {
 
 // ---- the sparse tail ------------------------------------------------------------
 
-TEST(SparseTail, FlagsALateCrossingOrOneSteepStep) {
+template <class Real>
+class SparseTail : public ::testing::Test {};
+TYPED_TEST_SUITE(SparseTail, coxpct::testing::RealTypes, coxpct::testing::RealTypeNames);
+
+TYPED_TEST(SparseTail, FlagsALateCrossingOrOneSteepStep) {
+  using Real = TypeParam;
   // SURV(0..NE), SURV(0) = 1; the values are exact in single precision.
-  const std::vector<float> even = {1, 0.875f, 0.75f, 0.625f, 0.5f, 0.375f, 0.25f, 0.125f, 0.0625f};
-  const std::vector<float> steep = {1, 0.9375f, 0.875f, 0.5f, 0.4375f, 0.375f, 0.3125f};
+  const std::vector<Real> even = {1, 0.875f, 0.75f, 0.625f, 0.5f, 0.375f, 0.25f, 0.125f, 0.0625f};
+  const std::vector<Real> steep = {1, 0.9375f, 0.875f, 0.5f, 0.4375f, 0.375f, 0.3125f};
   // Falls from 0.4375 to 0.03125 at its last event time.
-  const std::vector<float> cliff = {1, 0.875f, 0.75f, 0.625f, 0.4375f, 0.03125f};
+  const std::vector<Real> cliff = {1, 0.875f, 0.75f, 0.625f, 0.4375f, 0.03125f};
   struct Case {
     const char* name;
-    const std::vector<float>& surv;
+    const std::vector<Real>& surv;
     int msel;
     bool flagged;
     int events_after;
-    float step_drop;
+    Real step_drop;
   };
   const Case cases[] = {
       {"crossed in the middle, small steps", even, 4, false, 0, 0.0f},
@@ -297,7 +304,7 @@ TEST(SparseTail, FlagsALateCrossingOrOneSteepStep) {
   };
   for (const Case& c : cases) {
     const int ne = static_cast<int>(c.surv.size()) - 1;
-    const auto warning = sparse_tail(2, OffsetVec<const float>{c.surv.data(), 0, ne}, c.msel);
+    const auto warning = sparse_tail(2, OffsetVec<const Real>{c.surv.data(), 0, ne}, c.msel);
     ASSERT_EQ(warning.has_value(), c.flagged) << c.name;
     if (!warning) continue;
     EXPECT_EQ(warning->kind, WarningKind::kSparseTail) << c.name;
@@ -308,9 +315,10 @@ TEST(SparseTail, FlagsALateCrossingOrOneSteepStep) {
   }
 }
 
-TEST(SparseTail, ACurveWithoutEventsGivesNoWarning) {
-  const float surv[] = {1.0f};
-  EXPECT_FALSE(sparse_tail(1, OffsetVec<const float>{surv, 0, 0}, 0));
+TYPED_TEST(SparseTail, ACurveWithoutEventsGivesNoWarning) {
+  using Real = TypeParam;
+  const Real surv[] = {1};
+  EXPECT_FALSE(sparse_tail(1, OffsetVec<const Real>{surv, 0, 0}, 0));
 }
 
 TEST(TailWarnings, ReadBothGroupsCurvesGroupOneFirst) {

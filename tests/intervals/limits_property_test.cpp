@@ -9,14 +9,17 @@
 // distance of the curve's step at t (the number of event times at or
 // before it) within the quantile; before the first event time the curve is
 // 1 with no variance and the test rejects. The difference D: some event
-// time t2 of group 2 with f32(a(j) + b(i)) within, j group 1's step at
+// time t2 of group 2 with a(j) + b(i), stored in the real type, within, j group 1's step at
 // t2 + D. A curve ends at its last event time, and its last step stands for
 // every later time: group 1's step at any t1 beyond it is the last, and
 // group 2's time may be any t2 beyond its last.
 //
 // Event times are whole quarters, so every end of an accepted set is a
 // quarter, and probes every eighth of a time unit, exact in float and
-// double, land on every piece of it.
+// double, land on every piece of it. Both real types: the console's limits
+// and the named-column mode's.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -24,47 +27,53 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "curves/survival.h"
 #include "intervals/interval_search.h"
 #include "intervals/interval_warnings.h"
 #include "intervals/qualifying_pairs.h"
-#include "numeric/single.h"
+#include "numeric/real.h"
 #include "tests/curves/groups.h"
+#include "tests/support/real_types.h"
 
 namespace coxpct::intervals {
 namespace {
 
-constexpr float kChi95 = 3.8414588f;
-constexpr float kChi90 = 2.7055435f;
+template <class Real>
+constexpr Real kChi95 = Real(3.841458820694124);
+template <class Real>
+constexpr Real kChi90 = Real(2.7055434540954155);
 constexpr double kProbeStep = 0.125;
 // Farther than any time of the curves: beyond every event time of both.
 constexpr double kFar = 1.0e4;
 
-using Values = std::vector<float>;
+template <class Real>
+using Values = std::vector<Real>;
 
 // The number of event times at or before t.
-int steps_at(const Vec1<const float>& ue, double t) {
+template <class Real>
+int steps_at(const Vec1<const Real>& ue, double t) {
   int j = 0;
   while (j < ue.size() && static_cast<double>(ue(j + 1)) <= t) ++j;
   return j;
 }
 
-bool within(float a, float b, float quantile) {
-  return f32(static_cast<double>(a) + b) <= quantile;
+template <class Real>
+bool within(Real a, Real b, Real quantile) {
+  return store<Real>(static_cast<double>(a) + b) <= quantile;
 }
 
-bool group_accepts(const Vec1<const float>& ue, const Values& distance, double t,
-                   float quantile) {
+template <class Real>
+bool group_accepts(const Vec1<const Real>& ue, const Values<Real>& distance, double t,
+                   Real quantile) {
   const int j = steps_at(ue, t);
   return j >= 1 && distance[static_cast<std::size_t>(j - 1)] <= quantile;
 }
 
-bool difference_accepts(const Vec1<const float>& ue1, const Vec1<const float>& ue2,
-                        const Values& a, const Values& b, double d, float quantile) {
-  const Vec1<const float> da = vec1(a);
-  const Vec1<const float> db = vec1(b);
+template <class Real>
+bool difference_accepts(const Vec1<const Real>& ue1, const Vec1<const Real>& ue2,
+                        const Values<Real>& a, const Values<Real>& b, double d, Real quantile) {
+  const Vec1<const Real> da = vec1(a);
+  const Vec1<const Real> db = vec1(b);
   const int ne2 = ue2.size();
   for (int i = 1; i < ne2; ++i) {
     const int j = steps_at(ue1, static_cast<double>(ue2(i)) + d);
@@ -83,21 +92,23 @@ bool difference_accepts(const Vec1<const float>& ue1, const Vec1<const float>& u
 // falls with ties and flat stretches, some points on the level, to about
 // the level or below, with variances of a wide range: many curves end with
 // their band still holding the level.
-curves::GROUPFIT random_group(std::mt19937& random, float level) {
+template <class Real>
+curves::GroupFitOf<Real> random_group(std::mt19937& random, Real level) {
   std::uniform_int_distribution<int> events(1, 25);
   std::uniform_int_distribution<int> choice(0, 9);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const int ne = events(random);
-  curves::GROUPFIT g = curves::testing::group_with_times(curves::testing::quarter_times(random, ne));
-  const OffsetVec<float> surv = g.curve.surv();
-  const Vec1<float> svar = g.variance.svar();
+  curves::GroupFitOf<Real> g =
+      curves::testing::group_with_times(curves::testing::quarter_times<Real>(random, ne));
+  const OffsetVec<Real> surv = g.curve.surv();
+  const Vec1<Real> svar = g.variance.svar();
   // The fall per step that takes the curve from 1 to about 0.7 of the level.
   const double fall = 1.0 - std::pow(0.7 * level, 1.0 / ne);
   for (int i = 1; i <= ne; ++i) {
     const int c = choice(random);
-    surv(i) = c < 2 ? surv(i - 1) : f32(surv(i - 1) * (1.0 - 2.0 * fall * unit(random)));
+    surv(i) = c < 2 ? surv(i - 1) : store<Real>(surv(i - 1) * (1.0 - 2.0 * fall * unit(random)));
     if (c == 2) surv(i) = std::min(surv(i - 1), level);
-    svar(i) = c == 3 ? 0.0f : f32(std::pow(10.0, -4.0 + 3.0 * unit(random)));
+    svar(i) = c == 3 ? Real(0) : store<Real>(std::pow(10.0, -4.0 + 3.0 * unit(random)));
   }
   return g;
 }
@@ -109,20 +120,22 @@ struct Counts {
   int outside = 0;
 };
 
-bool has_warning(const std::vector<IntervalWarning>& warnings, WarningKind kind, int level,
+template <class Real>
+bool has_warning(const std::vector<IntervalWarningOf<Real>>& warnings, WarningKind kind, int level,
                  LimitSide side = LimitSide::kLower) {
-  return std::any_of(warnings.begin(), warnings.end(), [&](const IntervalWarning& w) {
+  return std::any_of(warnings.begin(), warnings.end(), [&](const IntervalWarningOf<Real>& w) {
     return w.kind == kind && w.level == level && (kind != WarningKind::kLimitOpen || w.side == side);
   });
 }
 
 // One group's interval at one level against its test, and its estimate.
-void check_group(const curves::GROUPFIT& g, int group, float level, int percent, float quantile,
-                 Counts& counts, const std::string& where) {
+template <class Real>
+void check_group(const curves::GroupFitOf<Real>& g, int group, Real level, int percent,
+                 Real quantile, Counts& counts, const std::string& where) {
   SCOPED_TRACE(where + ", group " + std::to_string(group) + ", " + std::to_string(percent) + "%");
-  const Vec1<const float> ue = g.risk.ue();
-  const Values distance = standardised_distances(g, level);
-  const std::optional<Limits<float>> limits = percentile_time_limits(ue, vec1(distance), quantile);
+  const Vec1<const Real> ue = g.risk.ue();
+  const Values<Real> distance = standardised_distances(g, level);
+  const std::optional<Limits<Real>> limits = percentile_time_limits(ue, vec1(distance), quantile);
   const double first = ue(1) - 2.0;
   const double last = ue(ue.size()) + 3.0;
   const auto accepts = [&](double t) { return group_accepts(ue, distance, t, quantile); };
@@ -143,9 +156,9 @@ void check_group(const curves::GROUPFIT& g, int group, float level, int percent,
     for (double t = limits->upper; t <= last; t += kProbeStep) ASSERT_FALSE(accepts(t)) << t;
   }
 
-  const float tp = g.curve.TP;
+  const Real tp = g.curve.TP;
   const bool outside = tp < limits->lower || (!limits->open.upper && tp > limits->upper);
-  const std::vector<IntervalWarning> warnings =
+  const std::vector<IntervalWarningOf<Real>> warnings =
       percentile_time_warnings(group, g, percent, *limits);
   EXPECT_EQ(has_warning(warnings, WarningKind::kEstimateOutsideInterval, percent), outside) << tp;
   EXPECT_EQ(has_warning(warnings, WarningKind::kLimitOpen, percent, LimitSide::kUpper),
@@ -155,13 +168,15 @@ void check_group(const curves::GROUPFIT& g, int group, float level, int percent,
 
 // The difference's exact limits at one level against its test, and the
 // warnings of its estimate and its open sides.
-void check_difference(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2, float level, int percent,
-                      float quantile, Counts& counts, const std::string& where) {
+template <class Real>
+void check_difference(const curves::GroupFitOf<Real>& g1, const curves::GroupFitOf<Real>& g2,
+                      Real level, int percent, Real quantile, Counts& counts,
+                      const std::string& where) {
   SCOPED_TRACE(where + ", the difference, " + std::to_string(percent) + "%");
-  const Vec1<const float> ue1 = g1.risk.ue();
-  const Vec1<const float> ue2 = g2.risk.ue();
-  const Values a = standardised_distances(g1, level);
-  const Values b = standardised_distances(g2, level);
+  const Vec1<const Real> ue1 = g1.risk.ue();
+  const Vec1<const Real> ue2 = g2.risk.ue();
+  const Values<Real> a = standardised_distances(g1, level);
+  const Values<Real> b = standardised_distances(g2, level);
   const std::optional<Limits<double>> limits = exact_limits(ue1, ue2, vec1(a), vec1(b), quantile);
   const double lowest = static_cast<double>(ue1(1)) - ue2(ue2.size()) - 3.0;
   const double highest = static_cast<double>(ue1(ue1.size())) - ue2(1) + 3.0;
@@ -188,10 +203,10 @@ void check_difference(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2, fl
     for (double d = limits->upper; d <= highest; d += kProbeStep) ASSERT_FALSE(accepts(d)) << d;
   }
 
-  const float difference = f32(static_cast<double>(g1.curve.TP) - g2.curve.TP);
-  const bool outside = (!limits->open.lower && difference < f32(limits->lower)) ||
-                       (!limits->open.upper && difference > f32(limits->upper));
-  const std::vector<IntervalWarning> warnings =
+  const Real difference = store<Real>(static_cast<double>(g1.curve.TP) - g2.curve.TP);
+  const bool outside = (!limits->open.lower && difference < store<Real>(limits->lower)) ||
+                       (!limits->open.upper && difference > store<Real>(limits->upper));
+  const std::vector<IntervalWarningOf<Real>> warnings =
       exact_interval_warnings(percent, difference, g1, g2, *limits);
   EXPECT_EQ(has_warning(warnings, WarningKind::kEstimateOutsideInterval, percent), outside);
   EXPECT_EQ(has_warning(warnings, WarningKind::kLimitOpen, percent, LimitSide::kLower),
@@ -201,27 +216,33 @@ void check_difference(const curves::GROUPFIT& g1, const curves::GROUPFIT& g2, fl
   if (outside) ++counts.outside;
 }
 
-TEST(LimitsOnRandomCurves, AreEndsOfTheAcceptedSetOrOpenAndEstimatesOutsideAreWarnedOf) {
+template <class Real>
+class LimitsOnRandomCurves : public ::testing::Test {};
+TYPED_TEST_SUITE(LimitsOnRandomCurves, coxpct::testing::RealTypes, coxpct::testing::RealTypeNames);
+
+TYPED_TEST(LimitsOnRandomCurves, AreEndsOfTheAcceptedSetOrOpenAndEstimatesOutsideAreWarnedOf) {
+  using Real = TypeParam;
   std::mt19937 random(22);
-  const float levels[] = {0.5f, 0.75f, 0.25f, 0.85f};
+  const Real levels[] = {0.5f, 0.75f, 0.25f, 0.85f};
   Counts groups;
   Counts differences;
   int compared = 0;
   for (int trial = 0; trial < 600; ++trial) {
-    const float level = levels[trial % 4];
-    curves::GROUPFIT g1 = random_group(random, level);
-    curves::GROUPFIT g2 = random_group(random, level);
+    const Real level = levels[trial % 4];
+    curves::GroupFitOf<Real> g1 = random_group(random, level);
+    curves::GroupFitOf<Real> g2 = random_group(random, level);
     if (!curves::reaches_level(g1, level) || !curves::reaches_level(g2, level)) continue;
     curves::find_percentile_time(g1, level);
     curves::find_percentile_time(g2, level);
     ++compared;
     const std::string where = "trial " + std::to_string(trial);
-    for (const auto& [percent, quantile] : {std::pair{95, kChi95}, std::pair{90, kChi90}}) {
+    for (const auto& [percent, quantile] :
+         {std::pair{95, kChi95<Real>}, std::pair{90, kChi90<Real>}}) {
       check_group(g1, 1, level, percent, quantile, groups, where);
       check_group(g2, 2, level, percent, quantile, groups, where);
       check_difference(g1, g2, level, percent, quantile, differences, where);
     }
-    if (HasFailure()) return;
+    if (this->HasFailure()) return;
   }
   // Every kind of end occurs often enough to have been tried.
   EXPECT_GT(compared, 300);
@@ -231,8 +252,8 @@ TEST(LimitsOnRandomCurves, AreEndsOfTheAcceptedSetOrOpenAndEstimatesOutsideAreWa
     EXPECT_GT(c->outside, 10);
   }
   EXPECT_GT(differences.open_lower, 50);
-  RecordProperty("group_limits_open_above", groups.open_upper);
-  RecordProperty("difference_limits_open_below", differences.open_lower);
+  ::testing::Test::RecordProperty("group_limits_open_above", groups.open_upper);
+  ::testing::Test::RecordProperty("difference_limits_open_below", differences.open_lower);
 }
 
 }  // namespace

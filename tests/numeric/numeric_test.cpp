@@ -198,6 +198,20 @@ TEST(Chiin, OneAndTwoDegreesOfFreedom) {
   EXPECT_EQ(CHIIN(0.0f, 3.0f), 0.0f);
 }
 
+// In double the quantiles are R's qchisq(0.95, 1) and qchisq(0.90, 1) to
+// within two units in the last place, and -2 log(1 - p) with two degrees of
+// freedom to within four.
+TEST(Chiin, InDoubleIsQchisqToItsLastDigits) {
+  EXPECT_NEAR(CHIIN(0.95, 1.0), 3.841458820694124, 2 * 4.4e-16 * 3.85);
+  EXPECT_NEAR(CHIIN(0.90, 1.0), 2.7055434540954155, 2 * 4.4e-16 * 2.71);
+  for (double p : {0.1, 0.5, 0.9, 0.99}) {
+    const double expected = -2.0 * std::log1p(-p);
+    EXPECT_NEAR(CHIIN(p, 2.0), expected, 4 * 2.2e-16 * expected) << p;
+  }
+  EXPECT_TRUE(std::isnan(CHIIN(1.5, 1.0)));
+  EXPECT_EQ(CHIIN(1.0, 1.0), std::numeric_limits<double>::infinity());
+}
+
 TEST(Chiin, OutsideTheDomain) {
   EXPECT_TRUE(std::isnan(CHIIN(-0.1f, 1.0f)));
   EXPECT_TRUE(std::isnan(CHIIN(1.5f, 1.0f)));
