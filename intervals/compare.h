@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "curves/groupfit.h"
+#include "intervals/distance_scale.h"
 #include "intervals/interval_search.h"
 #include "intervals/interval_warnings.h"
 #include "intervals/limits.h"
@@ -71,6 +72,14 @@ struct CompareOptionsOf {
   // CHIIN(0.90) with one degree of freedom), in the real type.
   Real chi95 = 0;
   Real chi90 = 0;
+  // How the tests are inverted, and the scale of each group's distance in
+  // its own interval and in the difference's test: the console's steps on
+  // the plain scale unless the named-column mode asks otherwise. The grid
+  // samples the steps test: with the interpolated inversion it is searched
+  // only when its limits are shown.
+  Inversion inversion = Inversion::kSteps;
+  DistanceScale group_scale = DistanceScale::kPlain;
+  DistanceScale difference_scale = DistanceScale::kPlain;
 };
 using CompareOptions = CompareOptionsOf<float>;
 
