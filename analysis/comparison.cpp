@@ -65,9 +65,14 @@ std::vector<float> in_single_precision(const std::vector<double>& values) {
 }  // namespace
 
 NamedAnalysis::NamedAnalysis(dataset::Dataset& data, intervals::ShownLimits limits,
-                             const Progress& progress)
-    : nef_(static_cast<int>(data.covariates.size())), covariate_names_(data.covariates) {
+                             const IntervalMethods& methods, const Progress& progress)
+    : nef_(static_cast<int>(data.covariates.size())),
+      ties_(methods.ties),
+      covariate_names_(data.covariates) {
   options_.shown = limits;
+  options_.inversion = methods.inversion;
+  options_.group_scale = methods.group_interval;
+  options_.difference_scale = methods.difference_scale;
   // The grid is searched whenever it can be, for the result file; with
   // --limits grid its limits are the ones shown.
   options_.search_grid = true;
@@ -91,7 +96,7 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
   GROUPFIT& g = named.fit;
   const curves::GroupMatrix x = data.matrix();
   try {
-    named.summary.warnings = run_capturing_messages([&] { curves::fit_group_quietly(g, x); });
+    named.summary.warnings = run_capturing_messages([&] { curves::fit_group_quietly(g, x, ties_); });
   } catch (const FitStopped& stopped) {
     throw FitStopped(who + ": the fit stopped: " + stopped.what(), stopped.exit_status());
   }

@@ -46,6 +46,7 @@ class NamedAnalysis {
   // `progress`, when given, hears of each fit before it starts.
   using Progress = std::function<void(const std::string&)>;
   NamedAnalysis(dataset::Dataset& data, intervals::ShownLimits limits,
+                const IntervalMethods& methods = IntervalMethods(),
                 const Progress& progress = Progress());
 
   bool adjusted() const { return nef_ > 0; }
@@ -77,6 +78,7 @@ class NamedAnalysis {
   Comparison compare_at(std::size_t set_index, float p);
 
   int nef_ = 0;
+  TieMethod ties_ = TieMethod::kBreslow;
   std::vector<std::string> covariate_names_;
   intervals::CompareOptions options_;
   std::array<Group, 2> groups_;

@@ -20,6 +20,10 @@ struct NamedCommandLine {
   std::string event_codes;
   std::string separator;
   std::string limits = "exact";
+  std::string inversion;  // empty: the default (steps with --limits grid)
+  std::string group_interval = "loglog";
+  std::string difference_scale = "plain";
+  std::string ties = "breslow";
 };
 
 // Adds the mode's options to `app`, in a group of their own, and the
@@ -31,8 +35,11 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line);
 bool named_mode_asked(const CLI::App& app);
 
 // The options of the run, after the checks that need no data: the columns
-// named, --p, --groups, --event-codes, --sep and --limits readable, and no
-// option of the console mode only. A failed check is a UsageError.
+// named, --p, --groups, --event-codes, --sep, --limits, --inversion,
+// --group-interval, --difference-scale and --ties readable, and no option
+// of the console mode only. The grid samples the steps test: --limits grid
+// takes --inversion steps unless another is asked, and refuses
+// interpolated. A failed check is a UsageError.
 NamedOptions named_options(const CLI::App& app, const NamedCommandLine& line);
 
 }  // namespace coxpct::analysis

@@ -56,7 +56,7 @@ int run_named(const NamedOptions& options, std::ostream& out, std::ostream& err,
     if (progress_to_err && large) {
       progress = [&err](const std::string& step) { err << "coxpct: " << step << "\n" << std::flush; };
     }
-    NamedAnalysis analysis(data, options.limits, progress);
+    NamedAnalysis analysis(data, options.limits, options.methods, progress);
     if (progress) progress("comparing the curves");
     const std::vector<Comparison> results = compare_all(analysis, sets, options);
     const ReportInput input{data, analysis, sets, results, options.limits};

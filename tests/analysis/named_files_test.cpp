@@ -57,9 +57,12 @@ TEST(NamedFiles, NameGroupsAndCovariatesAndCarryEveryKindOfLimit) {
   EXPECT_TRUE(pass["covariates"]["age"].is_number());  // the mean
   EXPECT_EQ(pass["group1"]["value"], "1");
   EXPECT_EQ(pass["group2"]["value"], "2");
-  for (const char* key : {"ci95", "ci90", "exact_ci95", "exact_ci90"}) {
+  // The grid samples the test on the steps, and the default inversion is
+  // on the lines between them: only the exact limits are there.
+  for (const char* key : {"exact_ci95", "exact_ci90"}) {
     EXPECT_TRUE(pass[key]["lower"].is_number()) << key;
   }
+  for (const char* key : {"ci95", "ci90"}) EXPECT_TRUE(pass[key].is_null()) << key;
   EXPECT_TRUE(pass["group1"]["percentile_time_ci95"]["upper"].is_number());
   EXPECT_EQ(pass["note"], "");
   // Each coefficient by its covariate's name, its p-value formed in double
@@ -82,11 +85,25 @@ TEST(NamedFiles, NameGroupsAndCovariatesAndCarryEveryKindOfLimit) {
   EXPECT_TRUE(std::filesystem::exists(options.table));
 }
 
+TEST(NamedFiles, CarryTheGridsLimitsBesideTheExactOnesOnTheSteps) {
+  testing::TemporaryDirectory dir;
+  NamedOptions options = veteran_options(dir.path());
+  options.methods.inversion = intervals::Inversion::kSteps;
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(run_named(options, out, err, false), 0) << err.str();
+  const nlohmann::json doc = outputs::testing::document_of(testing::read_file(options.json));
+  for (const char* key : {"ci95", "ci90", "exact_ci95", "exact_ci90"}) {
+    EXPECT_TRUE(doc["passes"][0][key]["lower"].is_number()) << key;
+  }
+}
+
 // The data of the transcript case named-open-upper-limit: group 1's band
 // still holds 0.85 at its last event time, and its curve never falls to
 // 0.7. The result file writes the open limits as null with their flags,
 // and keeps group 2 whole where group 1 does not reach the level: both
-// groups were fitted, and group 2's time and interval are in the report.
+// groups were fitted, and group 2's time and interval are in the report
+// (by the console's methods, whose limits are event times).
 TEST(NamedFiles, KeepBothGroupsAndWriteOpenLimitsAsNull) {
   testing::TemporaryDirectory dir;
   NamedOptions o;
@@ -98,6 +115,7 @@ TEST(NamedFiles, KeepBothGroupsAndWriteOpenLimitsAsNull) {
   o.read.covariates = {"x"};
   o.at = {"x=0"};
   o.p = {0.15, 0.3};
+  o.methods = console_methods();
   o.json = dir.path() + "/results.json";
   std::ostringstream out;
   std::ostringstream err;

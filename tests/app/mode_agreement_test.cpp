@@ -7,7 +7,9 @@
 // grid's and the exact limits, and the warnings, to the bit. The cases
 // include passes whose curve misses the level or cannot be computed,
 // empty intervals and grids too wide to search, with the grid's limits
-// shown and with the exact ones.
+// shown and with the exact ones. The named mode is asked for the console's
+// methods (console_methods: the steps on the plain scale); its own
+// defaults differ on purpose.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -163,6 +165,7 @@ json named_pass(const Case& c, const std::string& folder, std::string& refused) 
   options.at = {at};
   options.p = {std::stod(c.p)};
   options.limits = c.exact ? intervals::ShownLimits::kExact : intervals::ShownLimits::kGrid;
+  options.methods = console_methods();
   options.json = folder + "/named.json";
   std::ostringstream out;
   std::ostringstream err;
