@@ -1,5 +1,10 @@
 #include "analysis/comparison.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
 #include "analysis/fit_messages.h"
 #include "curves/group_pipeline.h"
 #include "curves/level.h"
@@ -79,8 +84,12 @@ NamedAnalysis::NamedAnalysis(dataset::Dataset& data, intervals::ShownLimits limi
   options_.chi95 = CHIIN(0.95f, 1.0f);
   options_.chi90 = CHIIN(0.90f, 1.0f);
   for (int g = 1; g <= 2; ++g) {
+    one(g).summary.label = data.group_column + " = " + data.groups[static_cast<std::size_t>(g - 1)].counts.value;
+  }
+  // Both groups before either fit: a refusal should not wait for a fit.
+  for (int g = 1; g <= 2; ++g) check_rows_for_covariates(data.groups[static_cast<std::size_t>(g - 1)].counts, g);
+  for (int g = 1; g <= 2; ++g) {
     dataset::GroupData& rows = data.groups[static_cast<std::size_t>(g - 1)];
-    one(g).summary.label = data.group_column + " = " + rows.counts.value;
     if (progress) {
       progress("fitting group " + std::to_string(g) + " (" + one(g).summary.label + "), " +
                std::to_string(rows.nobs) + " rows");
@@ -88,6 +97,77 @@ NamedAnalysis::NamedAnalysis(dataset::Dataset& data, intervals::ShownLimits limi
     fit_group(rows, g);
   }
 }
+
+// n rows hold at most n - 1 covariate vectors independent of their mean,
+// so with more covariates than rows some are determined by the others and
+// the model cannot be estimated whole; the iterations that would find that
+// out cost the cube of the covariates each (hours at 10,000 covariates on
+// 200 rows). Such a group is refused at once. (Fewer covariates than rows
+// but more than events usually have no finite estimate either; the fit
+// says so in its warnings, as the console's does, whose figures this mode
+// keeps.)
+void NamedAnalysis::check_rows_for_covariates(const dataset::GroupCounts& counts, int group) const {
+  if (nef_ <= counts.used) return;
+  throw dataset::DataError(group_name(group) + " (" + one(group).summary.label + ") has " +
+                           std::to_string(counts.used) + (counts.used == 1 ? " used row" : " used rows") +
+                           " for " + std::to_string(nef_) +
+                           " covariates: a Cox model of a group cannot estimate more covariates than "
+                           "it has rows; choose fewer covariates");
+}
+
+namespace {
+
+// The engine's words for a fit that stopped short of convergence, and what
+// they mean to the reader of the report.
+const std::pair<std::string, std::string> kStoppedShort[] = {
+    {"Too many step halvings. Convergence assumed.",
+     "The fit did not converge: halving its step no longer raised the likelihood."},
+    {"Too many iterations. Convergence assumed.",
+     "The fit did not converge within its 30 iterations."},
+};
+constexpr const char* kNoTests =
+    " Its coefficients are where the iteration stopped, not estimates: no z-statistics, "
+    "p-values or intervals of the hazard ratios are given.";
+
+void say_it_did_not_converge(std::vector<std::string>& messages) {
+  for (std::string& message : messages) {
+    for (const auto& [engine, plain] : kStoppedShort) {
+      if (message.compare(0, engine.size(), engine) != 0) continue;
+      message = plain + kNoTests + message.substr(engine.size());
+    }
+  }
+}
+
+// The largest of the finite values, or of their magnitudes: what the
+// overflow messages name.
+float largest_of(const float* values, int n, bool magnitude) {
+  float largest = magnitude ? 0.0f : -std::numeric_limits<float>::max();
+  for (int i = 0; i < n; ++i) {
+    if (std::isfinite(values[i])) largest = std::max(largest, magnitude ? std::fabs(values[i]) : values[i]);
+  }
+  return largest;
+}
+
+// What made the sums over the risk sets overflow, in figures: the largest
+// linear predictor (exp of it overflows single precision beyond 88.7) and
+// the coefficients it comes from, and, for the sums weighted by the
+// covariates, the covariates' own size.
+std::string overflow_figures(const GROUPFIT& g, bool sums_of_covariates) {
+  std::string figures = "the largest linear predictor is " + figure(largest_of(g.risk.WR.data(), g.risk.NR, false)) +
+                        ", from coefficients up to " + figure(largest_of(g.fit.COEF.data(), g.fit.NEF, true)) +
+                        " in size";
+  if (sums_of_covariates) {
+    const curves::ConstGroupMatrix rows = g.risk.rows();
+    float x = 0.0f;
+    for (int k = 1; k <= rows.covariates(); ++k) {
+      x = std::max(x, largest_of(rows.covariate_values(k).data(), rows.rows(), true));
+    }
+    figures += ", and the covariates up to " + figure(x);
+  }
+  return figures;
+}
+
+}  // namespace
 
 void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
   Group& named = one(group);
@@ -100,20 +180,34 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
   } catch (const FitStopped& stopped) {
     throw FitStopped(who + ": the fit stopped: " + stopped.what(), stopped.exit_status());
   }
-  if (!curves::coefficients_are_numbers(g) || !curves::risk_set_sums_are_representable(g)) {
-    // What the fit said is often the reason (a coefficient that may be
-    // infinite), so it is part of the message.
-    std::string said;
-    for (const std::string& warning : named.summary.warnings) said += " " + warning;
-    throw dataset::DataError(who + ": the relative risks exp(linear predictor) overflow single "
-                             "precision, so no survival curve can be computed; check its covariates" +
-                             (said.empty() ? std::string() : ". The fit said:" + said));
+  // The risk sets hold the rows they use, in time order; the group's own
+  // matrix is not read again, and its memory goes to the next fit.
+  std::vector<float>().swap(data.x);
+  std::vector<std::string>& said = named.summary.warnings;
+  if (!g.fit.converged) say_it_did_not_converge(said);
+  // What the fit said is often the reason (a coefficient that may be
+  // infinite, a fit that did not converge), so it ends the message; a fit
+  // that did not converge says so, one that did points at the data.
+  std::string the_fit_said;
+  for (const std::string& warning : said) the_fit_said += " " + warning;
+  const std::string ending = (g.fit.converged ? "; check its covariates" : std::string()) +
+                             (the_fit_said.empty() ? std::string() : ". The fit said:" + the_fit_said);
+  if (!curves::coefficients_are_numbers(g)) {
+    throw dataset::DataError(who + ": the fit's coefficients are not numbers (the relative risks "
+                             "exp(linear predictor) overflowed single precision within its "
+                             "iterations), so no survival curve can be computed" + ending);
+  }
+  if (!curves::risk_set_sums_are_representable(g)) {
+    throw dataset::DataError(who + ": the sums of the relative risks exp(linear predictor) over its "
+                             "risk sets overflow single precision (" + overflow_figures(g, false) +
+                             "), so no survival curve can be computed" + ending);
   }
   if (!adjusted()) return;
   curves::estimate_risk_set_means(g);
   if (!curves::risk_set_means_are_representable(g)) {
-    throw dataset::DataError(who + ": the risk-set means of its covariates overflow single "
-                             "precision; check its covariates for values near the largest real");
+    throw dataset::DataError(who + ": the sums of its covariates weighted by the relative risks over "
+                             "its risk sets overflow single precision (" + overflow_figures(g, true) +
+                             "), so the variance of its curve cannot be computed" + ending);
   }
 }
 

@@ -39,7 +39,9 @@ struct GroupFitSummary {
 
 class NamedAnalysis {
  public:
-  // Fits both groups of `data` (whose matrices the fits reorder). A fit
+  // Fits both groups of `data`, whose matrices the fits reorder and then
+  // release (each group's risk sets keep the rows they use). A group with
+  // more covariates than used rows is a DataError before either fit. A fit
   // that the error layer stops is a FitStopped; data whose relative risks
   // or risk-set means overflow single precision, or a group with no usable
   // row, a DataError.
@@ -72,6 +74,7 @@ class NamedAnalysis {
 
   Group& one(int group) { return groups_[static_cast<std::size_t>(group - 1)]; }
   const Group& one(int group) const { return groups_[static_cast<std::size_t>(group - 1)]; }
+  void check_rows_for_covariates(const dataset::GroupCounts& counts, int group) const;
   void fit_group(dataset::GroupData& data, int group);
   void prepare_curve(int group, const std::vector<float>& zcov);
   intervals::CurveState curve_state(int group, float level, std::vector<std::string>& reasons);

@@ -3,6 +3,7 @@
 #include "console/exit_status.h"
 #include "console/text.h"
 #include "dataset/cells.h"
+#include "dataset/records.h"
 
 namespace coxpct::analysis {
 namespace {
@@ -41,7 +42,7 @@ constexpr std::size_t kFooterWidth = 76;
 double percentile(const std::string& text) {
   const dataset::Cell cell = dataset::read_cell(text);
   if (cell.kind != dataset::Cell::Kind::kNumber) {
-    throw UsageError("--p: \"" + text + "\" is not a number");
+    throw UsageError("--p: \"" + text::shortened(text) + "\" is not a number");
   }
   return cell.value;
 }
@@ -50,13 +51,13 @@ char separator(const std::string& text) {
   if (text == "," || text == "comma") return ',';
   if (text == ";" || text == "semicolon") return ';';
   if (text == "\t" || text == "tab") return '\t';
-  throw UsageError("--sep \"" + text + "\": the separator is comma, semicolon or tab");
+  throw UsageError("--sep \"" + text::shortened(text) + "\": the separator is comma, semicolon or tab");
 }
 
 intervals::ShownLimits limits(const std::string& text) {
   if (text == "exact") return intervals::ShownLimits::kExact;
   if (text == "grid") return intervals::ShownLimits::kGrid;
-  throw UsageError("--limits \"" + text + "\": the limits are exact or grid");
+  throw UsageError("--limits \"" + text::shortened(text) + "\": the limits are exact or grid");
 }
 
 intervals::Inversion inversion(const std::string& text, intervals::ShownLimits shown) {
@@ -64,7 +65,7 @@ intervals::Inversion inversion(const std::string& text, intervals::ShownLimits s
   if (text.empty()) return grid ? intervals::Inversion::kSteps : intervals::Inversion::kInterpolated;
   if (text == "steps") return intervals::Inversion::kSteps;
   if (text != "interpolated") {
-    throw UsageError("--inversion \"" + text + "\": the inversions are interpolated or steps");
+    throw UsageError("--inversion \"" + text::shortened(text) + "\": the inversions are interpolated or steps");
   }
   if (grid) {
     throw UsageError("--limits grid samples the test on the curves' steps; it cannot be given "
@@ -83,13 +84,13 @@ intervals::DistanceScale scale(const std::string& option, const std::string& tex
     const bool last = k + 1 == allowed.size();
     names += std::string(k == 0 ? "" : last ? " or " : ", ") + intervals::scale_name(allowed[k]);
   }
-  throw UsageError(option + " \"" + text + "\": the scales are " + names);
+  throw UsageError(option + " \"" + text::shortened(text) + "\": the scales are " + names);
 }
 
 TieMethod ties(const std::string& text) {
   if (text == "breslow") return TieMethod::kBreslow;
   if (text == "efron") return TieMethod::kEfron;
-  throw UsageError("--ties \"" + text + "\": the tie methods are breslow or efron");
+  throw UsageError("--ties \"" + text::shortened(text) + "\": the tie methods are breslow or efron");
 }
 
 // A pair option read by the data layer's reader of pairs, whose message
@@ -122,10 +123,11 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line) {
                  "of other values are left out and counted (needed when the column "
                  "holds more than two values; default: its two values in ascending order)")
       ->option_text("A,B")->group(kGroupName);
-  app.add_option("--covariates", read.covariates,
+  app.add_option("--covariates", line.covariates,
                  "the covariate columns (none: an unadjusted comparison of the "
-                 "product-limit curves)")
-      ->option_text("NAME,...")->delimiter(',')->group(kGroupName);
+                 "product-limit curves); a name holding a comma is quoted as in "
+                 "CSV: '\"a,b\",c'")
+      ->option_text("NAME,...")->group(kGroupName);
   app.add_option("--at", o.at,
                  "the covariate values of one comparison, by name; may be repeated; "
                  "a covariate left out takes its mean over both groups (default: "
@@ -133,7 +135,7 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line) {
       ->option_text("NAME=VALUE,...")->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->group(kGroupName);
   app.add_option("--p", line.p, "the percentiles p, survival falling to 1 - p (default: 0.5)")
-      ->option_text("P,...")->delimiter(',')->group(kGroupName);
+      ->option_text("P,...")->group(kGroupName);
   app.add_option("--limits", line.limits,
                  "exact: the limits of the difference from the event times "
                  "themselves (default); grid: the console's grid of 0.1 time units")
@@ -174,6 +176,25 @@ bool named_mode_asked(const CLI::App& app) {
   return false;
 }
 
+std::vector<std::string> list_items(const std::vector<std::string>& texts, const std::string& option) {
+  std::vector<std::string> items;
+  for (const std::string& text : texts) {
+    const std::optional<std::vector<std::string>> fields = dataset::fields_of_line(text);
+    if (!fields) {
+      throw UsageError(option + " " + text::shortened(text) + ": a quoted item is not closed, or a line "
+                       "ends outside quotes (an item holding a comma is enclosed in quotes, its own "
+                       "quotes doubled)");
+    }
+    for (std::size_t k = 0; k < fields->size(); ++k) {
+      if ((*fields)[k].empty()) {
+        throw UsageError(option + " \"" + text::shortened(text) + "\": item " + std::to_string(k + 1) + " is empty");
+      }
+      items.push_back((*fields)[k]);
+    }
+  }
+  return items;
+}
+
 NamedOptions named_options(const CLI::App& app, const NamedCommandLine& line) {
   for (const std::string& name : kNeeded) {
     if (app.count(name) == 0) throw UsageError("the named-column mode needs " + name);
@@ -186,13 +207,14 @@ NamedOptions named_options(const CLI::App& app, const NamedCommandLine& line) {
     }
   }
   NamedOptions o = line.options;
+  o.read.covariates = list_items(line.covariates, "--covariates");
   if (!line.p.empty()) {
     o.p.clear();
-    for (const std::string& text : line.p) o.p.push_back(percentile(text));
+    for (const std::string& text : list_items(line.p, "--p")) o.p.push_back(percentile(text));
   }
-  if (!line.groups.empty()) o.read.groups = pair_of(line.groups, "--groups");
-  if (!line.event_codes.empty()) o.read.event_codes = pair_of(line.event_codes, "--event-codes");
-  if (!line.separator.empty()) o.read.separator = separator(line.separator);
+  if (app.count("--groups") > 0) o.read.groups = pair_of(line.groups, "--groups");
+  if (app.count("--event-codes") > 0) o.read.event_codes = pair_of(line.event_codes, "--event-codes");
+  if (app.count("--sep") > 0) o.read.separator = separator(line.separator);
   o.limits = limits(line.limits);
   o.methods.inversion = inversion(line.inversion, o.limits);
   o.methods.group_interval =
@@ -203,6 +225,11 @@ NamedOptions named_options(const CLI::App& app, const NamedCommandLine& line) {
       scale("--difference-scale", line.difference_scale,
             {intervals::DistanceScale::kPlain, intervals::DistanceScale::kLogLog});
   o.methods.ties = ties(line.ties);
+  try {
+    dataset::check_read_options(o.read);
+  } catch (const dataset::DataError& e) {
+    throw UsageError(e.what());
+  }
   if (!o.at.empty() && o.read.covariates.empty()) {
     throw UsageError("--at gives covariate values, but no --covariates were given");
   }

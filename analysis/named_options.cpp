@@ -3,23 +3,27 @@
 #include <algorithm>
 #include <optional>
 
+#include "console/text.h"
 #include "dataset/cells.h"
+#include "dataset/records.h"
+#include "numeric/single.h"
 #include "report/numbers.h"
 
 namespace coxpct::analysis {
 namespace {
 
-std::string in_quotes(const std::string& text) { return "\"" + text + "\""; }
+std::string in_quotes(const std::string& text) { return "\"" + text::shortened(text) + "\""; }
 
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return parts;
-    start = end + 1;
+// The settings of one --at, read as one line of CSV fields, so that a name
+// holding a comma is quoted as in --covariates.
+std::vector<std::string> settings_of(const std::string& at) {
+  std::optional<std::vector<std::string>> fields = dataset::fields_of_line(at);
+  if (!fields) {
+    throw UsageError("--at " + text::shortened(at) + ": a quoted setting is not closed, or a line ends "
+                     "outside quotes (a setting holding a comma is enclosed in quotes, its own quotes "
+                     "doubled)");
   }
+  return std::move(*fields);
 }
 
 // Which covariate `name` is (0-based), as the data's columns spell it.
@@ -29,7 +33,7 @@ std::size_t covariate_index(const std::string& name, const std::vector<std::stri
   if (found != covariates.end()) return static_cast<std::size_t>(found - covariates.begin());
   std::string listed;
   for (const std::string& c : covariates) listed += (listed.empty() ? "" : ", ") + in_quotes(c);
-  throw UsageError("--at " + at + ": " + in_quotes(name) + " is not one of the covariates" +
+  throw UsageError("--at " + text::shortened(at) + ": " + in_quotes(name) + " is not one of the covariates" +
                    (covariates.empty() ? std::string(" (no --covariates were given)")
                                        : " (" + listed + ")"));
 }
@@ -37,7 +41,7 @@ std::size_t covariate_index(const std::string& name, const std::vector<std::stri
 double setting_value(const std::string& text, const std::string& name, const std::string& at) {
   const dataset::Cell cell = dataset::read_cell(text);
   if (cell.kind != dataset::Cell::Kind::kNumber) {
-    throw UsageError("--at " + at + ": the value of " + in_quotes(name) + ", " + in_quotes(text) +
+    throw UsageError("--at " + text::shortened(at) + ": the value of " + in_quotes(name) + ", " + in_quotes(text) +
                      ", is not a number within the range of 32-bit reals");
   }
   return cell.value;
@@ -46,14 +50,15 @@ double setting_value(const std::string& text, const std::string& name, const std
 CovariateSet parse_set(const std::string& at, const std::vector<std::string>& covariates,
                        const std::vector<double>& means) {
   std::vector<std::optional<double>> given(covariates.size());
-  for (const std::string& setting : split(at, ',')) {
-    const std::size_t equals = setting.find('=');
+  for (const std::string& setting : settings_of(at)) {
+    // A value holds no '=', a name may.
+    const std::size_t equals = setting.rfind('=');
     if (equals == std::string::npos || equals == 0) {
-      throw UsageError("--at " + at + ": " + in_quotes(setting) + " is not NAME=VALUE");
+      throw UsageError("--at " + text::shortened(at) + ": " + in_quotes(setting) + " is not NAME=VALUE");
     }
     const std::string name = setting.substr(0, equals);
     const std::size_t k = covariate_index(name, covariates, at);
-    if (given[k]) throw UsageError("--at " + at + ": " + in_quotes(name) + " is given twice");
+    if (given[k]) throw UsageError("--at " + text::shortened(at) + ": " + in_quotes(name) + " is given twice");
     given[k] = setting_value(setting.substr(equals + 1), name, at);
   }
   CovariateSet set;
@@ -84,12 +89,21 @@ std::vector<CovariateSet> covariate_sets(const std::vector<std::string>& at,
 }
 
 void check_percentiles(const std::vector<double>& p) {
+  // The analysis holds p in single precision: what counts is the value it
+  // rounds to there.
   for (std::size_t i = 0; i < p.size(); ++i) {
-    if (!(p[i] > 0.0 && p[i] < 1.0)) {
-      throw UsageError("--p " + report::full_precision(p[i]) + ": each p must lie strictly between 0 and 1");
+    const float held = f32(p[i]);
+    if (!(held > 0.0f && held < 1.0f)) {
+      const bool rounded = p[i] > 0.0 && p[i] < 1.0;
+      throw UsageError("--p " + report::full_precision(p[i]) + ": each p must lie strictly between 0 and 1" +
+                       (rounded ? " (it rounds to " + report::full_precision(held) + " in single precision)" : ""));
     }
-    if (std::find(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(i), p[i]) != p.begin() + static_cast<std::ptrdiff_t>(i)) {
-      throw UsageError("--p " + report::full_precision(p[i]) + " is given twice");
+    for (std::size_t k = 0; k < i; ++k) {
+      if (f32(p[k]) != held) continue;
+      throw UsageError("--p " + report::full_precision(p[i]) + " is given twice" +
+                       (p[k] != p[i] ? ": it and " + report::full_precision(p[k]) +
+                                           " are one value in single precision"
+                                     : std::string()));
     }
   }
 }

@@ -59,6 +59,7 @@ struct NamedOptions {
   std::string json;   // --json FILE.json
   std::string plot;   // --plot FILE.svg
   std::string time_unit;
+  bool force = false;  // --force: read-only files may be replaced
 };
 
 // The covariate values of one --at, in the order of the covariates; a
@@ -76,7 +77,9 @@ std::vector<CovariateSet> covariate_sets(const std::vector<std::string>& at,
                                          const std::vector<std::string>& covariates,
                                          const std::vector<double>& means);
 
-// Each p strictly between 0 and 1, and not twice; else a UsageError.
+// Each p strictly between 0 and 1, and not twice, as the analysis holds it
+// (in single precision: 0.99999999 is 1, 0.5 and 0.50000001 are one p);
+// else a UsageError.
 void check_percentiles(const std::vector<double>& p);
 
 }  // namespace coxpct::analysis

@@ -31,6 +31,11 @@ struct GroupModelOf {
   std::vector<Real> COV;    // NEF x NEF
   std::vector<Real> CMEAN;  // NEF
   Real ALOGLK = 0;          // log-likelihood of the fit, as its report shows it
+  // False when the fit ended on its warning of too many step halvings or
+  // iterations: its coefficients are where the iteration stopped, not a
+  // maximum of the likelihood, and COEF holds no z or p (NaN) after the
+  // fit's report.
+  bool converged = true;
   Real XB = 0;              // the linear predictor at the asked covariates
   std::vector<Real> W;      // n: the linear predictor of every row
 
@@ -69,7 +74,9 @@ struct GroupModelOf {
 //
 // The estimation routines may fill every one of their NR entries (RANK,
 // YDCOM and COMB list at most NR times; ESTIMATE clears NR rows), so each
-// array has NR rows; S1 and ZB have NR as leading dimension.
+// array has NR rows; S1 and ZB have NR as leading dimension. U, R, D and S
+// are released once COMB has found the event times, and S1 once ESTIMATE
+// has formed ZB: nothing reads them after.
 template <class Real>
 struct RiskSetsOf {
   int NR = 0;
@@ -122,7 +129,6 @@ struct RiskSetsOf {
   Vec1<Real> wr() { return vec1(WR); }
   Vec1<const Real> wr() const { return vec1(WR); }
 
-  Vec1<const Real> u() const { return {U.data(), NU}; }
   Vec1<const Real> ue() const { return {UE.data(), NE}; }
   Vec1<const Real> re() const { return {RE.data(), NE}; }
   Vec1<const Real> de() const { return {DE.data(), NE}; }

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string_view>
 
+#include "console/text.h"
 #include "dataset/cells.h"
 #include "dataset/records.h"
 #include "numeric/matrix_view.h"
@@ -21,7 +23,11 @@ namespace {
 constexpr std::size_t kRememberedValues = 1000;
 constexpr std::size_t kListedValues = 10;
 
-std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// A value or a name in a message, cut short: a field of any length gives
+// a message of a line or two.
+std::string shown(std::string_view text) { return text::shortened(text); }
+
+std::string in_quotes(std::string_view text) { return "\"" + shown(text) + "\""; }
 
 // A header's names for a message; a file of thousands of columns is not
 // listed whole.
@@ -35,13 +41,13 @@ std::string joined_names(const std::vector<std::string>& names) {
 
 std::string listed_values(const std::set<Value>& values, bool more_not_kept) {
   std::string text;
-  std::size_t shown = 0;
+  std::size_t listed = 0;
   for (const Value& value : values) {
-    if (shown == kListedValues) break;
-    text += (shown++ == 0 ? "" : ", ") + value.spelling();
+    if (listed == kListedValues) break;
+    text += (listed++ == 0 ? "" : ", ") + shown(value.spelling());
   }
-  if (values.size() > shown || more_not_kept) {
-    text += more_not_kept ? ", and more" : ", and " + std::to_string(values.size() - shown) + " more";
+  if (values.size() > listed || more_not_kept) {
+    text += more_not_kept ? ", and more" : ", and " + std::to_string(values.size() - listed) + " more";
   }
   return text;
 }
@@ -58,31 +64,23 @@ struct ColumnPlan {
   std::vector<int> covariates;
 };
 
+// The columns of the roles, found in the header; check_read_options has
+// made sure that no name is chosen twice.
 class ColumnPlanner {
  public:
   ColumnPlanner(const std::vector<std::string>& header, const std::string& file)
-      : header_(header), file_(file), chosen_as_(header.size()) {}
+      : header_(header), file_(file) {}
 
-  ColumnPlan plan(const ReadOptions& options) {
+  ColumnPlan plan(const ReadOptions& options) const {
     ColumnPlan plan;
-    plan.time = choose(options.time, "the time");
-    plan.event = choose(options.event, "the event");
-    plan.group = choose(options.group, "the group");
-    for (const std::string& name : options.covariates) plan.covariates.push_back(choose(name, "a covariate"));
+    plan.time = find(options.time);
+    plan.event = find(options.event);
+    plan.group = find(options.group);
+    for (const std::string& name : options.covariates) plan.covariates.push_back(find(name));
     return plan;
   }
 
  private:
-  int choose(const std::string& name, const std::string& role) {
-    const int column = find(name);
-    std::string& earlier = chosen_as_[static_cast<std::size_t>(column)];
-    if (!earlier.empty()) {
-      throw DataError("column " + in_quotes(name) + " of " + file_ + " is chosen twice: as " + earlier + " and as " + role);
-    }
-    earlier = role;
-    return column;
-  }
-
   int find(const std::string& name) const {
     const auto first = std::find(header_.begin(), header_.end(), name);
     if (first == header_.end()) {
@@ -99,17 +97,87 @@ class ColumnPlanner {
 
   const std::vector<std::string>& header_;
   const std::string& file_;
-  std::vector<std::string> chosen_as_;
 };
 
-// The rows of one group value as they are read, a vector per column.
+// Each column's role by name, and the first name given a second role.
+void check_roles_are_distinct(const ReadOptions& options) {
+  std::vector<std::pair<const std::string*, std::string>> chosen{
+      {&options.time, "the time"}, {&options.event, "the event"}, {&options.group, "the group"}};
+  for (const std::string& name : options.covariates) chosen.emplace_back(&name, "a covariate");
+  for (std::size_t k = 0; k < chosen.size(); ++k) {
+    const std::string& name = *chosen[k].first;
+    if (name.empty()) throw DataError("the name of " + chosen[k].second + " column is empty");
+    for (std::size_t e = 0; e < k; ++e) {
+      if (*chosen[e].first != name) continue;
+      const std::string& earlier = chosen[e].second;
+      const std::string& role = chosen[k].second;
+      throw DataError("column " + in_quotes(name) + " is chosen twice" +
+                      (earlier == role ? " as " + role : ": as " + earlier + " and as " + role));
+    }
+  }
+}
+
+// One column of a group as it is read, stored as parsed in blocks that
+// double from 4 KiB to 1 MiB: growing never copies what is held, and the
+// matrix takes the values block by block, each block freed once it is
+// taken, so that the values are never held twice. The large blocks are
+// pages of their own, which the system takes back when they are freed; the
+// small ones hold 124 KiB of a column at most.
+class BlockColumn {
+ public:
+  void push_back(float value) {
+    if (blocks_.empty() || filled_ == block_size(blocks_.size() - 1)) {
+      // Not value-initialised: a page of a block takes memory once a value
+      // is written to it.
+      blocks_.emplace_back(new float[block_size(blocks_.size())]);
+      filled_ = 0;
+    }
+    blocks_.back()[filled_++] = value;
+  }
+
+  // Every value onto the end of x, in the order read; the column is empty
+  // afterwards.
+  void move_to(std::vector<float>& x) {
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+      const std::size_t size = b + 1 == blocks_.size() ? filled_ : block_size(b);
+      x.insert(x.end(), blocks_[b].get(), blocks_[b].get() + size);
+      blocks_[b].reset();
+    }
+    blocks_.clear();
+    filled_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kFirstBlock = 1024;
+  static constexpr std::size_t kLargestBlock = std::size_t{1} << 18;
+  static std::size_t block_size(std::size_t index) {
+    return index >= 8 ? kLargestBlock : kFirstBlock << index;
+  }
+
+  std::vector<std::unique_ptr<float[]>> blocks_;
+  std::size_t filled_ = 0;
+};
+
+// The rows of one group value as they are read, a column each.
 struct GroupBin {
   explicit GroupBin(const Value& v, std::size_t ncov) : value(v), covariates(ncov) {}
   Value value;
   GroupCounts counts;
-  std::vector<float> time;
-  std::vector<float> code;
-  std::vector<std::vector<float>> covariates;
+  BlockColumn time;
+  BlockColumn code;
+  std::vector<BlockColumn> covariates;
+
+  // The column that goes to column j of the group's matrix; none for a
+  // column the fit is not told of.
+  BlockColumn* column_at(int j) {
+    using curves::GroupMatrix;
+    if (j == GroupMatrix::kTimeColumn) return &time;
+    if (j == GroupMatrix::kCensoringColumn) return &code;
+    for (std::size_t k = 0; k < covariates.size(); ++k) {
+      if (j == GroupMatrix::covariate_column(static_cast<int>(k) + 1)) return &covariates[k];
+    }
+    return nullptr;
+  }
 };
 
 class DatasetBuilder {
@@ -119,15 +187,9 @@ class DatasetBuilder {
         options_(options),
         censored_(options.event_codes.first),
         event_(options.event_codes.second) {
-    if (censored_ == event_) {
-      throw DataError("the censored code and the event code are the same value (" + censored_.spelling() + ")");
-    }
     if (options.groups) {
-      const Value first(options.groups->first);
-      const Value second(options.groups->second);
-      if (first == second) throw DataError("the two groups are the same value (" + first.spelling() + ")");
-      bins_.emplace_back(first, options.covariates.size());
-      bins_.emplace_back(second, options.covariates.size());
+      bins_.emplace_back(Value(options.groups->first), options.covariates.size());
+      bins_.emplace_back(Value(options.groups->second), options.covariates.size());
     }
   }
 
@@ -222,7 +284,7 @@ class DatasetBuilder {
 
   void keep_row(GroupBin& bin, float time, float code, const Record& record) {
     if (bin.counts.used == INT_MAX) {
-      throw DataError(file_ + ", line " + std::to_string(record.line) + ": group " + bin.counts.value +
+      throw DataError(file_ + ", line " + std::to_string(record.line) + ": group " + shown(bin.counts.value) +
                       " has more rows than one group can hold (" + std::to_string(INT_MAX) + ")");
     }
     ++bin.counts.used;
@@ -280,39 +342,38 @@ class DatasetBuilder {
     }
     if (bins_.empty()) throw DataError(column + " holds no values: every row's group is missing");
     if (bins_.size() == 1) {
-      throw DataError(column + " holds one value (" + bins_[0].value.spelling() + "): two groups are needed");
+      throw DataError(column + " holds one value (" + shown(bins_[0].value.spelling()) + "): two groups are needed");
     }
     for (std::size_t g = 0; g < 2; ++g) {
       if (bins_[g].counts.rows > 0) continue;
       std::set<Value> present(other_values_);
       if (bins_[1 - g].counts.rows > 0) present.insert(bins_[1 - g].value);
       const std::string holds = present.empty() ? "holds no values" : "holds " + listed_values(present, more_values_not_kept_);
-      throw DataError("group " + std::to_string(g + 1) + " (" + bins_[g].value.spelling() + ") does not occur in " +
+      throw DataError("group " + std::to_string(g + 1) + " (" + shown(bins_[g].value.spelling()) + ") does not occur in " +
                       column + ", which " + holds);
     }
   }
 
+  // The columns in the console's layout. The matrix's room is reserved, not
+  // written, so that it takes memory only as the blocks give their values
+  // up: the peak of reading is the matrix itself and a few blocks.
   static GroupData assemble(GroupBin& bin) {
     GroupData group;
     group.counts = bin.counts;
     group.nobs = static_cast<int>(bin.counts.used);
     const int covariates = static_cast<int>(bin.covariates.size());
     group.ncol = curves::GroupMatrix::columns_for(covariates);
-    group.x.assign(static_cast<std::size_t>(group.nobs) * static_cast<std::size_t>(group.ncol), 0.0f);
-    const curves::GroupMatrix x = group.matrix();
-    move_column(bin.time, x.times());
-    move_column(bin.code, x.censoring_codes());
-    for (int k = 1; k <= covariates; ++k) {
-      move_column(bin.covariates[static_cast<std::size_t>(k - 1)], x.covariate_values(k));
+    group.x.reserve(static_cast<std::size_t>(group.nobs) * static_cast<std::size_t>(group.ncol));
+    // Column by column in storage order, each taken from its blocks; a
+    // column the fit is not told of holds zeros.
+    for (int j = 1; j <= group.ncol; ++j) {
+      if (BlockColumn* column = bin.column_at(j)) {
+        column->move_to(group.x);
+      } else {
+        group.x.resize(group.x.size() + static_cast<std::size_t>(group.nobs), 0.0f);
+      }
     }
     return group;
-  }
-
-  // Copies one column in and frees its vector at once, so that the peak
-  // stays near one copy of the data.
-  static void move_column(std::vector<float>& from, const Vec1<float>& to) {
-    std::copy(from.begin(), from.end(), to.begin());
-    std::vector<float>().swap(from);
   }
 
   const std::string& file_;
@@ -330,10 +391,25 @@ class DatasetBuilder {
 
 }  // namespace
 
-Dataset read_dataset(std::istream& in, const std::string& name, const ReadOptions& options) {
+void check_read_options(const ReadOptions& options) {
   if (options.separator && std::find(std::begin(kSeparators), std::end(kSeparators), *options.separator) == std::end(kSeparators)) {
     throw DataError("the separator " + in_quotes(std::string(1, *options.separator)) + " is not one of \",\", \";\" and \"tab\"");
   }
+  check_roles_are_distinct(options);
+  const Value censored(options.event_codes.first);
+  if (censored == Value(options.event_codes.second)) {
+    throw DataError("the censored code and the event code are the same value (" + shown(censored.spelling()) + ")");
+  }
+  if (options.groups) {
+    const Value first(options.groups->first);
+    if (first == Value(options.groups->second)) {
+      throw DataError("the two groups are the same value (" + shown(first.spelling()) + ")");
+    }
+  }
+}
+
+Dataset read_dataset(std::istream& in, const std::string& name, const ReadOptions& options) {
+  check_read_options(options);
   DatasetBuilder builder(name, options);
   const char used = for_each_record(in, name, options.separator, [&builder](const Record& r) { builder.take(r); });
   Dataset data = builder.finish(used);
@@ -365,11 +441,10 @@ std::vector<double> covariate_means(const Dataset& data) {
 }
 
 std::pair<std::string, std::string> split_pair(const std::string& text, const std::string& option) {
-  const std::size_t comma = text.find(',');
-  const bool two_parts = comma != std::string::npos && comma > 0 && comma + 1 < text.size() &&
-                         text.find(',', comma + 1) == std::string::npos;
-  if (!two_parts) throw DataError(option + " takes two values separated by a comma, not " + in_quotes(text));
-  return {text.substr(0, comma), text.substr(comma + 1)};
+  const std::optional<std::vector<std::string>> fields = fields_of_line(text);
+  const bool two_values = fields && fields->size() == 2 && !(*fields)[0].empty() && !(*fields)[1].empty();
+  if (!two_values) throw DataError(option + " takes two values separated by a comma, not " + in_quotes(text));
+  return {(*fields)[0], (*fields)[1]};
 }
 
 }  // namespace coxpct::dataset

@@ -54,9 +54,28 @@ expect "no data file" 1 \
   "$two_groups" --data missing.csv "${named[@]}"
 
 expect "a covariate that orders the events: the fit says why there is no curve" 1 \
-  'group 1 (arm = a): the relative risks exp(linear predictor) overflow single precision, so no survival curve can be computed; check its covariates. The fit said: Coefficient 1 may be infinite: the likelihood keeps rising as it grows.' \
+  'group 1 (arm = a): the sums of the relative risks exp(linear predictor) over its risk sets overflow single precision (the largest linear predictor is 140, from coefficients up to 281 in size), so no survival curve can be computed; check its covariates. The fit said: Coefficient 1 may be infinite: the likelihood keeps rising as it grows.' \
   "time,status,arm,x\n1,1,a,1\n2,1,a,1\n3,0,a,0\n4,1,a,1\n5,0,a,0\n6,0,a,0\n1,1,b,0\n2,0,b,1\n3,1,b,0\n4,1,b,1\n5,0,b,0\n" \
   "${named[@]}" --covariates x
+wide_header=time,status,arm
+wide_rows=""
+for k in $(seq 300); do wide_header+=",c$k"; done
+for i in $(seq 20); do
+  wide_rows+="$i,$(( i % 3 > 0 )),$(( i % 2 ? 1 : 2 ))"
+  for k in $(seq 300); do wide_rows+=",$(( (i * k) % 17 ))"; done
+  wide_rows+="\n"
+done
+expect "more covariates than rows" 1 \
+  'group 1 (arm = 1) has 10 used rows for 300 covariates: a Cox model of a group cannot estimate more covariates than it has rows; choose fewer covariates' \
+  "$wide_header\n$wide_rows" --time time --event status --group arm \
+  --covariates "$(echo "$wide_header" | cut -d, -f4-)"
+# A fit that did not converge: the overflow it leads to is named with its
+# figures, of covariates that lie between 7 and 13, and the fit says that
+# it did not converge instead of assuming it did.
+expect "a fit that did not converge and overflows" 1 \
+  'group 1 (arm = a): the sums of its covariates weighted by the relative risks over its risk sets overflow single precision (the largest linear predictor is 108, from coefficients up to 65.8 in size, and the covariates up to 12.8), so the variance of its curve cannot be computed. The fit said: One or more groups have been detected in the failure times. Additional strata have been formed. The fit did not converge: halving its step no longer raised the likelihood. Its coefficients are where the iteration stopped, not estimates: no z-statistics, p-values or intervals of the hazard ratios are given.' \
+  "time,status,arm,x0,x1\n1,0,a,8.4,10.9\n12,0,a,9.3,10.6\n12,0,a,10.9,9.5\n8,1,a,7.6,9.3\n10,1,a,9.2,9.7\n7,1,a,7.5,9.4\n6,0,a,7.6,10.4\n7,0,a,10.9,12.8\n5,0,a,7.4,7.9\n9,1,a,8.4,12.8\n5,1,b,12.2,8.5\n7,1,b,12.7,10.8\n2,0,b,7.2,10.9\n10,1,b,10.1,10.0\n4,0,b,8.7,8.8\n5,1,b,7.2,7.9\n10,1,b,7.9,12.8\n12,0,b,9.1,12.0\n11,0,b,9.1,8.5\n8,0,b,9.7,8.9\n" \
+  "${named[@]}" --covariates x0,x1
 expect "a fit the error layer stops" 2 \
   'group 1 (arm = a): the fit stopped: After eliminating observations with missing values, only one covariate vector remains.' \
   "${columns}1,1,a,50\n2,0,b,60\n3,1,b,70\n" "${named[@]}" --covariates age
@@ -103,5 +122,85 @@ expect "the table over the data file" 3 '--table data.csv cannot be used: it is 
   "$two_groups" "${named[@]}" --table data.csv
 expect "the table over the result file" 3 '--table out.json cannot be used: it is the file of --json' \
   "$two_groups" "${named[@]}" --table out.json --json out.json
+expect "the table over the difference picture" 3 \
+  '--table c-difference.svg cannot be used: it is the difference picture c-difference.svg of --plot c.svg' \
+  "$two_groups" "${named[@]}" --table c-difference.svg --plot c.svg --p 0.5,0.25
+expect "the result file over a set's difference picture" 3 \
+  '--json c-difference-2.svg cannot be used: it is the difference picture c-difference-2.svg of --plot c.svg' \
+  "$two_groups" "${named[@]}" --covariates age --at age=50 --at age=60 --json c-difference-2.svg --plot c.svg --p 0.5,0.25
+
+# A command line that names a column twice, gives two roles one value or
+# leaves an item empty is refused as a command line, before the file is read.
+expect "the same event code twice" 3 'the censored code and the event code are the same value (0)' \
+  "$two_groups" "${named[@]}" --event-codes 0,0
+expect "the same group twice, spelt two ways" 3 'the two groups are the same value (1)' \
+  "$two_groups" "${named[@]}" --groups 1,1.0
+expect "a covariate named twice" 3 'column "age" is chosen twice as a covariate' \
+  "$two_groups" "${named[@]}" --covariates age,age
+expect "the time as a covariate" 3 'column "time" is chosen twice: as the time and as a covariate' \
+  "$two_groups" "${named[@]}" --covariates time
+expect "an empty table name" 3 '--table: the value is empty' "$two_groups" "${named[@]}" --table ''
+expect "an empty time column" 3 '--time: the value is empty' "$two_groups" --time '' --event status --group arm
+expect "an empty data file name" 3 '--data: the value is empty' "$two_groups" --data '' "${named[@]}"
+expect "an empty last p" 3 '--p "0.5,": item 2 is empty' "$two_groups" "${named[@]}" --p 0.5,
+expect "an empty first p" 3 '--p ",0.5": item 1 is empty' "$two_groups" "${named[@]}" --p ,0.5
+expect "an empty last covariate" 3 '--covariates "age,": item 2 is empty' \
+  "$two_groups" "${named[@]}" --covariates age,
+expect "a covariate list with a quote not closed" 3 \
+  '--covariates "ag: a quoted item is not closed, or a line ends outside quotes (an item holding a comma is enclosed in quotes, its own quotes doubled)' \
+  "$two_groups" "${named[@]}" --covariates '"ag'
+expect "p that rounds to 1" 3 \
+  '--p 0.99999999: each p must lie strictly between 0 and 1 (it rounds to 1 in single precision)' \
+  "$two_groups" "${named[@]}" --p 0.99999999
+expect "p that rounds to 0" 3 \
+  '--p 1e-46: each p must lie strictly between 0 and 1 (it rounds to 0 in single precision)' \
+  "$two_groups" "${named[@]}" --p 1e-46
+expect "two p that round to one" 3 \
+  '--p 0.500000001 is given twice: it and 0.5 are one value in single precision' \
+  "$two_groups" "${named[@]}" --p 0.5,0.500000001
+
+# Values and names from the data or the command line reach the terminal as
+# text: control bytes (clear-screen, window title, clipboard writes) are
+# written as \xHH, as the console mode writes them, and a value of any
+# length is quoted to 80 bytes.
+expect "a clipboard write in a covariate" 1 \
+  'data.csv, line 3, column "age": "\x1B]52;c;aGk=\x07" is not a number' \
+  "${columns}1,1,a,50\n2,0,a,\x1b]52;c;aGk=\x07\n" "${named[@]}" --covariates age
+expect "a clear-screen in a group value" 1 \
+  'column "arm" of data.csv holds 3 values (\x1B[2J, a, b): choose the two groups to compare (--groups A,B)' \
+  "${columns}1,1,a,50\n2,0,b,60\n3,1,\x1b[2J,70\n" "${named[@]}"
+expect "a window title in an --at value" 3 \
+  '--at age=\x1B]0;t\x07: the value of "age", "\x1B]0;t\x07", is not a number within the range of 32-bit reals' \
+  "$two_groups" "${named[@]}" --covariates age --at $'age=\e]0;t\a'
+expect "a long value" 1 \
+  "data.csv, line 3, column \"age\": \"$(printf 'x%.0s' {1..80})…\" is not a number" \
+  "${columns}1,1,a,50\n2,0,a,$(printf 'x%.0s' {1..5000})\n" "${named[@]}" --covariates age
+expect "a long column name asked for" 1 \
+  "data.csv has no column \"$(printf 'y%.0s' {1..80})…\"; its columns are \"time\", \"status\", \"arm\", \"age\"" \
+  "$two_groups" --time "$(printf 'y%.0s' {1..3000})" --event status --group arm
+"$program" --bogus $'\e[2J' < /dev/null > out.txt 2> err.txt
+grep -q $'\e' err.txt && fail "an unknown option" "a control byte reached standard error: $(cat -v err.txt)"
+grep -qF '\x1B[2J' err.txt || fail "an unknown option" "the argument is not shown: $(cat -v err.txt)"
+[ "$(tail -n 1 err.txt)" = "Run with --help for more information." ] ||
+  fail "an unknown option" "the message lost its lines: $(cat -v err.txt)"
+
+# The report of a run names its groups from the data: no byte of it acts on
+# the terminal, and the table keeps its columns aligned.
+printf 'time,status,arm\n1,1,a\e[2J\n2,0,a\e[2J\n3,1,b\e]0;x\a\n4,1,b\e]0;x\a\n' > ctl.csv
+"$program" --data ctl.csv "${named[@]}" > out.txt 2> err.txt
+[ "$?" = 0 ] || fail "control bytes in a group" "the run failed: $(cat -v err.txt)"
+LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]' out.txt err.txt && fail "control bytes in a group" "$(cat -v out.txt)"
+grep -qF 'group 1 (arm = a\x1B[2J): 2 rows' out.txt || fail "control bytes in a group" "$(cat out.txt)"
+rm -f ctl.csv out.txt err.txt
+
+# A column whose name holds a comma is chosen in quotes, as CSV quotes it,
+# in --covariates and --at alike.
+printf 'time,status,arm,"age, years"\n1,1,a,50\n2,0,a,61\n3,1,a,55\n4,1,a,52\n1,1,b,70\n2,1,b,65\n3,0,b,60\n4,1,b,58\n' > comma.csv
+"$program" --data comma.csv "${named[@]}" --covariates '"age, years"' --at '"age, years=60"' \
+  > out.txt 2> err.txt
+status=$?
+[ "$status" = 0 ] || fail "a name with a comma" "status $status: $(cat err.txt)"
+grep -q '^age, years ' out.txt || fail "a name with a comma" "no coefficient row: $(cat out.txt)"
+grep -q '^age, years=60 ' out.txt || fail "a name with a comma" "no result row: $(cat out.txt)"
 
 exit "$failed"
