@@ -70,6 +70,8 @@ class NamedAnalysis {
     GroupFitSummary summary;
     std::optional<std::string> no_curve;
     std::optional<std::string> no_variance;
+    // For the warning of a covariate point outside its data.
+    intervals::CovariateSpread spread;
   };
 
   Group& one(int group) { return groups_[static_cast<std::size_t>(group - 1)]; }
@@ -78,7 +80,7 @@ class NamedAnalysis {
   void fit_group(dataset::GroupData& data, int group);
   void prepare_curve(int group, const std::vector<float>& zcov);
   intervals::CurveState curve_state(int group, float level, std::vector<std::string>& reasons);
-  Comparison compare_at(std::size_t set_index, float p);
+  Comparison compare_at(std::size_t set_index, float p, const std::vector<float>& zcov);
 
   int nef_ = 0;
   TieMethod ties_ = TieMethod::kBreslow;

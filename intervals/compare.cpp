@@ -189,6 +189,11 @@ PassFiguresOf<Real> compare(const GroupCurveOf<Real>& group1, const GroupCurveOf
   if (!failed) f.warnings = tail_warnings(group1.fit, group2.fit);
   for (std::size_t k = 0; k < curves.size(); ++k) {
     if (f.groups[k].state != CurveState::kFinished) continue;
+    const GroupCurveOf<Real>& curve = *curves[k];
+    if (options.data_warnings) {
+      append(f.warnings, data_warnings(static_cast<int>(k) + 1, curve.fit, f.groups[k].interval,
+                                       curve.spread, curve.at));
+    }
     append(f.warnings,
            percentile_time_warnings(static_cast<int>(k) + 1, curves[k]->fit, f.groups[k].interval));
   }

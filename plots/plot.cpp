@@ -548,8 +548,10 @@ std::vector<CaptionLine> caption_lines(const outputs::PassRecord& pass, const Pl
                                  "; 90% CI " + interval_text(in_single(shown.ci90));
   append(lines, wrap_words(difference));
   // Where the interval may be weak, one line each, before the reading note.
+  std::vector<std::string> names;
+  for (std::size_t k = 0; k < pass.covariates.size(); ++k) names.push_back(labels.covariate(k));
   for (const intervals::IntervalWarning& warning : pass.figures.warnings) {
-    append(lines, wrap_words("Warning: " + intervals::warning_text(warning) + "."));
+    append(lines, wrap_words("Warning: " + intervals::warning_text(warning, names) + "."));
   }
   append(lines, wrap_words(kReadingNote));
   if (any_open_bar(pass)) append(lines, wrap_words(kOpenBarNote));

@@ -4,6 +4,7 @@
 // use the same names; with several p the difference picture is drawn.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -98,6 +99,40 @@ TEST(NamedFiles, CarryTheGridsLimitsBesideTheExactOnesOnTheSteps) {
   for (const char* key : {"ci95", "ci90", "exact_ci95", "exact_ci90"}) {
     EXPECT_TRUE(doc["passes"][0][key]["lower"].is_number()) << key;
   }
+}
+
+// A covariate point beyond the data and one far from it by distance: the
+// result file gives each group's data warning with its figures, the
+// covariate named, as the report and the table do.
+TEST(NamedFiles, CarryTheDataWarningsWithTheirFigures) {
+  testing::TemporaryDirectory dir;
+  NamedOptions options = veteran_options(dir.path());
+  options.at = {"karno=100,age=60", "karno=20,age=35"};
+  options.p = {0.5};
+  options.plot.clear();
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(run_named(options, out, err, false), 0) << err.str();
+  const nlohmann::json doc = outputs::testing::document_of(testing::read_file(options.json));
+  ASSERT_EQ(doc["passes"].size(), 2u);
+  const nlohmann::json& beyond = doc["passes"][0]["warnings"];
+  ASSERT_EQ(beyond.size(), 2u);
+  for (int g = 0; g < 2; ++g) {
+    EXPECT_EQ(beyond[g]["kind"], "covariates_outside_data");
+    EXPECT_EQ(beyond[g]["group"], g + 1);
+    EXPECT_EQ(beyond[g]["covariate"], 1);
+    EXPECT_EQ(beyond[g]["value"], 100);
+  }
+  EXPECT_EQ(beyond[0]["range"], (nlohmann::json{20, 90}));
+  EXPECT_EQ(beyond[1]["range"], (nlohmann::json{10, 99}));
+  EXPECT_NE(beyond[0]["text"].get<std::string>().find("karno is 100"), std::string::npos);
+  const nlohmann::json& far = doc["passes"][1]["warnings"];
+  ASSERT_EQ(far.size(), 2u);
+  EXPECT_FALSE(far[0].contains("covariate"));
+  EXPECT_GT(far[0]["distance"].get<double>(), far[0]["distance_limit"].get<double>());
+  EXPECT_NEAR(far[0]["distance_limit"].get<double>(), std::sqrt(CHIIN(0.99, 2.0)), 1e-12);
+  EXPECT_NE(testing::read_file(options.table).find("covariates_outside_data:group1;covariates_outside_data:group2"),
+            std::string::npos);
 }
 
 // The data of the transcript case named-open-upper-limit: group 1's band

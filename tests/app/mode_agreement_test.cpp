@@ -194,7 +194,23 @@ json without_group2s_interval(const json& warnings) {
   return kept;
 }
 
-void expect_same_pass(const json& console, const json& named) {
+// The warnings of a named pass without the data warnings (a follow-up, ties
+// or a covariate point the group's data cannot support), which only the
+// named mode gives.
+json without_data_warnings(const json& warnings) {
+  json kept = json::array();
+  for (const json& w : warnings) {
+    const std::string kind = w.value("kind", "");
+    if (kind != "beyond_follow_up" && kind != "heavy_ties" && kind != "covariates_outside_data") {
+      kept.push_back(w);
+    }
+  }
+  return kept;
+}
+
+void expect_same_pass(const json& console, const json& named_pass) {
+  json named = named_pass;
+  named["warnings"] = without_data_warnings(named["warnings"]);
   ASSERT_TRUE(console.is_object());
   ASSERT_TRUE(named.is_object());
   EXPECT_EQ(console["outcome"], named["outcome"]);
