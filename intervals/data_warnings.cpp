@@ -24,14 +24,13 @@ std::vector<double> covariance(const curves::GroupMatrixOf<const Real>& rows, co
   const int nef = rows.covariates();
   const int n = rows.rows();
   std::vector<double> c(static_cast<std::size_t>(nef) * static_cast<std::size_t>(nef), 0.0);
-  std::vector<double> centred(static_cast<std::size_t>(n) * static_cast<std::size_t>(nef));
-  for (int k = 0; k < nef; ++k) {
-    for (int i = 0; i < n; ++i) centred[at(i, k, n)] = static_cast<double>(rows.covariate(i + 1, k + 1)) - mean[k];
-  }
+  // Centred as they are read, so that no copy of the rows is held.
   for (int j = 0; j < nef; ++j) {
+    const Vec1<const Real> xj = rows.covariate_values(j + 1);
     for (int k = 0; k <= j; ++k) {
+      const Vec1<const Real> xk = rows.covariate_values(k + 1);
       double sum = 0.0;
-      for (int i = 0; i < n; ++i) sum += centred[at(i, k, n)] * centred[at(i, j, n)];
+      for (int i = 1; i <= n; ++i) sum += (static_cast<double>(xk(i)) - mean[k]) * (static_cast<double>(xj(i)) - mean[j]);
       c[at(k, j, nef)] = sum / (n - 1);
     }
   }
