@@ -26,6 +26,7 @@ struct NamedCommandLine {
   std::string group_interval = "loglog";
   std::string difference_scale = "plain";
   std::string ties = "breslow";
+  std::string curves = "thinned";
 };
 
 // Adds the mode's options to `app`, in a group of their own, and the

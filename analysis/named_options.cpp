@@ -88,6 +88,10 @@ std::vector<CovariateSet> covariate_sets(const std::vector<std::string>& at,
   return sets;
 }
 
+std::vector<std::pair<std::string, std::string>> NamedOptions::single_files() const {
+  return {{"--table", table}, {"--fits", fits}, {"--report", report}};
+}
+
 void check_percentiles(const std::vector<double>& p) {
   // The analysis holds p in single precision: what counts is the value it
   // rounds to there.

@@ -1,11 +1,19 @@
-// The picture of one pass: both groups' adjusted survival curves as step
+// The picture of one pass: both groups' survival curves (adjusted at the
+// pass's covariates, or product-limit without covariates) as step
 // functions with their pointwise 95% bands and censoring marks, the level
 // 1 - p with the percentile times and their intervals on it, the numbers at
 // risk under the time axis, and a caption with the pass's figures, as an
-// SVG document.
+// SVG document. Every text is measured (plots/text_layout.h) and the page
+// is laid out around it: the left margin holds the longest name of the
+// numbers-at-risk table, the legend and the caption wrap, and the picture
+// grows downwards to hold them. A curve of many steps is drawn thinned
+// (plots/thinning.h): within one pixel of every step, with the steps at
+// the level 1 - p drawn exactly, and the censoring marks of one pixel
+// column merged into one mark whose <title> gives their count.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,11 +30,15 @@ using PlotArea = svg::Area;
 
 // What the picture calls things. An empty covariate name, or one beyond
 // the list, is shown as z1, z2, ...; an empty time unit gives the axis
-// label "Time" and a unit "months" gives "Time (months)".
+// label "Time" and a unit "months" gives "Time (months)". The times of the
+// caption are shown with `time_decimals` decimals, the precision of the
+// data's times (time_decimals_of); unset, the picture finds it from the
+// times of the pass.
 struct PlotLabels {
   std::array<std::string, 2> groups{{"Group 1", "Group 2"}};
   std::vector<std::string> covariates;
   std::string time_unit;
+  std::optional<int> time_decimals;
 
   std::string covariate(std::size_t index) const;  // 0-based
   std::string time_axis() const;
@@ -43,6 +55,16 @@ PlotArea plot_area();
 // The number of times in `ascending` that are at least t: the group's
 // count at risk just before t.
 int at_risk_count(const std::vector<float>& ascending, double t);
+
+// The decimals the times need to be written as they were read: 0 for whole
+// days, 4 for 2.3655; at most kMaxTimeDecimals. Non-finite times are left
+// out. O(n), stopping early at the most.
+constexpr int kMaxTimeDecimals = 6;
+int time_decimals_of(const std::vector<float>& times, int at_least = 0);
+
+// The covariate set as the titles name it: "karno = 60, age = 62", each
+// "=" between no-break spaces, each value in six significant digits.
+std::string covariate_set_text(const std::vector<float>& values, const PlotLabels& labels);
 
 using svg::xml_escape;
 

@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "report/numbers.h"
-#include "report/text_table.h"
 
 namespace coxpct::report {
 namespace {
@@ -23,9 +22,12 @@ HazardRatio hazard_ratio(double coef, double se) {
   return {std::exp(coef), std::exp(coef - kNormal975 * se), std::exp(coef + kNormal975 * se)};
 }
 
-std::vector<std::string> coefficient_table(const std::vector<Coefficient>& coefficients) {
-  const std::vector<TableColumn> columns{{"covariate", Align::kLeft}, {"coef"}, {"se(coef)"}, {"z"}, {"p"},
-                                         {"exp(coef)"}, {"lower 95%"}, {"upper 95%"}};
+std::vector<TableColumn> coefficient_columns() {
+  return {{"covariate", Align::kLeft}, {"coef"}, {"se(coef)"}, {"z"}, {"p"},
+          {"exp(coef)"}, {"lower 95%"}, {"upper 95%"}};
+}
+
+std::vector<TableRow> coefficient_cells(const std::vector<Coefficient>& coefficients) {
   std::vector<TableRow> rows;
   for (const Coefficient& c : coefficients) {
     // A coefficient without a test (its z not a number: aliased, or from a
@@ -35,7 +37,11 @@ std::vector<std::string> coefficient_table(const std::vector<Coefficient>& coeff
                     p_value(c.p), significant(hr.ratio, kDigits), significant(hr.lower, kDigits),
                     significant(hr.upper, kDigits)});
   }
-  return render_table(columns, rows);
+  return rows;
+}
+
+std::vector<std::string> coefficient_table(const std::vector<Coefficient>& coefficients) {
+  return render_table(coefficient_columns(), coefficient_cells(coefficients));
 }
 
 }  // namespace coxpct::report

@@ -178,8 +178,12 @@ json named_pass(const Case& c, const std::string& folder, std::string& refused) 
 
 // A group's figures as both modes write them; the named mode adds the
 // group's value.
+// A group's figures without what only the named line has: the group's
+// value and the account of its curve's points (the curves of these small
+// cases are kept whole).
 json group_figures(json group) {
-  if (group.is_object()) group.erase("value");
+  if (!group.is_object()) return group;
+  for (const char* key : {"value", "curve", "event_count", "percentile_neighbours"}) group.erase(key);
   return group;
 }
 
