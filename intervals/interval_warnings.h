@@ -115,10 +115,10 @@ using IntervalWarning = IntervalWarningOf<float>;
 
 // The sparse-tail rule, chosen from the coverage study: the level is crossed
 // at one of the last kTailEventTimes event times, or over one step that
-// drops the curve by more than kTailStepDrop. In the study it flagged 2% of
-// the passes, whose 95% intervals covered 0.82 of the time against 0.95 for
-// the rest; looser rules flag more passes that cover nearly as stated. The
-// drop is 0.2 in the real type of the curve.
+// drops the curve by more than kTailStepDrop. Under proportional hazards
+// it flags 10% of the passes, whose 95% intervals covered 0.79 of the time
+// against 0.95 for the rest; looser rules flag more passes that cover
+// nearly as stated. The drop is 0.2 in the real type of the curve.
 inline constexpr int kTailEventTimes = 2;
 template <class Real>
 inline constexpr Real kTailStepDrop = Real(0.2);
