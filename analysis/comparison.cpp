@@ -70,9 +70,15 @@ std::vector<float> in_single_precision(const std::vector<double>& values) {
 }  // namespace
 
 NamedAnalysis::NamedAnalysis(dataset::Dataset& data, intervals::ShownLimits limits,
-                             const Progress& progress)
-    : nef_(static_cast<int>(data.covariates.size())), covariate_names_(data.covariates) {
+                             const IntervalMethods& methods, const Progress& progress)
+    : nef_(static_cast<int>(data.covariates.size())),
+      ties_(methods.ties),
+      covariate_names_(data.covariates) {
   options_.shown = limits;
+  options_.inversion = methods.inversion;
+  options_.group_scale = methods.group_interval;
+  options_.difference_scale = methods.difference_scale;
+  options_.data_warnings = true;
   // The grid is searched whenever it can be, for the result file; with
   // --limits grid its limits are the ones shown.
   options_.search_grid = true;
@@ -171,7 +177,7 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
   GROUPFIT& g = named.fit;
   const curves::GroupMatrix x = data.matrix();
   try {
-    named.summary.warnings = run_capturing_messages([&] { curves::fit_group_quietly(g, x); });
+    named.summary.warnings = run_capturing_messages([&] { curves::fit_group_quietly(g, x, ties_); });
   } catch (const FitStopped& stopped) {
     throw FitStopped(who + ": the fit stopped: " + stopped.what(), stopped.exit_status());
   }
@@ -204,6 +210,7 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
                              "its risk sets overflow single precision (" + overflow_figures(g, true) +
                              "), so the variance of its curve cannot be computed" + ending);
   }
+  named.spread = intervals::covariate_spread(g.risk);
 }
 
 // The curve and its variance at the covariate set, shared by every p.
@@ -252,7 +259,7 @@ CurveState NamedAnalysis::curve_state(int group, float level, std::vector<std::s
   return CurveState::kFinished;
 }
 
-Comparison NamedAnalysis::compare_at(std::size_t set_index, float p) {
+Comparison NamedAnalysis::compare_at(std::size_t set_index, float p, const std::vector<float>& zcov) {
   Comparison c;
   c.set = set_index;
   c.p = p;
@@ -260,7 +267,12 @@ Comparison NamedAnalysis::compare_at(std::size_t set_index, float p) {
   std::vector<std::string> reasons;
   const CurveState state1 = curve_state(1, level, reasons);
   const CurveState state2 = curve_state(2, level, reasons);
-  c.figures = intervals::compare({one(1).fit, state1}, {one(2).fit, state2}, level, options_);
+  const auto curve = [&](int group, CurveState state) -> intervals::GroupCurve {
+    const bool covariates = adjusted() && !zcov.empty();
+    return {one(group).fit, state, covariates ? &one(group).spread : nullptr,
+            covariates ? zcov.data() : nullptr};
+  };
+  c.figures = intervals::compare(curve(1, state1), curve(2, state2), level, options_);
   c.reason = reasons.empty() ? interval_reason(c.figures) : joined(reasons);
   return c;
 }
@@ -272,7 +284,7 @@ std::vector<Comparison> NamedAnalysis::compare(std::size_t set_index, const Cova
   prepare_curve(2, zcov);
   std::vector<Comparison> results;
   for (const double asked : p) {
-    Comparison c = compare_at(set_index, f32(asked));
+    Comparison c = compare_at(set_index, f32(asked), zcov);
     if (records) {
       c.record = outputs::pass_record(++records_made_, one(1).fit, one(2).fit, c.figures, zcov,
                                       c.p, covariate_names_);

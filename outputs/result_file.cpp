@@ -162,7 +162,7 @@ Json exact_interval_object(const std::optional<intervals::Limits<double>>& inter
 
 // Each warning with what it concerns: the level of an interval warning, the
 // group of a tail warning, and the figures that set it off.
-Json warning_object(const intervals::IntervalWarning& warning) {
+Json warning_object(const intervals::IntervalWarning& warning, const std::vector<std::string>& covariate_names) {
   Json object = {{"kind", intervals::warning_key(warning.kind)}};
   if (warning.level != 0) object["level"] = warning.level;
   if (warning.group != 0) object["group"] = warning.group;
@@ -186,14 +186,33 @@ Json warning_object(const intervals::IntervalWarning& warning) {
     case intervals::WarningKind::kEstimateOutsideInterval:
       object["interval"] = intervals::interval_key(warning.interval);
       break;
+    case intervals::WarningKind::kBeyondFollowUp:
+      object["follow_up_share"] = json_double(warning.follow_up_share);
+      object["band_open"] = warning.band_open;
+      break;
+    case intervals::WarningKind::kHeavyTies:
+      object["tied_times"] = warning.tied_times;
+      object["event_times"] = warning.event_times;
+      break;
+    case intervals::WarningKind::kCovariatesOutsideData:
+      if (warning.covariate > 0) {
+        object["covariate"] = warning.covariate;
+        object["value"] = json_double(warning.value);
+        object["range"] = {json_double(warning.range_low), json_double(warning.range_high)};
+      } else {
+        object["distance"] = json_double(warning.distance);
+        object["distance_limit"] = json_double(warning.distance_limit);
+      }
+      break;
   }
-  object["text"] = intervals::warning_text(warning);
+  object["text"] = intervals::warning_text(warning, covariate_names);
   return object;
 }
 
-Json warning_list(const std::vector<intervals::IntervalWarning>& warnings) {
+Json warning_list(const std::vector<intervals::IntervalWarning>& warnings,
+                  const std::vector<std::string>& covariate_names) {
   Json list = Json::array();
-  for (const intervals::IntervalWarning& warning : warnings) list.push_back(warning_object(warning));
+  for (const intervals::IntervalWarning& warning : warnings) list.push_back(warning_object(warning, covariate_names));
   return list;
 }
 
@@ -230,7 +249,7 @@ Json pass_object(const PassRecord& pass, const NamedPass* named) {
   line["ci90"] = interval_object(f.grid.ci90);
   line["exact_ci95"] = exact_interval_object(f.exact.ci95);
   line["exact_ci90"] = exact_interval_object(f.exact.ci90);
-  line["warnings"] = warning_list(f.warnings);
+  line["warnings"] = warning_list(f.warnings, named != nullptr ? named->covariates : std::vector<std::string>());
   if (named != nullptr) line["note"] = named->note;
   return line;
 }

@@ -7,7 +7,9 @@
 // grid's and the exact limits, and the warnings, to the bit. The cases
 // include passes whose curve misses the level or cannot be computed,
 // empty intervals and grids too wide to search, with the grid's limits
-// shown and with the exact ones.
+// shown and with the exact ones. The named mode is asked for the console's
+// methods (console_methods: the steps on the plain scale); its own
+// defaults differ on purpose.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -163,6 +165,7 @@ json named_pass(const Case& c, const std::string& folder, std::string& refused) 
   options.at = {at};
   options.p = {std::stod(c.p)};
   options.limits = c.exact ? intervals::ShownLimits::kExact : intervals::ShownLimits::kGrid;
+  options.methods = console_methods();
   options.json = folder + "/named.json";
   std::ostringstream out;
   std::ostringstream err;
@@ -195,7 +198,23 @@ json without_group2s_interval(const json& warnings) {
   return kept;
 }
 
-void expect_same_pass(const json& console, const json& named) {
+// The warnings of a named pass without the data warnings (a follow-up, ties
+// or a covariate point the group's data cannot support), which only the
+// named mode gives.
+json without_data_warnings(const json& warnings) {
+  json kept = json::array();
+  for (const json& w : warnings) {
+    const std::string kind = w.value("kind", "");
+    if (kind != "beyond_follow_up" && kind != "heavy_ties" && kind != "covariates_outside_data") {
+      kept.push_back(w);
+    }
+  }
+  return kept;
+}
+
+void expect_same_pass(const json& console, const json& named_pass) {
+  json named = named_pass;
+  named["warnings"] = without_data_warnings(named["warnings"]);
   ASSERT_TRUE(console.is_object());
   ASSERT_TRUE(named.is_object());
   EXPECT_EQ(console["outcome"], named["outcome"]);
