@@ -79,9 +79,15 @@ std::string joined(const std::vector<std::string>& reasons) {
 }  // namespace
 
 NamedAnalysis::NamedAnalysis(dataset::Dataset& data, intervals::ShownLimits limits,
-                             const Progress& progress)
-    : nef_(static_cast<int>(data.covariates.size())), covariate_names_(data.covariates) {
+                             const IntervalMethods& methods, const Progress& progress)
+    : nef_(static_cast<int>(data.covariates.size())),
+      ties_(methods.ties),
+      covariate_names_(data.covariates) {
   options_.shown = limits;
+  options_.inversion = methods.inversion;
+  options_.group_scale = methods.group_interval;
+  options_.difference_scale = methods.difference_scale;
+  options_.data_warnings = true;
   // The grid is searched whenever it can be, for the result file; with
   // --limits grid its limits are the ones shown.
   options_.search_grid = true;
@@ -192,7 +198,7 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
     // The group's rows become its risk sets' rows: they are not read again
     // as the group's data.
     named.summary.warnings = run_capturing_messages(
-        [&] { curves::fit_group_quietly(g, std::move(data.x), data.nobs, nef_); });
+        [&] { curves::fit_group_quietly(g, std::move(data.x), data.nobs, nef_, ties_); });
   } catch (const FitStopped& stopped) {
     throw FitStopped(who + ": the fit stopped: " + stopped.what(), stopped.exit_status());
   }
@@ -223,6 +229,7 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
                              "its risk sets overflow double precision (" + overflow_figures(g, true) +
                              "), so the variance of its curve cannot be computed" + ending);
   }
+  named.spread = intervals::covariate_spread(g.risk);
 }
 
 // The curve and its variance at the covariate set, shared by every p.
@@ -271,7 +278,7 @@ CurveState NamedAnalysis::curve_state(int group, double level, std::vector<std::
   return CurveState::kFinished;
 }
 
-Comparison NamedAnalysis::compare_at(std::size_t set_index, double p) {
+Comparison NamedAnalysis::compare_at(std::size_t set_index, double p, const std::vector<double>& zcov) {
   Comparison c;
   c.set = set_index;
   c.p = p;
@@ -279,7 +286,12 @@ Comparison NamedAnalysis::compare_at(std::size_t set_index, double p) {
   std::vector<std::string> reasons;
   const CurveState state1 = curve_state(1, level, reasons);
   const CurveState state2 = curve_state(2, level, reasons);
-  c.figures = intervals::compare({one(1).fit, state1}, {one(2).fit, state2}, level, options_);
+  const auto curve = [&](int group, CurveState state) -> intervals::GroupCurveOf<double> {
+    const bool covariates = adjusted() && !zcov.empty();
+    return {one(group).fit, state, covariates ? &one(group).spread : nullptr,
+            covariates ? zcov.data() : nullptr};
+  };
+  c.figures = intervals::compare(curve(1, state1), curve(2, state2), level, options_);
   if (c.figures.beyond_range) reasons.push_back(unrepresentable_reason(c.figures, *c.figures.beyond_range));
   c.reason = reasons.empty() ? interval_reason(c.figures) : joined(reasons);
   return c;
@@ -292,7 +304,7 @@ std::vector<Comparison> NamedAnalysis::compare(std::size_t set_index, const Cova
   prepare_curve(2, zcov);
   std::vector<Comparison> results;
   for (const double asked : p) {
-    Comparison c = compare_at(set_index, asked);
+    Comparison c = compare_at(set_index, asked, zcov);
     if (records) {
       c.record = outputs::pass_record(++records_made_, one(1).fit, one(2).fit, c.figures, zcov,
                                       c.p, covariate_names_);

@@ -54,6 +54,7 @@ class NamedAnalysis {
   // `progress`, when given, hears of each fit before it starts.
   using Progress = std::function<void(const std::string&)>;
   NamedAnalysis(dataset::Dataset& data, intervals::ShownLimits limits,
+                const IntervalMethods& methods = IntervalMethods(),
                 const Progress& progress = Progress());
 
   bool adjusted() const { return nef_ > 0; }
@@ -75,6 +76,8 @@ class NamedAnalysis {
     GroupFitSummary summary;
     std::optional<std::string> no_curve;
     std::optional<std::string> no_variance;
+    // For the warning of a covariate point outside its data.
+    intervals::CovariateSpread spread;
   };
 
   Group& one(int group) { return groups_[static_cast<std::size_t>(group - 1)]; }
@@ -83,9 +86,10 @@ class NamedAnalysis {
   void fit_group(dataset::GroupData& data, int group);
   void prepare_curve(int group, const std::vector<double>& zcov);
   intervals::CurveState curve_state(int group, double level, std::vector<std::string>& reasons);
-  Comparison compare_at(std::size_t set_index, double p);
+  Comparison compare_at(std::size_t set_index, double p, const std::vector<double>& zcov);
 
   int nef_ = 0;
+  TieMethod ties_ = TieMethod::kBreslow;
   std::vector<std::string> covariate_names_;
   intervals::CompareOptionsOf<double> options_;
   std::array<Group, 2> groups_;

@@ -88,7 +88,8 @@ void withdraw_tests(GroupModelOf<Real>& fit) {
 // iprint: kSummaryReport prints the fit's report (the console's fit
 // only), kNoReport nothing but what the error layer says.
 template <class Real>
-void fit_model(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& group, int iprint) {
+void fit_model(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& group, int iprint,
+               TieMethod ties = TieMethod::kBreslow) {
   using Settings = FitSettings<Real>;
   const int nef = group.covariates();
   const ColMajor<Real>& x = group.matrix();
@@ -99,14 +100,23 @@ void fit_model(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& group, int iprint
   const Vec1<int> effect_column = vec1(indef);
   for (int k = 1; k <= nef; ++k) effect_column(k) = GroupMatrix::covariate_column(k);
   FitScratch<Real> scratch(n, nef);
-  PHGLM(n, x.cols(), x.data(), x.ld(), Settings::kTimeColumn, Settings::kNoFrequencies,
-        Settings::kNoOffset, Settings::kCensoringColumn, Settings::kOneStratum,
-        Settings::kMaxIterations, Settings::kTolerance, Settings::kSeparationRatio,
-        Settings::kNoClassVariables, scratch.indcl, nef, nvef.data(), indef.data(),
-        Settings::kOwnStartingValues, Settings::kTiesShareRiskSet, iprint,
-        Settings::kClassValueCapacity, scratch.nclval, scratch.clval.data(), scratch.ncoef,
-        g.fit.COEF.data(), nef, scratch.aloglk, g.fit.COV.data(), nef, g.fit.CMEAN.data(),
-        scratch.case_stats.data(), n, scratch.step.data(), scratch.istnum.data(), scratch.nmiss);
+  // Breslow's ties through the entry of the tie number, as the console fits;
+  // Efron's through the one that names it.
+  const auto fit = [&](auto tie_method) {
+    PHGLM(n, x.cols(), x.data(), x.ld(), Settings::kTimeColumn, Settings::kNoFrequencies,
+          Settings::kNoOffset, Settings::kCensoringColumn, Settings::kOneStratum,
+          Settings::kMaxIterations, Settings::kTolerance, Settings::kSeparationRatio,
+          Settings::kNoClassVariables, scratch.indcl, nef, nvef.data(), indef.data(),
+          Settings::kOwnStartingValues, tie_method, iprint, Settings::kClassValueCapacity,
+          scratch.nclval, scratch.clval.data(), scratch.ncoef, g.fit.COEF.data(), nef,
+          scratch.aloglk, g.fit.COV.data(), nef, g.fit.CMEAN.data(), scratch.case_stats.data(),
+          n, scratch.step.data(), scratch.istnum.data(), scratch.nmiss);
+  };
+  if (ties == TieMethod::kEfron) {
+    fit(TieMethod::kEfron);
+  } else {
+    fit(Settings::kTiesShareRiskSet);
+  }
   g.fit.ALOGLK = scratch.aloglk;
   g.fit.converged = !fit_stopped_short();
   if (!g.fit.converged) withdraw_tests(g.fit);
@@ -235,10 +245,12 @@ void collect_rows(GroupFitOf<Real>& g, const GroupMatrixOf<const Real>& group,
 
 // The steps of fit_group_quietly, x's storage given or not.
 template <class Real>
-void fit_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x, std::vector<Real>* storage) {
+void fit_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x, TieMethod ties,
+                 std::vector<Real>* storage) {
   SORT(x.rows(), x.matrix().cols(), x.matrix().data());
-  if (x.covariates() > 0) {
-    fit_model(g, x, FitSettings<Real>::kNoReport);
+  const bool model = x.covariates() > 0;
+  if (model) {
+    fit_model(g, x, FitSettings<Real>::kNoReport, ties);
   } else {
     // No model: every linear predictor is 0, and the fit's figures are
     // those of an empty model.
@@ -250,6 +262,9 @@ void fit_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x, std::vector<
   form_linear_predictors(g, x, g.fit.CMEAN.data());
   collect_rows<Real>(g, x, storage);
   tabulate_event_times(g);
+  // Without a model the curve is the product-limit estimate, whatever the
+  // tie method.
+  if (model && ties == TieMethod::kEfron) tabulate_efron_terms(g);
   compute_hazard(g);
 }
 
@@ -283,6 +298,18 @@ void tabulate_event_times(GroupFitOf<Real>& g) {
 }
 
 template <class Real>
+void tabulate_efron_terms(GroupFitOf<Real>& g) {
+  RiskSetsOf<Real>& r = g.risk;
+  const auto rows = static_cast<std::size_t>(r.NR);
+  r.EHAZ.assign(rows, Real(0));
+  r.EHVAR.assign(rows, Real(0));
+  r.EZB.assign(rows * static_cast<std::size_t>(r.NEF), Real(0));
+  if (r.NR < 1) return;
+  efron_increments(r.NE, r.NR, r.NEF, r.NCOL, r.XR.data(), r.UE.data(), r.WR.data(), nullptr,
+                   r.EHAZ.data(), r.EHVAR.data(), r.EZB.data());
+}
+
+template <class Real>
 bool coefficients_are_numbers(const GroupFitOf<Real>& g) {
   const Vec1<const Real> beta = g.fit.beta();
   return std::none_of(beta.begin(), beta.end(), [](Real b) { return std::isnan(b); });
@@ -313,7 +340,7 @@ void estimate_risk_set_means(GroupFitOf<Real>& g) {
 
 template <class Real>
 bool risk_set_means_are_representable(const GroupFitOf<Real>& g) {
-  const ColMajor<const Real> zb = g.risk.zb();
+  const ColMajor<const Real> zb = g.risk.gradient_means();
   for (int k = 1; k <= zb.cols(); ++k) {
     for (int i = 1; i <= zb.rows(); ++i) {
       if (!std::isfinite(zb(i, k))) return false;
@@ -332,19 +359,21 @@ void fit_group(GROUPFIT& g, const GroupMatrix& x, const std::vector<float>& zcov
 }
 
 template <class Real>
-void fit_group_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x) {
-  fit_quietly(g, x, static_cast<std::vector<Real>*>(nullptr));
+void fit_group_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x, TieMethod ties) {
+  fit_quietly(g, x, ties, static_cast<std::vector<Real>*>(nullptr));
 }
 
 template <class Real>
-void fit_group_quietly(GroupFitOf<Real>& g, std::vector<Real>&& rows, int nobs, int covariates) {
+void fit_group_quietly(GroupFitOf<Real>& g, std::vector<Real>&& rows, int nobs, int covariates,
+                       TieMethod ties) {
   std::vector<Real> storage = std::move(rows);
-  fit_quietly(g, GroupMatrixOf<Real>{storage.data(), nobs, covariates}, &storage);
+  fit_quietly(g, GroupMatrixOf<Real>{storage.data(), nobs, covariates}, ties, &storage);
 }
 
 #define COXPCT_PIPELINE_INSTANCE(Real)                                                            \
-  template void fit_group_quietly(GroupFitOf<Real>&, const GroupMatrixOf<Real>&);                 \
-  template void fit_group_quietly(GroupFitOf<Real>&, std::vector<Real>&&, int, int);              \
+  template void fit_group_quietly(GroupFitOf<Real>&, const GroupMatrixOf<Real>&, TieMethod);      \
+  template void fit_group_quietly(GroupFitOf<Real>&, std::vector<Real>&&, int, int, TieMethod);   \
+  template void tabulate_efron_terms(GroupFitOf<Real>&);                                          \
   template Real centred_linear_predictor(const GroupModelOf<Real>&, const Real*);                 \
   template void form_linear_predictors<Real>(GroupFitOf<Real>&, const GroupMatrixOf<const Real>&, \
                                              const Real*);                                        \

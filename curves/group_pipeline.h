@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "cox/phglm.h"
 #include "curves/group_matrix.h"
 #include "curves/groupfit.h"
 #include "numeric/matrix_view.h"
@@ -30,9 +31,12 @@ void fit_group(GROUPFIT& g, const GroupMatrix& x, const std::vector<float>& zcov
 // is fitted: every W is 0, the log-likelihood NaN, and the curve is then
 // the product-limit estimate of the group. The fit stops at a relative
 // change in the log-likelihood of 1e-6 in single precision and 1e-12 in
-// double.
+// double. With Efron's ties the model is fitted by Efron's partial
+// likelihood and the curve and its variance take Efron's terms
+// (tabulate_efron_terms), as R's survfit does for such a fit.
 template <class Real>
-void fit_group_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x);
+void fit_group_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x,
+                       TieMethod ties = TieMethod::kBreslow);
 
 // The same on a group matrix whose storage the caller gives up: `rows`
 // holds x of nobs rows and `covariates` covariates, column-major, and is
@@ -42,7 +46,8 @@ void fit_group_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x);
 // W become WR, g.fit.W empty afterwards): at 10^6 rows of twelve
 // covariates in double that is 120 MB neither copied nor held twice.
 template <class Real>
-void fit_group_quietly(GroupFitOf<Real>& g, std::vector<Real>&& rows, int nobs, int covariates);
+void fit_group_quietly(GroupFitOf<Real>& g, std::vector<Real>&& rows, int nobs, int covariates,
+                       TieMethod ties = TieMethod::kBreslow);
 
 // XB at zcov(1..NEF), centred at the group's covariate means CMEAN, each
 // partial sum stored in the real type in the order of the covariates.
@@ -62,6 +67,13 @@ void form_linear_predictors(GroupFitOf<Real>& g, const GroupMatrixOf<const NonDe
 // their order in x.
 template <class Real>
 void collect_risk_set_rows(GroupFitOf<Real>& g, const GroupMatrixOf<const NonDeduced<Real>>& x);
+
+// Efron's hazard increments, the increments of its variance term and the
+// covariate means of its gradient term at the event times
+// (efron_increments), for a fit with Efron's ties: compute_hazard and the
+// curve's variance then take them in the place of Breslow's.
+template <class Real>
+void tabulate_efron_terms(GroupFitOf<Real>& g);
 
 // RANK, YDCOM and COMB on the risk-set rows.
 template <class Real>

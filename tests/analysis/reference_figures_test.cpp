@@ -1,17 +1,21 @@
 // The named-column mode against R's survival package, on the models of
 // tests/reference that the mode fits today (numeric covariates, one
-// stratum, no weights, Breslow's ties, one censoring and one event code,
-// two groups): the fits, the hazard increments, the curves and their
-// variances, the percentile times, each group's interval and the exact
-// limits of the difference, all as R computed them once
-// (tests/reference/make-figures.R). Four of the models are real data sets
-// of the kind the survival package ships (veteran, lung, gbsg, nwtco), the
-// rest fixtures that show one thing each.
+// stratum, no weights, one censoring and one event code, two groups), with
+// Breslow's ties and with Efron's (coxph's ties = "efron", and survfit's
+// terms of such a fit in the curve and its variance): the fits, the hazard
+// increments, the curves and their variances, the percentile times, each
+// group's interval and the exact limits of the difference, all as R
+// computed them once (tests/reference/make-figures.R), by the console's
+// inversion (the steps on the plain scale), which the figures follow.
+// Four of the models are real data sets of the kind the survival package
+// ships (veteran, lung, gbsg, nwtco), the rest fixtures that show one
+// thing each.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -101,17 +105,30 @@ double relative_error(double actual, double expected) {
   return std::fabs(actual - expected) / std::max(std::fabs(expected), 1e-300);
 }
 
-class AgainstR : public ::testing::TestWithParam<const char*> {
+// A model of the figures with the ties it is fitted with.
+struct ModelAndTies {
+  const char* model;
+  const char* ties;  // "breslow" or "efron", as the figures name them
+};
+
+std::ostream& operator<<(std::ostream& out, const ModelAndTies& m) {
+  return out << m.model << " " << m.ties;
+}
+
+class AgainstR : public ::testing::TestWithParam<ModelAndTies> {
  protected:
   void SetUp() override {
-    model_ = coxpct::testing::reference_model(GetParam());
+    model_ = coxpct::testing::reference_model(GetParam().model);
+    ties_ = GetParam().ties;
     data_ = dataset::read_dataset(coxpct::testing::reference_data_path(model_.data),
                                   read_options(model_));
-    analysis_ = std::make_unique<NamedAnalysis>(data_, intervals::ShownLimits::kExact);
+    IntervalMethods methods = console_methods();
+    methods.ties = ties_ == "efron" ? TieMethod::kEfron : TieMethod::kBreslow;
+    analysis_ = std::make_unique<NamedAnalysis>(data_, intervals::ShownLimits::kExact, methods);
   }
 
   FigureTable::Filter of_group(int g) const {
-    return {{"model", model_.id}, {"ties", "breslow"}, {"group", model_.groups.at(g - 1)}};
+    return {{"model", model_.id}, {"ties", ties_}, {"group", model_.groups.at(g - 1)}};
   }
 
   double fit_quantity(int g, const std::string& quantity) const {
@@ -146,6 +163,7 @@ class AgainstR : public ::testing::TestWithParam<const char*> {
                          const std::string& where) const;
 
   ReferenceModel model_;
+  std::string ties_;
   dataset::Dataset data_;
   std::unique_ptr<NamedAnalysis> analysis_;
 };
@@ -182,7 +200,7 @@ TEST_P(AgainstR, RowsEventsAndFitsAreCoxphs) {
 // R writes the increments and their running sum, the Breslow cumulative
 // hazard, at regressors 0; the mode's are at its centre, the group's
 // covariate means, which multiplies them by exp(beta . mean).
-TEST_P(AgainstR, HazardIncrementsAreBreslows) {
+TEST_P(AgainstR, HazardIncrementsAreRs) {
   const FigureTable& hazard = figures().hazard;
   const FigureTable& coefficients = figures().coefficients;
   for (int g = 1; g <= 2; ++g) {
@@ -264,7 +282,7 @@ void AgainstR::expect_difference(const Comparison& c, const std::string& point,
                                  const std::string& where) const {
   const FigureTable& differences = figures().differences;
   const FigureTable::Row r = differences.row({{"model", model_.id},
-                                              {"ties", "breslow"},
+                                              {"ties", ties_},
                                               {"point", point},
                                               {"p", p_text(c.p)},
                                               {"first", model_.groups[0]},
@@ -297,10 +315,25 @@ TEST_P(AgainstR, CurvesTimesAndIntervalsFollowRsHazard) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, AgainstR,
-                         ::testing::Values("veteran", "veteran_months", "veteran_km", "lung",
-                                           "gbsg_numeric", "nwtco_numeric", "hand", "ties",
-                                           "factor_indicators", "strata_none"));
+// Efron's ties for every model with covariates (a model without them has
+// the product-limit curve, whatever the ties).
+INSTANTIATE_TEST_SUITE_P(
+    Models, AgainstR,
+    ::testing::Values(ModelAndTies{"veteran", "breslow"}, ModelAndTies{"veteran", "efron"},
+                      ModelAndTies{"veteran_months", "breslow"},
+                      ModelAndTies{"veteran_months", "efron"},
+                      ModelAndTies{"veteran_km", "breslow"}, ModelAndTies{"lung", "breslow"},
+                      ModelAndTies{"lung", "efron"}, ModelAndTies{"gbsg_numeric", "breslow"},
+                      ModelAndTies{"gbsg_numeric", "efron"},
+                      ModelAndTies{"nwtco_numeric", "breslow"},
+                      ModelAndTies{"nwtco_numeric", "efron"}, ModelAndTies{"hand", "breslow"},
+                      ModelAndTies{"hand", "efron"}, ModelAndTies{"ties", "breslow"},
+                      ModelAndTies{"ties", "efron"}, ModelAndTies{"factor_indicators", "breslow"},
+                      ModelAndTies{"factor_indicators", "efron"},
+                      ModelAndTies{"strata_none", "breslow"}, ModelAndTies{"strata_none", "efron"}),
+    [](const ::testing::TestParamInfo<ModelAndTies>& info) {
+      return std::string(info.param.model) + "_" + info.param.ties;
+    });
 
 }  // namespace
 }  // namespace coxpct::analysis

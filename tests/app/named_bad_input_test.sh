@@ -99,6 +99,19 @@ expect "p that is not a number" 3 '--p: "half" is not a number' \
   "$two_groups" "${named[@]}" --p half
 expect "an unknown kind of limits" 3 '--limits "foo": the limits are exact or grid' \
   "$two_groups" "${named[@]}" --limits foo
+expect "an unknown inversion" 3 '--inversion "linear": the inversions are interpolated or steps' \
+  "$two_groups" "${named[@]}" --inversion linear
+expect "the grid with the interpolated inversion" 3 \
+  '--limits grid samples the test on the curves'"'"' steps; it cannot be given with --inversion interpolated' \
+  "$two_groups" "${named[@]}" --limits grid --inversion interpolated
+expect "an unknown scale of a group's interval" 3 \
+  '--group-interval "log": the scales are loglog, plain or logit' \
+  "$two_groups" "${named[@]}" --group-interval log
+expect "a scale the difference does not take" 3 \
+  '--difference-scale "logit": the scales are plain or loglog' \
+  "$two_groups" "${named[@]}" --difference-scale logit
+expect "an unknown tie method" 3 '--ties "exact": the tie methods are breslow or efron' \
+  "$two_groups" "${named[@]}" --ties exact
 expect "an unknown separator" 3 '--sep "|": the separator is comma, semicolon or tab' \
   "$two_groups" "${named[@]}" --sep '|'
 expect "one group value" 3 '--groups takes two values separated by a comma, not "a"' \
