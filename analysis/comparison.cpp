@@ -13,26 +13,25 @@
 #include "dataset/data_error.h"
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
-#include "numeric/single.h"
 #include "report/numbers.h"
 
 namespace coxpct::analysis {
 namespace {
 
-using curves::GROUPFIT;
+using GroupFit = curves::GroupFitOf<double>;
 using intervals::CurveState;
 using intervals::Outcome;
-using intervals::PassFigures;
+using PassFigures = intervals::PassFiguresOf<double>;
 
 std::string group_name(int group) { return "group " + std::to_string(group); }
 
 std::string figure(double value) { return report::significant(value, 3); }
 
 // Why a curve does not reach the level, in the words of the report.
-std::string out_of_range_reason(const GROUPFIT& g, int group, float level) {
+std::string out_of_range_reason(const GroupFit& g, int group, double level) {
   const int ne = g.risk.NE;
   if (ne < 1) return group_name(group) + " has no events";
-  const OffsetVec<const float> surv = g.curve.surv();
+  const OffsetVec<const double> surv = g.curve.surv();
   if (surv(ne) > level) {
     return group_name(group) + "'s curve stays above " + figure(level) + "; its lowest value is " +
            figure(surv(ne));
@@ -55,16 +54,26 @@ std::string interval_reason(const PassFigures& f) {
          (f.shown_limits().ci95 ? "90%" : "95%") + " level";
 }
 
+// Why a figure the report would print is not there: it lies beyond the
+// range of double, where only event times of both signs near the largest
+// double can take a time or the difference.
+std::string unrepresentable_reason(const PassFigures& f, const intervals::Unrepresentable& what) {
+  const std::string beyond = " lies beyond the range of double precision (about 1.8e308); "
+                             "rescale the times";
+  if (what.group != 0) return group_name(what.group) + "'s percentile time" + beyond;
+  if (!what.limit) {
+    const double second = *f.group(2).time;
+    const std::string subtracted = second < 0 ? "(" + figure(second) + ")" : figure(second);
+    return "the difference of the percentile times, " + figure(*f.group(1).time) + " - " +
+           subtracted + "," + beyond;
+  }
+  return "a limit of the difference of the percentile times" + beyond;
+}
+
 std::string joined(const std::vector<std::string>& reasons) {
   std::string text;
   for (const std::string& reason : reasons) text += (text.empty() ? "" : "; ") + reason;
   return text;
-}
-
-std::vector<float> in_single_precision(const std::vector<double>& values) {
-  std::vector<float> out;
-  for (const double v : values) out.push_back(f32(v));
-  return out;
 }
 
 }  // namespace
@@ -82,8 +91,8 @@ NamedAnalysis::NamedAnalysis(dataset::Dataset& data, intervals::ShownLimits limi
   // The grid is searched whenever it can be, for the result file; with
   // --limits grid its limits are the ones shown.
   options_.search_grid = true;
-  options_.chi95 = CHIIN(0.95f, 1.0f);
-  options_.chi90 = CHIIN(0.90f, 1.0f);
+  options_.chi95 = CHIIN(0.95, 1.0);
+  options_.chi90 = CHIIN(0.90, 1.0);
   for (int g = 1; g <= 2; ++g) {
     one(g).summary.label = data.group_column + " = " + data.groups[static_cast<std::size_t>(g - 1)].counts.value;
   }
@@ -141,8 +150,8 @@ void say_it_did_not_converge(std::vector<std::string>& messages) {
 
 // The largest of the finite values, or of their magnitudes: what the
 // overflow messages name.
-float largest_of(const float* values, int n, bool magnitude) {
-  float largest = magnitude ? 0.0f : -std::numeric_limits<float>::max();
+double largest_of(const double* values, int n, bool magnitude) {
+  double largest = magnitude ? 0.0 : -std::numeric_limits<double>::max();
   for (int i = 0; i < n; ++i) {
     if (std::isfinite(values[i])) largest = std::max(largest, magnitude ? std::fabs(values[i]) : values[i]);
   }
@@ -150,16 +159,16 @@ float largest_of(const float* values, int n, bool magnitude) {
 }
 
 // What made the sums over the risk sets overflow, in figures: the largest
-// linear predictor (exp of it overflows single precision beyond 88.7) and
+// linear predictor (exp of it overflows double precision beyond 709.8) and
 // the coefficients it comes from, and, for the sums weighted by the
 // covariates, the covariates' own size.
-std::string overflow_figures(const GROUPFIT& g, bool sums_of_covariates) {
+std::string overflow_figures(const GroupFit& g, bool sums_of_covariates) {
   std::string figures = "the largest linear predictor is " + figure(largest_of(g.risk.WR.data(), g.risk.NR, false)) +
                         ", from coefficients up to " + figure(largest_of(g.fit.COEF.data(), g.fit.NEF, true)) +
                         " in size";
   if (sums_of_covariates) {
-    const curves::ConstGroupMatrix rows = g.risk.rows();
-    float x = 0.0f;
+    const curves::GroupMatrixOf<const double> rows = g.risk.rows();
+    double x = 0.0;
     for (int k = 1; k <= rows.covariates(); ++k) {
       x = std::max(x, largest_of(rows.covariate_values(k).data(), rows.rows(), true));
     }
@@ -168,22 +177,31 @@ std::string overflow_figures(const GROUPFIT& g, bool sums_of_covariates) {
   return figures;
 }
 
+// The log-likelihood and the covariate means of an adjusted fit, which
+// the curve is centred at: a covariate whose sums overflow leaves them
+// NaN or infinite though its coefficient, held at zero, is a number.
+bool fit_figures_are_numbers(const GroupFit& g, bool adjusted) {
+  if (!adjusted) return true;
+  const Vec1<const double> mean = g.fit.cmean();
+  return std::isfinite(g.fit.ALOGLK) &&
+         std::all_of(mean.begin(), mean.end(), [](double m) { return std::isfinite(m); });
+}
+
 }  // namespace
 
 void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
   Group& named = one(group);
   const std::string who = group_name(group) + " (" + named.summary.label + ")";
   if (data.nobs < 1) throw dataset::DataError(who + " has no usable rows");
-  GROUPFIT& g = named.fit;
-  const curves::GroupMatrix x = data.matrix();
+  GroupFit& g = named.fit;
   try {
-    named.summary.warnings = run_capturing_messages([&] { curves::fit_group_quietly(g, x, ties_); });
+    // The group's rows become its risk sets' rows: they are not read again
+    // as the group's data.
+    named.summary.warnings = run_capturing_messages(
+        [&] { curves::fit_group_quietly(g, std::move(data.x), data.nobs, nef_, ties_); });
   } catch (const FitStopped& stopped) {
     throw FitStopped(who + ": the fit stopped: " + stopped.what(), stopped.exit_status());
   }
-  // The risk sets hold the rows they use, in time order; the group's own
-  // matrix is not read again, and its memory goes to the next fit.
-  std::vector<float>().swap(data.x);
   std::vector<std::string>& said = named.summary.warnings;
   if (!g.fit.converged) say_it_did_not_converge(said);
   // What the fit said is often the reason (a coefficient that may be
@@ -193,36 +211,38 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
   for (const std::string& warning : said) the_fit_said += " " + warning;
   const std::string ending = (g.fit.converged ? "; check its covariates" : std::string()) +
                              (the_fit_said.empty() ? std::string() : ". The fit said:" + the_fit_said);
-  if (!curves::coefficients_are_numbers(g)) {
-    throw dataset::DataError(who + ": the fit's coefficients are not numbers (the relative risks "
-                             "exp(linear predictor) overflowed single precision within its "
-                             "iterations), so no survival curve can be computed" + ending);
+  if (!curves::coefficients_are_numbers(g) || !fit_figures_are_numbers(g, adjusted())) {
+    throw dataset::DataError(who + ": the fit's figures are not numbers (the relative risks "
+                             "exp(linear predictor), or the covariates' sums, overflowed double "
+                             "precision within its iterations), so no survival curve can be "
+                             "computed" + ending);
   }
   if (!curves::risk_set_sums_are_representable(g)) {
     throw dataset::DataError(who + ": the sums of the relative risks exp(linear predictor) over its "
-                             "risk sets overflow single precision (" + overflow_figures(g, false) +
+                             "risk sets overflow double precision (" + overflow_figures(g, false) +
                              "), so no survival curve can be computed" + ending);
   }
   if (!adjusted()) return;
   curves::estimate_risk_set_means(g);
   if (!curves::risk_set_means_are_representable(g)) {
     throw dataset::DataError(who + ": the sums of its covariates weighted by the relative risks over "
-                             "its risk sets overflow single precision (" + overflow_figures(g, true) +
+                             "its risk sets overflow double precision (" + overflow_figures(g, true) +
                              "), so the variance of its curve cannot be computed" + ending);
   }
   named.spread = intervals::covariate_spread(g.risk);
 }
 
 // The curve and its variance at the covariate set, shared by every p.
-void NamedAnalysis::prepare_curve(int group, const std::vector<float>& zcov) {
+void NamedAnalysis::prepare_curve(int group, const std::vector<double>& zcov) {
   Group& named = one(group);
-  GROUPFIT& g = named.fit;
+  GroupFit& g = named.fit;
   named.no_curve.reset();
   named.no_variance.reset();
-  g.fit.XB = adjusted() ? curves::centred_linear_predictor(g.fit, zcov.data()) : 0.0f;
+  g.fit.XB = adjusted() ? curves::centred_linear_predictor(g.fit, zcov.data()) : 0.0;
   if (!curves::relative_risk_is_representable(g)) {
     named.no_curve = group_name(group) + "'s curve cannot be computed: the covariate values lie "
-                     "too far from its data for single precision";
+                     "so far from its data that the relative risk there, exp(" +
+                     figure(g.fit.XB) + "), is beyond the range of double precision";
     return;
   }
   curves::compute_survival_curve(g);
@@ -233,15 +253,14 @@ void NamedAnalysis::prepare_curve(int group, const std::vector<float>& zcov) {
   }
   if (!curves::curve_variance_is_representable(g)) {
     named.no_variance = "the variance of " + group_name(group) +
-                        "'s curve cannot be represented in single precision at these covariate "
-                        "values";
+                        "'s curve overflows double precision at these covariate values";
   }
 }
 
 // How far the group's curve gets at the level, as a console pass would
 // find it, with its percentile time when it gets there; why not is added
 // to `reasons`.
-CurveState NamedAnalysis::curve_state(int group, float level, std::vector<std::string>& reasons) {
+CurveState NamedAnalysis::curve_state(int group, double level, std::vector<std::string>& reasons) {
   Group& named = one(group);
   if (named.no_curve) {
     reasons.push_back(*named.no_curve);
@@ -259,32 +278,33 @@ CurveState NamedAnalysis::curve_state(int group, float level, std::vector<std::s
   return CurveState::kFinished;
 }
 
-Comparison NamedAnalysis::compare_at(std::size_t set_index, float p, const std::vector<float>& zcov) {
+Comparison NamedAnalysis::compare_at(std::size_t set_index, double p, const std::vector<double>& zcov) {
   Comparison c;
   c.set = set_index;
   c.p = p;
-  const float level = curves::survival_level(p);
+  const double level = curves::survival_level(p);
   std::vector<std::string> reasons;
   const CurveState state1 = curve_state(1, level, reasons);
   const CurveState state2 = curve_state(2, level, reasons);
-  const auto curve = [&](int group, CurveState state) -> intervals::GroupCurve {
+  const auto curve = [&](int group, CurveState state) -> intervals::GroupCurveOf<double> {
     const bool covariates = adjusted() && !zcov.empty();
     return {one(group).fit, state, covariates ? &one(group).spread : nullptr,
             covariates ? zcov.data() : nullptr};
   };
   c.figures = intervals::compare(curve(1, state1), curve(2, state2), level, options_);
+  if (c.figures.beyond_range) reasons.push_back(unrepresentable_reason(c.figures, *c.figures.beyond_range));
   c.reason = reasons.empty() ? interval_reason(c.figures) : joined(reasons);
   return c;
 }
 
 std::vector<Comparison> NamedAnalysis::compare(std::size_t set_index, const CovariateSet& set,
                                                const std::vector<double>& p, bool records) {
-  const std::vector<float> zcov = in_single_precision(set.values);
+  const std::vector<double>& zcov = set.values;
   prepare_curve(1, zcov);
   prepare_curve(2, zcov);
   std::vector<Comparison> results;
   for (const double asked : p) {
-    Comparison c = compare_at(set_index, f32(asked), zcov);
+    Comparison c = compare_at(set_index, asked, zcov);
     if (records) {
       c.record = outputs::pass_record(++records_made_, one(1).fit, one(2).fit, c.figures, zcov,
                                       c.p, covariate_names_);

@@ -4,6 +4,11 @@
 // makes at the same covariates and p. Only the order differs, a fit per
 // group for the whole run instead of one per pass, and nothing is printed
 // on the way.
+//
+// Everything is in double, from the CSV file's decimal text to the figures
+// the report and the files give: the fits, the curves, their variances,
+// the times and every limit (curves::GroupFitOf<double>,
+// intervals::PassFiguresOf<double>).
 #pragma once
 
 #include <array>
@@ -22,13 +27,13 @@ namespace coxpct::analysis {
 
 struct Comparison {
   std::size_t set = 0;  // index into the run's covariate sets
-  float p = 0.0f;
-  intervals::PassFigures figures;
+  double p = 0.0;
+  intervals::PassFiguresOf<double> figures;
   // Why there is no result, as a sentence ("group 2's curve stays above
   // 0.5; its lowest value is 0.531"); empty when reported.
   std::string reason;
   // The figures for the result file and the plot; filled when asked for.
-  std::optional<outputs::PassRecord> record;
+  std::optional<outputs::PassRecordOf<double>> record;
 };
 
 // One group's fit, kept for the whole run.
@@ -39,11 +44,12 @@ struct GroupFitSummary {
 
 class NamedAnalysis {
  public:
-  // Fits both groups of `data`, whose matrices the fits reorder and then
-  // release (each group's risk sets keep the rows they use). A group with
-  // more covariates than used rows is a DataError before either fit. A fit
+  // Fits both groups of `data`, whose matrices the fits take over (each
+  // group's rows become its risk sets' rows; data.groups[g].x is empty
+  // afterwards). A group with more covariates than used rows is a
+  // DataError before either fit. A fit
   // that the error layer stops is a FitStopped; data whose relative risks
-  // or risk-set means overflow single precision, or a group with no usable
+  // or risk-set means overflow double precision, or a group with no usable
   // row, a DataError.
   // `progress`, when given, hears of each fit before it starts.
   using Progress = std::function<void(const std::string&)>;
@@ -53,7 +59,7 @@ class NamedAnalysis {
 
   bool adjusted() const { return nef_ > 0; }
   const GroupFitSummary& summary(int group) const { return one(group).summary; }
-  const curves::GROUPFIT& group(int group) const { return one(group).fit; }
+  const curves::GroupFitOf<double>& group(int group) const { return one(group).fit; }
 
   // Every p at one covariate set, in the order given; `records` keeps the
   // figures of each for the result file and the plot.
@@ -66,7 +72,7 @@ class NamedAnalysis {
   // relative risk, before any level is tried) or its variance (after the
   // curve has reached the level), in the order a console pass finds them.
   struct Group {
-    curves::GROUPFIT fit;
+    curves::GroupFitOf<double> fit;
     GroupFitSummary summary;
     std::optional<std::string> no_curve;
     std::optional<std::string> no_variance;
@@ -78,14 +84,14 @@ class NamedAnalysis {
   const Group& one(int group) const { return groups_[static_cast<std::size_t>(group - 1)]; }
   void check_rows_for_covariates(const dataset::GroupCounts& counts, int group) const;
   void fit_group(dataset::GroupData& data, int group);
-  void prepare_curve(int group, const std::vector<float>& zcov);
-  intervals::CurveState curve_state(int group, float level, std::vector<std::string>& reasons);
-  Comparison compare_at(std::size_t set_index, float p, const std::vector<float>& zcov);
+  void prepare_curve(int group, const std::vector<double>& zcov);
+  intervals::CurveState curve_state(int group, double level, std::vector<std::string>& reasons);
+  Comparison compare_at(std::size_t set_index, double p, const std::vector<double>& zcov);
 
   int nef_ = 0;
   TieMethod ties_ = TieMethod::kBreslow;
   std::vector<std::string> covariate_names_;
-  intervals::CompareOptions options_;
+  intervals::CompareOptionsOf<double> options_;
   std::array<Group, 2> groups_;
   int records_made_ = 0;
 };

@@ -31,6 +31,10 @@ constexpr const char* kExample =
     "         [--table results.csv] [--fits fits.csv] [--json results.json]\n"
     "         [--plot curves.svg] [--report report.html]\n"
     "\n"
+    "Unlike the console, which is fixed to single precision, the mode computes\n"
+    "in double precision from the file's decimal text to the printed figure,\n"
+    "and --table and --json write each number in shortest round-trip form (the\n"
+    "shortest decimal that reads back to the same double).\n"
     "Each group is fitted once; a covariate that --at leaves out takes its mean\n"
     "over both groups' used rows. Without --covariates each curve is the group's\n"
     "product-limit estimate. Limits are exact unless --limits grid is given.\n"
@@ -135,7 +139,9 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line) {
                  "every covariate at its mean)")
       ->option_text("NAME=VALUE,...")->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->group(kGroupName);
-  app.add_option("--p", line.p, "the percentiles p, survival falling to 1 - p (default: 0.5)")
+  app.add_option("--p", line.p,
+                 "the percentiles p, survival falling to 1 - p, each strictly between 0 "
+                 "and 1 with 1 - p below 1 in double precision (default: 0.5)")
       ->option_text("P,...")->group(kGroupName);
   app.add_option("--limits", line.limits,
                  "exact: the limits of the difference from the event times "
@@ -164,7 +170,7 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line) {
       ->option_text("SEP")->group(kGroupName);
   app.add_option("--table", o.table,
                  "write the result table as CSV, a row per covariate set and p, "
-                 "numbers in full; a limit that does not exist is an empty field, "
+                 "numbers in shortest round-trip form; a limit that does not exist is an empty field, "
                  "named in the column open_limits; the row's warnings in the last")
       ->option_text("FILE.csv")->group(kGroupName);
   app.add_option("--fits", o.fits,

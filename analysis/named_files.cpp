@@ -66,15 +66,13 @@ plots::PlotLabels plot_labels(const NamedOptions& options, const ReportInput& in
 }
 
 // A limit as the difference plot takes it: an open side is infinite.
-float plotted_limit(double limit, bool open, float infinity) {
-  return open ? infinity : static_cast<float>(limit);
-}
+double plotted_limit(double limit, bool open, double infinity) { return open ? infinity : limit; }
 
 // The points of one covariate set's difference against p: every p that
 // gave a difference, with the shown 95% limits (NaN where there are none).
 std::vector<plots::DifferencePoint> difference_points(const ReportInput& input, std::size_t set) {
-  constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
-  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
   std::vector<plots::DifferencePoint> points;
   for (const Comparison& c : input.results) {
     if (c.set != set || !c.figures.difference) continue;
@@ -115,7 +113,7 @@ std::optional<int> data_time_decimals(const ReportInput& input) {
   for (const Comparison& c : input.results) {
     if (!c.record || !c.record->has_a_curve()) continue;
     int decimals = 0;
-    for (const outputs::GroupRecord& g : c.record->groups) {
+    for (const outputs::GroupRecordOf<double>& g : c.record->groups) {
       decimals = plots::time_decimals_of(g.follow_up_times, decimals);
     }
     return decimals;
@@ -124,10 +122,8 @@ std::optional<int> data_time_decimals(const ReportInput& input) {
 }
 
 // The covariate values of a set as the pictures show them.
-std::vector<float> set_values(const ReportInput& input, std::size_t set) {
-  std::vector<float> values;
-  for (const double v : input.sets[set].values) values.push_back(static_cast<float>(v));
-  return values;
+const std::vector<double>& set_values(const ReportInput& input, std::size_t set) {
+  return input.sets[set].values;
 }
 
 // Every picture: the curves of each result with a curve (also where a
@@ -145,7 +141,7 @@ void draw_pictures(FileWriter& files, const NamedOptions& options, const ReportI
   };
   for (const Comparison& c : input.results) {
     if (!c.record || !c.record->has_a_curve()) continue;
-    const outputs::PassRecord& record = *c.record;
+    const outputs::PassRecordOf<double>& record = *c.record;
     const std::string set = input.data.covariates.empty() ? "" : ", " + input.sets[c.set].text;
     show(outputs::plot_file_name(options.plot, record.number),
          "Result " + std::to_string(record.number) + ": p = " + report::significant(c.p, 6) + set,

@@ -79,7 +79,7 @@ std::string results_section(const ReportInput& input) {
     if (c.figures.warnings.empty()) continue;
     out += paragraph("Result " + std::to_string(k + 1) + " (p = " + report::significant(c.p, 6) +
                      (input.data.covariates.empty() ? "" : ", " + input.sets[c.set].text) + "):");
-    for (const intervals::IntervalWarning& w : c.figures.warnings) {
+    for (const intervals::IntervalWarningOf<double>& w : c.figures.warnings) {
       out += paragraph("Warning: " + intervals::warning_text(w, input.data.covariates) + ".", "warning");
     }
   }

@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "console/text.h"
+#include "curves/level.h"
 #include "dataset/cells.h"
 #include "dataset/records.h"
-#include "numeric/single.h"
 #include "report/numbers.h"
 
 namespace coxpct::analysis {
@@ -42,7 +42,7 @@ double setting_value(const std::string& text, const std::string& name, const std
   const dataset::Cell cell = dataset::read_cell(text);
   if (cell.kind != dataset::Cell::Kind::kNumber) {
     throw UsageError("--at " + text::shortened(at) + ": the value of " + in_quotes(name) + ", " + in_quotes(text) +
-                     ", is not a number within the range of 32-bit reals");
+                     ", is not a finite number within the range of doubles");
   }
   return cell.value;
 }
@@ -93,20 +93,21 @@ std::vector<std::pair<std::string, std::string>> NamedOptions::single_files() co
 }
 
 void check_percentiles(const std::vector<double>& p) {
-  // The analysis holds p in single precision: what counts is the value it
-  // rounds to there.
+  // The analysis holds p in double and asks the curves for the level
+  // 1 - p: a p so small that the level rounds to 1 is no percentile, and
+  // two p of one level are one.
   for (std::size_t i = 0; i < p.size(); ++i) {
-    const float held = f32(p[i]);
-    if (!(held > 0.0f && held < 1.0f)) {
+    const double level = curves::survival_level(p[i]);
+    if (!(p[i] > 0.0 && p[i] < 1.0 && level < 1.0)) {
       const bool rounded = p[i] > 0.0 && p[i] < 1.0;
       throw UsageError("--p " + report::full_precision(p[i]) + ": each p must lie strictly between 0 and 1" +
-                       (rounded ? " (it rounds to " + report::full_precision(held) + " in single precision)" : ""));
+                       (rounded ? " (1 - p rounds to 1 in double precision)" : ""));
     }
     for (std::size_t k = 0; k < i; ++k) {
-      if (f32(p[k]) != held) continue;
+      if (curves::survival_level(p[k]) != level) continue;
       throw UsageError("--p " + report::full_precision(p[i]) + " is given twice" +
                        (p[k] != p[i] ? ": it and " + report::full_precision(p[k]) +
-                                           " are one value in single precision"
+                                           " give one level 1 - p in double precision"
                                      : std::string()));
     }
   }

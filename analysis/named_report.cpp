@@ -23,9 +23,7 @@ constexpr const char* kNoValue = "-";
 
 std::string shown(double value) { return report::significant(value, kReportDigits); }
 
-std::string shown(const std::optional<float>& value) {
-  return value ? shown(static_cast<double>(*value)) : kNoValue;
-}
+std::string shown(const std::optional<double>& value) { return value ? shown(*value) : kNoValue; }
 
 // A limit that does not exist: the accepted set goes on beyond the end of
 // a curve. Words, so that it cannot be read as a number.
@@ -74,7 +72,7 @@ std::vector<std::string> results_title(const ReportInput& input) {
               intervals::shown_limits_name(input.limits) + " limits:"};
 }
 
-std::string optional_text(const std::optional<float>& value) {
+std::string optional_text(const std::optional<double>& value) {
   return value ? report::full_precision(*value) : std::string();
 }
 
@@ -142,7 +140,7 @@ std::vector<std::string> with_warnings_under_rows(const std::vector<std::string>
   std::vector<std::string> lines{table.front()};
   for (std::size_t i = 0; i < results.size() && i + 1 < table.size(); ++i) {
     lines.push_back(table[i + 1]);
-    for (const intervals::IntervalWarning& warning : results[i].figures.warnings) {
+    for (const intervals::IntervalWarningOf<double>& warning : results[i].figures.warnings) {
       lines.push_back("    warning: " + intervals::warning_text(warning, covariate_names));
     }
   }
@@ -154,7 +152,7 @@ std::vector<std::string> with_warnings_under_rows(const std::vector<std::string>
 // A warning as one item of the table's warnings column: its key, whose
 // interval or curve it concerns, and its level and side where it has them,
 // as in limit_open:group1:95:upper or sparse_tail:group2.
-std::string warning_item(const intervals::IntervalWarning& w) {
+std::string warning_item(const intervals::IntervalWarningOf<double>& w) {
   using intervals::WarningKind;
   const bool of_group = w.kind == WarningKind::kSparseTail || w.kind == WarningKind::kBeyondFollowUp ||
                         w.kind == WarningKind::kHeavyTies || w.kind == WarningKind::kCovariatesOutsideData ||
@@ -171,13 +169,11 @@ std::string warning_item(const intervals::IntervalWarning& w) {
 }
 
 std::vector<report::Coefficient> coefficients(const ReportInput& input, int group) {
-  const curves::GROUPFIT& g = input.analysis.group(group);
-  const ColMajor<const float> coef = g.fit.coef();
+  const curves::GroupFitOf<double>& g = input.analysis.group(group);
+  const ColMajor<const double> coef = g.fit.coef();
   std::vector<report::Coefficient> rows;
   for (int k = 1; k <= coef.rows(); ++k) {
-    // The fit's p-value is formed in single precision, so beyond z of
-    // about 5.5 it has lost every digit; the two-sided normal p-value of
-    // its z, in double, keeps them, as the result file writes it.
+    // The two-sided normal p-value of z, as the result file writes it.
     const double z = coef(k, 3);
     rows.push_back({input.data.covariates[static_cast<std::size_t>(k - 1)], coef(k, 1), coef(k, 2),
                     z, normal_p_value(z)});
@@ -199,12 +195,12 @@ ResultCells result_cells(const ReportInput& input) {
   for (const Comparison& c : input.results) {
     TableRow row;
     if (covariates) row.push_back(inline_sets ? input.sets[c.set].text : std::to_string(c.set + 1));
-    const intervals::PassFigures& f = c.figures;
+    const intervals::PassFiguresOf<double>& f = c.figures;
     const intervals::LevelLimits<double> limits = f.shown_limits();
     const bool reported = f.outcome == intervals::Outcome::kReported;
     row.push_back(report::significant(c.p, 6));
     for (int g = 1; g <= 2; ++g) {
-      const intervals::GroupFigures& group = f.group(g);
+      const intervals::GroupFiguresOf<double>& group = f.group(g);
       append(row, {shown(group.time), interval(group.interval.ci95, group.time.has_value())});
     }
     append(row, {shown(f.difference), interval(limits.ci95, reported),
@@ -252,13 +248,13 @@ std::vector<std::string> csv_header(const ReportInput& input) {
 std::vector<std::vector<std::string>> csv_rows(const ReportInput& input) {
   std::vector<std::vector<std::string>> rows;
   for (const Comparison& c : input.results) {
-    const intervals::PassFigures& f = c.figures;
+    const intervals::PassFiguresOf<double>& f = c.figures;
     std::vector<std::string> row;
     std::vector<std::string> open;
     for (const double value : input.sets[c.set].values) row.push_back(report::full_precision(value));
     append(row, {report::full_precision(c.p), report::full_precision(curves::survival_level(c.p))});
     for (int g = 1; g <= 2; ++g) {
-      const intervals::GroupFigures& group = f.group(g);
+      const intervals::GroupFiguresOf<double>& group = f.group(g);
       const std::string n = "group" + std::to_string(g) + "_";
       row.push_back(input.data.groups[static_cast<std::size_t>(g - 1)].counts.value);
       row.push_back(optional_text(group.time));
@@ -270,8 +266,7 @@ std::vector<std::vector<std::string>> csv_rows(const ReportInput& input) {
                      limit_column(n, "upper", 90));
     }
     row.push_back(optional_text(f.difference));
-    // Each kind of limit in full as it was formed: the exact ones in
-    // double, the grid's candidates in single precision.
+    // Each kind of limit in full, the double it was formed as.
     if (input.limits == intervals::ShownLimits::kExact) {
       append(row, limit_fields(f.exact.ci95));
       append(row, limit_fields(f.exact.ci90));
@@ -283,7 +278,9 @@ std::vector<std::vector<std::string>> csv_rows(const ReportInput& input) {
     add_open_names(open, shown.ci95, limit_column("", "lower", 95), limit_column("", "upper", 95));
     add_open_names(open, shown.ci90, limit_column("", "lower", 90), limit_column("", "upper", 90));
     std::vector<std::string> warnings;
-    for (const intervals::IntervalWarning& w : f.warnings) warnings.push_back(warning_item(w));
+    for (const intervals::IntervalWarningOf<double>& w : f.warnings) {
+      warnings.push_back(warning_item(w));
+    }
     append(row, {intervals::shown_limits_name(input.limits), intervals::outcome_name(f.outcome),
                  c.reason, joined(open, ";"), joined(warnings, ";")});
     rows.push_back(std::move(row));

@@ -67,7 +67,7 @@ std::vector<std::vector<std::string>> csv_rows(const ReportInput& input);
 // interval or curve it concerns, and its level and side where it has them,
 // as in limit_open:group1:95:upper, sparse_tail:group2 or
 // estimate_outside_interval:difference:90.
-std::string warning_item(const intervals::IntervalWarning& w);
+std::string warning_item(const intervals::IntervalWarningOf<double>& w);
 
 // The fits as CSV fields (--fits), a row per group and coefficient:
 //   group (1 or 2), value (the group column's), covariate, coef, se, z, p,

@@ -145,6 +145,13 @@ void release_all(Arrays&... arrays) {
   (Arrays().swap(arrays), ...);
 }
 
+// Keeps the first n entries of arrays sized for every row and gives the
+// rest back: the lists of the event times, once they are known.
+template <class... Arrays>
+void keep_first(std::size_t n, Arrays&... arrays) {
+  ((arrays.resize(n), arrays.shrink_to_fit()), ...);
+}
+
 }  // namespace
 
 template <class Real>
@@ -181,9 +188,13 @@ void form_linear_predictors(GroupFitOf<Real>& g, const GroupMatrixOf<const NonDe
   }
 }
 
+namespace {
+
+// collect_risk_set_rows; with `storage`, the storage of x, which may then
+// be taken as XR where the rows would be copied whole.
 template <class Real>
-void collect_risk_set_rows(GroupFitOf<Real>& g,
-                           const GroupMatrixOf<const NonDeduced<Real>>& group) {
+void collect_rows(GroupFitOf<Real>& g, const GroupMatrixOf<const Real>& group,
+                  std::vector<Real>* storage) {
   const ColMajor<const Real>& x = group.matrix();
   const int ncol = x.cols();
   const Vec1<const Real> w = g.fit.w();
@@ -191,11 +202,20 @@ void collect_risk_set_rows(GroupFitOf<Real>& g,
   for (int i = 1; i <= x.rows(); ++i) {
     if (enters_risk_sets(group.time(i), w(i))) ++usable;
   }
+  const bool whole = usable == x.rows() && rows_in_time_order(group);
+  if (whole && storage != nullptr) {
+    // Every row enters, in the order any sort would leave them: the rows
+    // are XR as they stand (size_to then keeps them), and their linear
+    // predictors WR, which nothing reads as W again.
+    g.risk.XR = std::move(*storage);
+    g.risk.size_to(usable, ncol, g.fit.NEF);
+    g.risk.WR = std::move(g.fit.W);
+    return;
+  }
   g.risk.size_to(usable, ncol, g.fit.NEF);
   if (usable == 0) return;
   const ColMajor<Real> xr = g.risk.xr();
-  if (usable == x.rows() && rows_in_time_order(group)) {
-    // Every row enters, in the order any sort would leave them.
+  if (whole) {
     for (int j = 1; j <= ncol; ++j) std::copy_n(x.column(j), usable, xr.column(j));
     g.risk.WR = g.fit.W;
     return;
@@ -223,6 +243,39 @@ void collect_risk_set_rows(GroupFitOf<Real>& g,
   std::copy_n(kept.column(width), usable, g.risk.WR.begin());
 }
 
+// The steps of fit_group_quietly, x's storage given or not.
+template <class Real>
+void fit_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x, TieMethod ties,
+                 std::vector<Real>* storage) {
+  SORT(x.rows(), x.matrix().cols(), x.matrix().data());
+  const bool model = x.covariates() > 0;
+  if (model) {
+    fit_model(g, x, FitSettings<Real>::kNoReport, ties);
+  } else {
+    // No model: every linear predictor is 0, and the fit's figures are
+    // those of an empty model.
+    g.fit.size_to(0);
+    g.fit.ALOGLK = std::numeric_limits<Real>::quiet_NaN();
+  }
+  // The covariate set comes later; the group's means stand in for it, so
+  // that XB is 0 until the caller sets it (centred_linear_predictor).
+  form_linear_predictors(g, x, g.fit.CMEAN.data());
+  collect_rows<Real>(g, x, storage);
+  tabulate_event_times(g);
+  // Without a model the curve is the product-limit estimate, whatever the
+  // tie method.
+  if (model && ties == TieMethod::kEfron) tabulate_efron_terms(g);
+  compute_hazard(g);
+}
+
+}  // namespace
+
+template <class Real>
+void collect_risk_set_rows(GroupFitOf<Real>& g,
+                           const GroupMatrixOf<const NonDeduced<Real>>& group) {
+  collect_rows<Real>(g, group, nullptr);
+}
+
 template <class Real>
 void tabulate_event_times(GroupFitOf<Real>& g) {
   RiskSetsOf<Real>& r = g.risk;
@@ -238,8 +291,10 @@ void tabulate_event_times(GroupFitOf<Real>& g) {
   COMB(r.NR, r.NU, r.U.data(), r.UE.data(), r.NE, r.S.data(), r.R.data(),
        r.D.data(), r.RE.data(), r.DE.data(), r.SE.data());
   // The distinct times and their counts served only to find the event
-  // times; at a million rows they are 16 MB of a group.
+  // times; at a million rows they are 16 MB of a group. The event times'
+  // lists had room for every row and need NE.
   release_all(r.U, r.R, r.D, r.S);
+  keep_first(static_cast<std::size_t>(r.NE), r.UE, r.RE, r.DE, r.SE);
 }
 
 template <class Real>
@@ -270,10 +325,17 @@ template <class Real>
 void estimate_risk_set_means(GroupFitOf<Real>& g) {
   RiskSetsOf<Real>& r = g.risk;
   if (r.NR < 1) return;
+  // ESTIMATE clears and fills NR rows of each; they take memory only for
+  // the curve's variance, and S0 keeps its NE sums.
+  const auto rows = static_cast<std::size_t>(r.NR);
+  r.S0.resize(rows);
+  r.S1.resize(rows * static_cast<std::size_t>(r.NEF));
+  r.ZB.resize(rows * static_cast<std::size_t>(r.NEF));
   ESTIMATE(r.NE, r.NR, r.NEF, r.NCOL, r.XR.data(), r.UE.data(), r.S0.data(),
            r.S1.data(), r.ZB.data(), r.WR.data());
   // The weighted sums served only to form their means ZB.
   release_all(r.S1);
+  keep_first(static_cast<std::size_t>(r.NE), r.S0);
 }
 
 template <class Real>
@@ -298,29 +360,19 @@ void fit_group(GROUPFIT& g, const GroupMatrix& x, const std::vector<float>& zcov
 
 template <class Real>
 void fit_group_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x, TieMethod ties) {
-  SORT(x.rows(), x.matrix().cols(), x.matrix().data());
-  const bool model = x.covariates() > 0;
-  if (model) {
-    fit_model(g, x, FitSettings<Real>::kNoReport, ties);
-  } else {
-    // No model: every linear predictor is 0, and the fit's figures are
-    // those of an empty model.
-    g.fit.size_to(0);
-    g.fit.ALOGLK = std::numeric_limits<Real>::quiet_NaN();
-  }
-  // The covariate set comes later; the group's means stand in for it, so
-  // that XB is 0 until the caller sets it (centred_linear_predictor).
-  form_linear_predictors(g, x, g.fit.CMEAN.data());
-  collect_risk_set_rows(g, x);
-  tabulate_event_times(g);
-  // Without a model the curve is the product-limit estimate, whatever the
-  // tie method.
-  if (model && ties == TieMethod::kEfron) tabulate_efron_terms(g);
-  compute_hazard(g);
+  fit_quietly(g, x, ties, static_cast<std::vector<Real>*>(nullptr));
+}
+
+template <class Real>
+void fit_group_quietly(GroupFitOf<Real>& g, std::vector<Real>&& rows, int nobs, int covariates,
+                       TieMethod ties) {
+  std::vector<Real> storage = std::move(rows);
+  fit_quietly(g, GroupMatrixOf<Real>{storage.data(), nobs, covariates}, ties, &storage);
 }
 
 #define COXPCT_PIPELINE_INSTANCE(Real)                                                            \
   template void fit_group_quietly(GroupFitOf<Real>&, const GroupMatrixOf<Real>&, TieMethod);      \
+  template void fit_group_quietly(GroupFitOf<Real>&, std::vector<Real>&&, int, int, TieMethod);   \
   template void tabulate_efron_terms(GroupFitOf<Real>&);                                          \
   template Real centred_linear_predictor(const GroupModelOf<Real>&, const Real*);                 \
   template void form_linear_predictors<Real>(GroupFitOf<Real>&, const GroupMatrixOf<const Real>&, \

@@ -74,9 +74,11 @@ struct GroupModelOf {
 //
 // The estimation routines may fill every one of their NR entries (RANK,
 // YDCOM and COMB list at most NR times; ESTIMATE clears NR rows), so each
-// array has NR rows; S1 and ZB have NR as leading dimension. U, R, D and S
-// are released once COMB has found the event times, and S1 once ESTIMATE
-// has formed ZB: nothing reads them after.
+// array has NR rows while they run; S1 and ZB have NR as leading
+// dimension. U, R, D and S are released once COMB has found the event
+// times, and UE, RE, DE and SE keep their NE entries; S0, S1 and ZB are
+// sized when ESTIMATE runs, S1 released and S0 cut to NE once it has
+// formed ZB: nothing reads the rest after.
 template <class Real>
 struct RiskSetsOf {
   int NR = 0;
@@ -98,7 +100,8 @@ struct RiskSetsOf {
   std::vector<Real> EHAZ, EHVAR;  // NR
   std::vector<Real> EZB;          // NE x NEF, leading dimension NR
 
-  // Room for nr rows of ncol columns and nef covariates, no times listed.
+  // Room for nr rows of ncol columns and nef covariates, no times listed
+  // (the means' arrays are sized when they are estimated).
   // What an earlier pass left in them is overwritten before it is read
   // (each routine writes or clears what it returns); new room is 0.
   void size_to(int nr, int ncol, int nef) {
@@ -109,11 +112,9 @@ struct RiskSetsOf {
     NE = 0;
     const auto rows = static_cast<std::size_t>(NR);
     XR.resize(rows * static_cast<std::size_t>(ncol > 0 ? ncol : 0));
-    for (std::vector<Real>* v : {&WR, &U, &R, &D, &S, &UE, &RE, &DE, &SE, &S0}) {
+    for (std::vector<Real>* v : {&WR, &U, &R, &D, &S, &UE, &RE, &DE, &SE}) {
       v->resize(rows);
     }
-    S1.resize(rows * static_cast<std::size_t>(NEF));
-    ZB.resize(rows * static_cast<std::size_t>(NEF));
     EHAZ.clear();
     EHVAR.clear();
     EZB.clear();

@@ -29,8 +29,9 @@ bool parse_number(std::string_view field, double& value, bool& in_range) {
   const char* const last = field.data() + field.size();
   const auto [end, error] = std::from_chars(field.data(), last, value);
   if (error == std::errc::invalid_argument || end != last) return false;
-  in_range = error == std::errc() && std::isfinite(value) &&
-             std::fabs(value) <= double{std::numeric_limits<float>::max()};
+  // Beyond the largest double, or so small that not even a subnormal
+  // double holds it, the text is out of range.
+  in_range = error == std::errc() && std::isfinite(value);
   return true;
 }
 

@@ -13,9 +13,9 @@ bool is_missing(std::string_view field);
 
 struct Cell {
   enum class Kind {
-    kNumber,      // a finite number within the range of 32-bit reals
+    kNumber,      // a finite number, as the nearest double to its text
     kMissing,     // is_missing
-    kOutOfRange,  // a number, but infinite or beyond the 32-bit range
+    kOutOfRange,  // a number, but infinite or beyond the range of doubles
     kText,        // anything else
   };
   Kind kind = Kind::kText;

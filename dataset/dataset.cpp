@@ -13,7 +13,6 @@
 #include "dataset/cells.h"
 #include "dataset/records.h"
 #include "numeric/matrix_view.h"
-#include "numeric/single.h"
 
 namespace coxpct::dataset {
 namespace {
@@ -118,18 +117,18 @@ void check_roles_are_distinct(const ReadOptions& options) {
 }
 
 // One column of a group as it is read, stored as parsed in blocks that
-// double from 4 KiB to 1 MiB: growing never copies what is held, and the
+// double from 8 KiB to 2 MiB: growing never copies what is held, and the
 // matrix takes the values block by block, each block freed once it is
 // taken, so that the values are never held twice. The large blocks are
 // pages of their own, which the system takes back when they are freed; the
-// small ones hold 124 KiB of a column at most.
+// small ones hold 248 KiB of a column at most.
 class BlockColumn {
  public:
-  void push_back(float value) {
+  void push_back(double value) {
     if (blocks_.empty() || filled_ == block_size(blocks_.size() - 1)) {
       // Not value-initialised: a page of a block takes memory once a value
       // is written to it.
-      blocks_.emplace_back(new float[block_size(blocks_.size())]);
+      blocks_.emplace_back(new double[block_size(blocks_.size())]);
       filled_ = 0;
     }
     blocks_.back()[filled_++] = value;
@@ -137,7 +136,7 @@ class BlockColumn {
 
   // Every value onto the end of x, in the order read; the column is empty
   // afterwards.
-  void move_to(std::vector<float>& x) {
+  void move_to(std::vector<double>& x) {
     for (std::size_t b = 0; b < blocks_.size(); ++b) {
       const std::size_t size = b + 1 == blocks_.size() ? filled_ : block_size(b);
       x.insert(x.end(), blocks_[b].get(), blocks_[b].get() + size);
@@ -154,7 +153,7 @@ class BlockColumn {
     return index >= 8 ? kLargestBlock : kFirstBlock << index;
   }
 
-  std::vector<std::unique_ptr<float[]>> blocks_;
+  std::vector<std::unique_ptr<double[]>> blocks_;
   std::size_t filled_ = 0;
 };
 
@@ -239,8 +238,8 @@ class DatasetBuilder {
     }
     if (bin->counts.rows++ == 0) bin->counts.value = std::string(group);
 
-    const std::optional<float> time = number_at(record, plan_.time);
-    const std::optional<float> code = censoring_code_at(record);
+    const std::optional<double> time = number_at(record, plan_.time);
+    const std::optional<double> code = censoring_code_at(record);
     bool covariate_missing = false;
     for (std::size_t k = 0; k < plan_.covariates.size(); ++k) {
       row_covariates_[k] = number_at(record, plan_.covariates[k]);
@@ -282,36 +281,36 @@ class DatasetBuilder {
     }
   }
 
-  void keep_row(GroupBin& bin, float time, float code, const Record& record) {
+  void keep_row(GroupBin& bin, double time, double code, const Record& record) {
     if (bin.counts.used == INT_MAX) {
       throw DataError(file_ + ", line " + std::to_string(record.line) + ": group " + shown(bin.counts.value) +
                       " has more rows than one group can hold (" + std::to_string(INT_MAX) + ")");
     }
     ++bin.counts.used;
-    bin.counts.events += code == 0.0f;
+    bin.counts.events += code == 0.0;
     bin.time.push_back(time);
     bin.code.push_back(code);
     for (std::size_t k = 0; k < row_covariates_.size(); ++k) bin.covariates[k].push_back(*row_covariates_[k]);
   }
 
-  std::optional<float> number_at(const Record& record, int column) const {
+  std::optional<double> number_at(const Record& record, int column) const {
     const std::string_view field = record.fields[static_cast<std::size_t>(column)];
     const Cell cell = read_cell(field);
     switch (cell.kind) {
-      case Cell::Kind::kNumber: return f32(cell.value);
+      case Cell::Kind::kNumber: return cell.value;
       case Cell::Kind::kMissing: return std::nullopt;
       case Cell::Kind::kOutOfRange:
-        throw value_error(record, column, "is not a finite number within the range of 32-bit reals");
+        throw value_error(record, column, "is not a finite number within the range of doubles");
       case Cell::Kind::kText: break;
     }
     throw value_error(record, column, "is not a number" + decimal_comma_hint(field));
   }
 
   // 0 for an event, 1 for a censored time: the fit's censoring code.
-  std::optional<float> censoring_code_at(const Record& record) const {
+  std::optional<double> censoring_code_at(const Record& record) const {
     const std::string_view field = record.fields[static_cast<std::size_t>(plan_.event)];
-    if (field_is(field, event_)) return 0.0f;
-    if (field_is(field, censored_)) return 1.0f;
+    if (field_is(field, event_)) return 0.0;
+    if (field_is(field, censored_)) return 1.0;
     if (is_missing(field)) return std::nullopt;
     throw value_error(record, plan_.event,
                       "is neither the censored code " + in_quotes(censored_.spelling()) + " nor the event code " +
@@ -370,7 +369,7 @@ class DatasetBuilder {
       if (BlockColumn* column = bin.column_at(j)) {
         column->move_to(group.x);
       } else {
-        group.x.resize(group.x.size() + static_cast<std::size_t>(group.nobs), 0.0f);
+        group.x.resize(group.x.size() + static_cast<std::size_t>(group.nobs), 0.0);
       }
     }
     return group;
@@ -385,7 +384,7 @@ class DatasetBuilder {
   std::vector<GroupBin> bins_;
   std::set<Value> other_values_;
   bool more_values_not_kept_ = false;
-  std::vector<std::optional<float>> row_covariates_;
+  std::vector<std::optional<double>> row_covariates_;
   Dataset data_;
 };
 
@@ -430,13 +429,27 @@ std::vector<double> covariate_means(const Dataset& data) {
   std::vector<double> sums(data.covariates.size(), 0.0);
   long long rows = 0;
   for (const GroupData& group : data.groups) {
-    const curves::ConstGroupMatrix x = group.matrix();
+    const curves::GroupMatrixOf<const double> x = group.matrix();
     for (std::size_t k = 0; k < sums.size(); ++k) {
-      for (const float value : x.covariate_values(static_cast<int>(k) + 1)) sums[k] += double{value};
+      for (const double value : x.covariate_values(static_cast<int>(k) + 1)) sums[k] += value;
     }
     rows += group.nobs;
   }
   for (double& sum : sums) sum = rows == 0 ? std::nan("") : sum / static_cast<double>(rows);
+  // Values near the largest double can overflow their sum while their mean
+  // is a number: such a mean is formed again from the values divided by
+  // the rows first (the plain sum keeps the figures of every other data).
+  for (std::size_t k = 0; k < sums.size(); ++k) {
+    if (rows == 0 || !std::isinf(sums[k])) continue;
+    double mean = 0.0;
+    for (const GroupData& group : data.groups) {
+      const curves::GroupMatrixOf<const double> x = group.matrix();
+      for (const double value : x.covariate_values(static_cast<int>(k) + 1)) {
+        mean += value / static_cast<double>(rows);
+      }
+    }
+    sums[k] = mean;
+  }
   return sums;
 }
 

@@ -7,10 +7,11 @@
 //   const Dataset data = read_dataset("veteran.csv", options);
 //   data.groups[0].x   // group 1, column-major, data.groups[0].nobs rows
 //
-// Each group matrix has the layout of curves::GroupMatrix: the time, the
+// Each group matrix has the layout of curves::GroupMatrixOf: the time, the
 // censoring code (0 = failure, 1 = censored), a column of zeros no
 // computation reads, then the covariates in the order named. Only the rows
-// used are in it.
+// used are in it, each value the double nearest to its decimal text: the
+// named-column mode computes in double throughout.
 //
 // Every problem is a DataError whose message names the file and, for a
 // value, its line, column and text. Only the rows of the two groups are
@@ -59,13 +60,13 @@ struct GroupData {
   GroupCounts counts;
   int nobs = 0;           // rows of x: counts.used
   int ncol = 0;           // GroupMatrix::columns_for(number of covariates)
-  std::vector<float> x;   // nobs x ncol, column-major, leading dimension nobs
+  std::vector<double> x;  // nobs x ncol, column-major, leading dimension nobs
 
-  curves::GroupMatrix matrix() {
-    return curves::GroupMatrix{ColMajor<float>{x.data(), nobs, ncol, nobs}};
+  curves::GroupMatrixOf<double> matrix() {
+    return curves::GroupMatrixOf<double>{ColMajor<double>{x.data(), nobs, ncol, nobs}};
   }
-  curves::ConstGroupMatrix matrix() const {
-    return curves::ConstGroupMatrix{ColMajor<const float>{x.data(), nobs, ncol, nobs}};
+  curves::GroupMatrixOf<const double> matrix() const {
+    return curves::GroupMatrixOf<const double>{ColMajor<const double>{x.data(), nobs, ncol, nobs}};
   }
 };
 

@@ -35,11 +35,15 @@ enum class Outcome {
   kGroup1NotComputable,  // group 1's curve or its variance cannot be
                          // represented in the real type at the covariates
   kGroup2NotComputable,
+  kDifferenceNotComputable,  // both times, but their difference or a shown
+                             // limit of it lies beyond the range of the real
+                             // type; nothing of the difference is kept
 };
 
 // The outcome's name: "reported", "group1_out_of_range",
 // "group2_out_of_range", "empty_interval", "grid_too_wide",
-// "group1_not_computable", "group2_not_computable".
+// "group1_not_computable", "group2_not_computable",
+// "difference_not_computable".
 const char* outcome_name(Outcome outcome);
 
 // How far one group's curve got at the asked covariates and level, the
@@ -101,6 +105,17 @@ struct GroupFiguresOf {
 };
 using GroupFigures = GroupFiguresOf<float>;
 
+// The first figure of a comparison that the real type cannot represent (a
+// time, the difference, a limit a report shows of it): which group's time,
+// or the difference (group 0), itself or a shown limit of it. Event times
+// are finite, so each group's own limits are; a time and the difference
+// can overflow only where event times of both signs lie near the largest
+// value of the type.
+struct Unrepresentable {
+  int group = 0;       // 1 or 2: that group's time; 0: the difference or a limit of it
+  bool limit = false;  // with group 0: a shown limit, the difference being finite
+};
+
 template <class Real>
 struct PassFiguresOf {
   Outcome outcome = Outcome::kReported;
@@ -115,6 +130,12 @@ struct PassFiguresOf {
   // tails, each finished group's data (when asked for) and interval, then
   // each shown level's interval of the difference that exists.
   std::vector<IntervalWarningOf<Real>> warnings;
+  // The figure that ended the comparison beyond the range of the real
+  // type: a group's time makes that group not computable, the difference
+  // or a shown limit of it the difference, and nothing of the difference
+  // is kept (its limits, its grid, its warnings). Each way in says why in
+  // its own words; no figure that is not a number reaches a report.
+  std::optional<Unrepresentable> beyond_range;
 
   const GroupFiguresOf<Real>& group(int g) const { return groups[static_cast<std::size_t>(g - 1)]; }
   // Both groups finished, so that the difference and its limits are known.

@@ -10,8 +10,9 @@ constexpr double kSteps = 998.0;
 
 }  // namespace
 
-std::vector<std::size_t> thinned_curve_indices(const std::vector<float>& times,
-                                               const std::vector<float>& survival,
+template <class Real>
+std::vector<std::size_t> thinned_curve_indices(const std::vector<Real>& times,
+                                               const std::vector<Real>& survival,
                                                const std::vector<std::size_t>& keep) {
   const std::size_t n = times.size();
   std::vector<std::size_t> kept;
@@ -38,7 +39,8 @@ std::vector<std::size_t> thinned_curve_indices(const std::vector<float>& times,
   return kept;
 }
 
-std::vector<std::size_t> percentile_neighbours(const std::vector<float>& survival, double level) {
+template <class Real>
+std::vector<std::size_t> percentile_neighbours(const std::vector<Real>& survival, double level) {
   std::vector<std::size_t> around;
   if (!std::isfinite(level)) return around;
   std::size_t last_above = survival.size();
@@ -50,5 +52,13 @@ std::vector<std::size_t> percentile_neighbours(const std::vector<float>& surviva
   if (next < survival.size()) around.push_back(next);
   return around;
 }
+
+#define COXPCT_CURVE_POINTS_INSTANCE(Real)                                                   \
+  template std::vector<std::size_t> thinned_curve_indices(                                   \
+      const std::vector<Real>&, const std::vector<Real>&, const std::vector<std::size_t>&); \
+  template std::vector<std::size_t> percentile_neighbours(const std::vector<Real>&, double);
+COXPCT_CURVE_POINTS_INSTANCE(float)
+COXPCT_CURVE_POINTS_INSTANCE(double)
+#undef COXPCT_CURVE_POINTS_INSTANCE
 
 }  // namespace coxpct::outputs

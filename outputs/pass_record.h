@@ -1,7 +1,8 @@
 // What the plot and the result file know of a run: plain copies of each
 // group's fit and curve and the comparison's figures, taken after a pass
 // (or a comparison of the named-column mode) and dropped once its files are
-// written.
+// written. In the real type of the run: the console's record (PassRecord)
+// holds its single-precision figures, the named-column mode's its doubles.
 #pragma once
 
 #include <array>
@@ -18,51 +19,58 @@
 namespace coxpct::outputs {
 
 // One row of a fit's coefficient table, named after its covariate.
-struct CoefficientRow {
+template <class Real>
+struct CoefficientRowOf {
   std::string name;
-  float coefficient = 0.0f;
-  float standard_error = 0.0f;
-  float z = 0.0f;
-  // The two-sided normal p-value of z, in double (normal_p_value): the fit's
-  // own, in single precision, has lost every digit beyond z of about 5.5.
+  Real coefficient = 0;
+  Real standard_error = 0;
+  Real z = 0;
+  // The two-sided normal p-value of z, in double (normal_p_value): the
+  // console fit's own, in single precision, has lost every digit beyond z
+  // of about 5.5.
   double p_value = 0.0;
 };
+using CoefficientRow = CoefficientRowOf<float>;
 
 // What the files keep of one group: as far as its curve got (the
 // comparison's state of it), the fit, the event times, the curve and its
 // variance. Its percentile time and interval are the pass's figures.
-struct GroupRecord {
+template <class Real>
+struct GroupRecordOf {
   intervals::CurveState state = intervals::CurveState::kNotReached;
-  std::vector<CoefficientRow> coefficients;  // NEF rows
-  float log_likelihood = std::numeric_limits<float>::quiet_NaN();
-  std::vector<float> event_times;  // UE(1..NE)
-  std::vector<float> survival;     // SURV(0..NE): NE + 1 values, SURV(0) = 1
-  std::vector<float> variance;     // SVAR(1..NE); empty when not computed
+  std::vector<CoefficientRowOf<Real>> coefficients;  // NEF rows
+  Real log_likelihood = std::numeric_limits<Real>::quiet_NaN();
+  std::vector<Real> event_times;  // UE(1..NE)
+  std::vector<Real> survival;     // SURV(0..NE): NE + 1 values, SURV(0) = 1
+  std::vector<Real> variance;     // SVAR(1..NE); empty when not computed
   // The time of every row that entered the risk sets, ascending, and the
   // times of those of them that were censored: the plot's numbers at risk
   // and censoring marks. Empty when the curve was not reached.
-  std::vector<float> follow_up_times;
-  std::vector<float> censored_times;
+  std::vector<Real> follow_up_times;
+  std::vector<Real> censored_times;
 
   bool fitted() const { return state != intervals::CurveState::kNotReached; }
   bool has_curve() const { return !survival.empty(); }
   int event_count() const { return static_cast<int>(event_times.size()); }
 };
+using GroupRecord = GroupRecordOf<float>;
 
-struct PassRecord {
-  int number = 0;                 // 1 for the first pass (or comparison) of the run
-  std::vector<float> covariates;  // ZCOV(1..NEF)
-  float p = 0.0f;
-  std::array<GroupRecord, 2> groups;
-  intervals::PassFigures figures;
+template <class Real>
+struct PassRecordOf {
+  int number = 0;                // 1 for the first pass (or comparison) of the run
+  std::vector<Real> covariates;  // ZCOV(1..NEF)
+  Real p = 0;
+  std::array<GroupRecordOf<Real>, 2> groups;
+  intervals::PassFiguresOf<Real> figures;
 
-  const GroupRecord& group(int g) const { return groups[static_cast<std::size_t>(g - 1)]; }
+  const GroupRecordOf<Real>& group(int g) const { return groups[static_cast<std::size_t>(g - 1)]; }
   // Both curves and both times are known: the console draws the pass.
   bool gets_plot() const { return figures.both_finished(); }
   // A curve of either group is formed: the named-column mode draws every
   // such result, with a note for a group whose curve misses the level.
   bool has_a_curve() const { return groups[0].has_curve() || groups[1].has_curve(); }
 };
+using PassRecord = PassRecordOf<float>;
 
 // The console run's inputs, on the result file's first line.
 struct RunRecord {
@@ -82,9 +90,10 @@ inline std::string covariate_name(const std::vector<std::string>& names, std::si
 // The rows of an NEF x 4 coefficient table held column-major (coefficient,
 // standard error, z, p-value), as the fit returns it, named by
 // covariate_name.
-inline std::vector<CoefficientRow> coefficient_rows(ColMajor<const float> coef,
-                                                    const std::vector<std::string>& names = {}) {
-  std::vector<CoefficientRow> rows;
+template <class Real>
+std::vector<CoefficientRowOf<Real>> coefficient_rows(ColMajor<const Real> coef,
+                                                     const std::vector<std::string>& names = {}) {
+  std::vector<CoefficientRowOf<Real>> rows;
   rows.reserve(static_cast<std::size_t>(coef.rows()));
   for (int i = 1; i <= coef.rows(); ++i) {
     rows.push_back({covariate_name(names, static_cast<std::size_t>(i - 1)), coef(i, 1),
@@ -96,8 +105,11 @@ inline std::vector<CoefficientRow> coefficient_rows(ColMajor<const float> coef,
 // The record of pass `number`: each group as far as its state in
 // `figures` says, the coefficients named by covariate_name(covariate_names,
 // k).
-PassRecord pass_record(int number, const curves::GROUPFIT& group1, const curves::GROUPFIT& group2,
-                       const intervals::PassFigures& figures, const std::vector<float>& covariates,
-                       float p, const std::vector<std::string>& covariate_names);
+template <class Real>
+PassRecordOf<Real> pass_record(int number, const curves::GroupFitOf<Real>& group1,
+                               const curves::GroupFitOf<Real>& group2,
+                               const intervals::PassFiguresOf<Real>& figures,
+                               const std::vector<Real>& covariates, Real p,
+                               const std::vector<std::string>& covariate_names);
 
 }  // namespace coxpct::outputs

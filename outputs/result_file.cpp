@@ -32,35 +32,41 @@ Json json_number(float value) {
   return widened;
 }
 
-// A figure formed in double (the exact limits) keeps all its digits.
-Json json_double(double value) {
+// A figure formed in double (the named-column mode's, the exact limits and
+// the p-values of both modes) keeps all its digits: the JSON writer gives
+// the shortest decimal that reads back to the same double.
+Json json_number(double value) {
   if (!std::isfinite(value)) return nullptr;
   return value;
 }
 
-Json json_number(const std::optional<float>& value) {
+template <class Real>
+Json json_number(const std::optional<Real>& value) {
   if (!value) return nullptr;
   return json_number(*value);
 }
 
-Json json_numbers(const float* first, const float* last) {
+template <class Real>
+Json json_numbers(const Real* first, const Real* last) {
   Json list = Json::array();
-  for (const float* v = first; v < last; ++v) list.push_back(json_number(*v));
+  for (const Real* v = first; v < last; ++v) list.push_back(json_number(*v));
   return list;
 }
 
-Json json_numbers(const std::vector<float>& values) {
+template <class Real>
+Json json_numbers(const std::vector<Real>& values) {
   return json_numbers(values.data(), values.data() + values.size());
 }
 
-Json coefficient_table(const std::vector<CoefficientRow>& rows) {
+template <class Real>
+Json coefficient_table(const std::vector<CoefficientRowOf<Real>>& rows) {
   Json table = Json::array();
-  for (const CoefficientRow& row : rows) {
+  for (const CoefficientRowOf<Real>& row : rows) {
     table.push_back({{"name", row.name},
                      {"coefficient", json_number(row.coefficient)},
                      {"standard_error", json_number(row.standard_error)},
                      {"z", json_number(row.z)},
-                     {"p_value", json_double(row.p_value)}});
+                     {"p_value", json_number(row.p_value)}});
   }
   return table;
 }
@@ -68,7 +74,8 @@ Json coefficient_table(const std::vector<CoefficientRow>& rows) {
 // SURV(0) is 1 by definition; dropping it lines the curve up with the event
 // times, which is how a reader of the file pairs them. A curve that could
 // not be computed is null.
-Json survival_after_events(const std::vector<float>& surv) {
+template <class Real>
+Json survival_after_events(const std::vector<Real>& surv) {
   if (surv.empty()) return nullptr;
   if (surv.size() <= 1) return Json::array();
   return json_numbers(surv.data() + 1, surv.data() + surv.size());
@@ -83,14 +90,18 @@ Json limits_object(Limit lower, Limit upper, intervals::OpenEnds open, Write wri
           {"upper_open", open.upper}};
 }
 
-Json interval_object(const std::optional<intervals::Limits<float>>& interval) {
+// Limits in the real type they were formed in: the grid's candidates and a
+// group's event times, and the exact limits in double.
+template <class Real>
+Json interval_object(const std::optional<intervals::Limits<Real>>& interval) {
   if (!interval) return nullptr;
   return limits_object(interval->lower, interval->upper, interval->open,
-                       [](float v) { return json_number(v); });
+                       [](Real v) { return json_number(v); });
 }
 
 // The values at `indices` of a curve's array.
-Json picked(const std::vector<float>& values, const std::vector<std::size_t>& indices,
+template <class Real>
+Json picked(const std::vector<Real>& values, const std::vector<std::size_t>& indices,
             std::size_t offset = 0) {
   Json list = Json::array();
   for (std::size_t i : indices) {
@@ -102,8 +113,9 @@ Json picked(const std::vector<float>& values, const std::vector<std::size_t>& in
 // The named mode's curve: the points kept (every event time with --curves
 // full), how many there are in all, and the event times around the
 // percentile time, each with its place in the whole curve.
-void add_named_curve(Json& object, const GroupRecord& group, double level, bool full) {
-  const std::vector<float> after(group.survival.size() > 1 ? group.survival.begin() + 1
+template <class Real>
+void add_named_curve(Json& object, const GroupRecordOf<Real>& group, double level, bool full) {
+  const std::vector<Real> after(group.survival.size() > 1 ? group.survival.begin() + 1
                                                            : group.survival.end(),
                                  group.survival.end());
   const std::vector<std::size_t> around = percentile_neighbours(after, level);
@@ -133,7 +145,8 @@ void add_named_curve(Json& object, const GroupRecord& group, double level, bool 
 
 // A group is null when the pass ended before its fit; the named mode's
 // leads with the group's value.
-Json group_object(const GroupRecord& group, const intervals::GroupFigures& figures,
+template <class Real>
+Json group_object(const GroupRecordOf<Real>& group, const intervals::GroupFiguresOf<Real>& figures,
                   const std::string* value, double level, const NamedPass* named) {
   if (!group.fitted()) return nullptr;
   Json object = Json::object();
@@ -155,14 +168,11 @@ Json group_object(const GroupRecord& group, const intervals::GroupFigures& figur
   return object;
 }
 
-Json exact_interval_object(const std::optional<intervals::Limits<double>>& interval) {
-  if (!interval) return nullptr;
-  return limits_object(interval->lower, interval->upper, interval->open, json_double);
-}
-
 // Each warning with what it concerns: the level of an interval warning, the
 // group of a tail warning, and the figures that set it off.
-Json warning_object(const intervals::IntervalWarning& warning, const std::vector<std::string>& covariate_names) {
+template <class Real>
+Json warning_object(const intervals::IntervalWarningOf<Real>& warning,
+                    const std::vector<std::string>& covariate_names) {
   Json object = {{"kind", intervals::warning_key(warning.kind)}};
   if (warning.level != 0) object["level"] = warning.level;
   if (warning.group != 0) object["group"] = warning.group;
@@ -187,7 +197,7 @@ Json warning_object(const intervals::IntervalWarning& warning, const std::vector
       object["interval"] = intervals::interval_key(warning.interval);
       break;
     case intervals::WarningKind::kBeyondFollowUp:
-      object["follow_up_share"] = json_double(warning.follow_up_share);
+      object["follow_up_share"] = json_number(warning.follow_up_share);
       object["band_open"] = warning.band_open;
       break;
     case intervals::WarningKind::kHeavyTies:
@@ -197,11 +207,11 @@ Json warning_object(const intervals::IntervalWarning& warning, const std::vector
     case intervals::WarningKind::kCovariatesOutsideData:
       if (warning.covariate > 0) {
         object["covariate"] = warning.covariate;
-        object["value"] = json_double(warning.value);
-        object["range"] = {json_double(warning.range_low), json_double(warning.range_high)};
+        object["value"] = json_number(warning.value);
+        object["range"] = {json_number(warning.range_low), json_number(warning.range_high)};
       } else {
-        object["distance"] = json_double(warning.distance);
-        object["distance_limit"] = json_double(warning.distance_limit);
+        object["distance"] = json_number(warning.distance);
+        object["distance_limit"] = json_number(warning.distance_limit);
       }
       break;
   }
@@ -209,15 +219,19 @@ Json warning_object(const intervals::IntervalWarning& warning, const std::vector
   return object;
 }
 
-Json warning_list(const std::vector<intervals::IntervalWarning>& warnings,
+template <class Real>
+Json warning_list(const std::vector<intervals::IntervalWarningOf<Real>>& warnings,
                   const std::vector<std::string>& covariate_names) {
   Json list = Json::array();
-  for (const intervals::IntervalWarning& warning : warnings) list.push_back(warning_object(warning, covariate_names));
+  for (const intervals::IntervalWarningOf<Real>& warning : warnings) {
+    list.push_back(warning_object(warning, covariate_names));
+  }
   return list;
 }
 
 // The covariates by name, each with its value.
-Json named_covariates(const PassRecord& pass, const std::vector<std::string>& names) {
+template <class Real>
+Json named_covariates(const PassRecordOf<Real>& pass, const std::vector<std::string>& names) {
   Json covariates = Json::object();
   for (std::size_t k = 0; k < names.size() && k < pass.covariates.size(); ++k) {
     covariates[names[k]] = json_number(pass.covariates[k]);
@@ -225,8 +239,9 @@ Json named_covariates(const PassRecord& pass, const std::vector<std::string>& na
   return covariates;
 }
 
-Json pass_object(const PassRecord& pass, const NamedPass* named) {
-  const intervals::PassFigures& f = pass.figures;
+template <class Real>
+Json pass_object(const PassRecordOf<Real>& pass, const NamedPass* named) {
+  const intervals::PassFiguresOf<Real>& f = pass.figures;
   Json line = Json::object();
   line["pass"] = pass.number;
   line["outcome"] = intervals::outcome_name(f.outcome);
@@ -247,8 +262,8 @@ Json pass_object(const PassRecord& pass, const NamedPass* named) {
   line["difference"] = json_number(f.difference);
   line["ci95"] = interval_object(f.grid.ci95);
   line["ci90"] = interval_object(f.grid.ci90);
-  line["exact_ci95"] = exact_interval_object(f.exact.ci95);
-  line["exact_ci90"] = exact_interval_object(f.exact.ci90);
+  line["exact_ci95"] = interval_object(f.exact.ci95);
+  line["exact_ci90"] = interval_object(f.exact.ci90);
   line["warnings"] = warning_list(f.warnings, named != nullptr ? named->covariates : std::vector<std::string>());
   if (named != nullptr) line["note"] = named->note;
   return line;
@@ -270,7 +285,10 @@ std::string header_line(const RunRecord& run) {
                       {"data_file", run.data_file}}}});
 }
 
-std::string pass_line(const PassRecord& pass) { return json_line(pass_object(pass, nullptr)); }
+template <class Real>
+std::string pass_line(const PassRecordOf<Real>& pass) {
+  return json_line(pass_object(pass, nullptr));
+}
 
 std::string named_header_line(const NamedInputs& inputs) {
   Json groups = Json::array();
@@ -291,9 +309,15 @@ std::string named_header_line(const NamedInputs& inputs) {
                       {"limits", inputs.limits}}}});
 }
 
-std::string pass_line(const PassRecord& pass, const NamedPass& named) {
+template <class Real>
+std::string pass_line(const PassRecordOf<Real>& pass, const NamedPass& named) {
   return json_line(pass_object(pass, &named));
 }
+
+template std::string pass_line(const PassRecordOf<float>&);
+template std::string pass_line(const PassRecordOf<double>&);
+template std::string pass_line(const PassRecordOf<float>&, const NamedPass&);
+template std::string pass_line(const PassRecordOf<double>&, const NamedPass&);
 
 ResultFile::ResultFile(std::string path) : path_(std::move(path)) {}
 

@@ -16,7 +16,9 @@
 //     "exact_ci95", "exact_ci90", "warnings" }
 // "outcome" is one of "reported", "group1_out_of_range",
 // "group2_out_of_range", "empty_interval", "grid_too_wide",
-// "group1_not_computable", "group2_not_computable". A group is null when
+// "group1_not_computable", "group2_not_computable",
+// "difference_not_computable" (the named-column mode's: a figure beyond the
+// range of double). A group is null when
 // the pass ended before its fit, otherwise
 //   { "log_likelihood",
 //     "coefficients": [ { "name", "coefficient", "standard_error", "z",
@@ -50,11 +52,12 @@
 //     the warning in words }. A pass whose line could not be written is
 //     missing; the pass numbers show the gap.
 //
-// Numbers are the 32-bit values the run holds, written as the shortest
-// decimal that reads back to the same 32-bit value; the exact limits and
-// the p-values are formed in double and written as the shortest decimal of
-// that double. JSON has no NaN or infinity: a non-finite value is written
-// as null.
+// The console's numbers are the 32-bit values the run holds, written as the
+// shortest decimal that reads back to the same 32-bit value; its exact
+// limits and p-values are formed in double and written as the shortest
+// decimal of that double. The named-column mode's numbers are all doubles,
+// each written as its shortest decimal. JSON has no NaN or infinity: a
+// non-finite value is written as null.
 #pragma once
 
 #include <array>
@@ -78,8 +81,10 @@ inline constexpr int kResultFormatVersion = 3;
 std::string header_line(const RunRecord& run);
 
 // The line of one pass. Each line ends with its line end; bytes of a path
-// or a name that are not UTF-8 are replaced, not refused.
-std::string pass_line(const PassRecord& pass);
+// or a name that are not UTF-8 are replaced, not refused. In either real
+// type, each number written as its type holds it.
+template <class Real>
+std::string pass_line(const PassRecordOf<Real>& pass);
 
 // The named-column mode's file has the same layout, with names where the
 // console has only numbers:
@@ -91,6 +96,7 @@ std::string pass_line(const PassRecord& pass);
 //   "covariate_set" (1, 2, ...) before "covariates", which is an object of
 //   name: value, "group1" and "group2" each led by "value" (the group
 //   column's value), and "note" at the end, why there is no result (or "").
+//   Every number is the double the named-column mode formed.
 //   Each group's curve there is
 //     "curve": "full" or "thinned", "event_count": NE,
 //     "event_times", "survival", "variance": at the event times kept,
@@ -130,7 +136,8 @@ struct NamedPass {
 };
 
 std::string named_header_line(const NamedInputs& inputs);
-std::string pass_line(const PassRecord& pass, const NamedPass& named);
+template <class Real>
+std::string pass_line(const PassRecordOf<Real>& pass, const NamedPass& named);
 
 // The result file of one run, open from its first pass to the end of the
 // run.

@@ -31,8 +31,8 @@ bool placed(const DifferencePoint& point) {
 
 // An open side reaches the edge: -Inf below, +Inf above, never the other.
 bool has_interval(const DifferencePoint& point) {
-  const bool lower = std::isfinite(point.lower) || point.lower == -HUGE_VALF;
-  const bool upper = std::isfinite(point.upper) || point.upper == HUGE_VALF;
+  const bool lower = std::isfinite(point.lower) || point.lower == -HUGE_VAL;
+  const bool upper = std::isfinite(point.upper) || point.upper == HUGE_VAL;
   return placed(point) && lower && upper;
 }
 
@@ -58,10 +58,10 @@ std::vector<DifferencePoint> in_order_of_p(const std::vector<DifferencePoint>& p
 svg::Axis difference_axis(const std::vector<DifferencePoint>& ordered) {
   double lo = 0.0, hi = 0.0;
   for (const DifferencePoint& point : ordered) {
-    for (float value : {point.difference, point.lower, point.upper}) {
+    for (double value : {point.difference, point.lower, point.upper}) {
       if (!std::isfinite(value)) continue;
-      lo = std::min(lo, static_cast<double>(value));
-      hi = std::max(hi, static_cast<double>(value));
+      lo = std::min(lo, value);
+      hi = std::max(hi, value);
     }
   }
   return svg::axis_around(lo, hi, kDifferenceTickTarget);
@@ -180,7 +180,7 @@ const char* const kOpenSideCaption =
     "reached): a group's curve ends before the test rejects.";
 
 // How the curves were formed, as the curves' pictures say it.
-std::string subtitle_of(const std::vector<float>& covariates, const PlotLabels& labels) {
+std::string subtitle_of(const std::vector<double>& covariates, const PlotLabels& labels) {
   if (covariates.empty()) return "Product-limit (Kaplan\u2013Meier) estimates of the groups, no covariates";
   return "Each group's Cox model, its curve at " + covariate_set_text(covariates, labels);
 }
@@ -188,7 +188,7 @@ std::string subtitle_of(const std::vector<float>& covariates, const PlotLabels& 
 }  // namespace
 
 std::string render_difference_svg(const std::vector<DifferencePoint>& points,
-                                  const PlotLabels& labels, const std::vector<float>& covariates) {
+                                  const PlotLabels& labels, const std::vector<double>& covariates) {
   const std::vector<DifferencePoint> ordered = in_order_of_p(points);
   const double left = kArea.left, width = page::kWidth - page::kRightMargin - left;
   const std::string title = "Difference of percentile times against p: " + labels.groups[0] +

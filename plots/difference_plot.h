@@ -14,12 +14,13 @@ namespace coxpct::plots {
 // One p of the run: TP1 - TP2 and its 95% limits. A NaN limit leaves a gap
 // in the band at that p; an infinite one (a side with no limit: lower -Inf,
 // upper +Inf) takes the band to the edge of the picture, and the caption
-// says so. A NaN difference leaves out the point.
+// says so. A NaN difference leaves out the point. The named-column mode's
+// figures, in double.
 struct DifferencePoint {
-  float p = 0.0f;
-  float difference = 0.0f;
-  float lower = 0.0f;  // 95%
-  float upper = 0.0f;
+  double p = 0.0;
+  double difference = 0.0;
+  double lower = 0.0;  // 95%
+  double upper = 0.0;
 };
 
 // The whole document, p on the horizontal axis from 0 to 1 and the
@@ -29,6 +30,6 @@ struct DifferencePoint {
 // the document carries as <rect id="plot-area">. Pure.
 std::string render_difference_svg(const std::vector<DifferencePoint>& points,
                                   const PlotLabels& labels = PlotLabels(),
-                                  const std::vector<float>& covariates = {});
+                                  const std::vector<double>& covariates = {});
 
 }  // namespace coxpct::plots

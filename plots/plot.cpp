@@ -68,15 +68,17 @@ struct GroupStyle {
 constexpr GroupStyle kGroupStyles[2] = {{"1", "#0072B2"}, {"2", "#D55E00"}};
 
 // One group of the pass with how it is drawn and named.
+template <class Real>
 struct Drawn {
-  const outputs::GroupRecord& group;
-  const intervals::GroupFigures& figures;  // its percentile time and interval
+  const outputs::GroupRecordOf<Real>& group;
+  const intervals::GroupFiguresOf<Real>& figures;  // its percentile time and interval
   const GroupStyle& style;
   const std::string& name;
   int index;  // 0 or 1
 };
 
-std::array<Drawn, 2> drawn_groups(const outputs::PassRecord& pass, const PlotLabels& labels) {
+template <class Real>
+std::array<Drawn<Real>, 2> drawn_groups(const outputs::PassRecordOf<Real>& pass, const PlotLabels& labels) {
   return {{{pass.group(1), pass.figures.group(1), kGroupStyles[0], labels.groups[0], 0},
            {pass.group(2), pass.figures.group(2), kGroupStyles[1], labels.groups[1], 1}}};
 }
@@ -89,7 +91,8 @@ std::string figure(double value, int decimals) {
   return fixed(value, decimals);
 }
 
-std::string figure(const std::optional<float>& value, int decimals) {
+template <class Real>
+std::string figure(const std::optional<Real>& value, int decimals) {
   return value ? figure(*value, decimals) : "not available";
 }
 
@@ -120,11 +123,12 @@ void widen_to(double t, double& lo, double& hi) {
 // The span of time the axis must hold: from time 0 (or the earliest time,
 // if one lies before 0) to the last event, censoring or percentile time of
 // either group.
-std::pair<double, double> time_span(const outputs::PassRecord& pass) {
+template <class Real>
+std::pair<double, double> time_span(const outputs::PassRecordOf<Real>& pass) {
   double lo = 0.0;
   double hi = 0.0;
   for (int g = 1; g <= 2; ++g) {
-    const outputs::GroupRecord& group = pass.group(g);
+    const outputs::GroupRecordOf<Real>& group = pass.group(g);
     if (!group.event_times.empty()) {
       widen_to(*std::min_element(group.event_times.begin(), group.event_times.end()), lo, hi);
       widen_to(*std::max_element(group.event_times.begin(), group.event_times.end()), lo, hi);
@@ -133,7 +137,7 @@ std::pair<double, double> time_span(const outputs::PassRecord& pass) {
       widen_to(group.follow_up_times.front(), lo, hi);
       widen_to(group.follow_up_times.back(), lo, hi);
     }
-    if (const std::optional<float>& tp = pass.figures.group(g).time) widen_to(*tp, lo, hi);
+    if (const std::optional<Real>& tp = pass.figures.group(g).time) widen_to(*tp, lo, hi);
   }
   return {lo, hi};
 }
@@ -157,30 +161,34 @@ struct Frame {
 
 // ---- the curves -----------------------------------------------------------------
 
-float survival_at(const outputs::GroupRecord& group, int i) {
+template <class Real>
+Real survival_at(const outputs::GroupRecordOf<Real>& group, int i) {
   const auto index = static_cast<std::size_t>(i);
   return index < group.survival.size() ? group.survival[index]
-                                       : std::numeric_limits<float>::quiet_NaN();
+                                       : std::numeric_limits<Real>::quiet_NaN();
 }
 
-float variance_at(const outputs::GroupRecord& group, int i) {
-  if (i == 0) return 0.0f;  // SURV(0) = 1 is not estimated
-  const Vec1<const float> svar = vec1(group.variance);
-  return i <= svar.size() ? svar(i) : std::numeric_limits<float>::quiet_NaN();
+template <class Real>
+Real variance_at(const outputs::GroupRecordOf<Real>& group, int i) {
+  if (i == 0) return 0;  // SURV(0) = 1 is not estimated
+  const Vec1<const Real> svar = vec1(group.variance);
+  return i <= svar.size() ? svar(i) : std::numeric_limits<Real>::quiet_NaN();
 }
 
 // The height of the curve at t: SURV(j) for the last event time UE(j) <= t.
-float survival_after(const outputs::GroupRecord& group, double t) {
+template <class Real>
+Real survival_after(const outputs::GroupRecordOf<Real>& group, double t) {
   // The event times ascend, so the step is the count of those up to t,
   // found by bisection: a group of 10^5 censored times and as many event
   // times would take minutes step by step. A NaN time is past no event.
   if (std::isnan(t)) return survival_at(group, 0);
   const auto past = std::upper_bound(group.event_times.begin(), group.event_times.end(), t,
-                                     [](double time, float event) { return time < event; });
+                                     [](double time, Real event) { return time < event; });
   return survival_at(group, static_cast<int>(past - group.event_times.begin()));
 }
 
-double last_follow_up(const outputs::GroupRecord& group) {
+template <class Real>
+double last_follow_up(const outputs::GroupRecordOf<Real>& group) {
   double last = -std::numeric_limits<double>::infinity();
   for (auto t = group.follow_up_times.rbegin(); t != group.follow_up_times.rend(); ++t) {
     if (std::isfinite(*t)) return std::max(last, static_cast<double>(*t));
@@ -188,8 +196,9 @@ double last_follow_up(const outputs::GroupRecord& group) {
   return last;
 }
 
-double curve_start(const outputs::GroupRecord& group) {
-  for (float t : group.event_times) {
+template <class Real>
+double curve_start(const outputs::GroupRecordOf<Real>& group) {
+  for (Real t : group.event_times) {
     if (std::isfinite(t)) return std::min(0.0, static_cast<double>(t));
   }
   return 0.0;
@@ -199,7 +208,8 @@ double curve_start(const outputs::GroupRecord& group) {
 // thinning: the last step i whose value is still at the level or above
 // (the percentile time is interpolated between UE(i) and UE(i + 1)) and the
 // step after it, where the drawn curve crosses the level.
-std::pair<int, int> level_steps(const outputs::GroupRecord& group, double level) {
+template <class Real>
+std::pair<int, int> level_steps(const outputs::GroupRecordOf<Real>& group, double level) {
   if (!std::isfinite(level)) return {-1, -1};
   int last_above = 0;
   for (int i = 1; i <= group.event_count(); ++i) {
@@ -223,14 +233,15 @@ struct Run {
 // curve breaks there and starts again at the next point that has both. It
 // goes on flat after the last event time to the last time a subject was
 // followed.
-std::vector<Run> curve_runs(const outputs::GroupRecord& group, const Frame& frame, double level) {
+template <class Real>
+std::vector<Run> curve_runs(const outputs::GroupRecordOf<Real>& group, const Frame& frame, double level) {
   const std::pair<int, int> exact = level_steps(group, level);
   std::vector<Run> runs(1);
   runs.back().x0 = frame.x(curve_start(group));
   runs.back().y0 = frame.y_of(1.0);
   bool drawing = true;
   double last_time = curve_start(group);
-  const Vec1<const float> ue = vec1(group.event_times);
+  const Vec1<const Real> ue = vec1(group.event_times);
   for (int i = 1; i <= ue.size(); ++i) {
     const double t = ue(i);
     const double s = survival_at(group, i);
@@ -256,7 +267,8 @@ std::vector<Run> curve_runs(const outputs::GroupRecord& group, const Frame& fram
   return runs;
 }
 
-std::string curve_path(const outputs::GroupRecord& group, const Frame& frame, double level) {
+template <class Real>
+std::string curve_path(const outputs::GroupRecordOf<Real>& group, const Frame& frame, double level) {
   svg::PathData d;
   for (const Run& run : curve_runs(group, frame, level)) {
     d.move(run.x0, run.y0);
@@ -275,12 +287,13 @@ std::string curve_path(const outputs::GroupRecord& group, const Frame& frame, do
 // that the shading has no seams. A run's steps are the starts of its
 // pieces after the first (a = top, b = bottom), its end the last piece's
 // right side.
-std::vector<Run> band_runs(const outputs::GroupRecord& group, const Frame& frame, double level) {
+template <class Real>
+std::vector<Run> band_runs(const outputs::GroupRecordOf<Real>& group, const Frame& frame, double level) {
   const std::pair<int, int> exact = level_steps(group, level);
   std::vector<Run> runs;
   bool open = false;
   double from = curve_start(group);
-  const Vec1<const float> ue = vec1(group.event_times);
+  const Vec1<const Real> ue = vec1(group.event_times);
   for (int i = 0; i < ue.size(); ++i) {
     const double to = ue(i + 1);
     const double s = survival_at(group, i);
@@ -307,7 +320,8 @@ std::vector<Run> band_runs(const outputs::GroupRecord& group, const Frame& frame
   return runs;
 }
 
-std::string band_path(const outputs::GroupRecord& group, const Frame& frame, double level) {
+template <class Real>
+std::string band_path(const outputs::GroupRecordOf<Real>& group, const Frame& frame, double level) {
   svg::PathData d;
   for (const Run& run : band_runs(group, frame, level)) {
     const PixelStep& first = run.steps.front();
@@ -340,9 +354,10 @@ std::string band_path(const outputs::GroupRecord& group, const Frame& frame, dou
 // A short upright tick on the curve at the censored times of each pixel
 // column, from the height of the first to that of the last, with their
 // count in its <title>.
-std::string censor_marks(const outputs::GroupRecord& group, const Frame& frame) {
+template <class Real>
+std::string censor_marks(const outputs::GroupRecordOf<Real>& group, const Frame& frame) {
   std::string marks;
-  const std::vector<float>& times = group.censored_times;
+  const std::vector<Real>& times = group.censored_times;
   std::size_t k = 0;
   while (k < times.size()) {
     const double t = times[k];
@@ -371,13 +386,15 @@ std::string censor_marks(const outputs::GroupRecord& group, const Frame& frame) 
   return marks;
 }
 
-double level_value(const outputs::PassRecord& pass) {
+template <class Real>
+double level_value(const outputs::PassRecordOf<Real>& pass) {
   return curves::survival_level(pass.p);
 }
 
 // The level as the reader asked for it: 1 - 0.95 is 0.05, not the
 // 0.050000012 of single precision.
-std::string level_of(const outputs::PassRecord& pass) {
+template <class Real>
+std::string level_of(const outputs::PassRecordOf<Real>& pass) {
   double asked = 0.0;
   const std::string p = shortest(pass.p);
   std::from_chars(p.data(), p.data() + p.size(), asked);
@@ -405,14 +422,16 @@ void draw_background_and_grid(svg::Document& doc, const Frame& frame) {
   doc.line("<g id=\"grid\" stroke=\"#e4e4e4\" stroke-width=\"1\">" + grid + "</g>");
 }
 
-void draw_group_band(svg::Document& doc, const Drawn& g, const Frame& frame, double level) {
+template <class Real>
+void draw_group_band(svg::Document& doc, const Drawn<Real>& g, const Frame& frame, double level) {
   doc.line("<path" + attribute("id", std::string("band-") + g.style.id) +
            attribute("class", "band") + attribute("fill", g.style.colour) +
            " fill-opacity=\"0.16\" stroke=\"none\"" +
            attribute("d", band_path(g.group, frame, level)) + "/>");
 }
 
-void draw_level(svg::Document& doc, const outputs::PassRecord& pass, const Frame& frame) {
+template <class Real>
+void draw_level(svg::Document& doc, const outputs::PassRecordOf<Real>& pass, const Frame& frame) {
   const double level = level_value(pass);
   if (!std::isfinite(level)) return;
   const double y = frame.y(level);
@@ -421,7 +440,8 @@ void draw_level(svg::Document& doc, const outputs::PassRecord& pass, const Frame
                             " stroke=\"#444444\" stroke-width=\"1.2\" stroke-dasharray=\"7 5\""));
 }
 
-void draw_group_curve(svg::Document& doc, const Drawn& g, const Frame& frame, double level) {
+template <class Real>
+void draw_group_curve(svg::Document& doc, const Drawn<Real>& g, const Frame& frame, double level) {
   if (!g.group.has_curve()) return;
   doc.line("<path" + attribute("id", std::string("curve-") + g.style.id) +
            attribute("class", "curve") + " fill=\"none\"" + attribute("stroke", g.style.colour) +
@@ -429,7 +449,8 @@ void draw_group_curve(svg::Document& doc, const Drawn& g, const Frame& frame, do
            attribute("d", curve_path(g.group, frame, level)) + "/>");
 }
 
-void draw_censor_marks(svg::Document& doc, const Drawn& g, const Frame& frame) {
+template <class Real>
+void draw_censor_marks(svg::Document& doc, const Drawn<Real>& g, const Frame& frame) {
   doc.line("<g" + attribute("id", std::string("censored-") + g.style.id) +
            attribute("class", "censored") + " fill=\"none\"" +
            attribute("stroke", g.style.colour) + " stroke-width=\"1.5\">" +
@@ -440,10 +461,11 @@ void draw_censor_marks(svg::Document& doc, const Drawn& g, const Frame& frame) {
 // line (group 1 above, group 2 below) with a cap at each end. An interval
 // with no upper limit runs to the right edge of the area and ends there in
 // an arrow head instead of a cap.
-void draw_percentile_interval(svg::Document& doc, const outputs::PassRecord& pass, const Drawn& g,
+template <class Real>
+void draw_percentile_interval(svg::Document& doc, const outputs::PassRecordOf<Real>& pass, const Drawn<Real>& g,
                               const Frame& frame) {
   const double level = level_value(pass);
-  const std::optional<intervals::Limits<float>>& ci = g.figures.interval.ci95;
+  const std::optional<intervals::Limits<Real>>& ci = g.figures.interval.ci95;
   const bool open = ci && ci->open.upper;
   if (!ci || !std::isfinite(ci->lower) || !(open || std::isfinite(ci->upper)) ||
       !std::isfinite(level)) {
@@ -475,10 +497,11 @@ void draw_percentile_interval(svg::Document& doc, const outputs::PassRecord& pas
 
 // The percentile time sits where the curve crosses the level; a dotted drop
 // to the time axis lets the reader take it off the axis.
-void draw_percentile_mark(svg::Document& doc, const outputs::PassRecord& pass, const Drawn& g,
+template <class Real>
+void draw_percentile_mark(svg::Document& doc, const outputs::PassRecordOf<Real>& pass, const Drawn<Real>& g,
                           const Frame& frame) {
   const double level = level_value(pass);
-  const std::optional<float>& tp = g.figures.time;
+  const std::optional<Real>& tp = g.figures.time;
   if (!tp || !std::isfinite(*tp) || !std::isfinite(level)) return;
   const double x = frame.x(*tp), y = frame.y(level);
   doc.line(line_element(x, y, x, frame.area.bottom,
@@ -531,7 +554,8 @@ std::vector<std::string> at_risk_names(const PlotLabels& labels) {
 // From the numbers-at-risk names to the plot area: room for half the
 // first column's counts, centred on the area's left edge, which at time 0
 // count every subject.
-double at_risk_name_gap(const outputs::PassRecord& pass) {
+template <class Real>
+double at_risk_name_gap(const outputs::PassRecordOf<Real>& pass) {
   double widest = 0.0;
   for (int g = 1; g <= 2; ++g) {
     const std::string count = std::to_string(pass.group(g).follow_up_times.size());
@@ -542,7 +566,8 @@ double at_risk_name_gap(const outputs::PassRecord& pass) {
 
 // Under the time axis, one row per group: how many of its subjects were
 // still followed just before each tick time.
-double draw_at_risk_table(svg::Document& doc, const outputs::PassRecord& pass,
+template <class Real>
+double draw_at_risk_table(svg::Document& doc, const outputs::PassRecordOf<Real>& pass,
                           const PlotLabels& labels, const Frame& frame) {
   const PlotArea& a = frame.area;
   const std::vector<std::string> names = at_risk_names(labels);
@@ -551,7 +576,7 @@ double draw_at_risk_table(svg::Document& doc, const outputs::PassRecord& pass,
                        " font-weight=\"bold\"");
   const svg::Axis& t = frame.x.axis;
   double y = a.bottom + kAtRiskHeadingDrop;
-  for (const Drawn& g : drawn_groups(pass, labels)) {
+  for (const Drawn<Real>& g : drawn_groups(pass, labels)) {
     y += kAtRiskLeading;
     std::string counts;
     for (long k = t.first_tick(); k <= t.last_tick(); ++k) {
@@ -568,10 +593,11 @@ double draw_at_risk_table(svg::Document& doc, const outputs::PassRecord& pass,
   return y;
 }
 
-std::vector<svg::LegendKey> legend_keys(const outputs::PassRecord& pass, const PlotLabels& labels) {
+template <class Real>
+std::vector<svg::LegendKey> legend_keys(const outputs::PassRecordOf<Real>& pass, const PlotLabels& labels) {
   using Kind = svg::LegendKey::Kind;
   std::vector<svg::LegendKey> keys;
-  for (const Drawn& g : drawn_groups(pass, labels)) {
+  for (const Drawn<Real>& g : drawn_groups(pass, labels)) {
     keys.push_back({Kind::kBandAndLine, g.style.colour, g.name});
   }
   keys.push_back({Kind::kNone, "#555555", "shading: pointwise 95% bands"});
@@ -583,7 +609,8 @@ std::vector<svg::LegendKey> legend_keys(const outputs::PassRecord& pass, const P
 // ---- the caption --------------------------------------------------------------------
 
 // The decimals of the caption's times: the data's own.
-int caption_decimals(const outputs::PassRecord& pass, const PlotLabels& labels) {
+template <class Real>
+int caption_decimals(const outputs::PassRecordOf<Real>& pass, const PlotLabels& labels) {
   if (labels.time_decimals) return *labels.time_decimals;
   int decimals = 0;
   for (int g = 1; g <= 2; ++g) {
@@ -605,7 +632,8 @@ std::string interval_text(const std::optional<intervals::Limits<Real>>& interval
 }
 
 // What became of a group that has no percentile time.
-std::string no_time_note(const Drawn& g, const outputs::PassRecord& pass) {
+template <class Real>
+std::string no_time_note(const Drawn<Real>& g, const outputs::PassRecordOf<Real>& pass) {
   const double level = level_value(pass);
   switch (g.figures.state) {
     case intervals::CurveState::kOutOfRange: {
@@ -631,7 +659,8 @@ std::string no_time_note(const Drawn& g, const outputs::PassRecord& pass) {
   return "";
 }
 
-std::string percentile_text(const Drawn& g, int decimals) {
+template <class Real>
+std::string percentile_text(const Drawn<Real>& g, int decimals) {
   std::string text = g.name + " = " + (g.figures.time ? figure(*g.figures.time, decimals) : "none");
   if (g.figures.interval.ci95) text += " " + interval_text(g.figures.interval.ci95, decimals);
   return text;
@@ -646,7 +675,8 @@ constexpr const char* kOpenBarNote =
     "A bar that runs to the right edge with an arrow has no upper limit: the group's band "
     "still holds the level where its curve ends.";
 
-bool any_open_bar(const outputs::PassRecord& pass) {
+template <class Real>
+bool any_open_bar(const outputs::PassRecordOf<Real>& pass) {
   for (int g = 1; g <= 2; ++g) {
     if (intervals::open_ends(pass.figures.group(g).interval.ci95).upper) return true;
   }
@@ -654,15 +684,16 @@ bool any_open_bar(const outputs::PassRecord& pass) {
 }
 
 // The paragraphs of the caption, each wrapped to the width of the text.
-std::vector<std::string> caption_paragraphs(const outputs::PassRecord& pass,
+template <class Real>
+std::vector<std::string> caption_paragraphs(const outputs::PassRecordOf<Real>& pass,
                                             const PlotLabels& labels) {
   const int decimals = caption_decimals(pass, labels);
-  const std::array<Drawn, 2> groups = drawn_groups(pass, labels);
+  const std::array<Drawn<Real>, 2> groups = drawn_groups(pass, labels);
   std::vector<std::string> paragraphs;
   paragraphs.push_back("p = " + shortest(pass.p) + ", level 1 \u2212 p = " + level_of(pass) +
                        "; percentile times: " + percentile_text(groups[0], decimals) + ", " +
                        percentile_text(groups[1], decimals));
-  for (const Drawn& g : groups) {
+  for (const Drawn<Real>& g : groups) {
     if (g.figures.state != intervals::CurveState::kFinished) {
       paragraphs.push_back(no_time_note(g, pass));
     }
@@ -680,7 +711,7 @@ std::vector<std::string> caption_paragraphs(const outputs::PassRecord& pass,
   // Where the interval may be weak, one paragraph each, before the notes.
   std::vector<std::string> names;
   for (std::size_t k = 0; k < pass.covariates.size(); ++k) names.push_back(labels.covariate(k));
-  for (const intervals::IntervalWarning& warning : pass.figures.warnings) {
+  for (const intervals::IntervalWarningOf<Real>& warning : pass.figures.warnings) {
     paragraphs.push_back("Warning: " + intervals::warning_text(warning, names) + ".");
   }
   paragraphs.push_back(kReadingNote);
@@ -689,7 +720,8 @@ std::vector<std::string> caption_paragraphs(const outputs::PassRecord& pass,
 }
 
 // The lines of the caption, wrapped to `width`.
-std::vector<std::string> caption_lines(const outputs::PassRecord& pass, const PlotLabels& labels,
+template <class Real>
+std::vector<std::string> caption_lines(const outputs::PassRecordOf<Real>& pass, const PlotLabels& labels,
                                        double width) {
   std::vector<std::string> lines;
   for (const std::string& paragraph : caption_paragraphs(pass, labels)) {
@@ -701,14 +733,16 @@ std::vector<std::string> caption_lines(const outputs::PassRecord& pass, const Pl
 }
 
 // What is compared, and at which level.
-std::string title_of(const outputs::PassRecord& pass, const PlotLabels& labels) {
+template <class Real>
+std::string title_of(const outputs::PassRecordOf<Real>& pass, const PlotLabels& labels) {
   const char* kind = pass.covariates.empty() ? "product-limit survival" : "adjusted survival";
   return labels.groups[0] + " vs " + labels.groups[1] + ": " + kind + " and the time to " +
          percent(100.0 * level_value(pass)) + "% survival";
 }
 
 // How the curves were formed: at which covariates, or without any.
-std::string subtitle_of(const std::vector<float>& covariates, const PlotLabels& labels) {
+template <class Real>
+std::string subtitle_of(const std::vector<Real>& covariates, const PlotLabels& labels) {
   if (covariates.empty()) return "Product-limit (Kaplan\u2013Meier) estimate of each group, no covariates";
   return "Each group's Cox model, its curve at " + covariate_set_text(covariates, labels);
 }
@@ -716,7 +750,8 @@ std::string subtitle_of(const std::vector<float>& covariates, const PlotLabels& 
 // ---- the page ------------------------------------------------------------------------
 
 // The left edge of the plot area: room for the numbers-at-risk names.
-double plot_left(const outputs::PassRecord& pass, const PlotLabels& labels) {
+template <class Real>
+double plot_left(const outputs::PassRecordOf<Real>& pass, const PlotLabels& labels) {
   double widest = 0.0;
   for (const std::string& name : at_risk_names(labels)) {
     widest = std::max(widest, text::width(name, text::Font{kAtRiskSize}));
@@ -725,7 +760,8 @@ double plot_left(const outputs::PassRecord& pass, const PlotLabels& labels) {
 }
 
 // The widest label of the time axis and of the numbers at risk under it.
-double widest_column_label(const outputs::PassRecord& pass, const svg::Axis& t) {
+template <class Real>
+double widest_column_label(const outputs::PassRecordOf<Real>& pass, const svg::Axis& t) {
   double widest = 0.0;
   for (long k = t.first_tick(); k <= t.last_tick(); ++k) {
     widest = std::max(widest, text::width(svg::tick_label(k * t.step, t.step), text::Font{kTickSize}));
@@ -739,7 +775,8 @@ double widest_column_label(const outputs::PassRecord& pass, const svg::Axis& t) 
 
 // The time axis and the plot area's sides: as many ticks as the labels
 // under them leave room for, and a right margin that holds half the widest.
-Frame time_frame(const outputs::PassRecord& pass, const PlotLabels& labels, double top) {
+template <class Real>
+Frame time_frame(const outputs::PassRecordOf<Real>& pass, const PlotLabels& labels, double top) {
   const std::pair<double, double> span = time_span(pass);
   const double left = plot_left(pass, labels);
   svg::Axis axis;
@@ -777,15 +814,17 @@ PlotArea plot_area() {
   return PlotArea{kLeftMargin, 0.0, page::kWidth - kRightMargin, kPlotHeight};
 }
 
-int at_risk_count(const std::vector<float>& ascending, double t) {
+template <class Real>
+int at_risk_count(const std::vector<Real>& ascending, double t) {
   const auto first = std::lower_bound(ascending.begin(), ascending.end(), t,
-                                      [](float value, double time) { return value < time; });
+                                      [](Real value, double time) { return value < time; });
   return static_cast<int>(ascending.end() - first);
 }
 
-int time_decimals_of(const std::vector<float>& times, int at_least) {
+template <class Real>
+int time_decimals_of(const std::vector<Real>& times, int at_least) {
   int decimals = std::min(at_least, kMaxTimeDecimals);
-  for (const float t : times) {
+  for (const Real t : times) {
     if (decimals >= kMaxTimeDecimals) break;
     if (!std::isfinite(t)) continue;
     const std::string text = shortest(t);
@@ -804,7 +843,8 @@ int time_decimals_of(const std::vector<float>& times, int at_least) {
   return decimals;
 }
 
-std::string covariate_set_text(const std::vector<float>& values, const PlotLabels& labels) {
+template <class Real>
+std::string covariate_set_text(const std::vector<Real>& values, const PlotLabels& labels) {
   // No-break spaces around "=" keep a setting on one line when the text
   // wraps. Six significant digits, as the named report gives a set: a value
   // typed stays as typed, a mean loses the digits of single precision's
@@ -816,7 +856,8 @@ std::string covariate_set_text(const std::vector<float>& values, const PlotLabel
   return text;
 }
 
-std::string render_svg(const outputs::PassRecord& pass, const PlotLabels& labels) {
+template <class Real>
+std::string render_svg(const outputs::PassRecordOf<Real>& pass, const PlotLabels& labels) {
   const std::string title = title_of(pass, labels);
   svg::Document doc;
   // The texts start where the plot area starts unless long names of the
@@ -827,15 +868,15 @@ std::string render_svg(const outputs::PassRecord& pass, const PlotLabels& labels
   const double legend_baseline =
       draw_heading(doc, title, subtitle_of(pass.covariates, labels), legend_keys(pass, labels), left);
   const Frame frame = time_frame(pass, labels, legend_baseline + kLegendToPlot);
-  const std::array<Drawn, 2> groups = drawn_groups(pass, labels);
+  const std::array<Drawn<Real>, 2> groups = drawn_groups(pass, labels);
   const double level = level_value(pass);
   draw_background_and_grid(doc, frame);
-  for (const Drawn& g : groups) draw_group_band(doc, g, frame, level);
+  for (const Drawn<Real>& g : groups) draw_group_band(doc, g, frame, level);
   draw_level(doc, pass, frame);
-  for (const Drawn& g : groups) draw_group_curve(doc, g, frame, level);
-  for (const Drawn& g : groups) draw_censor_marks(doc, g, frame);
-  for (const Drawn& g : groups) draw_percentile_interval(doc, pass, g, frame);
-  for (const Drawn& g : groups) draw_percentile_mark(doc, pass, g, frame);
+  for (const Drawn<Real>& g : groups) draw_group_curve(doc, g, frame, level);
+  for (const Drawn<Real>& g : groups) draw_censor_marks(doc, g, frame);
+  for (const Drawn<Real>& g : groups) draw_percentile_interval(doc, pass, g, frame);
+  for (const Drawn<Real>& g : groups) draw_percentile_mark(doc, pass, g, frame);
   draw_axes(doc, frame, labels);
   const double last_row = draw_at_risk_table(doc, pass, labels, frame);
   const double text_width = page::kWidth - page::kRightMargin - left;
@@ -847,5 +888,14 @@ std::string render_svg(const outputs::PassRecord& pass, const PlotLabels& labels
   const double height = last_line + page::kBottomMargin;
   return svg::document_head(page::kWidth, height, title) + doc.text;
 }
+
+#define COXPCT_PLOT_INSTANCE(Real)                                                              \
+  template std::string render_svg(const outputs::PassRecordOf<Real>&, const PlotLabels&);      \
+  template int at_risk_count(const std::vector<Real>&, double);                                 \
+  template int time_decimals_of(const std::vector<Real>&, int);                                 \
+  template std::string covariate_set_text(const std::vector<Real>&, const PlotLabels&);
+COXPCT_PLOT_INSTANCE(float)
+COXPCT_PLOT_INSTANCE(double)
+#undef COXPCT_PLOT_INSTANCE
 
 }  // namespace coxpct::plots

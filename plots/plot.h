@@ -48,23 +48,29 @@ struct PlotLabels {
 // number formats, no locale). Non-finite figures are left out of the
 // drawing (a gap in a curve, no band, no marker) and shown as "NaN", "Inf"
 // or "-Inf" in the caption.
-std::string render_svg(const outputs::PassRecord& pass, const PlotLabels& labels = PlotLabels());
+// Written once over the real type of the record: the console's single
+// precision and the named-column mode's double.
+template <class Real>
+std::string render_svg(const outputs::PassRecordOf<Real>& pass, const PlotLabels& labels = PlotLabels());
 
 PlotArea plot_area();
 
 // The number of times in `ascending` that are at least t: the group's
 // count at risk just before t.
-int at_risk_count(const std::vector<float>& ascending, double t);
+template <class Real>
+int at_risk_count(const std::vector<Real>& ascending, double t);
 
 // The decimals the times need to be written as they were read: 0 for whole
 // days, 4 for 2.3655; at most kMaxTimeDecimals. Non-finite times are left
 // out. O(n), stopping early at the most.
 constexpr int kMaxTimeDecimals = 6;
-int time_decimals_of(const std::vector<float>& times, int at_least = 0);
+template <class Real>
+int time_decimals_of(const std::vector<Real>& times, int at_least = 0);
 
 // The covariate set as the titles name it: "karno = 60, age = 62", each
 // "=" between no-break spaces, each value in six significant digits.
-std::string covariate_set_text(const std::vector<float>& values, const PlotLabels& labels);
+template <class Real>
+std::string covariate_set_text(const std::vector<Real>& values, const PlotLabels& labels);
 
 using svg::xml_escape;
 

@@ -31,12 +31,21 @@ std::string non_finite_name(double value) {
   return value > 0 ? "Inf" : "-Inf";
 }
 
-std::string shortest(float value) {
+namespace {
+
+template <class Real>
+std::string shortest_text(Real value) {
   if (!std::isfinite(value)) return non_finite_name(value);
   char text[64];
   const auto printed = std::to_chars(text, text + sizeof text, value);
   return std::string(text, printed.ptr);
 }
+
+}  // namespace
+
+std::string shortest(float value) { return shortest_text(value); }
+
+std::string shortest(double value) { return shortest_text(value); }
 
 std::string coordinate(double value) { return fixed(value, 2); }
 

@@ -21,9 +21,10 @@ struct Area {
 std::string fixed(double value, int decimals);
 // "NaN", "Inf" or "-Inf".
 std::string non_finite_name(double value);
-// A value the user typed: its shortest exact spelling, or its non-finite
-// name.
+// A value the user typed, or one the named-column mode formed: its shortest
+// exact spelling in its own type, or its non-finite name.
 std::string shortest(float value);
+std::string shortest(double value);
 // A coordinate: two decimals.
 std::string coordinate(double value);
 // A coordinate of path data: two decimals at most, trailing zeros dropped

@@ -12,6 +12,15 @@ namespace {
 constexpr double kNormal975 = 1.959963984540054;
 constexpr int kDigits = 4;
 
+// A hazard ratio or a limit of its interval as the table shows it: one
+// beyond the range of double (exp of more than about 709.8, a coefficient
+// that may be infinite) is shown as above the largest double, never as
+// Inf.
+std::string ratio_text(double ratio) {
+  if (std::isinf(ratio) && ratio > 0.0) return ">" + significant(std::numeric_limits<double>::max(), 2);
+  return significant(ratio, kDigits);
+}
+
 }  // namespace
 
 HazardRatio hazard_ratio(double coef, double se) {
@@ -34,8 +43,7 @@ std::vector<TableRow> coefficient_cells(const std::vector<Coefficient>& coeffici
     // fit that did not converge) has no interval either.
     const HazardRatio hr = hazard_ratio(c.coef, std::isnan(c.z) ? std::nan("") : c.se);
     rows.push_back({c.name, significant(c.coef, kDigits), significant(c.se, kDigits), significant(c.z, kDigits),
-                    p_value(c.p), significant(hr.ratio, kDigits), significant(hr.lower, kDigits),
-                    significant(hr.upper, kDigits)});
+                    p_value(c.p), ratio_text(hr.ratio), ratio_text(hr.lower), ratio_text(hr.upper)});
   }
   return rows;
 }

@@ -28,7 +28,6 @@ std::string significant(double value, int digits) { return to_text(value, std::c
 
 std::string full_precision(double value) { return to_text(value); }
 
-std::string full_precision(float value) { return to_text(value); }
 
 std::string p_value(double p) {
   if (p == 0.0) return "<1e-300";

@@ -12,9 +12,9 @@ namespace coxpct::report {
 // trailing zeros dropped: 0.02317, 1.235e+04.
 std::string significant(double value, int digits);
 
-// The shortest text that reads back to exactly this value.
+// The shortest text that reads back to exactly this double: every figure
+// of the named-column mode is one.
 std::string full_precision(double value);
-std::string full_precision(float value);
 
 // A p-value: four significant digits, two below 0.0001 (6.7e-09); a value
 // that has underflowed to zero shows as "<1e-300".

@@ -182,6 +182,13 @@ void write_grid_too_wide_message(double candidates, std::int64_t largest) {
   write_empty_line();
 }
 
+void write_difference_not_representable_message() {
+  console::write_record(" The difference of the percentile times, or a limit of its interval, lies");
+  console::write_record(" beyond the range of single precision. To obtain intervals, run again with");
+  console::write_record(" the times in a coarser unit or measured from an origin nearer to them.");
+  write_empty_line();
+}
+
 void write_covariates_too_far_message(int group) {
   console::write_record(" The covariate values lie too far from group " +
                         std::to_string(group) +

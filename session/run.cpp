@@ -330,7 +330,9 @@ class Session {
       case Outcome::kGroup2OutOfRange:
       case Outcome::kGridTooWide:
       case Outcome::kGroup1NotComputable:
-      case Outcome::kGroup2NotComputable: return State::kAskCovariates;
+      case Outcome::kGroup2NotComputable:
+      case Outcome::kDifferenceNotComputable:
+        return State::kAskCovariates;
       case Outcome::kEmptyInterval: stop_at_empty_interval();
     }
     return State::kEnd;

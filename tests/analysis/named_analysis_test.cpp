@@ -72,10 +72,12 @@ TEST(CovariateSets, AreRefusedWithTheReason) {
       {"=3", "--at =3: \"=3\" is not NAME=VALUE"},
       {"sex=1", "--at sex=1: \"sex\" is not one of the covariates (\"karno\", \"age\")"},
       {"age=1,age=2", "--at age=1,age=2: \"age\" is given twice"},
-      {"age=1e99", "--at age=1e99: the value of \"age\", \"1e99\", is not a number within the "
-                   "range of 32-bit reals"},
-      {"age=", "--at age=: the value of \"age\", \"\", is not a number within the range of "
-               "32-bit reals"},
+      {"age=1e999",
+       "--at age=1e999: the value of \"age\", \"1e999\", is not a finite number "
+       "within the range of doubles"},
+      {"age=",
+       "--at age=: the value of \"age\", \"\", is not a finite number within the range of "
+       "doubles"},
   };
   for (const auto& [at, message] : cases) {
     try {

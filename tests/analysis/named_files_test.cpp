@@ -90,13 +90,12 @@ TEST(NamedFiles, NameGroupsAndCovariatesAndCarryEveryKindOfLimit) {
   EXPECT_EQ(pass["note"], "");
   // Each coefficient by its covariate's name, its p-value formed in double
   // as the report prints it: group 2's karno, z = -5.775, has 7.7e-09, which
-  // single precision holds as 0.
+  // single precision would hold as 0.
   const nlohmann::json& karno = pass["group2"]["coefficients"][0];
   EXPECT_EQ(karno["name"], "karno");
   EXPECT_EQ(pass["group2"]["coefficients"][1]["name"], "age");
   EXPECT_NEAR(karno["p_value"].get<double>(), 7.7e-09, 0.05e-09);
-  EXPECT_EQ(karno["p_value"].get<double>(),
-            normal_p_value(static_cast<float>(karno["z"].get<double>())));
+  EXPECT_EQ(karno["p_value"].get<double>(), normal_p_value(karno["z"].get<double>()));
 
   for (const char* picture : {"/curves-1.svg", "/curves-2.svg", "/curves-difference.svg"}) {
     EXPECT_TRUE(std::filesystem::exists(dir.path() + picture)) << picture;
@@ -327,7 +326,7 @@ TEST(NamedFiles, TableNamesEveryKindOfWarning) {
   using intervals::LimitSide;
   using intervals::WarningKind;
   const auto warning = [](WarningKind kind, int level, int group, IntervalOf of, LimitSide side) {
-    intervals::IntervalWarning w;
+    intervals::IntervalWarningOf<double> w;
     w.kind = kind;
     w.level = level;
     w.group = group;
@@ -336,7 +335,7 @@ TEST(NamedFiles, TableNamesEveryKindOfWarning) {
     return w;
   };
   struct Case {
-    intervals::IntervalWarning warning;
+    intervals::IntervalWarningOf<double> warning;
     const char* item;
   };
   const Case cases[] = {

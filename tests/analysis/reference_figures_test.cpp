@@ -7,6 +7,9 @@
 // group's interval and the exact limits of the difference, all as R
 // computed them once (tests/reference/make-figures.R), by the console's
 // inversion (the steps on the plain scale), which the figures follow.
+// Four of the models are real data sets of the kind the survival package
+// ships (veteran, lung, gbsg, nwtco), the rest fixtures that show one
+// thing each.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +21,6 @@
 
 #include "analysis/comparison.h"
 #include "dataset/dataset.h"
-#include "numeric/single.h"
 #include "tests/support/reference_figures.h"
 
 namespace coxpct::analysis {
@@ -28,47 +30,45 @@ using coxpct::testing::FigureTable;
 using coxpct::testing::ReferenceModel;
 using coxpct::testing::ReferencePoint;
 
-// How closely the mode agrees with R. The mode stores the data, the fit,
-// the risk-set sums, the curve and its variance in single precision and
-// stops its iteration at a relative change of 1e-6 in the log-likelihood,
-// so each figure is held to what those allow, about ten times the largest
-// difference seen on these models (given after each). All become 1e-9
-// once the mode computes in double precision throughout.
+// How closely the mode agrees with R. The mode reads the data into
+// doubles and computes in double throughout, and both it and R iterate
+// until the log-likelihood changes by less than 1e-12 relatively, so each
+// figure is held to 1e-9 relative, well above what is left of either
+// iteration and of double rounding (the largest difference seen on these
+// models is given after each). (In single precision these were 2e-4 of a
+// standard error, 1e-4, 1e-6, 2e-5, 1e-5 and 2e-4, the figures
+// tests/app/single_precision_agreement.h keeps for the console.)
 //
-// The coefficients, in units of R's standard error: where the iteration
-// stops short of the maximum, a coefficient is off by a share of its
-// standard error that does not depend on its scale (5.2e-5 seen).
-constexpr double kCoefficientTolerance = 2e-4;
-// Relative: the standard errors, from the information matrix in single
-// precision (1.3e-5).
-constexpr double kStandardErrorTolerance = 1e-4;
-// Relative: the maximised log-likelihood, a sum of as many terms as there
-// are events (4.2e-8).
-constexpr double kLogLikelihoodTolerance = 1e-6;
-// Relative: each hazard increment, the events over a risk-set sum of
-// single-precision relative risks (2.4e-6).
-constexpr double kHazardTolerance = 2e-5;
-// Absolute: the curve, a probability formed as a running product (1.0e-6).
-constexpr double kCurveTolerance = 1e-5;
-// Relative: the curve's variance, from running sums of single-precision
-// terms and the covariance of the coefficients (2.0e-5).
-constexpr double kVarianceTolerance = 2e-4;
-// Absolute, below it: a variance smaller than the least normal single
-// precision number (the tail of a curve near 0) keeps few or no digits
-// there; R's 4.9e-46 is the mode's 0.
-constexpr double kVarianceFloor = 1.2e-38;
-// Relative: a percentile time, interpolated between two event times from
-// curve values that carry kCurveTolerance (7.3e-6).
-constexpr double kTimeTolerance = 5e-5;
+// The coefficients (4.1e-11, gbsg).
+constexpr double kCoefficientTolerance = 1e-9;
+// The standard errors (5.1e-12).
+constexpr double kStandardErrorTolerance = 1e-9;
+// The maximised log-likelihood (1.0e-15).
+constexpr double kLogLikelihoodTolerance = 1e-9;
+// Each hazard increment at the centre, the events over a risk-set sum
+// (2.4e-12), and the Breslow cumulative hazard, their running sum
+// (9.4e-13).
+constexpr double kHazardTolerance = 1e-9;
+// The curve, a probability formed as a running product (5.7e-12).
+constexpr double kCurveTolerance = 1e-9;
+// The curve's variance, from running sums and the covariance of the
+// coefficients (7.0e-12).
+constexpr double kVarianceTolerance = 1e-9;
+// Absolute, below it: a variance in the tail of a curve near 0 is formed
+// from terms that cancel, and R's figure keeps no more digits there than
+// the mode's (both near the least normal double).
+constexpr double kVarianceFloor = 1e-300;
+// A percentile time, interpolated between two event times (5.0e-12).
+constexpr double kTimeTolerance = 1e-9;
 // Relative to the largest event time: a limit is an event time or the
-// difference of two, and each time read into single precision is within
-// half a unit in its last place (6e-8) of its decimal text.
-constexpr double kEventTimeTolerance = 1.2e-7;
+// difference of two, each the double of its decimal text in both programs
+// (0 seen).
+constexpr double kEventTimeTolerance = 1e-15;
 // A limit is compared only where no standardised distance that could move
 // it lies within this share of the chi-squared quantile: the distances
 // carry the errors of the curve and its variance, and one on the other
 // side of the quantile from R's moves the limit by a whole event time.
-constexpr double kLimitMargin = 1e-3;
+constexpr double kLimitMargin = 1e-7;
 
 const std::vector<double> kPercentiles = {0.25, 0.5, 0.75};
 
@@ -147,10 +147,10 @@ class AgainstR : public ::testing::TestWithParam<ModelAndTies> {
     return set;
   }
 
-  float largest_event_time() const {
-    float largest = 0.0f;
+  double largest_event_time() const {
+    double largest = 0.0;
     for (int g = 1; g <= 2; ++g) {
-      const curves::GROUPFIT& fit = analysis_->group(g);
+      const curves::GroupFitOf<double>& fit = analysis_->group(g);
       if (fit.risk.NE > 0) largest = std::max(largest, std::fabs(fit.risk.ue()(fit.risk.NE)));
     }
     return largest;
@@ -180,7 +180,7 @@ TEST_P(AgainstR, RowsEventsAndFitsAreCoxphs) {
     EXPECT_EQ(counts.events, fit_quantity(g, "events"));
     if (!analysis_->adjusted()) continue;
 
-    const curves::GroupModel& fit = analysis_->group(g).fit;
+    const curves::GroupModelOf<double>& fit = analysis_->group(g).fit;
     EXPECT_LE(relative_error(fit.ALOGLK, fit_quantity(g, "loglik")), kLogLikelihoodTolerance)
         << fit.ALOGLK;
     const std::vector<FigureTable::Row> rows = coefficients.rows(of_group(g));
@@ -189,7 +189,7 @@ TEST_P(AgainstR, RowsEventsAndFitsAreCoxphs) {
       const FigureTable::Row& r = rows[static_cast<std::size_t>(k - 1)];
       ASSERT_EQ(r.text("coefficient"), data_.covariates[static_cast<std::size_t>(k - 1)]);
       const double se = r.number("se");
-      EXPECT_LE(std::fabs(fit.coef()(k, 1) - r.number("estimate")) / se, kCoefficientTolerance)
+      EXPECT_LE(relative_error(fit.coef()(k, 1), r.number("estimate")), kCoefficientTolerance)
           << r.text("coefficient") << " " << fit.coef()(k, 1);
       EXPECT_LE(relative_error(fit.coef()(k, 2), se), kStandardErrorTolerance)
           << r.text("coefficient") << " " << fit.coef()(k, 2);
@@ -197,8 +197,9 @@ TEST_P(AgainstR, RowsEventsAndFitsAreCoxphs) {
   }
 }
 
-// R writes the increments at regressors 0; the mode's are at its centre,
-// the group's covariate means, which multiplies them by exp(beta . mean).
+// R writes the increments and their running sum, the Breslow cumulative
+// hazard, at regressors 0; the mode's are at its centre, the group's
+// covariate means, which multiplies them by exp(beta . mean).
 TEST_P(AgainstR, HazardIncrementsAreRs) {
   const FigureTable& hazard = figures().hazard;
   const FigureTable& coefficients = figures().coefficients;
@@ -208,16 +209,19 @@ TEST_P(AgainstR, HazardIncrementsAreRs) {
     for (const FigureTable::Row& r : coefficients.rows(of_group(g))) {
       shift += r.number("estimate") * r.number("centre");
     }
-    const curves::GROUPFIT& fit = analysis_->group(g);
+    const curves::GroupFitOf<double>& fit = analysis_->group(g);
     const std::vector<FigureTable::Row> rows = hazard.rows(of_group(g));
     ASSERT_EQ(static_cast<int>(rows.size()), fit.risk.NE);
     for (int i = 1; i <= fit.risk.NE; ++i) {
       const FigureTable::Row& r = rows[static_cast<std::size_t>(i - 1)];
-      EXPECT_EQ(fit.risk.ue()(i), f32(r.number("time"))) << i;
+      EXPECT_EQ(fit.risk.ue()(i), r.number("time")) << i;
       EXPECT_EQ(fit.risk.de()(i), r.number("events")) << i;
       EXPECT_LE(relative_error(fit.curve.haz()(i), r.number("hazard") * std::exp(shift)),
                 kHazardTolerance)
           << "event time " << r.text("time");
+      EXPECT_LE(relative_error(fit.curve.cumhaz()(i), r.number("cumhaz") * std::exp(shift)),
+                kHazardTolerance)
+          << "cumulative hazard at " << r.text("time");
     }
   }
 }
@@ -228,12 +232,13 @@ void AgainstR::expect_curves(const std::string& point, const std::string& where)
     FigureTable::Filter filter = of_group(g);
     filter["point"] = point;
     const std::vector<FigureTable::Row> rows = curves.rows(filter);
-    const curves::GROUPFIT& fit = analysis_->group(g);
+    const curves::GroupFitOf<double>& fit = analysis_->group(g);
     ASSERT_EQ(static_cast<int>(rows.size()), fit.risk.NE) << where;
     for (int i = 1; i <= fit.risk.NE; ++i) {
       const FigureTable::Row& r = rows[static_cast<std::size_t>(i - 1)];
-      EXPECT_NEAR(fit.curve.surv()(i), r.number("surv"), kCurveTolerance)
-          << where << ", group " << g << ", event time " << r.text("time");
+      EXPECT_LE(relative_error(fit.curve.surv()(i), r.number("surv")), kCurveTolerance)
+          << where << ", group " << g << ", event time " << r.text("time") << ": "
+          << fit.curve.surv()(i) << " against " << r.text("surv");
       const double svar = r.number("svar");
       EXPECT_LE(std::fabs(fit.variance.svar()(i) - svar),
                 std::max(kVarianceTolerance * svar, kVarianceFloor))
@@ -243,7 +248,7 @@ void AgainstR::expect_curves(const std::string& point, const std::string& where)
   }
 }
 
-void expect_limit(float actual, const FigureTable::Row& r, const std::string& column,
+void expect_limit(double actual, const FigureTable::Row& r, const std::string& column,
                   double tolerance, const std::string& where) {
   EXPECT_NEAR(actual, r.number(column), tolerance) << where << " " << column;
 }
@@ -255,14 +260,14 @@ void AgainstR::expect_percentile(const Comparison& c, int g, const std::string& 
   filter["point"] = point;
   filter["p"] = p_text(c.p);
   const FigureTable::Row r = percentiles.row(filter);
-  const std::optional<float>& time = c.figures.group(g).time;
+  const std::optional<double>& time = c.figures.group(g).time;
   ASSERT_EQ(time.has_value(), r.text("end") == "reported") << where << ": R says " << r.text("end");
   if (!time) return;
   EXPECT_LE(relative_error(*time, r.number("time")), kTimeTolerance)
       << where << ": " << *time << " against " << r.text("time");
   const double tolerance = kEventTimeTolerance * largest_event_time();
-  const intervals::LevelLimits<float>& limits = c.figures.group(g).interval;
-  const std::pair<const std::optional<intervals::Limits<float>>*, std::string> levels[] = {
+  const intervals::LevelLimits<double>& limits = c.figures.group(g).interval;
+  const std::pair<const std::optional<intervals::Limits<double>>*, std::string> levels[] = {
       {&limits.ci95, "95"}, {&limits.ci90, "90"}};
   for (const auto& [interval, level] : levels) {
     if (r.number("margin_" + level) < kLimitMargin) continue;

@@ -53,9 +53,17 @@ expect "no data file" 1 \
   'missing.csv: cannot be opened (no such file, or no permission to read it)' \
   "$two_groups" --data missing.csv "${named[@]}"
 
-expect "a covariate that orders the events: the fit says why there is no curve" 1 \
-  'group 1 (arm = a): the sums of the relative risks exp(linear predictor) over its risk sets overflow single precision (the largest linear predictor is 140, from coefficients up to 281 in size), so no survival curve can be computed; check its covariates. The fit said: Coefficient 1 may be infinite: the likelihood keeps rising as it grows.' \
-  "time,status,arm,x\n1,1,a,1\n2,1,a,1\n3,0,a,0\n4,1,a,1\n5,0,a,0\n6,0,a,0\n1,1,b,0\n2,0,b,1\n3,1,b,0\n4,1,b,1\n5,0,b,0\n" \
+# Read in double, a value is refused only beyond the range of doubles (a
+# covariate that orders the events, whose relative risks overflowed single
+# precision, now gives its fit with the warning that its coefficient may be
+# infinite: tests/analysis/named_faults_test.cpp).
+expect "a time beyond the range of doubles" 1 \
+  'data.csv, line 3, column "time": "2e308" is not a finite number within the range of doubles' \
+  "${columns}1,1,a,50\n2e308,0,a,61\n3,1,b,70\n" "${named[@]}" --covariates age
+# Covariates near the largest double: the fit says why there is no curve.
+expect "covariates near the largest double: the fit says why there is no curve" 1 \
+  'group 1 (arm = a): the fit'"'"'s figures are not numbers (the relative risks exp(linear predictor), or the covariates'"'"' sums, overflowed double precision within its iterations), so no survival curve can be computed. The fit said: The fit did not converge within its 30 iterations. Its coefficients are where the iteration stopped, not estimates: no z-statistics, p-values or intervals of the hazard ratios are given. Coefficient 1 could not be estimated: its information lies beyond the range of double precision (rescale its covariate); no z-statistic or p-value is given.' \
+  "time,status,arm,x\n1,1,a,1.7e308\n2,1,a,1.7e308\n3,0,a,1.7e308\n4,1,a,0\n5,0,a,0\n1,1,b,0\n2,0,b,1\n3,1,b,0\n4,1,b,1\n5,0,b,0\n" \
   "${named[@]}" --covariates x
 wide_header=time,status,arm
 wide_rows=""
@@ -69,13 +77,6 @@ expect "more covariates than rows" 1 \
   'group 1 (arm = 1) has 10 used rows for 300 covariates: a Cox model of a group cannot estimate more covariates than it has rows; choose fewer covariates' \
   "$wide_header\n$wide_rows" --time time --event status --group arm \
   --covariates "$(echo "$wide_header" | cut -d, -f4-)"
-# A fit that did not converge: the overflow it leads to is named with its
-# figures, of covariates that lie between 7 and 13, and the fit says that
-# it did not converge instead of assuming it did.
-expect "a fit that did not converge and overflows" 1 \
-  'group 1 (arm = a): the sums of its covariates weighted by the relative risks over its risk sets overflow single precision (the largest linear predictor is 108, from coefficients up to 65.8 in size, and the covariates up to 12.8), so the variance of its curve cannot be computed. The fit said: One or more groups have been detected in the failure times. Additional strata have been formed. The fit did not converge: halving its step no longer raised the likelihood. Its coefficients are where the iteration stopped, not estimates: no z-statistics, p-values or intervals of the hazard ratios are given.' \
-  "time,status,arm,x0,x1\n1,0,a,8.4,10.9\n12,0,a,9.3,10.6\n12,0,a,10.9,9.5\n8,1,a,7.6,9.3\n10,1,a,9.2,9.7\n7,1,a,7.5,9.4\n6,0,a,7.6,10.4\n7,0,a,10.9,12.8\n5,0,a,7.4,7.9\n9,1,a,8.4,12.8\n5,1,b,12.2,8.5\n7,1,b,12.7,10.8\n2,0,b,7.2,10.9\n10,1,b,10.1,10.0\n4,0,b,8.7,8.8\n5,1,b,7.2,7.9\n10,1,b,7.9,12.8\n12,0,b,9.1,12.0\n11,0,b,9.1,8.5\n8,0,b,9.7,8.9\n" \
-  "${named[@]}" --covariates x0,x1
 expect "a fit the error layer stops" 2 \
   'group 1 (arm = a): the fit stopped: After eliminating observations with missing values, only one covariate vector remains.' \
   "${columns}1,1,a,50\n2,0,b,60\n3,1,b,70\n" "${named[@]}" --covariates age
@@ -84,7 +85,7 @@ expect "a fit the error layer stops" 2 \
 expect "a column the mode needs" 3 'the named-column mode needs --event' \
   "$two_groups" --time time --group arm
 expect "a covariate value that is not a number" 3 \
-  '--at age=x: the value of "age", "x", is not a number within the range of 32-bit reals' \
+  '--at age=x: the value of "age", "x", is not a finite number within the range of doubles' \
   "$two_groups" "${named[@]}" --covariates age --at age=x
 expect "an --at naming no covariate" 3 \
   '--at agex=1: "agex" is not one of the covariates ("age")' \
@@ -158,15 +159,19 @@ expect "an empty last covariate" 3 '--covariates "age,": item 2 is empty' \
 expect "a covariate list with a quote not closed" 3 \
   '--covariates "ag: a quoted item is not closed, or a line ends outside quotes (an item holding a comma is enclosed in quotes, its own quotes doubled)' \
   "$two_groups" "${named[@]}" --covariates '"ag'
+# p is held in double; the level 1 - p must be below 1 there too.
 expect "p that rounds to 1" 3 \
-  '--p 0.99999999: each p must lie strictly between 0 and 1 (it rounds to 1 in single precision)' \
-  "$two_groups" "${named[@]}" --p 0.99999999
-expect "p that rounds to 0" 3 \
-  '--p 1e-46: each p must lie strictly between 0 and 1 (it rounds to 0 in single precision)' \
-  "$two_groups" "${named[@]}" --p 1e-46
+  '--p 1: each p must lie strictly between 0 and 1' \
+  "$two_groups" "${named[@]}" --p 0.99999999999999999
+expect "p whose level rounds to 1" 3 \
+  '--p 1e-17: each p must lie strictly between 0 and 1 (1 - p rounds to 1 in double precision)' \
+  "$two_groups" "${named[@]}" --p 1e-17
+expect "two p of one level" 3 \
+  '--p 1.1e-16 is given twice: it and 1e-16 give one level 1 - p in double precision' \
+  "$two_groups" "${named[@]}" --p 0.5,1e-16,1.1e-16
 expect "two p that round to one" 3 \
-  '--p 0.500000001 is given twice: it and 0.5 are one value in single precision' \
-  "$two_groups" "${named[@]}" --p 0.5,0.500000001
+  '--p 0.5 is given twice' \
+  "$two_groups" "${named[@]}" --p 0.5,0.50000000000000001
 
 # Values and names from the data or the command line reach the terminal as
 # text: control bytes (clear-screen, window title, clipboard writes) are
@@ -179,7 +184,7 @@ expect "a clear-screen in a group value" 1 \
   'column "arm" of data.csv holds 3 values (\x1B[2J, a, b): choose the two groups to compare (--groups A,B)' \
   "${columns}1,1,a,50\n2,0,b,60\n3,1,\x1b[2J,70\n" "${named[@]}"
 expect "a window title in an --at value" 3 \
-  '--at age=\x1B]0;t\x07: the value of "age", "\x1B]0;t\x07", is not a number within the range of 32-bit reals' \
+  '--at age=\x1B]0;t\x07: the value of "age", "\x1B]0;t\x07", is not a finite number within the range of doubles' \
   "$two_groups" "${named[@]}" --covariates age --at $'age=\e]0;t\a'
 expect "a long value" 1 \
   "data.csv, line 3, column \"age\": \"$(printf 'x%.0s' {1..80})…\" is not a number" \

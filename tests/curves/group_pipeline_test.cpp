@@ -12,6 +12,7 @@
 
 #include "estimation/estimation.h"
 #include "tests/curves/groups.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/real_types.h"
 
 namespace coxpct::curves {
@@ -238,6 +239,38 @@ TYPED_TEST(RiskSetRows, KeepRowsWithAnyCensoringCodeAsCensored) {
   EXPECT_EQ(values(group.g.risk.ue()), (Values<Real>{1.0f, 4.0f}));
   EXPECT_EQ(values(group.g.risk.re()), (Values<Real>{4.0f, 1.0f}));
   EXPECT_EQ(group.g.risk.de()(1), 1.0f);
+}
+
+// A group fitted from storage it gives up is fitted as from a view of it:
+// the same risk sets, event times and hazard, whether its rows are taken
+// whole (every row enters in time order) or copied (a row without a time
+// is left out). The storage is the risk sets' rows in the first case.
+TYPED_TEST(RiskSetRows, AGivenUpMatrixGivesTheFitOfItsView) {
+  using Real = TypeParam;
+  const Rows<Real> whole = {{1, 0, 0, 3, 4}, {2, 0, 0, 1, 8}, {3, 1, 0, 0, 0}, {4, 0, 0, 2, 2},
+                           {5, 0, 0, 0, 5}, {6, 1, 0, 3, 1}, {7, 0, 0, 1, 6}, {8, 0, 0, 2, 3},
+                           {9, 0, 0, 1, 4}, {10, 1, 0, 2, 7}};
+  Rows<Real> with_missing_time = whole;
+  with_missing_time[4][0] = kNaN<Real>;
+  coxpct::testing::ConsoleCapture console;
+  for (const Rows<Real>* rows : {&whole, static_cast<const Rows<Real>*>(&with_missing_time)}) {
+    std::vector<Real> viewed = column_major<Real>(*rows);
+    std::vector<Real> given = viewed;
+    const int n = static_cast<int>(rows->size());
+    GroupFitOf<Real> a;
+    GroupFitOf<Real> b;
+    fit_group_quietly(a, GroupMatrixOf<Real>{viewed.data(), n, 2});
+    const Real* storage = given.data();
+    fit_group_quietly(b, std::move(given), n, 2);
+    EXPECT_TRUE(given.empty());  // NOLINT: given up
+    EXPECT_EQ(a.risk.XR, b.risk.XR);
+    EXPECT_EQ(a.risk.WR, b.risk.WR);
+    EXPECT_EQ(values(a.risk.ue()), values(b.risk.ue()));
+    EXPECT_EQ(a.curve.HAZ, b.curve.HAZ);
+    EXPECT_EQ(a.fit.COEF, b.fit.COEF);
+    EXPECT_EQ(b.risk.XR.data() == storage, rows == &whole);
+    EXPECT_EQ(console.text(), "");
+  }
 }
 
 template <class Real>

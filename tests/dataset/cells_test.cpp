@@ -20,18 +20,41 @@ struct CellCase {
 
 TEST(ReadCell, TellsNumbersMissingValuesAndTextApart) {
   const CellCase cases[] = {
-      {"12.5", Kind::kNumber, 12.5},      {"-0.25", Kind::kNumber, -0.25},  {"+3", Kind::kNumber, 3.0},
-      {"1e3", Kind::kNumber, 1000.0},     {"2.5E-2", Kind::kNumber, 0.025}, {".5", Kind::kNumber, 0.5},
-      {"7.", Kind::kNumber, 7.0},         {"0", Kind::kNumber, 0.0},
-      {"", Kind::kMissing, 0.0},          {"NA", Kind::kMissing, 0.0},      {"na", Kind::kMissing, 0.0},
-      {"NaN", Kind::kMissing, 0.0},       {"nan", Kind::kMissing, 0.0},     {"NAN", Kind::kMissing, 0.0},
+      {"12.5", Kind::kNumber, 12.5},
+      {"-0.25", Kind::kNumber, -0.25},
+      {"+3", Kind::kNumber, 3.0},
+      {"1e3", Kind::kNumber, 1000.0},
+      {"2.5E-2", Kind::kNumber, 0.025},
+      {".5", Kind::kNumber, 0.5},
+      {"7.", Kind::kNumber, 7.0},
+      {"0", Kind::kNumber, 0.0},
+      {"", Kind::kMissing, 0.0},
+      {"NA", Kind::kMissing, 0.0},
+      {"na", Kind::kMissing, 0.0},
+      {"NaN", Kind::kMissing, 0.0},
+      {"nan", Kind::kMissing, 0.0},
+      {"NAN", Kind::kMissing, 0.0},
       {".", Kind::kMissing, 0.0},
-      {"inf", Kind::kOutOfRange, 0.0},    {"-Infinity", Kind::kOutOfRange, 0.0},
-      {"1e39", Kind::kOutOfRange, 0.0},   {"-4e38", Kind::kOutOfRange, 0.0}, {"1e400", Kind::kOutOfRange, 0.0},
-      {"abc", Kind::kText, 0.0},          {"1,5", Kind::kText, 0.0},        {"12a", Kind::kText, 0.0},
-      {"+-1", Kind::kText, 0.0},          {"++1", Kind::kText, 0.0},        {"-", Kind::kText, 0.0},
-      {"+", Kind::kText, 0.0},            {"0x10", Kind::kText, 0.0},       {"1 2", Kind::kText, 0.0},
-      {"N/A", Kind::kText, 0.0},          {"..", Kind::kText, 0.0},
+      {"inf", Kind::kOutOfRange, 0.0},
+      {"-Infinity", Kind::kOutOfRange, 0.0},
+      {"1e39", Kind::kNumber, 1e39},
+      {"-4e38", Kind::kNumber, -4e38},
+      {"1e400", Kind::kOutOfRange, 0.0},
+      {"-2e308", Kind::kOutOfRange, 0.0},
+      {"1e-400", Kind::kOutOfRange, 0.0},
+      {"1.7e9", Kind::kNumber, 1.7e9},
+      {"1e-300", Kind::kNumber, 1e-300},
+      {"abc", Kind::kText, 0.0},
+      {"1,5", Kind::kText, 0.0},
+      {"12a", Kind::kText, 0.0},
+      {"+-1", Kind::kText, 0.0},
+      {"++1", Kind::kText, 0.0},
+      {"-", Kind::kText, 0.0},
+      {"+", Kind::kText, 0.0},
+      {"0x10", Kind::kText, 0.0},
+      {"1 2", Kind::kText, 0.0},
+      {"N/A", Kind::kText, 0.0},
+      {"..", Kind::kText, 0.0},
   };
   for (const CellCase& c : cases) {
     const Cell cell = read_cell(c.field);
@@ -42,9 +65,15 @@ TEST(ReadCell, TellsNumbersMissingValuesAndTextApart) {
   }
 }
 
-TEST(ReadCell, LargestFloatIsInRange) {
-  EXPECT_EQ(read_cell("3.4028234e38").kind, Kind::kNumber);
-  EXPECT_EQ(read_cell("3.403e38").kind, Kind::kOutOfRange);
+// A number is read as the double nearest to its text, to the ends of the
+// range of doubles: the largest and the smallest subnormal are numbers,
+// beyond them the text is out of range.
+TEST(ReadCell, TheRangeIsThatOfDoubles) {
+  EXPECT_EQ(read_cell("1.7976931348623157e308").kind, Kind::kNumber);
+  EXPECT_EQ(read_cell("1.8e308").kind, Kind::kOutOfRange);
+  EXPECT_EQ(read_cell("4.9e-324").value, 4.9406564584124654e-324);
+  EXPECT_EQ(read_cell("0.1").value, 0.1);
+  EXPECT_EQ(read_cell("1700000000.000001").value, 1700000000.000001);
 }
 
 // A program-wide locale with a decimal comma must not change how a data

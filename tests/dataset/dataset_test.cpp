@@ -39,8 +39,14 @@ ReadOptions trial_options() {
   return options;
 }
 
-bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+template <class Real>
+bool same_bits(const std::vector<Real>& a, const std::vector<Real>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Real)) == 0;
+}
+
+// The doubles as single precision holds them.
+std::vector<float> in_single_precision(const std::vector<double>& values) {
+  return {values.begin(), values.end()};
 }
 
 // ---- The bundled veteran trial ------------------------------------------
@@ -91,7 +97,10 @@ TEST(ReadDataset, VeteranCsvGivesTheConsoleExampleMatrices) {
     EXPECT_EQ(group.ncol, 6);
     EXPECT_EQ(group.counts.rows, group.nobs);
     EXPECT_EQ(group.counts.used, group.nobs);
-    EXPECT_TRUE(same_bits(group.x, expected[static_cast<std::size_t>(g)])) << "group " << g + 1;
+    // The named-column mode reads the decimal text into doubles; rounded to
+    // single precision they are the console's values, bit for bit.
+    EXPECT_TRUE(same_bits(in_single_precision(group.x), expected[static_cast<std::size_t>(g)]))
+        << "group " << g + 1;
   }
   // 128 of the 137 patients died: 64 on the standard treatment, 64 on the test.
   EXPECT_EQ(data.groups[0].counts.events + data.groups[1].counts.events, 128);
@@ -107,8 +116,8 @@ const char* const kTrial =
     "4,A,1.25,1,80,2\n";
 
 // Group A (rows 2 and 4) and B (rows 1 and 3), columns time, code, 0, age, dose.
-const std::vector<float> kGroupA{3.0f, 1.25f, 1.0f, 0.0f, 0.0f, 0.0f, 71.5f, 80.0f, 1.0f, 2.0f};
-const std::vector<float> kGroupB{5.5f, 8.0f, 0.0f, 1.0f, 0.0f, 0.0f, 60.0f, 55.0f, 2.0f, 3.0f};
+const std::vector<double> kGroupA{3.0, 1.25, 1.0, 0.0, 0.0, 0.0, 71.5, 80.0, 1.0, 2.0};
+const std::vector<double> kGroupB{5.5, 8.0, 0.0, 1.0, 0.0, 0.0, 60.0, 55.0, 2.0, 3.0};
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -188,16 +197,18 @@ TEST(ReadDataset, EventCodesBecomeCensoringCodes) {
   options.event_codes = {"alive", "dead"};
   const Dataset text_codes = read_text(
       "arm,time,status,age,dose\nA,1,dead,1,1\nA,2,alive,1,1\nB,3,alive,1,1\nB,4,dead,1,1\nB,5,dead,1,1\n", options);
-  EXPECT_EQ(std::vector<float>(text_codes.groups[0].x.begin() + 2, text_codes.groups[0].x.begin() + 4),
-            (std::vector<float>{0.0f, 1.0f}));
+  EXPECT_EQ(
+      std::vector<double>(text_codes.groups[0].x.begin() + 2, text_codes.groups[0].x.begin() + 4),
+      (std::vector<double>{0.0, 1.0}));
   EXPECT_EQ(text_codes.groups[0].counts.events, 1);
   EXPECT_EQ(text_codes.groups[1].counts.events, 2);
 
   options.event_codes = {"1", "2"};
   const Dataset numeric_codes =
       read_text("arm,time,status,age,dose\nA,1,2,1,1\nA,2,1.0,1,1\nB,3,1,1,1\nB,4,2,1,1\n", options);
-  EXPECT_EQ(std::vector<float>(numeric_codes.groups[0].x.begin() + 2, numeric_codes.groups[0].x.begin() + 4),
-            (std::vector<float>{0.0f, 1.0f}));
+  EXPECT_EQ(std::vector<double>(numeric_codes.groups[0].x.begin() + 2,
+                                numeric_codes.groups[0].x.begin() + 4),
+            (std::vector<double>{0.0, 1.0}));
 }
 
 TEST(ReadDataset, CountsRowsLeftOutByReason) {
@@ -220,7 +231,7 @@ TEST(ReadDataset, CountsRowsLeftOutByReason) {
   EXPECT_EQ(a.used, 1);
   EXPECT_EQ(a.events, 1);
   EXPECT_EQ(data.groups[0].nobs, 1);
-  EXPECT_EQ(data.groups[0].x, (std::vector<float>{1.0f, 0.0f, 0.0f, 60.0f, 1.0f}));
+  EXPECT_EQ(data.groups[0].x, (std::vector<double>{1.0, 0.0, 0.0, 60.0, 1.0}));
   EXPECT_EQ(data.groups[1].counts.used, 2);
   EXPECT_EQ(data.groups[1].counts.events, 1);
 }
@@ -234,19 +245,35 @@ TEST(CovariateMeans, OverTheUsedRowsOfBothGroups) {
   EXPECT_TRUE(covariate_means(read_text(kTrial, options)).empty());
 }
 
+// Values near the largest double whose sum overflows still have a mean:
+// three of 1.5e308 and one of 0 average 1.125e308, not Inf.
+TEST(CovariateMeans, OfValuesWhoseSumOverflowsAreNumbers) {
+  const Dataset data = read_text(
+      "id,arm,time,status,age,dose\n1,B,5.5,1,1.5e308,2\n2,A,3,0,1.5e308,1\n3,B,8,0,0,3\n"
+      "4,A,1.25,1,1.5e308,2\n",
+      trial_options());
+  EXPECT_EQ(covariate_means(data), (std::vector<double>{1.125e308, 2.0}));
+}
+
 TEST(ReadDataset, NoCovariatesGivesThreeColumns) {
   ReadOptions options = trial_options();
   options.covariates.clear();
   const Dataset data = read_text(kTrial, options);
   EXPECT_EQ(data.groups[0].ncol, 3);
-  EXPECT_EQ(data.groups[0].x, (std::vector<float>{3.0f, 1.25f, 1.0f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(data.groups[0].x, (std::vector<double>{3.0, 1.25, 1.0, 0.0, 0.0, 0.0}));
 }
 
-TEST(ReadDataset, ValuesAreRoundedToSinglePrecisionOnce) {
-  const Dataset data = read_text("arm,time,status,age,dose\nA,0.1,1,1e-3,16777217\nB,1,1,1,1\n", trial_options());
-  EXPECT_EQ(data.groups[0].x[0], 0.1f);
-  EXPECT_EQ(data.groups[0].x[3], 1e-3f);
-  EXPECT_EQ(data.groups[0].x[4], 16777216.0f);
+// Each value is the double nearest to its text, nothing rounded to single
+// precision: epoch seconds keep their microseconds, and times below the
+// smallest normal float are not 0.
+TEST(ReadDataset, ValuesAreTheDoublesOfTheirText) {
+  const Dataset data = read_text(
+      "arm,time,status,age,dose\nA,1700000000.000001,1,1e-3,16777217\nA,1e-300,0,1e20,3.5e38\nB,1,"
+      "1,1,1\n",
+      trial_options());
+  const std::vector<double>& x = data.groups[0].x;
+  EXPECT_EQ(x, (std::vector<double>{1700000000.000001, 1e-300, 0.0, 1.0, 0.0, 0.0, 1e-3, 1e20,
+                                    16777217.0, 3.5e38}));
 }
 
 // ---- Bad files and options ------------------------------------------------
@@ -263,15 +290,24 @@ void no_change(ReadOptions&) {}
 TEST(ReadDataset, BadFilesAndOptionsEachSayWhatIsWrong) {
   const std::string header = "id,arm,time,status,age,dose\n";
   const BadCase cases[] = {
-      {"unknown column", kTrial, [](ReadOptions& o) { o.covariates = {"age", "weight"}; },
-       "trial.csv has no column \"weight\"; its columns are \"id\", \"arm\", \"time\", \"status\", \"age\", \"dose\""},
+      {"unknown column", kTrial,
+       [](ReadOptions& o) {
+         o.covariates = {"age", "weight"};
+       },
+       "trial.csv has no column \"weight\"; its columns are \"id\", \"arm\", \"time\", \"status\", "
+       "\"age\", \"dose\""},
       {"three groups without a chosen pair", std::string(kTrial) + "5,C,2,1,50,1\n", no_change,
-       "column \"arm\" of trial.csv holds 3 values (A, B, C): choose the two groups to compare (--groups A,B)"},
-      {"many groups", header + [] {
-         std::string rows;
-         for (int k = 1; k <= 30; ++k) rows += std::to_string(k) + "," + std::to_string(k) + ",1,1,1,1\n";
-         return rows;
-       }(), [](ReadOptions& o) { o.group = "id"; },
+       "column \"arm\" of trial.csv holds 3 values (A, B, C): choose the two groups to compare "
+       "(--groups A,B)"},
+      {"many groups",
+       header +
+           [] {
+             std::string rows;
+             for (int k = 1; k <= 30; ++k)
+               rows += std::to_string(k) + "," + std::to_string(k) + ",1,1,1,1\n";
+             return rows;
+           }(),
+       [](ReadOptions& o) { o.group = "id"; },
        "column \"id\" of trial.csv holds 30 values (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, and 20 more): "
        "choose the two groups to compare (--groups A,B)"},
       {"one group", header + "1,A,1,1,1,1\n2,A,2,0,1,1\n", no_change,
@@ -280,26 +316,39 @@ TEST(ReadDataset, BadFilesAndOptionsEachSayWhatIsWrong) {
        "column \"arm\" of trial.csv holds no values: every row's group is missing"},
       {"chosen group absent", kTrial, [](ReadOptions& o) { o.groups = std::make_pair("A", "C"); },
        "group 2 (C) does not occur in column \"arm\" of trial.csv, which holds A, B"},
-      {"chosen groups the same", kTrial, [](ReadOptions& o) { o.groups = std::make_pair("1", "1.0"); },
+      {"chosen groups the same", kTrial,
+       [](ReadOptions& o) { o.groups = std::make_pair("1", "1.0"); },
        "the two groups are the same value (1)"},
       {"event code outside the codes", header + "1,A,1,1,1,1\n2,B,2,2,1,1\n", no_change,
-       "trial.csv, line 3, column \"status\": \"2\" is neither the censored code \"0\" nor the event code \"1\""},
+       "trial.csv, line 3, column \"status\": \"2\" is neither the censored code \"0\" nor the "
+       "event code \"1\""},
       {"event code outside given codes", header + "1,A,1,dead,1,1\n2,B,2,Dead,1,1\n",
-       [](ReadOptions& o) { o.event_codes = {"alive", "dead"}; },
-       "trial.csv, line 3, column \"status\": \"Dead\" is neither the censored code \"alive\" nor the event code \"dead\""},
-      {"event codes the same", kTrial, [](ReadOptions& o) { o.event_codes = {"1", "1.0"}; },
+       [](ReadOptions& o) {
+         o.event_codes = {"alive", "dead"};
+       },
+       "trial.csv, line 3, column \"status\": \"Dead\" is neither the censored code \"alive\" nor "
+       "the event code \"dead\""},
+      {"event codes the same", kTrial,
+       [](ReadOptions& o) {
+         o.event_codes = {"1", "1.0"};
+       },
        "the censored code and the event code are the same value (1)"},
       {"text in a covariate", header + "1,A,1,1,60,1\n2,B,2,0,sixty,1\n", no_change,
        "trial.csv, line 3, column \"age\": \"sixty\" is not a number"},
       {"text in the time", header + "1,A,1 day,1,60,1\n", no_change,
        "trial.csv, line 2, column \"time\": \"1 day\" is not a number"},
-      {"decimal comma", replaced(header, ",", ";") + "1;A;1,5;1;60;1\n", [](ReadOptions& o) { o.separator = ';'; },
-       "trial.csv, line 2, column \"time\": \"1,5\" is not a number (the decimal separator is a point)"},
+      {"decimal comma", replaced(header, ",", ";") + "1;A;1,5;1;60;1\n",
+       [](ReadOptions& o) { o.separator = ';'; },
+       "trial.csv, line 2, column \"time\": \"1,5\" is not a number (the decimal separator is a "
+       "point)"},
       {"infinite covariate", header + "1,A,1,1,inf,1\n", no_change,
-       "trial.csv, line 2, column \"age\": \"inf\" is not a finite number within the range of 32-bit reals"},
-      {"value beyond single precision", header + "1,A,1e39,1,60,1\n", no_change,
-       "trial.csv, line 2, column \"time\": \"1e39\" is not a finite number within the range of 32-bit reals"},
-      {"line after a multi-line field", "id,arm,time,status,age,dose\n\"a\nb\",A,1,1,1,1\n2,B,x,1,1,1\n", no_change,
+       "trial.csv, line 2, column \"age\": \"inf\" is not a finite number within the range of "
+       "doubles"},
+      {"value beyond double precision", header + "1,A,1e309,1,60,1\n", no_change,
+       "trial.csv, line 2, column \"time\": \"1e309\" is not a finite number within the range of "
+       "doubles"},
+      {"line after a multi-line field",
+       "id,arm,time,status,age,dose\n\"a\nb\",A,1,1,1,1\n2,B,x,1,1,1\n", no_change,
        "trial.csv, line 4, column \"time\": \"x\" is not a number"},
       {"empty file", "", no_change,
        "trial.csv is empty: it needs a header line naming its columns, then the data rows"},
@@ -320,17 +369,24 @@ TEST(ReadDataset, BadFilesAndOptionsEachSayWhatIsWrong) {
          std::string text = "time,status,arm";
          for (int k = 1; k <= 50; ++k) text += ",c" + std::to_string(k);
          return text + "\n";
-       }(), no_change,
-       "trial.csv has no column \"age\"; its columns are \"time\", \"status\", \"arm\", \"c1\", \"c2\", \"c3\", "
-       "\"c4\", \"c5\", \"c6\", \"c7\", \"c8\", \"c9\", \"c10\", \"c11\", \"c12\", \"c13\", \"c14\", \"c15\", "
-       "\"c16\", \"c17\", \"c18\", \"c19\", \"c20\", \"c21\", \"c22\", \"c23\", \"c24\", \"c25\", \"c26\", "
-       "\"c27\", \"c28\", \"c29\", \"c30\", \"c31\", \"c32\", \"c33\", \"c34\", \"c35\", \"c36\", \"c37\", "
+       }(),
+       no_change,
+       "trial.csv has no column \"age\"; its columns are \"time\", \"status\", \"arm\", \"c1\", "
+       "\"c2\", \"c3\", "
+       "\"c4\", \"c5\", \"c6\", \"c7\", \"c8\", \"c9\", \"c10\", \"c11\", \"c12\", \"c13\", "
+       "\"c14\", \"c15\", "
+       "\"c16\", \"c17\", \"c18\", \"c19\", \"c20\", \"c21\", \"c22\", \"c23\", \"c24\", \"c25\", "
+       "\"c26\", "
+       "\"c27\", \"c28\", \"c29\", \"c30\", \"c31\", \"c32\", \"c33\", \"c34\", \"c35\", \"c36\", "
+       "\"c37\", "
        "and 13 more"},
       {"duplicate header name", "id,arm,time,status,age,age\n1,A,1,1,1,1\n", no_change,
        "trial.csv has two columns named \"age\" (columns 5 and 6)"},
       {"unclosed quote", header + "1,\"A,1,1,60,1\n2,B,1,1,60,1\n", no_change,
-       "trial.csv, line 2: malformed quoting (a quoted field is not closed before the end of the file; "
-       "a field holding a quote, the separator or a line break is enclosed in quotes, its own quotes doubled)"},
+       "trial.csv, line 2: malformed quoting (a quoted field is not closed before the end of the "
+       "file; "
+       "a field holding a quote, the separator or a line break is enclosed in quotes, its own "
+       "quotes doubled)"},
       {"separator that is no separator", kTrial, [](ReadOptions& o) { o.separator = '|'; },
        "the separator \"|\" is not one of \",\", \";\" and \"tab\""},
       {"wrong separator given", kTrial, [](ReadOptions& o) { o.separator = ';'; },

@@ -1,9 +1,10 @@
 // Reading holds the values once: the peak of reading a large file is the
 // group matrices themselves and a bounded rest, not the values twice over
 // (a column per vector while reading, then the matrix beside them). Four
-// million rows of one covariate make 61 MB of matrices (16 bytes a row);
-// held once, reading peaks 63 MB above where it started, and the test
-// allows 1.2 times the matrices, 73 MB; held twice over it peaked at 85 MB.
+// million rows of one covariate make 122 MB of matrices (four columns of
+// doubles, 32 bytes a row); held once, reading peaks 125 MB above where it
+// started, and the test allows 1.2 times the matrices, 146 MB; held twice
+// over, reading peaked at 1.4 times its matrices.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -56,7 +57,9 @@ TEST(ReadingMemory, HoldsTheValuesOnce) {
   const double reading = peak_megabytes() - before;
   std::remove(path.c_str());
   ASSERT_EQ(data.groups[0].nobs + data.groups[1].nobs, kRows);
-  const double matrices = kRows * 16.0 / (1024.0 * 1024.0);
+  double bytes = 0.0;
+  for (const GroupData& group : data.groups) bytes += static_cast<double>(group.x.size() * sizeof(group.x[0]));
+  const double matrices = bytes / (1024.0 * 1024.0);
   EXPECT_LT(reading, 1.2 * matrices) << "reading peaked " << reading << " MB above the start for "
                                      << matrices << " MB of matrices";
 }

@@ -65,7 +65,7 @@ TEST(ThinnedCurve, FindsTheNeighboursAtTheEndsOfTheCurve) {
   EXPECT_EQ(percentile_neighbours(s, 0.5), (std::vector<std::size_t>{2, 3}));
   EXPECT_EQ(percentile_neighbours(s, 0.3), (std::vector<std::size_t>{3}));
   EXPECT_EQ(percentile_neighbours(s, 0.95), (std::vector<std::size_t>{0}));
-  EXPECT_TRUE(percentile_neighbours({}, 0.5).empty());
+  EXPECT_TRUE(percentile_neighbours<float>({}, 0.5).empty());
 }
 
 }  // namespace

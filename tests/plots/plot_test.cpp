@@ -280,7 +280,7 @@ TEST(AtRiskCount, CountsTheTimesAtOrAfterT) {
   };
   const Case cases[] = {{0, 4}, {1, 4}, {1.5, 3}, {2, 3}, {2.5, 1}, {5, 1}, {5.1, 0}};
   for (const Case& c : cases) EXPECT_EQ(at_risk_count(times, c.t), c.count) << c.t;
-  EXPECT_EQ(at_risk_count({}, 0.0), 0);
+  EXPECT_EQ(at_risk_count(std::vector<float>{}, 0.0), 0);
 }
 
 // Each group's interval for its percentile time is a bar beside the level
@@ -457,11 +457,11 @@ TEST(PlotDocument, CaptionShowsTimesToThePrecisionOfTheData) {
     labels.time_decimals = c.decimals;
     EXPECT_NE(caption_text(render_svg(pass, labels)).find(c.times), std::string::npos) << c.times;
   }
-  EXPECT_EQ(time_decimals_of({1, 2, 365}), 0);
-  EXPECT_EQ(time_decimals_of({1, 2.3655f, 0.5f}), 4);
-  EXPECT_EQ(time_decimals_of({1e-5f}), 5);
-  EXPECT_EQ(time_decimals_of({1.0e-9f, kNaN}), kMaxTimeDecimals);
-  EXPECT_EQ(time_decimals_of({3.0e7f}), 0);
+  EXPECT_EQ(time_decimals_of<float>({1, 2, 365}), 0);
+  EXPECT_EQ(time_decimals_of<float>({1, 2.3655f, 0.5f}), 4);
+  EXPECT_EQ(time_decimals_of<float>({1e-5f}), 5);
+  EXPECT_EQ(time_decimals_of<float>({1.0e-9f, kNaN}), kMaxTimeDecimals);
+  EXPECT_EQ(time_decimals_of<float>({3.0e7f}), 0);
 }
 
 // A warning of the pass gets a paragraph of its own before the reading

@@ -39,12 +39,13 @@ TEST(PValue, SmallValuesInTwoDigits) {
 TEST(FullPrecision, ReadsBackToTheSameBits) {
   EXPECT_EQ(full_precision(0.1), "0.1");
   EXPECT_EQ(full_precision(1.0 / 3.0), "0.3333333333333333");
-  EXPECT_EQ(full_precision(0.1f), "0.1");
-  EXPECT_EQ(full_precision(1.0f / 3.0f), "0.33333334");
-  EXPECT_EQ(full_precision(-1.289943f), "-1.289943");
+  EXPECT_EQ(full_precision(1.0 - 0.99), "0.010000000000000009");
+  EXPECT_EQ(full_precision(1.7e9 + 0.5), "1700000000.5");
+  EXPECT_EQ(full_precision(-0.69), "-0.69");  // not -0.690000057220459, a float widened
   EXPECT_EQ(full_precision(kNaN), "NA");
   EXPECT_EQ(full_precision(-kInf), "-Inf");
-  for (const double value : {1.0 / 3.0, 2.0 / 7.0e12, -1.0e-300, 123456789.123456789}) {
+  for (const double value : {1.0 / 3.0, 2.0 / 7.0e12, -1.0e-300, 123456789.123456789, 1.7e9 + 1e-6,
+                             4.9e-324, 1.7976931348623157e308}) {
     const dataset::Cell cell = dataset::read_cell(full_precision(value));
     EXPECT_EQ(cell.value, value);
   }

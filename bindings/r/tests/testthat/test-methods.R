@@ -14,7 +14,7 @@ test_that("print() gives the groups and the results, summary() the fits too", {
   expect_true(any(grepl("age=60, ph.ecog=1 +0.5 +283.39 +\\(215.93, 319.29\\)", printed)))
   expect_true(any(grepl("row 2: group 2's curve stays above 0.05", printed, fixed = TRUE)))
   summarised <- capture.output(print(summary(r)))
-  expect_true(any(grepl("^group 2 \\(sex = 2\\): log-likelihood -186.04797$", summarised)))
+  expect_true(any(grepl("^group 2 \\(sex = 2\\): log-likelihood -186.0479754$", summarised)))
   expect_true(any(grepl("ph.ecog +0.71313 +0.24932 +2.8603 +0.004232 +2.0404 +1.2517 +3.326", summarised)))
   expect_identical(as.data.frame(r), r$results)
   expect_identical(rownames(as.data.frame(r, row.names = c("a", "b"))), c("a", "b"))
