@@ -78,7 +78,7 @@ std::string joined(const std::vector<std::string>& reasons) {
 
 NamedAnalysis::NamedAnalysis(dataset::Dataset& data, intervals::ShownLimits limits,
                              const Progress& progress)
-    : nef_(static_cast<int>(data.covariates.size())), covariate_names_(data.covariates) {
+    : nef_(static_cast<int>(data.regressors.size())), covariate_names_(data.regressors) {
   options_.shown = limits;
   // The grid is searched whenever it can be, for the result file; with
   // --limits grid its limits are the ones shown.

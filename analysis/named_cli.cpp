@@ -12,7 +12,8 @@ constexpr const char* kGroupName = "Named-column mode (chosen by naming the colu
 // The options only this mode has; any one of them chooses it.
 const std::vector<std::string> kOwnOptions{"--time",   "--event", "--event-codes", "--group",
                                            "--groups", "--covariates", "--at", "--p",
-                                           "--limits", "--sep",   "--table"};
+                                           "--limits", "--sep",   "--table",
+                                           "--factors", "--reference"};
 // The options it needs, and the console's options it has no use for.
 const std::vector<std::string> kNeeded{"--data", "--time", "--event", "--group"};
 const std::vector<std::string> kConsoleOnly{"--group-names", "--covariate-names",
@@ -28,10 +29,11 @@ constexpr const char* kExample =
     "         --at age=60,ph.ecog=1 --at age=70,ph.ecog=2 --p 0.25,0.5,0.75 \\\n"
     "         [--table results.csv] [--json results.json] [--plot curves.svg]\n"
     "\n"
-    "Each group is fitted once; a covariate that --at leaves out takes its mean\n"
-    "over both groups' used rows. Without --covariates each curve is the group's\n"
-    "product-limit estimate. Limits are exact unless --limits grid is given.\n"
-    "A limit that does not exist (a curve that ends with its band still\n"
+    "Each group is fitted once; a numeric covariate that --at leaves out takes\n"
+    "its mean over both groups' used rows, a categorical one (text, or named in\n"
+    "--factors) its reference level. Without --covariates each curve is the\n"
+    "group's product-limit estimate. Limits are exact unless --limits grid is\n"
+    "given. A limit that does not exist (a curve that ends with its band still\n"
     "holding the level) is printed as \"not reached\", with a warning.";
 
 // The width of the lines of the text above.
@@ -68,6 +70,22 @@ std::pair<std::string, std::string> pair_of(const std::string& text, const std::
   }
 }
 
+// A covariate holding text is categorical without being named; these
+// options make numbers levels and choose the reference.
+void describe_categorical_options(CLI::App& app, NamedCommandLine& line) {
+  app.add_option("--factors", line.options.read.factors,
+                 "covariates whose numbers are levels (a stage coded 1-4); a covariate "
+                 "holding text is categorical anyway. Each level past the reference is "
+                 "one regressor, NAME=LEVEL")
+      ->option_text("NAME,...")->delimiter(',')->group(kGroupName);
+  app.add_option("--reference", line.references,
+                 "the reference level of a categorical covariate (default: its first "
+                 "level, numbers in ascending order before texts in byte order); may be "
+                 "repeated")
+      ->option_text("NAME=LEVEL,...")->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->group(kGroupName);
+}
+
 }  // namespace
 
 void describe_named_options(CLI::App& app, NamedCommandLine& line) {
@@ -92,10 +110,11 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line) {
                  "the covariate columns (none: an unadjusted comparison of the "
                  "product-limit curves)")
       ->option_text("NAME,...")->delimiter(',')->group(kGroupName);
+  describe_categorical_options(app, line);
   app.add_option("--at", o.at,
                  "the covariate values of one comparison, by name; may be repeated; "
-                 "a covariate left out takes its mean over both groups (default: "
-                 "every covariate at its mean)")
+                 "a numeric covariate left out takes its mean over both groups, a "
+                 "categorical one its reference level (default: every covariate so)")
       ->option_text("NAME=VALUE,...")->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->group(kGroupName);
   app.add_option("--p", line.p, "the percentiles p, survival falling to 1 - p (default: 0.5)")
@@ -146,6 +165,8 @@ NamedOptions named_options(const CLI::App& app, const NamedCommandLine& line) {
   if (!o.at.empty() && o.read.covariates.empty()) {
     throw UsageError("--at gives covariate values, but no --covariates were given");
   }
+  check_factors(o.read.factors, o.read.covariates);
+  o.read.references = reference_levels(line.references, o.read.covariates);
   return o;
 }
 

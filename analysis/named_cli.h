@@ -20,6 +20,7 @@ struct NamedCommandLine {
   std::string event_codes;
   std::string separator;
   std::string limits = "exact";
+  std::vector<std::string> references;  // each NAME=LEVEL,...
 };
 
 // Adds the mode's options to `app`, in a group of their own, and the

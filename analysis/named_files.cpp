@@ -11,6 +11,7 @@
 #include "plots/difference_plot.h"
 #include "plots/plot.h"
 #include "report/csv_writer.h"
+#include "report/numbers.h"
 
 namespace coxpct::analysis {
 namespace {
@@ -26,7 +27,12 @@ outputs::NamedInputs named_inputs(const NamedOptions& options, const ReportInput
     const dataset::GroupCounts& counts = input.data.groups[g].counts;
     inputs.groups[g] = {counts.value, counts.rows, counts.used, counts.events};
   }
-  inputs.covariates = input.data.covariates;
+  for (const dataset::Covariate& c : input.data.covariates) {
+    inputs.covariates.push_back(c.name);
+    if (c.categorical) {
+      inputs.factors.push_back({c.name, c.levels, c.levels[static_cast<std::size_t>(c.reference)]});
+    }
+  }
   inputs.limits = intervals::shown_limits_name(options.limits);
   return inputs;
 }
@@ -35,7 +41,7 @@ outputs::NamedInputs named_inputs(const NamedOptions& options, const ReportInput
 outputs::NamedPass named_pass(const ReportInput& input, const Comparison& c) {
   outputs::NamedPass named;
   named.covariate_set = c.set + 1;
-  named.covariates = input.data.covariates;
+  for (const Setting& s : input.sets[c.set].settings) named.covariates.push_back({s.name, s.value, s.level});
   named.group_values = {input.data.groups[0].counts.value, input.data.groups[1].counts.value};
   named.note = c.reason;
   return named;
@@ -50,9 +56,27 @@ std::string table_text(const ReportInput& input) {
 plots::PlotLabels plot_labels(const NamedOptions& options, const ReportInput& input) {
   plots::PlotLabels labels;
   labels.groups = {input.analysis.summary(1).label, input.analysis.summary(2).label};
-  labels.covariates = input.data.covariates;
+  labels.covariates = input.data.regressors;
   labels.time_unit = options.time_unit;
   return labels;
+}
+
+bool any_categorical(const dataset::Dataset& data) {
+  for (const dataset::Covariate& c : data.covariates) {
+    if (c.categorical) return true;
+  }
+  return false;
+}
+
+// A categorical covariate is shown by its level, and then every covariate
+// by its setting.
+std::vector<std::string> caption_settings(const ReportInput& input, const CovariateSet& set) {
+  std::vector<std::string> settings;
+  if (!any_categorical(input.data)) return settings;
+  for (const Setting& s : set.settings) {
+    settings.push_back(s.name + " = " + (s.level.empty() ? report::full_precision(s.value) : s.level));
+  }
+  return settings;
 }
 
 // A limit as the difference plot takes it: an open side is infinite.
@@ -99,10 +123,11 @@ class FileWriter {
 };
 
 void write_plots(FileWriter& files, const NamedOptions& options, const ReportInput& input) {
-  const plots::PlotLabels labels = plot_labels(options, input);
+  plots::PlotLabels labels = plot_labels(options, input);
   for (const Comparison& c : input.results) {
     if (!c.record || !c.record->gets_plot()) continue;
     const outputs::PassRecordOf<double>& record = *c.record;
+    labels.settings = caption_settings(input, input.sets[c.set]);
     files.write(outputs::plot_file_name(options.plot, record.number),
                 [&] { return plots::render_svg(record, labels); });
   }

@@ -22,16 +22,44 @@ std::vector<std::string> split(const std::string& text, char separator) {
   }
 }
 
-// Which covariate `name` is (0-based), as the data's columns spell it.
+std::string quoted_list(const std::vector<std::string>& names) {
+  std::string listed;
+  for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + in_quotes(name);
+  return listed;
+}
+
+// Which covariate `name` is (0-based); `option` leads the message.
 std::size_t covariate_index(const std::string& name, const std::vector<std::string>& covariates,
-                            const std::string& at) {
+                            const std::string& option) {
   const auto found = std::find(covariates.begin(), covariates.end(), name);
   if (found != covariates.end()) return static_cast<std::size_t>(found - covariates.begin());
-  std::string listed;
-  for (const std::string& c : covariates) listed += (listed.empty() ? "" : ", ") + in_quotes(c);
-  throw UsageError("--at " + at + ": " + in_quotes(name) + " is not one of the covariates" +
+  throw UsageError(option + ": " + in_quotes(name) + " is not one of the covariates" +
                    (covariates.empty() ? std::string(" (no --covariates were given)")
-                                       : " (" + listed + ")"));
+                                       : " (" + quoted_list(covariates) + ")"));
+}
+
+// The NAME=VALUE settings of one option's text, a text per covariate (none
+// where it is left out).
+std::vector<std::optional<std::string>> settings_of(const std::string& text, const std::string& option,
+                                                    const std::vector<std::string>& covariates) {
+  std::vector<std::optional<std::string>> given(covariates.size());
+  for (const std::string& setting : split(text, ',')) {
+    const std::size_t equals = setting.find('=');
+    if (equals == std::string::npos || equals == 0) {
+      throw UsageError(option + ": " + in_quotes(setting) + " is not NAME=VALUE");
+    }
+    const std::string name = setting.substr(0, equals);
+    const std::size_t k = covariate_index(name, covariates, option);
+    if (given[k]) throw UsageError(option + ": " + in_quotes(name) + " is given twice");
+    given[k] = setting.substr(equals + 1);
+  }
+  return given;
+}
+
+std::vector<std::string> names_of(const std::vector<dataset::Covariate>& covariates) {
+  std::vector<std::string> names;
+  for (const dataset::Covariate& c : covariates) names.push_back(c.name);
+  return names;
 }
 
 double setting_value(const std::string& text, const std::string& name, const std::string& at) {
@@ -43,44 +71,107 @@ double setting_value(const std::string& text, const std::string& name, const std
   return cell.value;
 }
 
-CovariateSet parse_set(const std::string& at, const std::vector<std::string>& covariates,
-                       const std::vector<double>& means) {
-  std::vector<std::optional<double>> given(covariates.size());
-  for (const std::string& setting : split(at, ',')) {
-    const std::size_t equals = setting.find('=');
-    if (equals == std::string::npos || equals == 0) {
-      throw UsageError("--at " + at + ": " + in_quotes(setting) + " is not NAME=VALUE");
-    }
-    const std::string name = setting.substr(0, equals);
-    const std::size_t k = covariate_index(name, covariates, at);
-    if (given[k]) throw UsageError("--at " + at + ": " + in_quotes(name) + " is given twice");
-    given[k] = setting_value(setting.substr(equals + 1), name, at);
+// The index of the level `text` names, compared as group values are (2 and
+// 2.0 are one level).
+int level_index(const std::string& text, const dataset::Covariate& covariate, const std::string& at) {
+  const dataset::Value wanted(text);
+  for (std::size_t i = 0; i < covariate.levels.size(); ++i) {
+    if (dataset::Value(covariate.levels[i]) == wanted) return static_cast<int>(i);
   }
+  throw UsageError("--at " + at + ": " + in_quotes(text) + " is not a level of " + in_quotes(covariate.name) +
+                   " (its levels are " + quoted_list(covariate.levels) + ")");
+}
+
+Setting set_covariate(CovariateSet& set, const dataset::Covariate& covariate,
+                      const std::optional<std::string>& given, const std::vector<double>& means,
+                      const std::string& at) {
+  const auto first = static_cast<std::size_t>(covariate.first_regressor);
+  if (!covariate.categorical) {
+    const double value = given ? setting_value(*given, covariate.name, at) : means[first];
+    set.values[first] = value;
+    return {covariate.name, value, ""};
+  }
+  const int level = given ? level_index(*given, covariate, at) : covariate.reference;
+  const int regressor = covariate.regressor_of_level(level);
+  if (regressor >= 0) set.values[static_cast<std::size_t>(regressor)] = 1.0;
+  return {covariate.name, 0.0, covariate.levels[static_cast<std::size_t>(level)]};
+}
+
+CovariateSet parse_set(const std::string& at, const std::vector<dataset::Covariate>& covariates,
+                       const std::vector<double>& means) {
+  const std::vector<std::optional<std::string>> given =
+      at.empty() ? std::vector<std::optional<std::string>>(covariates.size())
+                 : settings_of(at, "--at " + at, names_of(covariates));
   CovariateSet set;
+  set.values.assign(means.size(), 0.0);
   for (std::size_t k = 0; k < covariates.size(); ++k) {
-    set.values.push_back(given[k].value_or(means[k]));
+    set.settings.push_back(set_covariate(set, covariates[k], given[k], means, at));
   }
   return set;
 }
 
-std::string set_text(const CovariateSet& set, const std::vector<std::string>& covariates) {
+std::string set_text(const CovariateSet& set) {
   std::string text;
-  for (std::size_t k = 0; k < covariates.size(); ++k) {
-    text += (k == 0 ? "" : ", ") + covariates[k] + "=" + report::significant(set.values[k], 6);
+  for (const Setting& s : set.settings) {
+    text += (text.empty() ? "" : ", ") + s.name + "=" +
+            (s.level.empty() ? report::significant(s.value, 6) : s.level);
   }
   return text;
 }
 
 }  // namespace
 
+void check_at_names(const std::vector<std::string>& at, const std::vector<std::string>& covariates) {
+  for (const std::string& text : at) settings_of(text, "--at " + text, covariates);
+}
+
 std::vector<CovariateSet> covariate_sets(const std::vector<std::string>& at,
-                                         const std::vector<std::string>& covariates,
+                                         const std::vector<dataset::Covariate>& covariates,
                                          const std::vector<double>& means) {
   std::vector<CovariateSet> sets;
   for (const std::string& text : at) sets.push_back(parse_set(text, covariates, means));
-  if (sets.empty()) sets.push_back(CovariateSet{means, ""});
-  for (CovariateSet& set : sets) set.text = set_text(set, covariates);
+  if (sets.empty()) sets.push_back(parse_set("", covariates, means));
+  for (CovariateSet& set : sets) set.text = set_text(set);
   return sets;
+}
+
+std::vector<dataset::Covariate> numeric_covariates(const std::vector<std::string>& names) {
+  std::vector<dataset::Covariate> covariates;
+  for (const std::string& name : names) {
+    dataset::Covariate c;
+    c.name = name;
+    c.first_regressor = static_cast<int>(covariates.size());
+    covariates.push_back(c);
+  }
+  return covariates;
+}
+
+std::map<std::string, std::string> reference_levels(const std::vector<std::string>& texts,
+                                                    const std::vector<std::string>& covariates) {
+  std::map<std::string, std::string> levels;
+  for (const std::string& text : texts) {
+    const std::string option = "--reference " + text;
+    const std::vector<std::optional<std::string>> given = settings_of(text, option, covariates);
+    for (std::size_t k = 0; k < given.size(); ++k) {
+      if (!given[k]) continue;
+      if (given[k]->empty()) throw UsageError(option + ": " + in_quotes(covariates[k]) + " is given no level");
+      if (!levels.emplace(covariates[k], *given[k]).second) {
+        throw UsageError(option + ": " + in_quotes(covariates[k]) + " is given twice");
+      }
+    }
+  }
+  return levels;
+}
+
+void check_factors(const std::vector<std::string>& factors, const std::vector<std::string>& covariates) {
+  for (std::size_t k = 0; k < factors.size(); ++k) {
+    const std::string option = "--factors " + factors[k];
+    covariate_index(factors[k], covariates, option);
+    if (std::find(factors.begin(), factors.begin() + static_cast<std::ptrdiff_t>(k), factors[k]) !=
+        factors.begin() + static_cast<std::ptrdiff_t>(k)) {
+      throw UsageError(option + ": " + in_quotes(factors[k]) + " is given twice");
+    }
+  }
 }
 
 void check_percentiles(const std::vector<double>& p) {

@@ -48,7 +48,7 @@ std::vector<report::Coefficient> coefficients(const ReportInput& input, int grou
   for (int k = 1; k <= coef.rows(); ++k) {
     // The two-sided normal p-value of z, as the result file writes it.
     const double z = coef(k, 3);
-    rows.push_back({input.data.covariates[static_cast<std::size_t>(k - 1)], coef(k, 1), coef(k, 2),
+    rows.push_back({input.data.regressors[static_cast<std::size_t>(k - 1)], coef(k, 1), coef(k, 2),
                     z, normal_p_value(z)});
   }
   return rows;
@@ -154,7 +154,7 @@ bool sets_fit_inline(const ReportInput& input) {
 }
 
 std::vector<std::string> set_list(const ReportInput& input) {
-  if (input.data.covariates.empty() || sets_fit_inline(input)) return {};
+  if (input.data.regressors.empty() || sets_fit_inline(input)) return {};
   std::vector<std::string> lines;
   for (std::size_t s = 0; s < input.sets.size(); ++s) {
     lines.push_back("covariate set " + std::to_string(s + 1) + ": " + input.sets[s].text);
@@ -177,10 +177,26 @@ std::vector<std::string> with_warnings_under_rows(const std::vector<std::string>
   return lines;
 }
 
+// Each categorical covariate's levels, the reference named: the regressors
+// of the coefficients below are the other levels.
+std::vector<std::string> level_lines(const dataset::Dataset& data) {
+  std::vector<std::string> lines;
+  for (const dataset::Covariate& c : data.covariates) {
+    if (!c.categorical) continue;
+    std::string line = c.name + ": categorical, levels ";
+    for (std::size_t i = 0; i < c.levels.size(); ++i) {
+      line += (i == 0 ? "" : ", ") + c.levels[i];
+      if (static_cast<int>(i) == c.reference) line += " (reference)";
+    }
+    lines.push_back(line + "; a covariate set that leaves it out takes the reference");
+  }
+  return lines;
+}
+
 }  // namespace
 
 std::vector<std::string> results_table(const ReportInput& input) {
-  const bool covariates = !input.data.covariates.empty();
+  const bool covariates = !input.data.regressors.empty();
   const bool inline_sets = sets_fit_inline(input);
   const bool notes = any_reason(input.results);
   std::vector<TableColumn> columns;
@@ -213,6 +229,7 @@ std::vector<std::string> report_lines(const ReportInput& input) {
   std::vector<std::string> lines{input.data.file + ": " + std::to_string(input.data.rows) +
                                  " data rows; groups by " + input.data.group_column};
   append(lines, report::group_summary_lines(input.data));
+  append(lines, level_lines(input.data));
   add_fit_lines(lines, input, 1);
   add_fit_lines(lines, input, 2);
   lines.emplace_back();
@@ -223,7 +240,8 @@ std::vector<std::string> report_lines(const ReportInput& input) {
 }
 
 std::vector<std::string> csv_header(const ReportInput& input) {
-  std::vector<std::string> header = input.data.covariates;
+  std::vector<std::string> header;
+  for (const dataset::Covariate& c : input.data.covariates) header.push_back(c.name);
   append(header, {"p", "level"});
   for (const char* g : {"group1", "group2"}) {
     const std::string n = std::string(g) + "_";
@@ -242,7 +260,9 @@ std::vector<std::vector<std::string>> csv_rows(const ReportInput& input) {
     const intervals::PassFiguresOf<double>& f = c.figures;
     std::vector<std::string> row;
     std::vector<std::string> open;
-    for (const double value : input.sets[c.set].values) row.push_back(report::full_precision(value));
+    for (const Setting& s : input.sets[c.set].settings) {
+      row.push_back(s.level.empty() ? report::full_precision(s.value) : s.level);
+    }
     append(row, {report::full_precision(c.p), report::full_precision(curves::survival_level(c.p))});
     for (int g = 1; g <= 2; ++g) {
       const intervals::GroupFiguresOf<double>& group = f.group(g);

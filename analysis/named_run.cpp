@@ -1,6 +1,5 @@
 #include "analysis/named_run.h"
 
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -43,14 +42,12 @@ int run_named(const NamedOptions& options, std::ostream& out, std::ostream& err,
               bool progress_to_err) {
   check_percentiles(options.p);
   // The --at options are checked against the covariates' names before the
-  // file is read; their left-out values come from the data.
-  const std::vector<double> unknown(options.read.covariates.size(),
-                                    std::numeric_limits<double>::quiet_NaN());
-  covariate_sets(options.at, options.read.covariates, unknown);
+  // file is read; their values against the data.
+  check_at_names(options.at, options.read.covariates);
   try {
     dataset::Dataset data = dataset::read_dataset(options.data_path, options.read);
     const std::vector<CovariateSet> sets =
-        covariate_sets(options.at, data.covariates, dataset::covariate_means(data));
+        covariate_sets(options.at, data.covariates, dataset::regressor_means(data));
     const bool large = data.groups[0].nobs > kProgressRows || data.groups[1].nobs > kProgressRows;
     NamedAnalysis::Progress progress;
     if (progress_to_err && large) {
@@ -63,6 +60,8 @@ int run_named(const NamedOptions& options, std::ostream& out, std::ostream& err,
     for (const std::string& line : report_lines(input)) out << line << "\n";
     out.flush();
     return write_files(options, input, err);
+  } catch (const dataset::OptionValueError& e) {
+    throw UsageError(e.what());
   } catch (const dataset::DataError& e) {
     err << "coxpct: " << e.what() << "\n";
     return kInputFailureStatus;

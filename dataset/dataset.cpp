@@ -101,6 +101,27 @@ class ColumnPlanner {
   std::vector<std::string> chosen_as_;
 };
 
+// How one covariate column is read: as numbers, or, when it holds text or
+// is named among the factors, as the ids of its levels in a LevelTable
+// (held as doubles until the matrices are made). A column not named among
+// the factors holds one kind of value: a text among numbers is more often a
+// typing error than a level, and a number among texts a code.
+struct CovariateColumn {
+  enum class Kind { kUnseen, kNumbers, kTexts };
+  int column = -1;
+  bool factor = false;
+  Kind kind = Kind::kUnseen;
+  long long first_line = 0;
+  std::string first_value;
+  LevelTable levels;
+
+  bool categorical() const { return factor || kind == Kind::kTexts; }
+};
+
+std::string group_label(const std::string& column, const GroupCounts& counts, std::size_t g) {
+  return "group " + std::to_string(g + 1) + " (" + column + " = " + counts.value + ")";
+}
+
 // The rows of one group value as they are read, a vector per column.
 struct GroupBin {
   explicit GroupBin(const Value& v, std::size_t ncov) : value(v), covariates(ncov) {}
@@ -144,6 +165,7 @@ class DatasetBuilder {
     check_group_values();
     if (!options_.groups && bins_[1].value < bins_[0].value) std::swap(bins_[0], bins_[1]);
     data_.separator = separator;
+    code_covariates();
     for (std::size_t g = 0; g < 2; ++g) data_.groups[g] = assemble(bins_[g]);
     return std::move(data_);
   }
@@ -153,7 +175,14 @@ class DatasetBuilder {
     header_seen_ = true;
     for (const std::string_view name : record.fields) data_.header.emplace_back(name);
     plan_ = ColumnPlanner(data_.header, file_).plan(options_);
-    data_.covariates = options_.covariates;
+    for (const std::string& name : options_.factors) covariate_named(name, "--factors " + name);
+    for (std::size_t k = 0; k < plan_.covariates.size(); ++k) {
+      CovariateColumn column;
+      column.column = plan_.covariates[k];
+      const std::vector<std::string>& factors = options_.factors;
+      column.factor = std::find(factors.begin(), factors.end(), options_.covariates[k]) != factors.end();
+      columns_.push_back(std::move(column));
+    }
     row_covariates_.resize(plan_.covariates.size());
   }
 
@@ -180,7 +209,7 @@ class DatasetBuilder {
     const std::optional<double> code = censoring_code_at(record);
     bool covariate_missing = false;
     for (std::size_t k = 0; k < plan_.covariates.size(); ++k) {
-      row_covariates_[k] = number_at(record, plan_.covariates[k]);
+      row_covariates_[k] = covariate_at(record, columns_[k]);
       covariate_missing = covariate_missing || !row_covariates_[k];
     }
     if (!time) {
@@ -244,6 +273,42 @@ class DatasetBuilder {
     throw value_error(record, column, "is not a number" + decimal_comma_hint(field));
   }
 
+  // A covariate's number, or its level's id; nullopt when missing.
+  std::optional<double> covariate_at(const Record& record, CovariateColumn& c) {
+    const std::string_view field = record.fields[static_cast<std::size_t>(c.column)];
+    if (is_missing(field)) return std::nullopt;
+    if (c.factor) return c.levels.id_of(field);
+    const Cell cell = read_cell(field);
+    if (cell.kind == Cell::Kind::kNumber) {
+      note_kind(record, c, CovariateColumn::Kind::kNumbers);
+      return cell.value;
+    }
+    if (cell.kind == Cell::Kind::kOutOfRange) {
+      throw value_error(record, c.column, "is not a finite number within the range of doubles");
+    }
+    const std::string hint = decimal_comma_hint(field);
+    if (!hint.empty()) throw value_error(record, c.column, "is not a number" + hint);
+    note_kind(record, c, CovariateColumn::Kind::kTexts);
+    return c.levels.id_of(field);
+  }
+
+  void note_kind(const Record& record, CovariateColumn& c, CovariateColumn::Kind kind) const {
+    if (c.kind == kind) return;
+    const std::string_view field = record.fields[static_cast<std::size_t>(c.column)];
+    if (c.kind == CovariateColumn::Kind::kUnseen) {
+      c.kind = kind;
+      c.first_line = record.line;
+      c.first_value = std::string(field);
+      return;
+    }
+    const std::string above = "(line " + std::to_string(c.first_line) + ": " + in_quotes(c.first_value) + ")";
+    const bool text = kind == CovariateColumn::Kind::kTexts;
+    throw value_error(record, c.column,
+                      (text ? "is not a number, but the values above it are " : "is a number, but the values above it are texts ") +
+                          above + "; --factors " + data_.header[static_cast<std::size_t>(c.column)] +
+                          " takes every value as a level");
+  }
+
   // 0 for an event, 1 for a censored time: the fit's censoring code.
   std::optional<double> censoring_code_at(const Record& record) const {
     const std::string_view field = record.fields[static_cast<std::size_t>(plan_.event)];
@@ -291,20 +356,134 @@ class DatasetBuilder {
     }
   }
 
-  static GroupData assemble(GroupBin& bin) {
+  // The covariates as named and the regressors they become, each
+  // categorical one's levels coded over the used rows of both groups.
+  void code_covariates() {
+    for (const auto& [name, level] : options_.references) {
+      const std::string option = "--reference " + name + "=" + level;
+      if (!columns_[covariate_named(name, option)].categorical()) {
+        throw OptionValueError(option + ": " + in_quotes(name) + " is a numeric covariate; --factors " + name +
+                               " takes its values as levels");
+      }
+    }
+    codings_.resize(columns_.size());
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
+      Covariate covariate;
+      covariate.name = options_.covariates[k];
+      covariate.categorical = columns_[k].categorical();
+      covariate.first_regressor = static_cast<int>(data_.regressors.size());
+      if (covariate.categorical) {
+        codings_[k] = code_column(k);
+        covariate.levels = codings_[k]->levels;
+        covariate.reference = codings_[k]->reference;
+        for (std::size_t i = 0; i < covariate.levels.size(); ++i) {
+          if (static_cast<int>(i) != covariate.reference) {
+            data_.regressors.push_back(regressor_name(covariate.name, covariate.levels[i]));
+          }
+        }
+      } else {
+        data_.regressors.push_back(covariate.name);
+      }
+      data_.covariates.push_back(std::move(covariate));
+    }
+  }
+
+  std::size_t covariate_named(const std::string& name, const std::string& option) const {
+    const std::vector<std::string>& names = options_.covariates;
+    const auto found = std::find(names.begin(), names.end(), name);
+    if (found == names.end()) throw OptionValueError(option + ": " + in_quotes(name) + " is not one of the covariates");
+    return static_cast<std::size_t>(found - names.begin());
+  }
+
+  // The levels of covariate k that the used rows hold; each must occur in
+  // both groups, or its indicator would be a column of zeros there.
+  LevelCoding code_column(std::size_t k) const {
+    const std::string& name = options_.covariates[k];
+    const LevelTable& table = columns_[k].levels;
+    std::array<std::vector<bool>, 2> present;
+    std::vector<bool> used(static_cast<std::size_t>(table.size()), false);
+    for (std::size_t g = 0; g < 2; ++g) {
+      present[g].assign(used.size(), false);
+      for (const double id : bins_[g].covariates[k]) present[g][static_cast<std::size_t>(id)] = true;
+      for (std::size_t id = 0; id < used.size(); ++id) used[id] = used[id] || present[g][id];
+    }
+    const auto reference = options_.references.find(name);
+    const std::optional<std::string> asked =
+        reference == options_.references.end() ? std::nullopt : std::optional<std::string>(reference->second);
+    const std::optional<LevelCoding> coding = code_levels(table, used, asked);
+    if (!coding) {
+      throw OptionValueError("--reference " + name + "=" + *asked + ": " + in_quotes(*asked) + " is not a level of " +
+                             in_quotes(name) + ", whose levels are " + quoted_list(levels_of(table, used)));
+    }
+    const std::string column = "column " + in_quotes(name) + " of " + file_;
+    if (coding->levels.size() < 2) {
+      throw DataError(column + " holds " + (coding->levels.empty() ? "no level" : "one level, " + in_quotes(coding->levels[0])) +
+                      ", in the used rows: a categorical covariate needs two or more");
+    }
+    // The reference first: choosing another is the remedy for either.
+    for (const bool reference_only : {true, false}) {
+      for (std::size_t g = 0; g < 2; ++g) check_levels_present(*coding, present[g], name, g, reference_only);
+    }
+    return *coding;
+  }
+
+  void check_levels_present(const LevelCoding& coding, const std::vector<bool>& present, const std::string& name,
+                            std::size_t g, bool reference_only) const {
+    for (std::size_t id = 0; id < present.size(); ++id) {
+      const int index = coding.index_of_id[id];
+      if (index < 0 || present[id] || (reference_only && index != coding.reference)) continue;
+      const std::string level = in_quotes(coding.levels[static_cast<std::size_t>(index)]);
+      const std::string where = " does not occur in the used rows of " + group_label(options_.group, bins_[g].counts, g);
+      if (index == coding.reference) {
+        throw DataError("the reference level " + level + " of " + in_quotes(name) + where + "; choose another with --reference " +
+                        name + "=LEVEL");
+      }
+      throw DataError("level " + level + " of " + in_quotes(name) + where + ": its coefficient cannot be estimated there");
+    }
+  }
+
+  static std::vector<std::string> levels_of(const LevelTable& table, const std::vector<bool>& used) {
+    const std::optional<LevelCoding> coding = code_levels(table, used, std::nullopt);
+    return coding->levels;
+  }
+
+  static std::string quoted_list(const std::vector<std::string>& texts) {
+    std::string text;
+    for (std::size_t k = 0; k < texts.size() && k < kListedValues; ++k) text += (k == 0 ? "" : ", ") + in_quotes(texts[k]);
+    if (texts.size() > kListedValues) text += ", and " + std::to_string(texts.size() - kListedValues) + " more";
+    return text;
+  }
+
+  GroupData assemble(GroupBin& bin) const {
     GroupData group;
     group.counts = bin.counts;
     group.nobs = static_cast<int>(bin.counts.used);
-    const int covariates = static_cast<int>(bin.covariates.size());
-    group.ncol = curves::GroupMatrix::columns_for(covariates);
+    group.ncol = curves::GroupMatrix::columns_for(static_cast<int>(data_.regressors.size()));
     group.x.assign(static_cast<std::size_t>(group.nobs) * static_cast<std::size_t>(group.ncol), 0.0);
     const curves::GroupMatrixOf<double> x = group.matrix();
     move_column(bin.time, x.times());
     move_column(bin.code, x.censoring_codes());
-    for (int k = 1; k <= covariates; ++k) {
-      move_column(bin.covariates[static_cast<std::size_t>(k - 1)], x.covariate_values(k));
+    for (std::size_t k = 0; k < data_.covariates.size(); ++k) {
+      const Covariate& covariate = data_.covariates[k];
+      if (codings_[k]) {
+        set_indicators(bin.covariates[k], *codings_[k], covariate, x);
+      } else {
+        move_column(bin.covariates[k], x.covariate_values(covariate.first_regressor + 1));
+      }
     }
     return group;
+  }
+
+  // The 1 of each row's level in its indicator column (the matrix is 0
+  // elsewhere), then the ids are freed.
+  static void set_indicators(std::vector<double>& ids, const LevelCoding& coding, const Covariate& covariate,
+                             const curves::GroupMatrixOf<double>& x) {
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      const int level = coding.index_of_id[static_cast<std::size_t>(ids[i])];
+      const int regressor = covariate.regressor_of_level(level);
+      if (regressor >= 0) x.covariate(static_cast<int>(i) + 1, regressor + 1) = 1.0;
+    }
+    std::vector<double>().swap(ids);
   }
 
   // Copies one column in and frees its vector at once, so that the peak
@@ -323,6 +502,8 @@ class DatasetBuilder {
   std::vector<GroupBin> bins_;
   std::set<Value> other_values_;
   bool more_values_not_kept_ = false;
+  std::vector<CovariateColumn> columns_;
+  std::vector<std::optional<LevelCoding>> codings_;
   std::vector<std::optional<double>> row_covariates_;
   Dataset data_;
 };
@@ -349,8 +530,8 @@ Dataset read_dataset(const std::string& path, const ReadOptions& options) {
   return read_dataset(in, path, options);
 }
 
-std::vector<double> covariate_means(const Dataset& data) {
-  std::vector<double> sums(data.covariates.size(), 0.0);
+std::vector<double> regressor_means(const Dataset& data) {
+  std::vector<double> sums(data.regressors.size(), 0.0);
   long long rows = 0;
   for (const GroupData& group : data.groups) {
     const curves::GroupMatrixOf<const double> x = group.matrix();

@@ -9,9 +9,11 @@
 //
 // Each group matrix has the layout of curves::GroupMatrixOf: the time, the
 // censoring code (0 = failure, 1 = censored), a column of zeros no
-// computation reads, then the covariates in the order named. Only the rows
-// used are in it, each value the double nearest to its decimal text: the
-// named-column mode computes in double throughout.
+// computation reads, then the regressors: each covariate in the order
+// named, a numeric one as itself, a categorical one as the indicators of
+// its levels past the reference (levels.h). Only the rows used are in it,
+// each value the double nearest to its decimal text: the named-column mode
+// computes in double throughout.
 //
 // Every problem is a DataError whose message names the file and, for a
 // value, its line, column and text. Only the rows of the two groups are
@@ -20,6 +22,7 @@
 
 #include <array>
 #include <istream>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,6 +30,7 @@
 
 #include "curves/group_matrix.h"
 #include "dataset/data_error.h"
+#include "dataset/levels.h"
 
 namespace coxpct::dataset {
 
@@ -35,6 +39,11 @@ struct ReadOptions {
   std::string event;
   std::string group;
   std::vector<std::string> covariates;
+  // Covariates whose numbers are levels (a stage coded 1-4); a covariate
+  // holding text is categorical without being named here.
+  std::vector<std::string> factors;
+  // A categorical covariate's reference level, by its name; else its first.
+  std::map<std::string, std::string> references;
   // The two group values to compare, group 1 first. Without them the group
   // column must hold exactly two values, taken in ascending order (numbers
   // by value, before texts in byte order).
@@ -70,12 +79,28 @@ struct GroupData {
   }
 };
 
+// One covariate as named, and the regressors it became.
+struct Covariate {
+  std::string name;
+  bool categorical = false;
+  std::vector<std::string> levels;  // categorical: in order, as first written
+  int reference = 0;                // the index of the reference level
+  int first_regressor = 0;          // 0-based, in Dataset::regressors
+  int regressors() const { return categorical ? static_cast<int>(levels.size()) - 1 : 1; }
+  // The regressor of levels[index], 0-based in Dataset::regressors; -1 for
+  // the reference level.
+  int regressor_of_level(int index) const {
+    return index == reference ? -1 : first_regressor + (index < reference ? index : index - 1);
+  }
+};
+
 struct Dataset {
   std::string file;                        // as named in messages
   std::string group_column;                // the group column's name
   char separator = ',';
   std::vector<std::string> header;         // every column's name, in file order
-  std::vector<std::string> covariates;     // the covariates' names, in matrix order
+  std::vector<Covariate> covariates;       // as named
+  std::vector<std::string> regressors;     // their names, in matrix order (NAME or NAME=LEVEL)
   std::array<GroupData, 2> groups;         // group 1, group 2
   long long rows = 0;                      // data rows read (the header and blank lines not counted)
   long long other_group_rows = 0;          // left out: a group value of neither group
@@ -88,10 +113,10 @@ Dataset read_dataset(const std::string& path, const ReadOptions& options);
 // Reads from a stream, `name` standing for it in messages.
 Dataset read_dataset(std::istream& in, const std::string& name, const ReadOptions& options);
 
-// Each covariate's mean over the used rows of both groups together, in
-// double (NaN when no row is used): where a covariate set leaves a
+// Each regressor's mean over the used rows of both groups together, in
+// double (NaN when no row is used): where a covariate set leaves a numeric
 // covariate out, it takes this value.
-std::vector<double> covariate_means(const Dataset& data);
+std::vector<double> regressor_means(const Dataset& data);
 
 // "A,B" into its two parts, for the pair options (--groups, --event-codes);
 // `option` names the option in the message when the text is not two

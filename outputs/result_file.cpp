@@ -160,12 +160,11 @@ Json warning_list(const std::vector<intervals::IntervalWarningOf<Real>>& warning
   return list;
 }
 
-// The covariates by name, each with its value.
-template <class Real>
-Json named_covariates(const PassRecordOf<Real>& pass, const std::vector<std::string>& names) {
+// The covariates by name, each with its value or level.
+Json named_covariates(const std::vector<NamedPass::Setting>& settings) {
   Json covariates = Json::object();
-  for (std::size_t k = 0; k < names.size() && k < pass.covariates.size(); ++k) {
-    covariates[names[k]] = json_number(pass.covariates[k]);
+  for (const NamedPass::Setting& s : settings) {
+    covariates[s.name] = s.level.empty() ? json_number(s.value) : Json(s.level);
   }
   return covariates;
 }
@@ -178,7 +177,7 @@ Json pass_object(const PassRecordOf<Real>& pass, const NamedPass* named) {
   line["outcome"] = intervals::outcome_name(f.outcome);
   if (named != nullptr) {
     line["covariate_set"] = named->covariate_set;
-    line["covariates"] = named_covariates(pass, named->covariates);
+    line["covariates"] = named_covariates(named->covariates);
   } else {
     line["covariates"] = json_numbers(pass.covariates);
   }
@@ -225,6 +224,10 @@ std::string named_header_line(const NamedInputs& inputs) {
   for (const NamedInputs::Group& g : inputs.groups) {
     groups.push_back({{"value", g.value}, {"rows", g.rows}, {"used", g.used}, {"events", g.events}});
   }
+  Json factors = Json::object();
+  for (const NamedInputs::Factor& f : inputs.factors) {
+    factors[f.name] = {{"levels", f.levels}, {"reference", f.reference}};
+  }
   return json_line({{"program", "coxpct"},
                     {"format_version", kResultFormatVersion},
                     {"mode", "named"},
@@ -236,6 +239,7 @@ std::string named_header_line(const NamedInputs& inputs) {
                       {"group", inputs.group},
                       {"groups", std::move(groups)},
                       {"covariates", inputs.covariates},
+                      {"factors", std::move(factors)},
                       {"limits", inputs.limits}}}});
 }
 

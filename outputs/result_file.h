@@ -91,10 +91,14 @@ std::string pass_line(const PassRecordOf<Real>& pass);
 //   first line: { "program": "coxpct", "format_version", "mode": "named",
 //     "inputs": { "data_file", "time", "event", "event_codes", "group",
 //                 "groups": [ { "value", "rows", "used", "events" } x 2 ],
-//                 "covariates": [ names ], "limits": "exact" or "grid" } }
+//                 "covariates": [ names ], "factors": { name: { "levels":
+//                 [ levels in order ], "reference": level } for each
+//                 categorical covariate }, "limits": "exact" or "grid" } }
 //   then a line per covariate set and p, as a pass's line, with
 //   "covariate_set" (1, 2, ...) before "covariates", which is an object of
-//   name: value, "group1" and "group2" each led by "value" (the group
+//   name: value (a categorical covariate's value its level, a text; its
+//   regressors, NAME=LEVEL, are the coefficients' names), "group1" and
+//   "group2" each led by "value" (the group
 //   column's value), and "note" at the end, why there is no result (or "").
 //   Every number is the double the named-column mode formed.
 struct NamedInputs {
@@ -111,13 +115,26 @@ struct NamedInputs {
   std::string group;
   std::array<Group, 2> groups;
   std::vector<std::string> covariates;
+  struct Factor {
+    std::string name;
+    std::vector<std::string> levels;
+    std::string reference;
+  };
+  std::vector<Factor> factors;  // the categorical covariates
   std::string limits;  // "exact" or "grid"
 };
 
 // What a named line adds to a pass's.
 struct NamedPass {
   std::size_t covariate_set = 0;  // 1, 2, ...
-  std::vector<std::string> covariates;  // the names, in the order of the values
+  // What each covariate was set to: a number, or a level when it is not
+  // empty.
+  struct Setting {
+    std::string name;
+    double value = 0.0;
+    std::string level;
+  };
+  std::vector<Setting> covariates;
   std::array<std::string, 2> group_values;
   std::string note;
 };

@@ -568,8 +568,8 @@ bool any_open_bar(const outputs::PassRecordOf<Real>& pass) {
 template <class Real>
 std::vector<CaptionLine> caption_lines(const outputs::PassRecordOf<Real>& pass,
                                        const PlotLabels& labels) {
-  std::vector<std::string> covariates;
-  for (std::size_t k = 0; k < pass.covariates.size(); ++k) {
+  std::vector<std::string> covariates = labels.settings;
+  for (std::size_t k = 0; labels.settings.empty() && k < pass.covariates.size(); ++k) {
     covariates.push_back(labels.covariate(k) + " = " + shortest(pass.covariates[k]));
   }
   if (covariates.empty()) covariates.push_back("none");

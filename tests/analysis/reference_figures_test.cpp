@@ -1,7 +1,7 @@
 // The named-column mode against R's survival package, on the models of
-// tests/reference that the mode fits today (numeric covariates, one
-// stratum, no weights, Breslow's ties, one censoring and one event code,
-// two groups): the fits, the hazard increments, the curves and their
+// tests/reference that the mode fits today (numeric and categorical
+// covariates, one stratum, no weights, Breslow's ties, one censoring and one
+// event code, two groups): the fits, the hazard increments, the curves and their
 // variances, the percentile times, each group's interval and the exact
 // limits of the difference, all as R computed them once
 // (tests/reference/make-figures.R). Four of the models are real data sets
@@ -76,6 +76,8 @@ dataset::ReadOptions read_options(const ReferenceModel& m) {
   options.covariates = m.covariates;
   options.groups = std::make_pair(m.groups.at(0), m.groups.at(1));
   options.event_codes = {m.censored.at(0), m.event.at(0)};
+  options.factors = m.factors;
+  options.references = m.reference;
   return options;
 }
 
@@ -107,6 +109,8 @@ class AgainstR : public ::testing::TestWithParam<const char*> {
     model_ = coxpct::testing::reference_model(GetParam());
     data_ = dataset::read_dataset(coxpct::testing::reference_data_path(model_.data),
                                   read_options(model_));
+    // The fits take the rows over: the means first.
+    means_ = dataset::regressor_means(data_);
     analysis_ = std::make_unique<NamedAnalysis>(data_, intervals::ShownLimits::kExact);
   }
 
@@ -120,14 +124,14 @@ class AgainstR : public ::testing::TestWithParam<const char*> {
     return figures().fits.row(where).number("value");
   }
 
-  // The point's covariate values in the order of the covariates.
+  // The point as an --at gives it, a level for a categorical covariate.
   CovariateSet covariate_set(const ReferencePoint& point) const {
-    CovariateSet set;
+    std::string at;
     for (const std::string& name : model_.covariates) {
-      set.values.push_back(std::stod(point.covariates.at(name)));
-      set.text += (set.text.empty() ? "" : ", ") + name + "=" + point.covariates.at(name);
+      at += (at.empty() ? "" : ",") + name + "=" + point.covariates.at(name);
     }
-    return set;
+    const std::vector<std::string> sets = at.empty() ? std::vector<std::string>{} : std::vector<std::string>{at};
+    return covariate_sets(sets, data_.covariates, means_).at(0);
   }
 
   double largest_event_time() const {
@@ -147,6 +151,7 @@ class AgainstR : public ::testing::TestWithParam<const char*> {
 
   ReferenceModel model_;
   dataset::Dataset data_;
+  std::vector<double> means_;
   std::unique_ptr<NamedAnalysis> analysis_;
 };
 
@@ -169,7 +174,7 @@ TEST_P(AgainstR, RowsEventsAndFitsAreCoxphs) {
     ASSERT_EQ(static_cast<int>(rows.size()), fit.NEF);
     for (int k = 1; k <= fit.NEF; ++k) {
       const FigureTable::Row& r = rows[static_cast<std::size_t>(k - 1)];
-      ASSERT_EQ(r.text("coefficient"), data_.covariates[static_cast<std::size_t>(k - 1)]);
+      ASSERT_EQ(r.text("coefficient"), data_.regressors[static_cast<std::size_t>(k - 1)]);
       const double se = r.number("se");
       EXPECT_LE(relative_error(fit.coef()(k, 1), r.number("estimate")), kCoefficientTolerance)
           << r.text("coefficient") << " " << fit.coef()(k, 1);
@@ -300,7 +305,9 @@ TEST_P(AgainstR, CurvesTimesAndIntervalsFollowRsHazard) {
 INSTANTIATE_TEST_SUITE_P(Models, AgainstR,
                          ::testing::Values("veteran", "veteran_months", "veteran_km", "lung",
                                            "gbsg_numeric", "nwtco_numeric", "hand", "ties",
-                                           "factor_indicators", "strata_none"));
+                                           "factor_indicators", "strata_none", "factor_text",
+                                           "factor_reference", "veteran_celltype",
+                                           "veteran_celltype_squamous"));
 
 }  // namespace
 }  // namespace coxpct::analysis

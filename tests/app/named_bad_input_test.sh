@@ -39,8 +39,8 @@ expect "three groups without --groups" 1 \
 expect "an event code outside the given codes" 1 \
   'data.csv, line 3, column "status": "0" is neither the censored code "1" nor the event code "2"' \
   "$two_groups" "${named[@]}" --event-codes 1,2
-expect "text in a covariate" 1 \
-  'data.csv, line 4, column "age": "old" is not a number' \
+expect "text among a covariate's numbers" 1 \
+  'data.csv, line 4, column "age": "old" is not a number, but the values above it are (line 2: "50"); --factors age takes every value as a level' \
   "${columns}1,1,a,50\n2,0,a,61\n3,1,b,old\n" "${named[@]}" --covariates age
 expect "a quoted field with the delimiter inside stays one value" 1 \
   'data.csv, line 3, column "age": "61,5" is not a number (the decimal separator is a point)' \
@@ -64,6 +64,29 @@ expect "a fit the error layer stops" 2 \
   'group 1 (arm = a): the fit stopped: After eliminating observations with missing values, only one covariate vector remains.' \
   "${columns}1,1,a,50\n2,0,b,60\n3,1,b,70\n" "${named[@]}" --covariates age
 
+# Categorical covariates: levels the data do not have are the command
+# line's fault (3), levels a group lacks the data's (1).
+both="time,status,arm,cell\n1,1,a,x\n2,0,a,y\n3,1,b,x\n4,1,b,y\n"
+levels="${both}5,1,b,z\n"
+expect "an --at level the covariate does not have" 3 \
+  '--at cell=w: "w" is not a level of "cell" (its levels are "x", "y")' \
+  "$both" "${named[@]}" --covariates cell --at cell=w
+expect "a reference level the covariate does not have" 3 \
+  '--reference cell=w: "w" is not a level of "cell", whose levels are "x", "y", "z"' \
+  "$levels" "${named[@]}" --covariates cell --reference cell=w
+expect "a reference for a numeric covariate" 3 \
+  '--reference age=50: "age" is a numeric covariate; --factors age takes its values as levels' \
+  "$two_groups" "${named[@]}" --covariates age --reference age=50
+expect "a level that one group lacks" 1 \
+  'level "z" of "cell" does not occur in the used rows of group 1 (arm = a): its coefficient cannot be estimated there' \
+  "$levels" "${named[@]}" --covariates cell
+expect "a reference level that one group lacks" 1 \
+  'the reference level "z" of "cell" does not occur in the used rows of group 1 (arm = a); choose another with --reference cell=LEVEL' \
+  "$levels" "${named[@]}" --covariates cell --reference cell=z
+expect "a number among a covariate's texts" 1 \
+  'data.csv, line 4, column "cell": "3" is a number, but the values above it are texts (line 2: "x"); --factors cell takes every value as a level' \
+  "time,status,arm,cell\n1,1,a,x\n2,0,a,y\n3,1,b,3\n" "${named[@]}" --covariates cell
+
 # Arguments that cannot be used are refused before the file is read.
 expect "a column the mode needs" 3 'the named-column mode needs --event' \
   "$two_groups" --time time --group arm
@@ -76,6 +99,18 @@ expect "an --at naming no covariate" 3 \
 expect "an --at without covariates" 3 \
   '--at gives covariate values, but no --covariates were given' \
   "$two_groups" "${named[@]}" --at age=1
+expect "a factor that is no covariate" 3 \
+  '--factors arm: "arm" is not one of the covariates ("age")' \
+  "$two_groups" "${named[@]}" --covariates age --factors arm
+expect "a factor named twice" 3 '--factors age: "age" is given twice' \
+  "$two_groups" "${named[@]}" --covariates age --factors age,age
+expect "a reference for no covariate" 3 \
+  '--reference cell=x: "cell" is not one of the covariates ("age")' \
+  "$two_groups" "${named[@]}" --covariates age --reference cell=x
+expect "a reference without a level" 3 '--reference age=: "age" is given no level' \
+  "$two_groups" "${named[@]}" --covariates age --reference age=
+expect "two references for one covariate" 3 '--reference age=2: "age" is given twice' \
+  "$two_groups" "${named[@]}" --covariates age --reference age=1 --reference age=2
 expect "p outside (0, 1)" 3 '--p 1.5: each p must lie strictly between 0 and 1' \
   "$two_groups" "${named[@]}" --p 0.5,1.5
 expect "p that is not a number" 3 '--p: "half" is not a number' \

@@ -87,7 +87,7 @@ TEST(ReadDataset, VeteranCsvGivesTheConsoleExampleMatrices) {
 
   EXPECT_EQ(data.separator, ',');
   EXPECT_EQ(data.header, (std::vector<std::string>{"time", "status", "trt", "karno", "age", "diagtime"}));
-  EXPECT_EQ(data.covariates, (std::vector<std::string>{"karno", "age", "diagtime"}));
+  EXPECT_EQ(data.regressors, (std::vector<std::string>{"karno", "age", "diagtime"}));
   EXPECT_EQ(data.group_column, "trt");
   EXPECT_EQ(data.rows, 137);
   for (int g = 0; g < 2; ++g) {
@@ -236,13 +236,13 @@ TEST(ReadDataset, CountsRowsLeftOutByReason) {
   EXPECT_EQ(data.groups[1].counts.events, 1);
 }
 
-TEST(CovariateMeans, OverTheUsedRowsOfBothGroups) {
+TEST(RegressorMeans, OverTheUsedRowsOfBothGroups) {
   const Dataset data = read_text(std::string(kTrial) + "5,A,NA,1,1000,1000\n", trial_options());
   // age 60, 71.5, 55, 80 and dose 2, 1, 3, 2; the row without a time is not used.
-  EXPECT_EQ(covariate_means(data), (std::vector<double>{66.625, 2.0}));
+  EXPECT_EQ(regressor_means(data), (std::vector<double>{66.625, 2.0}));
   ReadOptions options = trial_options();
   options.covariates.clear();
-  EXPECT_TRUE(covariate_means(read_text(kTrial, options)).empty());
+  EXPECT_TRUE(regressor_means(read_text(kTrial, options)).empty());
 }
 
 TEST(ReadDataset, NoCovariatesGivesThreeColumns) {
@@ -323,8 +323,42 @@ TEST(ReadDataset, BadFilesAndOptionsEachSayWhatIsWrong) {
          o.event_codes = {"1", "1.0"};
        },
        "the censored code and the event code are the same value (1)"},
-      {"text in a covariate", header + "1,A,1,1,60,1\n2,B,2,0,sixty,1\n", no_change,
-       "trial.csv, line 3, column \"age\": \"sixty\" is not a number"},
+      {"text among a covariate's numbers", header + "1,A,1,1,60,1\n2,B,2,0,sixty,1\n", no_change,
+       "trial.csv, line 3, column \"age\": \"sixty\" is not a number, but the values above it "
+       "are (line 2: \"60\"); --factors age takes every value as a level"},
+      {"a number among a covariate's texts", header + "1,A,1,1,old,1\n2,B,2,0,60,1\n", no_change,
+       "trial.csv, line 3, column \"age\": \"60\" is a number, but the values above it are "
+       "texts (line 2: \"old\"); --factors age takes every value as a level"},
+      {"a decimal comma in a covariate is no level",
+       replaced(header, ",", ";") + "1;A;1;1;60,5;1\n",
+       [](ReadOptions& o) { o.separator = ';'; },
+       "trial.csv, line 2, column \"age\": \"60,5\" is not a number (the decimal separator is "
+       "a point)"},
+      {"a factor that is no covariate", kTrial, [](ReadOptions& o) { o.factors = {"time"}; },
+       "--factors time: \"time\" is not one of the covariates"},
+      {"a reference for a numeric covariate", kTrial,
+       [](ReadOptions& o) { o.references = {{"age", "60"}}; },
+       "--reference age=60: \"age\" is a numeric covariate; --factors age takes its values as "
+       "levels"},
+      {"a reference level no used row holds", kTrial,
+       [](ReadOptions& o) {
+         o.factors = {"dose"};
+         o.references = {{"dose", "4"}};
+       },
+       "--reference dose=4: \"4\" is not a level of \"dose\", whose levels are \"1\", \"2\", "
+       "\"3\""},
+      {"one level", header + "1,A,1,1,60,x\n2,B,2,0,61,x\n3,B,3,1,62,NA\n", no_change,
+       "column \"dose\" of trial.csv holds one level, \"x\", in the used rows: a categorical "
+       "covariate needs two or more"},
+      {"the reference level missing from a group",
+       header + "1,A,1,1,60,x\n2,A,2,0,61,y\n3,B,3,1,62,y\n4,B,4,1,63,z\n", no_change,
+       "the reference level \"x\" of \"dose\" does not occur in the used rows of group 2 (arm = "
+       "B); choose another with --reference dose=LEVEL"},
+      {"another level missing from a group",
+       header + "1,A,1,1,60,x\n2,A,2,0,61,y\n3,B,3,1,62,y\n4,B,4,1,63,x\n5,A,5,1,64,z\n",
+       no_change,
+       "level \"z\" of \"dose\" does not occur in the used rows of group 2 (arm = B): its "
+       "coefficient cannot be estimated there"},
       {"text in the time", header + "1,A,1 day,1,60,1\n", no_change,
        "trial.csv, line 2, column \"time\": \"1 day\" is not a number"},
       {"decimal comma", replaced(header, ",", ";") + "1;A;1,5;1;60;1\n",
@@ -391,6 +425,72 @@ TEST(ReadDataset, BadFilesAndOptionsEachSayWhatIsWrong) {
     c.adjust(options);
     EXPECT_EQ(error_of(c.text, options), c.message) << c.name;
   }
+}
+
+// ---- Categorical covariates ---------------------------------------------
+
+// A text column: levels high, low, mid in byte order, the first the
+// reference; row 7's missing level leaves it out like a missing number.
+const char* const kDoses =
+    "id,arm,time,status,age,dose\n"
+    "1,A,1,1,60,low\n"
+    "2,A,2,0,61,high\n"
+    "3,A,3,1,62,mid\n"
+    "4,B,4,1,63,high\n"
+    "5,B,5,0,64,low\n"
+    "6,B,6,1,65,mid\n"
+    "7,B,7,1,66,NA\n";
+
+TEST(ReadDataset, ATextCovariateBecomesTheIndicatorsOfItsLevelsPastTheReference) {
+  const Dataset data = read_text(kDoses, trial_options());
+  ASSERT_EQ(data.covariates.size(), 2u);
+  EXPECT_FALSE(data.covariates[0].categorical);
+  const Covariate& dose = data.covariates[1];
+  EXPECT_TRUE(dose.categorical);
+  EXPECT_EQ(dose.levels, (std::vector<std::string>{"high", "low", "mid"}));
+  EXPECT_EQ(dose.reference, 0);
+  EXPECT_EQ(data.regressors, (std::vector<std::string>{"age", "dose=low", "dose=mid"}));
+  // Group A: time, code, the unread column, age, dose=low, dose=mid.
+  EXPECT_EQ(data.groups[0].x, (std::vector<double>{1, 2, 3, 0, 1, 0, 0, 0, 0, 60, 61, 62, 1, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(data.groups[1].counts.missing_covariate, 1);
+  EXPECT_EQ(data.groups[1].nobs, 3);
+
+  // Another reference: its indicator goes, the first level's comes.
+  ReadOptions options = trial_options();
+  options.references = {{"dose", "mid"}};
+  const Dataset mid = read_text(kDoses, options);
+  EXPECT_EQ(mid.covariates[1].reference, 2);
+  EXPECT_EQ(mid.regressors, (std::vector<std::string>{"age", "dose=high", "dose=low"}));
+  EXPECT_EQ(mid.groups[0].x, (std::vector<double>{1, 2, 3, 0, 1, 0, 0, 0, 0, 60, 61, 62, 0, 1, 0, 1, 0, 0}));
+}
+
+// Named among the factors, numbers are levels: by value (2 before 10, 1
+// and 1.0 one level, spelled as first written), whatever the text.
+TEST(ReadDataset, AFactorsNumbersAreLevelsInNumericOrder) {
+  ReadOptions options = trial_options();
+  options.factors = {"dose"};
+  const Dataset data = read_text(
+      "id,arm,time,status,age,dose\n1,A,1,1,60,10\n2,A,2,0,61,1\n3,A,3,1,62,2\n"
+      "4,B,4,1,63,1.0\n5,B,5,0,64,10\n6,B,6,1,65,2\n",
+      options);
+  EXPECT_EQ(data.covariates[1].levels, (std::vector<std::string>{"1", "2", "10"}));
+  EXPECT_EQ(data.regressors, (std::vector<std::string>{"age", "dose=2", "dose=10"}));
+  EXPECT_EQ(data.groups[1].x, (std::vector<double>{4, 5, 6, 0, 1, 0, 0, 0, 0, 63, 64, 65, 0, 0, 1, 0, 1, 0}));
+}
+
+// The indicators are the very doubles of hand-made 0/1 columns, so that
+// everything computed from them is too.
+TEST(ReadDataset, AFactorGivesTheMatrixOfItsHandMadeIndicators) {
+  ReadOptions factor = trial_options();
+  factor.covariates = {"age", "dose"};
+  ReadOptions by_hand = trial_options();
+  by_hand.covariates = {"age", "low", "mid"};
+  const std::string hand_columns =
+      "id,arm,time,status,age,low,mid\n1,A,1,1,60,1,0\n2,A,2,0,61,0,0\n3,A,3,1,62,0,1\n"
+      "4,B,4,1,63,0,0\n5,B,5,0,64,1,0\n6,B,6,1,65,0,1\n7,B,7,1,66,NA,NA\n";
+  const Dataset coded = read_text(kDoses, factor);
+  const Dataset hand = read_text(hand_columns, by_hand);
+  for (std::size_t g = 0; g < 2; ++g) EXPECT_TRUE(same_bits(coded.groups[g].x, hand.groups[g].x)) << g;
 }
 
 TEST(ReadDataset, MissingFileAndDirectoryAreNamed) {

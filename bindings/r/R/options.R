@@ -8,6 +8,8 @@ program_options <- list(
   event       = c("--event",       "column"),
   group       = c("--group",       "column"),
   covariates  = c("--covariates",  "columns"),
+  factors     = c("--factors",     "columns"),
+  reference   = c("--reference",   "settings"),
   at          = c("--at",          "settings"),
   p           = c("--p",           "numbers"),
   groups      = c("--groups",      "values"),

@@ -20,6 +20,8 @@ PROGRAM_OPTIONS: Dict[str, Tuple[str, str]] = {
     "event":       ("--event",       "column"),
     "group":       ("--group",       "column"),
     "covariates":  ("--covariates",  "columns"),
+    "factors":     ("--factors",     "columns"),
+    "reference":   ("--reference",   "settings"),
     "at":          ("--at",          "settings"),
     "p":           ("--p",           "numbers"),
     "groups":      ("--groups",      "values"),
