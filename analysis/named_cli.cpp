@@ -86,6 +86,14 @@ void describe_categorical_options(CLI::App& app, NamedCommandLine& line) {
       ->group(kGroupName);
 }
 
+dataset::EventCodes event_codes(const std::string& text) {
+  try {
+    return dataset::event_codes_of(text, "--event-codes");
+  } catch (const std::exception& e) {
+    throw UsageError(e.what());
+  }
+}
+
 }  // namespace
 
 void describe_named_options(CLI::App& app, NamedCommandLine& line) {
@@ -97,7 +105,8 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line) {
       ->option_text("NAME")->group(kGroupName);
   app.add_option("--event-codes", line.event_codes,
                  "the event column's codes for a censored time and for an event "
-                 "(default: 0,1); 1,2 or alive,dead for example")
+                 "(default: 0,1); 1,2 or alive,dead for example; several on a side "
+                 "joined by \":\" (0:1,2: 0 and 1 censored, 2 an event)")
       ->option_text("CENSORED,EVENT")->group(kGroupName);
   app.add_option("--group", read.group, "the column that tells the two groups apart")
       ->option_text("NAME")->group(kGroupName);
@@ -159,7 +168,7 @@ NamedOptions named_options(const CLI::App& app, const NamedCommandLine& line) {
     for (const std::string& text : line.p) o.p.push_back(percentile(text));
   }
   if (!line.groups.empty()) o.read.groups = pair_of(line.groups, "--groups");
-  if (!line.event_codes.empty()) o.read.event_codes = pair_of(line.event_codes, "--event-codes");
+  if (!line.event_codes.empty()) o.read.event_codes = event_codes(line.event_codes);
   if (!line.separator.empty()) o.read.separator = separator(line.separator);
   o.limits = limits(line.limits);
   if (!o.at.empty() && o.read.covariates.empty()) {

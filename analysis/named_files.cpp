@@ -21,7 +21,8 @@ outputs::NamedInputs named_inputs(const NamedOptions& options, const ReportInput
   inputs.data_file = input.data.file;
   inputs.time = options.read.time;
   inputs.event = options.read.event;
-  inputs.event_codes = options.read.event_codes;
+  inputs.event_codes = {dataset::joined_codes(options.read.event_codes.censored),
+                        dataset::joined_codes(options.read.event_codes.event)};
   inputs.group = input.data.group_column;
   for (std::size_t g = 0; g < inputs.groups.size(); ++g) {
     const dataset::GroupCounts& counts = input.data.groups[g].counts;

@@ -137,10 +137,12 @@ class DatasetBuilder {
   DatasetBuilder(const std::string& file, const ReadOptions& options)
       : file_(file),
         options_(options),
-        censored_(options.event_codes.first),
-        event_(options.event_codes.second) {
-    if (censored_ == event_) {
-      throw DataError("the censored code and the event code are the same value (" + censored_.spelling() + ")");
+        censored_(values_of(options.event_codes.censored)),
+        event_(values_of(options.event_codes.event)) {
+    for (const Value& code : censored_) {
+      if (std::find(event_.begin(), event_.end(), code) != event_.end()) {
+        throw OptionValueError("--event-codes: " + code.spelling() + " is both a censored code and an event code");
+      }
     }
     if (options.groups) {
       const Value first(options.groups->first);
@@ -312,12 +314,24 @@ class DatasetBuilder {
   // 0 for an event, 1 for a censored time: the fit's censoring code.
   std::optional<double> censoring_code_at(const Record& record) const {
     const std::string_view field = record.fields[static_cast<std::size_t>(plan_.event)];
-    if (field_is(field, event_)) return 0.0;
-    if (field_is(field, censored_)) return 1.0;
+    const auto is = [field](const Value& code) { return field_is(field, code); };
+    if (std::any_of(event_.begin(), event_.end(), is)) return 0.0;
+    if (std::any_of(censored_.begin(), censored_.end(), is)) return 1.0;
     if (is_missing(field)) return std::nullopt;
     throw value_error(record, plan_.event,
-                      "is neither the censored code " + in_quotes(censored_.spelling()) + " nor the event code " +
-                          in_quotes(event_.spelling()));
+                      "is neither " + codes_text(censored_, "the censored code ", "a censored code (") + " nor " +
+                          codes_text(event_, "the event code ", "an event code ("));
+  }
+
+  static std::vector<Value> values_of(const std::vector<std::string>& codes) {
+    return {codes.begin(), codes.end()};
+  }
+
+  static std::string codes_text(const std::vector<Value>& codes, const std::string& one, const std::string& many) {
+    if (codes.size() == 1) return one + in_quotes(codes[0].spelling());
+    std::string text;
+    for (const Value& code : codes) text += (text.empty() ? "" : ", ") + in_quotes(code.spelling());
+    return many + text + ")";
   }
 
   static std::string decimal_comma_hint(std::string_view field) {
@@ -495,8 +509,8 @@ class DatasetBuilder {
 
   const std::string& file_;
   const ReadOptions& options_;
-  const Value censored_;
-  const Value event_;
+  const std::vector<Value> censored_;
+  const std::vector<Value> event_;
   bool header_seen_ = false;
   ColumnPlan plan_;
   std::vector<GroupBin> bins_;
@@ -542,6 +556,29 @@ std::vector<double> regressor_means(const Dataset& data) {
   }
   for (double& sum : sums) sum = rows == 0 ? std::nan("") : sum / static_cast<double>(rows);
   return sums;
+}
+
+EventCodes event_codes_of(const std::string& text, const std::string& option) {
+  const auto [censored, event] = split_pair(text, option);
+  const auto codes = [&](const std::string& side) {
+    std::vector<std::string> list;
+    std::size_t start = 0;
+    for (std::size_t colon = side.find(':');; colon = side.find(':', start)) {
+      list.push_back(side.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+      if (list.back().empty()) {
+        throw DataError(option + " " + text + ": a side lists its codes joined by \":\", none of them empty");
+      }
+      if (colon == std::string::npos) return list;
+      start = colon + 1;
+    }
+  };
+  return {codes(censored), codes(event)};
+}
+
+std::string joined_codes(const std::vector<std::string>& codes) {
+  std::string text;
+  for (const std::string& code : codes) text += (text.empty() ? "" : ":") + code;
+  return text;
 }
 
 std::pair<std::string, std::string> split_pair(const std::string& text, const std::string& option) {

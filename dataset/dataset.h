@@ -34,6 +34,21 @@
 
 namespace coxpct::dataset {
 
+// Values of the event column, one list for each meaning (0 and 1 censored,
+// 2 an event: "0:1,2" on the command line).
+struct EventCodes {
+  std::vector<std::string> censored{"0"};
+  std::vector<std::string> event{"1"};
+};
+
+// The codes of "CENSORED,EVENT", each side one code or several joined by
+// ":"; `option` names the option in the message when the text is not two
+// lists of non-empty codes, or a value is on both sides.
+EventCodes event_codes_of(const std::string& text, const std::string& option);
+
+// The codes joined by ":", as the command line writes a side.
+std::string joined_codes(const std::vector<std::string>& codes);
+
 struct ReadOptions {
   std::string time;
   std::string event;
@@ -48,8 +63,9 @@ struct ReadOptions {
   // column must hold exactly two values, taken in ascending order (numbers
   // by value, before texts in byte order).
   std::optional<std::pair<std::string, std::string>> groups;
-  // The event column's code for a censored time, then for an event.
-  std::pair<std::string, std::string> event_codes{"0", "1"};
+  // The event column's codes for a censored time and for an event; any
+  // other value is an error.
+  EventCodes event_codes;
   // One of kSeparators (records.h); sniffed from the header line when unset.
   std::optional<char> separator;
 };

@@ -111,7 +111,9 @@ struct NamedInputs {
   std::string data_file;
   std::string time;
   std::string event;
-  std::pair<std::string, std::string> event_codes;  // censored, event
+  // Censored, event: each side's codes joined by ":" as the command line
+  // gives them ("0:1", "2").
+  std::pair<std::string, std::string> event_codes;
   std::string group;
   std::array<Group, 2> groups;
   std::vector<std::string> covariates;

@@ -1,7 +1,7 @@
 // The named-column mode against R's survival package, on the models of
 // tests/reference that the mode fits today (numeric and categorical
-// covariates, one stratum, no weights, Breslow's ties, one censoring and one
-// event code, two groups): the fits, the hazard increments, the curves and their
+// covariates, one stratum, no weights, Breslow's ties, one or several
+// censoring and event codes, two groups): the fits, the hazard increments, the curves and their
 // variances, the percentile times, each group's interval and the exact
 // limits of the difference, all as R computed them once
 // (tests/reference/make-figures.R). Four of the models are real data sets
@@ -75,7 +75,7 @@ dataset::ReadOptions read_options(const ReferenceModel& m) {
   options.group = m.group;
   options.covariates = m.covariates;
   options.groups = std::make_pair(m.groups.at(0), m.groups.at(1));
-  options.event_codes = {m.censored.at(0), m.event.at(0)};
+  options.event_codes = {m.censored, m.event};
   options.factors = m.factors;
   options.references = m.reference;
   return options;
@@ -307,7 +307,8 @@ INSTANTIATE_TEST_SUITE_P(Models, AgainstR,
                                            "gbsg_numeric", "nwtco_numeric", "hand", "ties",
                                            "factor_indicators", "strata_none", "factor_text",
                                            "factor_reference", "veteran_celltype",
-                                           "veteran_celltype_squamous"));
+                                           "veteran_celltype_squamous", "pbc", "pbc_any_end",
+                                           "codes_disease", "codes_any_death"));
 
 }  // namespace
 }  // namespace coxpct::analysis

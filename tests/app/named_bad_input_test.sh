@@ -39,6 +39,9 @@ expect "three groups without --groups" 1 \
 expect "an event code outside the given codes" 1 \
   'data.csv, line 3, column "status": "0" is neither the censored code "1" nor the event code "2"' \
   "$two_groups" "${named[@]}" --event-codes 1,2
+expect "an event code outside lists of codes" 1 \
+  'data.csv, line 3, column "status": "0" is neither a censored code ("3", "4") nor an event code ("1", "2")' \
+  "$two_groups" "${named[@]}" --event-codes 3:4,1:2
 expect "text among a covariate's numbers" 1 \
   'data.csv, line 4, column "age": "old" is not a number, but the values above it are (line 2: "50"); --factors age takes every value as a level' \
   "${columns}1,1,a,50\n2,0,a,61\n3,1,b,old\n" "${named[@]}" --covariates age
@@ -99,6 +102,11 @@ expect "an --at naming no covariate" 3 \
 expect "an --at without covariates" 3 \
   '--at gives covariate values, but no --covariates were given' \
   "$two_groups" "${named[@]}" --at age=1
+expect "event codes that overlap" 3 '--event-codes: 1 is both a censored code and an event code' \
+  "$two_groups" "${named[@]}" --event-codes 0:1,1.0:2
+expect "an empty event code in a list" 3 \
+  '--event-codes 0:,1: a side lists its codes joined by ":", none of them empty' \
+  "$two_groups" "${named[@]}" --event-codes 0:,1
 expect "a factor that is no covariate" 3 \
   '--factors arm: "arm" is not one of the covariates ("age")' \
   "$two_groups" "${named[@]}" --covariates age --factors arm

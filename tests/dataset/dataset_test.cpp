@@ -194,7 +194,7 @@ TEST(ReadDataset, NumericGroupsMatchByValueAndSortByValue) {
 
 TEST(ReadDataset, EventCodesBecomeCensoringCodes) {
   ReadOptions options = trial_options();
-  options.event_codes = {"alive", "dead"};
+  options.event_codes = {{"alive"}, {"dead"}};
   const Dataset text_codes = read_text(
       "arm,time,status,age,dose\nA,1,dead,1,1\nA,2,alive,1,1\nB,3,alive,1,1\nB,4,dead,1,1\nB,5,dead,1,1\n", options);
   EXPECT_EQ(
@@ -203,12 +203,19 @@ TEST(ReadDataset, EventCodesBecomeCensoringCodes) {
   EXPECT_EQ(text_codes.groups[0].counts.events, 1);
   EXPECT_EQ(text_codes.groups[1].counts.events, 2);
 
-  options.event_codes = {"1", "2"};
+  options.event_codes = {{"1"}, {"2"}};
   const Dataset numeric_codes =
       read_text("arm,time,status,age,dose\nA,1,2,1,1\nA,2,1.0,1,1\nB,3,1,1,1\nB,4,2,1,1\n", options);
   EXPECT_EQ(std::vector<double>(numeric_codes.groups[0].x.begin() + 2,
                                 numeric_codes.groups[0].x.begin() + 4),
             (std::vector<double>{0.0, 1.0}));
+
+  // Several codes a side: 0 and 1 censored, 2 and 3 events.
+  options.event_codes = {{"0", "1"}, {"2", "3"}};
+  const Dataset lists = read_text("arm,time,status,age,dose\nA,1,3,1,1\nA,2,1,1,1\nA,3,2,1,1\nA,4,0,1,1\nB,5,2,1,1\n", options);
+  EXPECT_EQ(std::vector<double>(lists.groups[0].x.begin() + 4, lists.groups[0].x.begin() + 8),
+            (std::vector<double>{0.0, 1.0, 0.0, 1.0}));
+  EXPECT_EQ(lists.groups[0].counts.events, 2);
 }
 
 TEST(ReadDataset, CountsRowsLeftOutByReason) {
@@ -314,15 +321,26 @@ TEST(ReadDataset, BadFilesAndOptionsEachSayWhatIsWrong) {
        "event code \"1\""},
       {"event code outside given codes", header + "1,A,1,dead,1,1\n2,B,2,Dead,1,1\n",
        [](ReadOptions& o) {
-         o.event_codes = {"alive", "dead"};
+         o.event_codes = {{"alive"}, {"dead"}};
        },
        "trial.csv, line 3, column \"status\": \"Dead\" is neither the censored code \"alive\" nor "
        "the event code \"dead\""},
       {"event codes the same", kTrial,
        [](ReadOptions& o) {
-         o.event_codes = {"1", "1.0"};
+         o.event_codes = {{"1"}, {"1.0"}};
        },
-       "the censored code and the event code are the same value (1)"},
+       "--event-codes: 1 is both a censored code and an event code"},
+      {"a code on both sides of lists", kTrial,
+       [](ReadOptions& o) {
+         o.event_codes = {{"0", "3"}, {"1", "3.0"}};
+       },
+       "--event-codes: 3 is both a censored code and an event code"},
+      {"a value outside lists of codes", kTrial,
+       [](ReadOptions& o) {
+         o.event_codes = {{"0", "2"}, {"3", "4"}};
+       },
+       "trial.csv, line 2, column \"status\": \"1\" is neither a censored code (\"0\", \"2\") nor an "
+       "event code (\"3\", \"4\")"},
       {"text among a covariate's numbers", header + "1,A,1,1,60,1\n2,B,2,0,sixty,1\n", no_change,
        "trial.csv, line 3, column \"age\": \"sixty\" is not a number, but the values above it "
        "are (line 2: \"60\"); --factors age takes every value as a level"},
@@ -520,6 +538,24 @@ TEST(SplitPair, TakesTwoValues) {
       EXPECT_EQ(std::string(e.what()), "--groups takes two values separated by a comma, not \"" + std::string(bad) + "\"");
     }
   }
+}
+
+TEST(EventCodesOf, TakesAListOnEachSide) {
+  const EventCodes codes = event_codes_of("0:1,2:3.0", "--event-codes");
+  EXPECT_EQ(codes.censored, (std::vector<std::string>{"0", "1"}));
+  EXPECT_EQ(codes.event, (std::vector<std::string>{"2", "3.0"}));
+  EXPECT_EQ(joined_codes(codes.censored), "0:1");
+  EXPECT_EQ(event_codes_of("alive,dead", "--event-codes").event, (std::vector<std::string>{"dead"}));
+  for (const char* bad : {"0:,1", ":0,1", "0,1:", "0::1,2"}) {
+    try {
+      event_codes_of(bad, "--event-codes");
+      ADD_FAILURE() << bad;
+    } catch (const DataError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "--event-codes " + std::string(bad) + ": a side lists its codes joined by \":\", none of them empty");
+    }
+  }
+  EXPECT_THROW(event_codes_of("0:1", "--event-codes"), DataError);
 }
 
 }  // namespace
