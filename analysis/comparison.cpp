@@ -79,6 +79,7 @@ std::string joined(const std::vector<std::string>& reasons) {
 NamedAnalysis::NamedAnalysis(dataset::Dataset& data, intervals::ShownLimits limits,
                              const Progress& progress)
     : nef_(static_cast<int>(data.regressors.size())), covariate_names_(data.regressors) {
+  design_.weighted = !data.weights.empty();
   options_.shown = limits;
   // The grid is searched whenever it can be, for the result file; with
   // --limits grid its limits are the ones shown.
@@ -105,7 +106,7 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
     // The group's rows become its risk sets' rows: they are not read again
     // as the group's data.
     named.summary.warnings = run_capturing_messages(
-        [&] { curves::fit_group_quietly(g, std::move(data.x), data.nobs, nef_); });
+        [&] { curves::fit_group_quietly(g, std::move(data.x), data.nobs, nef_, design_); });
   } catch (const FitStopped& stopped) {
     throw FitStopped(who + ": the fit stopped: " + stopped.what(), stopped.exit_status());
   }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "analysis/named_options.h"
+#include "curves/group_pipeline.h"
 #include "curves/groupfit.h"
 #include "dataset/dataset.h"
 #include "intervals/compare.h"
@@ -85,6 +86,7 @@ class NamedAnalysis {
 
   int nef_ = 0;
   std::vector<std::string> covariate_names_;
+  curves::GroupDesign design_;
   intervals::CompareOptionsOf<double> options_;
   std::array<Group, 2> groups_;
   int records_made_ = 0;

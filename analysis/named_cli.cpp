@@ -13,7 +13,7 @@ constexpr const char* kGroupName = "Named-column mode (chosen by naming the colu
 const std::vector<std::string> kOwnOptions{"--time",   "--event", "--event-codes", "--group",
                                            "--groups", "--covariates", "--at", "--p",
                                            "--limits", "--sep",   "--table",
-                                           "--factors", "--reference"};
+                                           "--factors", "--reference", "--weights"};
 // The options it needs, and the console's options it has no use for.
 const std::vector<std::string> kNeeded{"--data", "--time", "--event", "--group"};
 const std::vector<std::string> kConsoleOnly{"--group-names", "--covariate-names",
@@ -109,6 +109,11 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line) {
                  "joined by \":\" (0:1,2: 0 and 1 censored, 2 an event)")
       ->option_text("CENSORED,EVENT")->group(kGroupName);
   app.add_option("--group", read.group, "the column that tells the two groups apart")
+      ->option_text("NAME")->group(kGroupName);
+  app.add_option("--weights", read.weights,
+                 "the column of case weights: positive numbers, a row of weight 2 counting "
+                 "as two rows in the fit and the curves; 0 leaves a row out, a missing or "
+                 "negative weight is an error")
       ->option_text("NAME")->group(kGroupName);
   app.add_option("--groups", line.groups,
                  "the two values of the group column to compare, group 1 first; rows "

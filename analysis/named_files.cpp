@@ -24,9 +24,10 @@ outputs::NamedInputs named_inputs(const NamedOptions& options, const ReportInput
   inputs.event_codes = {dataset::joined_codes(options.read.event_codes.censored),
                         dataset::joined_codes(options.read.event_codes.event)};
   inputs.group = input.data.group_column;
+  inputs.weights = input.data.weights;
   for (std::size_t g = 0; g < inputs.groups.size(); ++g) {
     const dataset::GroupCounts& counts = input.data.groups[g].counts;
-    inputs.groups[g] = {counts.value, counts.rows, counts.used, counts.events};
+    inputs.groups[g] = {counts.value, counts.rows, counts.used, counts.events, counts.weight_sum};
   }
   for (const dataset::Covariate& c : input.data.covariates) {
     inputs.covariates.push_back(c.name);

@@ -21,6 +21,7 @@ template <class Real>
 struct FitSettings {
   static constexpr int kTimeColumn = GroupMatrix::kTimeColumn;
   static constexpr int kNoFrequencies = 0;
+  static constexpr int kFrequencyColumn = GroupMatrix::kWeightColumn;
   static constexpr int kNoOffset = 0;
   static constexpr int kCensoringColumn = GroupMatrix::kCensoringColumn;
   static constexpr int kOneStratum = 0;
@@ -60,7 +61,8 @@ struct FitScratch {
 // iprint: kSummaryReport prints the fit's report (the console's fit
 // only), kNoReport nothing but what the error layer says.
 template <class Real>
-void fit_model(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& group, int iprint) {
+void fit_model(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& group, int iprint,
+               const GroupDesign& design = GroupDesign()) {
   using Settings = FitSettings<Real>;
   const int nef = group.covariates();
   const ColMajor<Real>& x = group.matrix();
@@ -71,7 +73,8 @@ void fit_model(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& group, int iprint
   const Vec1<int> effect_column = vec1(indef);
   for (int k = 1; k <= nef; ++k) effect_column(k) = GroupMatrix::covariate_column(k);
   FitScratch<Real> scratch(n, nef);
-  PHGLM(n, x.cols(), x.data(), x.ld(), Settings::kTimeColumn, Settings::kNoFrequencies,
+  const int frequencies = design.weighted ? Settings::kFrequencyColumn : Settings::kNoFrequencies;
+  PHGLM(n, x.cols(), x.data(), x.ld(), Settings::kTimeColumn, frequencies,
         Settings::kNoOffset, Settings::kCensoringColumn, Settings::kOneStratum,
         Settings::kMaxIterations, Settings::kTolerance, Settings::kSeparationRatio,
         Settings::kNoClassVariables, scratch.indcl, nef, nvef.data(), indef.data(),
@@ -188,12 +191,44 @@ void collect_rows(GroupFitOf<Real>& g, const GroupMatrixOf<const Real>& group,
   std::copy_n(kept.column(width), usable, g.risk.WR.begin());
 }
 
+// A row of weight f enters every risk-set sum as f rows would:
+// exp(W + log f) = f exp(W), so that YDCOM and ESTIMATE form the weighted
+// sums as they stand.
+template <class Real>
+void weigh_risk_set_sums(RiskSetsOf<Real>& r) {
+  const Vec1<const Real> weight = r.rows().weights();
+  const Vec1<Real> wr = r.wr();
+  for (int i = 1; i <= r.NR; ++i) wr(i) = store<Real>(static_cast<double>(wr(i)) + std::log(static_cast<double>(weight(i))));
+}
+
+// DE and RE as the summed weights of the failures at each event time and
+// of the rows at risk there, in one sweep down the rows (in time order).
+template <class Real>
+void weigh_event_counts(RiskSetsOf<Real>& r) {
+  const GroupMatrixOf<const Real> rows = r.rows();
+  const Vec1<const Real> ue = r.ue();
+  const Vec1<Real> de{r.DE.data(), r.NE};
+  const Vec1<Real> re{r.RE.data(), r.NE};
+  double at_risk = 0.0;
+  int i = rows.rows();
+  for (int j = r.NE; j >= 1; --j) {
+    double failures = 0.0;
+    for (; i >= 1 && rows.time(i) >= ue(j); --i) {
+      at_risk += rows.weight(i);
+      if (rows.time(i) == ue(j) && rows.censoring(i) == Real(0)) failures += rows.weight(i);
+    }
+    de(j) = store<Real>(failures);
+    re(j) = store<Real>(at_risk);
+  }
+}
+
 // The steps of fit_group_quietly, x's storage given or not.
 template <class Real>
-void fit_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x, std::vector<Real>* storage) {
+void fit_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x, std::vector<Real>* storage,
+                 const GroupDesign& design) {
   SORT(x.rows(), x.matrix().cols(), x.matrix().data());
   if (x.covariates() > 0) {
-    fit_model(g, x, FitSettings<Real>::kNoReport);
+    fit_model(g, x, FitSettings<Real>::kNoReport, design);
   } else {
     // No model: every linear predictor is 0, and the fit's figures are
     // those of an empty model.
@@ -204,7 +239,9 @@ void fit_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x, std::vector<
   // that XB is 0 until the caller sets it (centred_linear_predictor).
   form_linear_predictors(g, x, g.fit.CMEAN.data());
   collect_rows<Real>(g, x, storage);
+  if (design.weighted) weigh_risk_set_sums(g.risk);
   tabulate_event_times(g);
+  if (design.weighted) weigh_event_counts(g.risk);
   compute_hazard(g);
 }
 
@@ -273,19 +310,22 @@ void fit_group(GROUPFIT& g, const GroupMatrix& x, const std::vector<float>& zcov
 }
 
 template <class Real>
-void fit_group_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x) {
-  fit_quietly(g, x, static_cast<std::vector<Real>*>(nullptr));
+void fit_group_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x, const GroupDesign& design) {
+  fit_quietly(g, x, static_cast<std::vector<Real>*>(nullptr), design);
 }
 
 template <class Real>
-void fit_group_quietly(GroupFitOf<Real>& g, std::vector<Real>&& rows, int nobs, int covariates) {
+void fit_group_quietly(GroupFitOf<Real>& g, std::vector<Real>&& rows, int nobs, int covariates,
+                       const GroupDesign& design) {
   std::vector<Real> storage = std::move(rows);
-  fit_quietly(g, GroupMatrixOf<Real>{storage.data(), nobs, covariates}, &storage);
+  fit_quietly(g, GroupMatrixOf<Real>{storage.data(), nobs, covariates}, &storage, design);
 }
 
 #define COXPCT_PIPELINE_INSTANCE(Real)                                                            \
-  template void fit_group_quietly(GroupFitOf<Real>&, const GroupMatrixOf<Real>&);                 \
-  template void fit_group_quietly(GroupFitOf<Real>&, std::vector<Real>&&, int, int);              \
+  template void fit_group_quietly(GroupFitOf<Real>&, const GroupMatrixOf<Real>&,                  \
+                                  const GroupDesign&);                                            \
+  template void fit_group_quietly(GroupFitOf<Real>&, std::vector<Real>&&, int, int,               \
+                                  const GroupDesign&);                                            \
   template Real centred_linear_predictor(const GroupModelOf<Real>&, const Real*);                 \
   template void form_linear_predictors<Real>(GroupFitOf<Real>&, const GroupMatrixOf<const Real>&, \
                                              const Real*);                                        \

@@ -18,6 +18,14 @@
 
 namespace coxpct::curves {
 
+// What a group's model is told beyond its covariates.
+struct GroupDesign {
+  // The weight column holds positive case weights: the fit takes them as
+  // frequencies, and a row of weight f counts f times in every risk-set
+  // sum and count, so that a weight of 2 is two rows.
+  bool weighted = false;
+};
+
 // SORT, PHGLM, the linear predictors, RANK, YDCOM, COMB and the hazard, on
 // the group's matrix x, which the sort reorders; zcov holds a value for
 // each of its covariates.
@@ -32,7 +40,8 @@ void fit_group(GROUPFIT& g, const GroupMatrix& x, const std::vector<float>& zcov
 // change in the log-likelihood of 1e-6 in single precision and 1e-12 in
 // double.
 template <class Real>
-void fit_group_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x);
+void fit_group_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x,
+                       const GroupDesign& design = GroupDesign());
 
 // The same on a group matrix whose storage the caller gives up: `rows`
 // holds x of nobs rows and `covariates` covariates, column-major, and is
@@ -41,7 +50,8 @@ void fit_group_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x);
 // sets' rows XR instead of being copied there: at 10^6 rows of twelve
 // covariates in double that is 120 MB neither copied nor held twice.
 template <class Real>
-void fit_group_quietly(GroupFitOf<Real>& g, std::vector<Real>&& rows, int nobs, int covariates);
+void fit_group_quietly(GroupFitOf<Real>& g, std::vector<Real>&& rows, int nobs, int covariates,
+                       const GroupDesign& design = GroupDesign());
 
 // XB at zcov(1..NEF), centred at the group's covariate means CMEAN, each
 // partial sum stored in the real type in the order of the covariates.

@@ -54,6 +54,7 @@ struct ColumnPlan {
   int time = -1;
   int event = -1;
   int group = -1;
+  int weights = -1;
   std::vector<int> covariates;
 };
 
@@ -67,6 +68,7 @@ class ColumnPlanner {
     plan.time = choose(options.time, "the time");
     plan.event = choose(options.event, "the event");
     plan.group = choose(options.group, "the group");
+    if (!options.weights.empty()) plan.weights = choose(options.weights, "the weights");
     for (const std::string& name : options.covariates) plan.covariates.push_back(choose(name, "a covariate"));
     return plan;
   }
@@ -129,6 +131,7 @@ struct GroupBin {
   GroupCounts counts;
   std::vector<double> time;
   std::vector<double> code;
+  std::vector<double> weight;
   std::vector<std::vector<double>> covariates;
 };
 
@@ -209,6 +212,7 @@ class DatasetBuilder {
 
     const std::optional<double> time = number_at(record, plan_.time);
     const std::optional<double> code = censoring_code_at(record);
+    const double weight = plan_.weights < 0 ? 1.0 : weight_at(record);
     bool covariate_missing = false;
     for (std::size_t k = 0; k < plan_.covariates.size(); ++k) {
       row_covariates_[k] = covariate_at(record, columns_[k]);
@@ -220,8 +224,10 @@ class DatasetBuilder {
       ++bin->counts.missing_event;
     } else if (covariate_missing) {
       ++bin->counts.missing_covariate;
+    } else if (weight == 0.0) {
+      ++bin->counts.zero_weight;
     } else {
-      keep_row(*bin, *time, *code, record);
+      keep_row(*bin, *time, *code, weight, record);
     }
   }
 
@@ -250,7 +256,7 @@ class DatasetBuilder {
     }
   }
 
-  void keep_row(GroupBin& bin, double time, double code, const Record& record) {
+  void keep_row(GroupBin& bin, double time, double code, double weight, const Record& record) {
     if (bin.counts.used == INT_MAX) {
       throw DataError(file_ + ", line " + std::to_string(record.line) + ": group " + bin.counts.value +
                       " has more rows than one group can hold (" + std::to_string(INT_MAX) + ")");
@@ -259,6 +265,10 @@ class DatasetBuilder {
     bin.counts.events += code == 0.0;
     bin.time.push_back(time);
     bin.code.push_back(code);
+    if (plan_.weights >= 0) {
+      bin.weight.push_back(weight);
+      bin.counts.weight_sum = bin.counts.weight_sum.value_or(0.0) + weight;
+    }
     for (std::size_t k = 0; k < row_covariates_.size(); ++k) bin.covariates[k].push_back(*row_covariates_[k]);
   }
 
@@ -273,6 +283,17 @@ class DatasetBuilder {
       case Cell::Kind::kText: break;
     }
     throw value_error(record, column, "is not a number" + decimal_comma_hint(field));
+  }
+
+  // Every row of the two groups has its weight: one that is missing or
+  // negative is an error of the file, not a row to pass over.
+  double weight_at(const Record& record) const {
+    const Cell cell = read_cell(record.fields[static_cast<std::size_t>(plan_.weights)]);
+    if (cell.kind == Cell::Kind::kNumber && cell.value >= 0.0) return cell.value;
+    if (cell.kind == Cell::Kind::kOutOfRange) {
+      throw value_error(record, plan_.weights, "is not a finite number within the range of doubles");
+    }
+    throw value_error(record, plan_.weights, "is not a weight: a weight is a positive number, or 0 to leave the row out");
   }
 
   // A covariate's number, or its level's id; nullopt when missing.
@@ -477,6 +498,7 @@ class DatasetBuilder {
     const curves::GroupMatrixOf<double> x = group.matrix();
     move_column(bin.time, x.times());
     move_column(bin.code, x.censoring_codes());
+    if (!bin.weight.empty()) move_column(bin.weight, x.weights());
     for (std::size_t k = 0; k < data_.covariates.size(); ++k) {
       const Covariate& covariate = data_.covariates[k];
       if (codings_[k]) {
@@ -533,6 +555,7 @@ Dataset read_dataset(std::istream& in, const std::string& name, const ReadOption
   Dataset data = builder.finish(used);
   data.file = name;
   data.group_column = options.group;
+  data.weights = options.weights;
   return data;
 }
 
@@ -546,15 +569,18 @@ Dataset read_dataset(const std::string& path, const ReadOptions& options) {
 
 std::vector<double> regressor_means(const Dataset& data) {
   std::vector<double> sums(data.regressors.size(), 0.0);
-  long long rows = 0;
+  double total = 0.0;
+  const bool weighted = !data.weights.empty();
   for (const GroupData& group : data.groups) {
     const curves::GroupMatrixOf<const double> x = group.matrix();
+    const Vec1<const double> weight = x.weights();
     for (std::size_t k = 0; k < sums.size(); ++k) {
-      for (const double value : x.covariate_values(static_cast<int>(k) + 1)) sums[k] += value;
+      const Vec1<const double> values = x.covariate_values(static_cast<int>(k) + 1);
+      for (int i = 1; i <= x.rows(); ++i) sums[k] += weighted ? weight(i) * values(i) : values(i);
     }
-    rows += group.nobs;
+    total += weighted ? group.counts.weight_sum.value_or(0.0) : static_cast<double>(group.nobs);
   }
-  for (double& sum : sums) sum = rows == 0 ? std::nan("") : sum / static_cast<double>(rows);
+  for (double& sum : sums) sum = total == 0.0 ? std::nan("") : sum / total;
   return sums;
 }
 

@@ -8,8 +8,8 @@
 //   data.groups[0].x   // group 1, column-major, data.groups[0].nobs rows
 //
 // Each group matrix has the layout of curves::GroupMatrixOf: the time, the
-// censoring code (0 = failure, 1 = censored), a column of zeros no
-// computation reads, then the regressors: each covariate in the order
+// censoring code (0 = failure, 1 = censored), the case weight (0 in every
+// row when there are none), then the regressors: each covariate in the order
 // named, a numeric one as itself, a categorical one as the indicators of
 // its levels past the reference (levels.h). Only the rows used are in it,
 // each value the double nearest to its decimal text: the named-column mode
@@ -57,6 +57,8 @@ struct ReadOptions {
   // Covariates whose numbers are levels (a stage coded 1-4); a covariate
   // holding text is categorical without being named here.
   std::vector<std::string> factors;
+  // The column of the case weights; empty: every row weighs 1.
+  std::string weights;
   // A categorical covariate's reference level, by its name; else its first.
   std::map<std::string, std::string> references;
   // The two group values to compare, group 1 first. Without them the group
@@ -77,8 +79,10 @@ struct GroupCounts {
   long long missing_time = 0;        // left out: no time
   long long missing_event = 0;       // left out: no event value (time present)
   long long missing_covariate = 0;   // left out: a covariate missing (time, event present)
+  long long zero_weight = 0;         // left out: a weight of 0 (nothing else missing)
   long long used = 0;
   long long events = 0;              // among the used rows
+  std::optional<double> weight_sum;  // of the used rows, when weighted
 };
 
 struct GroupData {
@@ -113,6 +117,7 @@ struct Covariate {
 struct Dataset {
   std::string file;                        // as named in messages
   std::string group_column;                // the group column's name
+  std::string weights;                     // the weights' column; empty: none
   char separator = ',';
   std::vector<std::string> header;         // every column's name, in file order
   std::vector<Covariate> covariates;       // as named
@@ -130,8 +135,9 @@ Dataset read_dataset(const std::string& path, const ReadOptions& options);
 Dataset read_dataset(std::istream& in, const std::string& name, const ReadOptions& options);
 
 // Each regressor's mean over the used rows of both groups together, in
-// double (NaN when no row is used): where a covariate set leaves a numeric
-// covariate out, it takes this value.
+// double, weighted by the case weights when there are any (NaN when no row
+// is used): where a covariate set leaves a numeric covariate out, it takes
+// this value.
 std::vector<double> regressor_means(const Dataset& data);
 
 // "A,B" into its two parts, for the pair options (--groups, --event-codes);

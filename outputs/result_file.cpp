@@ -222,7 +222,8 @@ std::string pass_line(const PassRecordOf<Real>& pass) {
 std::string named_header_line(const NamedInputs& inputs) {
   Json groups = Json::array();
   for (const NamedInputs::Group& g : inputs.groups) {
-    groups.push_back({{"value", g.value}, {"rows", g.rows}, {"used", g.used}, {"events", g.events}});
+    groups.push_back({{"value", g.value}, {"rows", g.rows}, {"used", g.used}, {"events", g.events},
+                      {"weight_sum", json_number(g.weight_sum)}});
   }
   Json factors = Json::object();
   for (const NamedInputs::Factor& f : inputs.factors) {
@@ -237,6 +238,7 @@ std::string named_header_line(const NamedInputs& inputs) {
                       {"event", inputs.event},
                       {"event_codes", {inputs.event_codes.first, inputs.event_codes.second}},
                       {"group", inputs.group},
+                      {"weights", inputs.weights.empty() ? Json() : Json(inputs.weights)},
                       {"groups", std::move(groups)},
                       {"covariates", inputs.covariates},
                       {"factors", std::move(factors)},

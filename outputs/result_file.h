@@ -62,6 +62,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -90,7 +91,9 @@ std::string pass_line(const PassRecordOf<Real>& pass);
 // console has only numbers:
 //   first line: { "program": "coxpct", "format_version", "mode": "named",
 //     "inputs": { "data_file", "time", "event", "event_codes", "group",
-//                 "groups": [ { "value", "rows", "used", "events" } x 2 ],
+//                 "weights": the weights' column or null,
+//                 "groups": [ { "value", "rows", "used", "events",
+//                               "weight_sum" (null unweighted) } x 2 ],
 //                 "covariates": [ names ], "factors": { name: { "levels":
 //                 [ levels in order ], "reference": level } for each
 //                 categorical covariate }, "limits": "exact" or "grid" } }
@@ -107,6 +110,7 @@ struct NamedInputs {
     long long rows = 0;
     long long used = 0;
     long long events = 0;
+    std::optional<double> weight_sum;  // of the used rows, when weighted
   };
   std::string data_file;
   std::string time;
@@ -115,6 +119,7 @@ struct NamedInputs {
   // gives them ("0:1", "2").
   std::pair<std::string, std::string> event_codes;
   std::string group;
+  std::string weights;  // the weights' column; empty: none
   std::array<Group, 2> groups;
   std::vector<std::string> covariates;
   struct Factor {

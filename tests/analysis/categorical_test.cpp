@@ -11,10 +11,14 @@
 #include "analysis/comparison.h"
 #include "analysis/named_options.h"
 #include "dataset/dataset.h"
+#include "tests/support/named_runs.h"
 #include "tests/support/reference_figures.h"
 
 namespace coxpct::analysis {
 namespace {
+
+using coxpct::testing::expect_same_limits;
+using coxpct::testing::NamedRun;
 
 // karno numeric, cell categorical with levels a (reference), b, c.
 std::vector<dataset::Covariate> karno_and_cell() {
@@ -53,41 +57,21 @@ TEST(CovariateSets, AnUnknownLevelIsRefusedNamingTheLevels) {
   }
 }
 
-// One analysis of tests/reference/data/factor.csv, its means taken before
-// the fits take the rows over.
-struct FactorRun {
-  explicit FactorRun(const std::vector<std::string>& covariates) {
-    dataset::ReadOptions read;
-    read.time = "time";
-    read.event = "status";
-    read.group = "group";
-    read.covariates = covariates;
-    data = dataset::read_dataset(coxpct::testing::reference_data_path("factor.csv"), read);
-    means = dataset::regressor_means(data);
-    analysis = std::make_unique<NamedAnalysis>(data, intervals::ShownLimits::kExact);
-  }
-  std::vector<Comparison> compare(const std::string& at) {
-    return analysis->compare(0, covariate_sets({at}, data.covariates, means).at(0), {0.25, 0.5, 0.75}, false);
-  }
-  dataset::Dataset data;
-  std::vector<double> means;
-  std::unique_ptr<NamedAnalysis> analysis;
-};
-
-template <class Limits>
-void expect_same_limits(const std::optional<Limits>& a, const std::optional<Limits>& b, const std::string& where) {
-  ASSERT_EQ(a.has_value(), b.has_value()) << where;
-  if (!a) return;
-  EXPECT_EQ(a->lower, b->lower) << where;
-  EXPECT_EQ(a->upper, b->upper) << where;
+NamedRun factor_run(const std::vector<std::string>& covariates) {
+  dataset::ReadOptions read;
+  read.time = "time";
+  read.event = "status";
+  read.group = "group";
+  read.covariates = covariates;
+  return NamedRun(coxpct::testing::reference_data_path("factor.csv"), read);
 }
 
 // dose's levels high (the reference), low, medium, none against the file's
 // own columns dose_low, dose_medium, dose_none: the fit, the curves and
 // every limit are the same doubles, not merely close.
 TEST(Categorical, AFactorGivesBitForBitTheAnalysisOfItsHandMadeIndicators) {
-  FactorRun coded({"x", "dose"});
-  FactorRun by_hand({"x", "dose_low", "dose_medium", "dose_none"});
+  NamedRun coded = factor_run({"x", "dose"});
+  NamedRun by_hand = factor_run({"x", "dose_low", "dose_medium", "dose_none"});
   EXPECT_EQ(coded.data.regressors, (std::vector<std::string>{"x", "dose=low", "dose=medium", "dose=none"}));
   for (int g = 1; g <= 2; ++g) {
     const curves::GroupFitOf<double>& a = coded.analysis->group(g);

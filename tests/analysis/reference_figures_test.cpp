@@ -1,7 +1,7 @@
 // The named-column mode against R's survival package, on the models of
 // tests/reference that the mode fits today (numeric and categorical
-// covariates, one stratum, no weights, Breslow's ties, one or several
-// censoring and event codes, two groups): the fits, the hazard increments, the curves and their
+// covariates, one stratum, case weights or none, Breslow's ties, one or
+// several censoring and event codes, two groups): the fits, the hazard increments, the curves and their
 // variances, the percentile times, each group's interval and the exact
 // limits of the difference, all as R computed them once
 // (tests/reference/make-figures.R). Four of the models are real data sets
@@ -77,6 +77,7 @@ dataset::ReadOptions read_options(const ReferenceModel& m) {
   options.groups = std::make_pair(m.groups.at(0), m.groups.at(1));
   options.event_codes = {m.censored, m.event};
   options.factors = m.factors;
+  options.weights = m.weights;
   options.references = m.reference;
   return options;
 }
@@ -165,6 +166,10 @@ TEST_P(AgainstR, RowsEventsAndFitsAreCoxphs) {
     EXPECT_EQ(counts.missing_time + counts.missing_event + counts.missing_covariate,
               fit_quantity(g, "missing"));
     EXPECT_EQ(counts.events, fit_quantity(g, "events"));
+    EXPECT_EQ(counts.zero_weight, fit_quantity(g, "zero_weight"));
+    if (counts.weight_sum) {
+      EXPECT_LE(relative_error(*counts.weight_sum, fit_quantity(g, "weight_sum")), 1e-15);
+    }
     if (!analysis_->adjusted()) continue;
 
     const curves::GroupModelOf<double>& fit = analysis_->group(g).fit;
@@ -202,7 +207,7 @@ TEST_P(AgainstR, HazardIncrementsAreBreslows) {
     for (int i = 1; i <= fit.risk.NE; ++i) {
       const FigureTable::Row& r = rows[static_cast<std::size_t>(i - 1)];
       EXPECT_EQ(fit.risk.ue()(i), r.number("time")) << i;
-      EXPECT_EQ(fit.risk.de()(i), r.number("events")) << i;
+      EXPECT_LE(relative_error(fit.risk.de()(i), r.number("event_weight")), 1e-15) << i;
       EXPECT_LE(relative_error(fit.curve.haz()(i), r.number("hazard") * std::exp(shift)),
                 kHazardTolerance)
           << "event time " << r.text("time");
@@ -308,7 +313,8 @@ INSTANTIATE_TEST_SUITE_P(Models, AgainstR,
                                            "factor_indicators", "strata_none", "factor_text",
                                            "factor_reference", "veteran_celltype",
                                            "veteran_celltype_squamous", "pbc", "pbc_any_end",
-                                           "codes_disease", "codes_any_death"));
+                                           "codes_disease", "codes_any_death", "weights_integer",
+                                           "weights_expanded", "weights_real", "weights_real_km"));
 
 }  // namespace
 }  // namespace coxpct::analysis

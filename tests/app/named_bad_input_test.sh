@@ -42,6 +42,22 @@ expect "an event code outside the given codes" 1 \
 expect "an event code outside lists of codes" 1 \
   'data.csv, line 3, column "status": "0" is neither a censored code ("3", "4") nor an event code ("1", "2")' \
   "$two_groups" "${named[@]}" --event-codes 3:4,1:2
+weighed="time,status,arm,w\n1,1,a,1\n2,0,a,2\n3,1,b,0.5\n"
+expect "a negative weight" 1 \
+  'data.csv, line 3, column "w": "-1" is not a weight: a weight is a positive number, or 0 to leave the row out' \
+  "time,status,arm,w\n1,1,a,1\n2,0,a,-1\n" "${named[@]}" --weights w
+expect "a weight that is text" 1 \
+  'data.csv, line 5, column "w": "abc" is not a weight: a weight is a positive number, or 0 to leave the row out' \
+  "${weighed}4,1,b,abc\n" "${named[@]}" --weights w
+expect "a missing weight" 1 \
+  'data.csv, line 5, column "w": "NA" is not a weight: a weight is a positive number, or 0 to leave the row out' \
+  "${weighed}4,1,b,NA\n" "${named[@]}" --weights w
+expect "an unknown weight column" 1 \
+  'data.csv has no column "wt"; its columns are "time", "status", "arm", "w"' \
+  "$weighed" "${named[@]}" --weights wt
+expect "the weights as a covariate too" 1 \
+  'column "w" of data.csv is chosen twice: as the weights and as a covariate' \
+  "$weighed" "${named[@]}" --weights w --covariates w
 expect "text among a covariate's numbers" 1 \
   'data.csv, line 4, column "age": "old" is not a number, but the values above it are (line 2: "50"); --factors age takes every value as a level' \
   "${columns}1,1,a,50\n2,0,a,61\n3,1,b,old\n" "${named[@]}" --covariates age

@@ -243,6 +243,24 @@ TEST(ReadDataset, CountsRowsLeftOutByReason) {
   EXPECT_EQ(data.groups[1].counts.events, 1);
 }
 
+// The weights go to the matrix's weight column; a weight of 0 leaves its
+// row out, counted, and the means are weighted.
+TEST(ReadDataset, WeightsFillTheirColumnAndZeroLeavesARowOut) {
+  ReadOptions options = trial_options();
+  options.covariates = {"age"};
+  options.weights = "dose";
+  const Dataset data = read_text(std::string(kTrial) + "5,A,2,1,90,0\n6,A,NA,1,90,0\n", options);
+  const GroupCounts& a = data.groups[0].counts;
+  EXPECT_EQ(a.used, 2);
+  EXPECT_EQ(a.zero_weight, 1);
+  EXPECT_EQ(a.missing_time, 1);
+  EXPECT_EQ(*a.weight_sum, 3.0);
+  EXPECT_EQ(data.groups[0].x, (std::vector<double>{3.0, 1.25, 1.0, 0.0, 1.0, 2.0, 71.5, 80.0}));
+  // (71.5 + 2 * 80 + 2 * 60 + 3 * 55) / 8
+  EXPECT_EQ(regressor_means(data), (std::vector<double>{64.5625}));
+  EXPECT_FALSE(read_text(kTrial, trial_options()).groups[0].counts.weight_sum);
+}
+
 TEST(RegressorMeans, OverTheUsedRowsOfBothGroups) {
   const Dataset data = read_text(std::string(kTrial) + "5,A,NA,1,1000,1000\n", trial_options());
   // age 60, 71.5, 55, 80 and dose 2, 1, 3, 2; the row without a time is not used.
@@ -352,6 +370,13 @@ TEST(ReadDataset, BadFilesAndOptionsEachSayWhatIsWrong) {
        [](ReadOptions& o) { o.separator = ';'; },
        "trial.csv, line 2, column \"age\": \"60,5\" is not a number (the decimal separator is "
        "a point)"},
+      {"a negative weight", header + "1,A,1,1,60,-2\n",
+       [](ReadOptions& o) {
+         o.weights = "dose";
+         o.covariates = {"age"};
+       },
+       "trial.csv, line 2, column \"dose\": \"-2\" is not a weight: a weight is a positive number, or "
+       "0 to leave the row out"},
       {"a factor that is no covariate", kTrial, [](ReadOptions& o) { o.factors = {"time"}; },
        "--factors time: \"time\" is not one of the covariates"},
       {"a reference for a numeric covariate", kTrial,

@@ -8,6 +8,7 @@ program_options <- list(
   event       = c("--event",       "column"),
   group       = c("--group",       "column"),
   covariates  = c("--covariates",  "columns"),
+  weights     = c("--weights",     "column"),
   factors     = c("--factors",     "columns"),
   reference   = c("--reference",   "settings"),
   at          = c("--at",          "settings"),

@@ -20,6 +20,7 @@ PROGRAM_OPTIONS: Dict[str, Tuple[str, str]] = {
     "event":       ("--event",       "column"),
     "group":       ("--group",       "column"),
     "covariates":  ("--covariates",  "columns"),
+    "weights":     ("--weights",     "column"),
     "factors":     ("--factors",     "columns"),
     "reference":   ("--reference",   "settings"),
     "at":          ("--at",          "settings"),
