@@ -80,6 +80,14 @@ NamedAnalysis::NamedAnalysis(dataset::Dataset& data, intervals::ShownLimits limi
                              const Progress& progress)
     : nef_(static_cast<int>(data.regressors.size())), covariate_names_(data.regressors) {
   design_.weighted = !data.weights.empty();
+  design_.stratified = !data.strata_columns.empty();
+  for (const std::vector<std::string>& values : data.strata) {
+    std::string name;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      name += (k == 0 ? "" : ", ") + data.strata_columns[k] + "=" + values[k];
+    }
+    stratum_names_.push_back(name);
+  }
   options_.shown = limits;
   // The grid is searched whenever it can be, for the result file; with
   // --limits grid its limits are the ones shown.
@@ -106,7 +114,10 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
     // The group's rows become its risk sets' rows: they are not read again
     // as the group's data.
     named.summary.warnings = run_capturing_messages(
-        [&] { curves::fit_group_quietly(g, std::move(data.x), data.nobs, nef_, design_); });
+        [&] {
+          curves::fit_group_quietly(g, std::move(data.x), data.nobs, nef_ + (design_.stratified ? 1 : 0),
+                                    design_);
+        });
   } catch (const FitStopped& stopped) {
     throw FitStopped(who + ": the fit stopped: " + stopped.what(), stopped.exit_status());
   }
@@ -120,8 +131,16 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
                              "computed; check its covariates" +
                              (said.empty() ? std::string() : ". The fit said:" + said));
   }
+  if (design_.stratified) {
+    form_strata(named, who, stratum_names_.size());
+  } else {
+    if (adjusted()) curves::estimate_risk_set_means(g);
+    check_risk_sets(g, who);
+  }
+}
+
+void NamedAnalysis::check_risk_sets(const curves::GroupFitOf<double>& g, const std::string& who) const {
   if (!adjusted()) return;
-  curves::estimate_risk_set_means(g);
   if (!curves::risk_set_means_are_representable(g)) {
     throw dataset::DataError(who + ": the risk-set means of its covariates overflow double "
                              "precision (beyond about 1.8e308); check its covariates for values "
@@ -129,12 +148,45 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
   }
 }
 
+// Each stratum's risk sets from the group's rows, which the fit left in
+// time order as its risk-set rows (the stratum in their last column).
+void NamedAnalysis::form_strata(Group& named, const std::string& who, std::size_t strata) {
+  const curves::GroupMatrixOf<const double> rows = named.fit.risk.rows();
+  const Vec1<const double> stratum = rows.covariate_values(nef_ + 1);
+  named.strata.resize(strata);
+  for (std::size_t s = 0; s < strata; ++s) {
+    std::vector<int> members;
+    for (int i = 1; i <= rows.rows(); ++i) {
+      if (stratum(i) == static_cast<double>(s)) members.push_back(i);
+    }
+    if (members.empty()) continue;
+    const int n = static_cast<int>(members.size());
+    std::vector<double> x(static_cast<std::size_t>(n) * static_cast<std::size_t>(rows.matrix().cols()));
+    const ColMajor<double> own{x.data(), n, rows.matrix().cols(), n};
+    for (int j = 1; j <= own.cols(); ++j) {
+      for (int k = 1; k <= n; ++k) own(k, j) = rows.matrix()(members[static_cast<std::size_t>(k - 1)], j);
+    }
+    GroupFit& fit = named.strata[s].emplace();
+    curves::form_stratum_risk_sets(fit, named.fit.fit, curves::GroupMatrixOf<const double>{own}, design_);
+    if (adjusted()) curves::estimate_risk_set_means(fit);
+    check_risk_sets(fit, who + ", stratum " + stratum_names_[s]);
+  }
+}
+
 // The curve and its variance at the covariate set, shared by every p.
-void NamedAnalysis::prepare_curve(int group, const std::vector<double>& zcov) {
+void NamedAnalysis::prepare_curve(int group, const CovariateSet& set) {
+  const std::vector<double>& zcov = set.values;
   Group& named = one(group);
-  GroupFit& g = named.fit;
   named.no_curve.reset();
   named.no_variance.reset();
+  if (design_.stratified) {
+    named.stratum = set.stratum;
+    if (!named.strata[set.stratum]) {
+      named.no_curve = group_name(group) + " has no rows in the stratum " + stratum_names_[set.stratum];
+      return;
+    }
+  }
+  GroupFit& g = named.curve();
   g.fit.XB = adjusted() ? curves::centred_linear_predictor(g.fit, zcov.data()) : 0.0;
   if (!curves::relative_risk_is_representable(g)) {
     named.no_curve = group_name(group) + "'s curve cannot be computed: the covariate values lie "
@@ -163,15 +215,15 @@ CurveState NamedAnalysis::curve_state(int group, double level, std::vector<std::
     reasons.push_back(*named.no_curve);
     return CurveState::kNotComputable;
   }
-  if (!curves::reaches_level(named.fit, level)) {
-    reasons.push_back(out_of_range_reason(named.fit, group, level));
+  if (!curves::reaches_level(named.curve(), level)) {
+    reasons.push_back(out_of_range_reason(named.curve(), group, level));
     return CurveState::kOutOfRange;
   }
   if (named.no_variance) {
     reasons.push_back(*named.no_variance);
     return CurveState::kNotComputable;
   }
-  curves::find_percentile_time(named.fit, level);
+  curves::find_percentile_time(named.curve(), level);
   return CurveState::kFinished;
 }
 
@@ -183,7 +235,7 @@ Comparison NamedAnalysis::compare_at(std::size_t set_index, double p) {
   std::vector<std::string> reasons;
   const CurveState state1 = curve_state(1, level, reasons);
   const CurveState state2 = curve_state(2, level, reasons);
-  c.figures = intervals::compare({one(1).fit, state1}, {one(2).fit, state2}, level, options_);
+  c.figures = intervals::compare({one(1).curve(), state1}, {one(2).curve(), state2}, level, options_);
   // Never a figure that is not a number as if it were a result.
   if (const std::optional<intervals::Unrepresentable> figure =
           intervals::unrepresentable_figure(c.figures)) {
@@ -197,13 +249,13 @@ Comparison NamedAnalysis::compare_at(std::size_t set_index, double p) {
 std::vector<Comparison> NamedAnalysis::compare(std::size_t set_index, const CovariateSet& set,
                                                const std::vector<double>& p, bool records) {
   const std::vector<double>& zcov = set.values;
-  prepare_curve(1, zcov);
-  prepare_curve(2, zcov);
+  prepare_curve(1, set);
+  prepare_curve(2, set);
   std::vector<Comparison> results;
   for (const double asked : p) {
     Comparison c = compare_at(set_index, asked);
     if (records) {
-      c.record = outputs::pass_record(++records_made_, one(1).fit, one(2).fit, c.figures, zcov,
+      c.record = outputs::pass_record(++records_made_, one(1).curve(), one(2).curve(), c.figures, zcov,
                                       c.p, covariate_names_);
     }
     results.push_back(std::move(c));

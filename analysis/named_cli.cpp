@@ -13,7 +13,7 @@ constexpr const char* kGroupName = "Named-column mode (chosen by naming the colu
 const std::vector<std::string> kOwnOptions{"--time",   "--event", "--event-codes", "--group",
                                            "--groups", "--covariates", "--at", "--p",
                                            "--limits", "--sep",   "--table",
-                                           "--factors", "--reference", "--weights"};
+                                           "--factors", "--reference", "--weights", "--strata"};
 // The options it needs, and the console's options it has no use for.
 const std::vector<std::string> kNeeded{"--data", "--time", "--event", "--group"};
 const std::vector<std::string> kConsoleOnly{"--group-names", "--covariate-names",
@@ -110,6 +110,12 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line) {
       ->option_text("CENSORED,EVENT")->group(kGroupName);
   app.add_option("--group", read.group, "the column that tells the two groups apart")
       ->option_text("NAME")->group(kGroupName);
+  app.add_option("--strata", read.strata,
+                 "columns whose values (or combinations of values) are strata: each "
+                 "group's model has a baseline hazard per stratum and shared "
+                 "coefficients, and each --at names its stratum (a column of one value "
+                 "may be left out); rows with a missing stratum are left out and counted")
+      ->option_text("NAME,...")->delimiter(',')->group(kGroupName);
   app.add_option("--weights", read.weights,
                  "the column of case weights: positive numbers, a row of weight 2 counting "
                  "as two rows in the fit and the curves; 0 leaves a row out, a missing or "
@@ -176,7 +182,7 @@ NamedOptions named_options(const CLI::App& app, const NamedCommandLine& line) {
   if (!line.event_codes.empty()) o.read.event_codes = event_codes(line.event_codes);
   if (!line.separator.empty()) o.read.separator = separator(line.separator);
   o.limits = limits(line.limits);
-  if (!o.at.empty() && o.read.covariates.empty()) {
+  if (!o.at.empty() && o.read.covariates.empty() && o.read.strata.empty()) {
     throw UsageError("--at gives covariate values, but no --covariates were given");
   }
   check_factors(o.read.factors, o.read.covariates);

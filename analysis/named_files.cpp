@@ -25,6 +25,7 @@ outputs::NamedInputs named_inputs(const NamedOptions& options, const ReportInput
                         dataset::joined_codes(options.read.event_codes.event)};
   inputs.group = input.data.group_column;
   inputs.weights = input.data.weights;
+  inputs.strata = input.data.strata_columns;
   for (std::size_t g = 0; g < inputs.groups.size(); ++g) {
     const dataset::GroupCounts& counts = input.data.groups[g].counts;
     inputs.groups[g] = {counts.value, counts.rows, counts.used, counts.events, counts.weight_sum};
@@ -74,7 +75,7 @@ bool any_categorical(const dataset::Dataset& data) {
 // by its setting.
 std::vector<std::string> caption_settings(const ReportInput& input, const CovariateSet& set) {
   std::vector<std::string> settings;
-  if (!any_categorical(input.data)) return settings;
+  if (!any_categorical(input.data) && input.data.strata_columns.empty()) return settings;
   for (const Setting& s : set.settings) {
     settings.push_back(s.name + " = " + (s.level.empty() ? report::full_precision(s.value) : s.level));
   }

@@ -97,15 +97,68 @@ Setting set_covariate(CovariateSet& set, const dataset::Covariate& covariate,
   return {covariate.name, 0.0, covariate.levels[static_cast<std::size_t>(level)]};
 }
 
+// The values of stratum column k, in order, each once.
+std::vector<std::string> column_values(const std::vector<std::vector<std::string>>& strata, std::size_t k) {
+  std::vector<std::string> values;
+  for (const std::vector<std::string>& stratum : strata) {
+    const dataset::Value value(stratum[k]);
+    const auto same = [&value](const std::string& v) { return dataset::Value(v) == value; };
+    if (std::none_of(values.begin(), values.end(), same)) values.push_back(stratum[k]);
+  }
+  std::sort(values.begin(), values.end(),
+            [](const std::string& a, const std::string& b) { return dataset::Value(a) < dataset::Value(b); });
+  return values;
+}
+
+std::string stratum_value(const std::optional<std::string>& given, const std::string& column,
+                          const std::vector<std::string>& values, const std::string& where) {
+  if (!given) {
+    if (values.size() == 1) return values[0];
+    throw UsageError(where + ": the stratum column " + in_quotes(column) + " holds several values (" +
+                     quoted_list(values) + "); choose one, as in --at " + column + "=" + values[0]);
+  }
+  const dataset::Value wanted(*given);
+  for (const std::string& value : values) {
+    if (dataset::Value(value) == wanted) return value;
+  }
+  throw UsageError(where + ": " + in_quotes(*given) + " is not a value of the stratum column " + in_quotes(column) +
+                   " (its values are " + quoted_list(values) + ")");
+}
+
+// The stratum that the settings of the stratum columns name.
+void set_stratum(CovariateSet& set, const std::vector<std::optional<std::string>>& given,
+                 const std::vector<std::string>& columns, const std::vector<std::vector<std::string>>& strata,
+                 const std::string& where) {
+  std::vector<std::string> chosen;
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    chosen.push_back(stratum_value(given[k], columns[k], column_values(strata, k), where));
+    set.settings.push_back({columns[k], 0.0, chosen.back()});
+  }
+  const auto found = std::find(strata.begin(), strata.end(), chosen);
+  if (found == strata.end()) {
+    std::string named;
+    for (std::size_t k = 0; k < columns.size(); ++k) named += (k == 0 ? "" : ", ") + columns[k] + "=" + chosen[k];
+    throw UsageError(where + ": no used row is in the stratum " + named);
+  }
+  set.stratum = static_cast<std::size_t>(found - strata.begin());
+}
+
 CovariateSet parse_set(const std::string& at, const std::vector<dataset::Covariate>& covariates,
-                       const std::vector<double>& means) {
+                       const std::vector<double>& means, const std::vector<std::string>& strata_columns,
+                       const std::vector<std::vector<std::string>>& strata) {
+  std::vector<std::string> names = names_of(covariates);
+  names.insert(names.end(), strata_columns.begin(), strata_columns.end());
   const std::vector<std::optional<std::string>> given =
-      at.empty() ? std::vector<std::optional<std::string>>(covariates.size())
-                 : settings_of(at, "--at " + at, names_of(covariates));
+      at.empty() ? std::vector<std::optional<std::string>>(names.size()) : settings_of(at, "--at " + at, names);
   CovariateSet set;
   set.values.assign(means.size(), 0.0);
   for (std::size_t k = 0; k < covariates.size(); ++k) {
     set.settings.push_back(set_covariate(set, covariates[k], given[k], means, at));
+  }
+  if (!strata_columns.empty()) {
+    const std::vector<std::optional<std::string>> of_strata(given.begin() + static_cast<std::ptrdiff_t>(covariates.size()),
+                                                             given.end());
+    set_stratum(set, of_strata, strata_columns, strata, at.empty() ? std::string("without --at") : "--at " + at);
   }
   return set;
 }
@@ -127,10 +180,12 @@ void check_at_names(const std::vector<std::string>& at, const std::vector<std::s
 
 std::vector<CovariateSet> covariate_sets(const std::vector<std::string>& at,
                                          const std::vector<dataset::Covariate>& covariates,
-                                         const std::vector<double>& means) {
+                                         const std::vector<double>& means,
+                                         const std::vector<std::string>& strata_columns,
+                                         const std::vector<std::vector<std::string>>& strata) {
   std::vector<CovariateSet> sets;
-  for (const std::string& text : at) sets.push_back(parse_set(text, covariates, means));
-  if (sets.empty()) sets.push_back(parse_set("", covariates, means));
+  for (const std::string& text : at) sets.push_back(parse_set(text, covariates, means, strata_columns, strata));
+  if (sets.empty()) sets.push_back(parse_set("", covariates, means, strata_columns, strata));
   for (CovariateSet& set : sets) set.text = set_text(set);
   return sets;
 }

@@ -50,8 +50,9 @@ struct Setting {
 // level.
 struct CovariateSet {
   std::vector<double> values;     // a value per regressor, in matrix order
-  std::vector<Setting> settings;  // a setting per covariate, as named
+  std::vector<Setting> settings;  // a setting per covariate, as named, then per stratum column
   std::string text;  // "karno=60, celltype=large, age=62", every covariate named
+  std::size_t stratum = 0;  // the index of its stratum in the data's strata
 };
 
 // Each --at is NAME=VALUE,..., naming covariates, none twice; else a
@@ -64,9 +65,16 @@ void check_at_names(const std::vector<std::string>& at, const std::vector<std::s
 // set. `means` holds a value per regressor. Beyond check_at_names', a
 // numeric value that is not a number and a level the covariate does not
 // have are UsageErrors.
+//
+// With strata, an --at also names a value of each stratum column (one that
+// holds a single value may be left out), and the set is in the stratum of
+// those values; a value the column does not hold, a column left out that
+// holds several, and a combination no used row is in are UsageErrors.
 std::vector<CovariateSet> covariate_sets(const std::vector<std::string>& at,
                                          const std::vector<dataset::Covariate>& covariates,
-                                         const std::vector<double>& means);
+                                         const std::vector<double>& means,
+                                         const std::vector<std::string>& strata_columns = {},
+                                         const std::vector<std::vector<std::string>>& strata = {});
 
 // Covariates as numeric ones, the regressor of each its own column.
 std::vector<dataset::Covariate> numeric_covariates(const std::vector<std::string>& names);

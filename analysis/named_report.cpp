@@ -190,13 +190,19 @@ std::vector<std::string> level_lines(const dataset::Dataset& data) {
     }
     lines.push_back(line + "; a covariate set that leaves it out takes the reference");
   }
+  if (!data.strata_columns.empty()) {
+    std::string line = "strata by " + joined(data.strata_columns, ", ") + ": " +
+                       std::to_string(data.strata.size()) + " (";
+    for (std::size_t s = 0; s < data.strata.size(); ++s) line += (s == 0 ? "" : "; ") + joined(data.strata[s], ", ");
+    lines.push_back(line + "), a baseline hazard each; each curve is that of its covariate set's stratum");
+  }
   return lines;
 }
 
 }  // namespace
 
 std::vector<std::string> results_table(const ReportInput& input) {
-  const bool covariates = !input.data.regressors.empty();
+  const bool covariates = !input.data.regressors.empty() || !input.data.strata_columns.empty();
   const bool inline_sets = sets_fit_inline(input);
   const bool notes = any_reason(input.results);
   std::vector<TableColumn> columns;
@@ -242,6 +248,7 @@ std::vector<std::string> report_lines(const ReportInput& input) {
 std::vector<std::string> csv_header(const ReportInput& input) {
   std::vector<std::string> header;
   for (const dataset::Covariate& c : input.data.covariates) header.push_back(c.name);
+  append(header, input.data.strata_columns);
   append(header, {"p", "level"});
   for (const char* g : {"group1", "group2"}) {
     const std::string n = std::string(g) + "_";

@@ -43,11 +43,13 @@ int run_named(const NamedOptions& options, std::ostream& out, std::ostream& err,
   check_percentiles(options.p);
   // The --at options are checked against the covariates' names before the
   // file is read; their values against the data.
-  check_at_names(options.at, options.read.covariates);
+  std::vector<std::string> named = options.read.covariates;
+  named.insert(named.end(), options.read.strata.begin(), options.read.strata.end());
+  check_at_names(options.at, named);
   try {
     dataset::Dataset data = dataset::read_dataset(options.data_path, options.read);
     const std::vector<CovariateSet> sets =
-        covariate_sets(options.at, data.covariates, dataset::regressor_means(data));
+        covariate_sets(options.at, data.covariates, dataset::regressor_means(data), data.strata_columns, data.strata);
     const bool large = data.groups[0].nobs > kProgressRows || data.groups[1].nobs > kProgressRows;
     NamedAnalysis::Progress progress;
     if (progress_to_err && large) {

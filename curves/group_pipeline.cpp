@@ -64,7 +64,7 @@ template <class Real>
 void fit_model(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& group, int iprint,
                const GroupDesign& design = GroupDesign()) {
   using Settings = FitSettings<Real>;
-  const int nef = group.covariates();
+  const int nef = design.covariates(group.covariates());
   const ColMajor<Real>& x = group.matrix();
   g.fit.size_to(nef);
   const int n = x.rows();
@@ -74,8 +74,9 @@ void fit_model(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& group, int iprint
   for (int k = 1; k <= nef; ++k) effect_column(k) = GroupMatrix::covariate_column(k);
   FitScratch<Real> scratch(n, nef);
   const int frequencies = design.weighted ? Settings::kFrequencyColumn : Settings::kNoFrequencies;
+  const int strata = design.stratified ? x.cols() : Settings::kOneStratum;
   PHGLM(n, x.cols(), x.data(), x.ld(), Settings::kTimeColumn, frequencies,
-        Settings::kNoOffset, Settings::kCensoringColumn, Settings::kOneStratum,
+        Settings::kNoOffset, Settings::kCensoringColumn, strata,
         Settings::kMaxIterations, Settings::kTolerance, Settings::kSeparationRatio,
         Settings::kNoClassVariables, scratch.indcl, nef, nvef.data(), indef.data(),
         Settings::kOwnStartingValues, Settings::kTiesShareRiskSet, iprint,
@@ -222,12 +223,26 @@ void weigh_event_counts(RiskSetsOf<Real>& r) {
   }
 }
 
+// W, the risk-set rows, their event times and the hazard, for the model
+// in g.fit. The covariate set comes later; the group's means stand in for
+// it, so that XB is 0 until the caller sets it (centred_linear_predictor).
+template <class Real>
+void form_risk_sets(GroupFitOf<Real>& g, const GroupMatrixOf<const Real>& x, std::vector<Real>* storage,
+                    const GroupDesign& design) {
+  form_linear_predictors(g, x, g.fit.CMEAN.data());
+  collect_rows<Real>(g, x, storage);
+  if (design.weighted) weigh_risk_set_sums(g.risk);
+  tabulate_event_times(g);
+  if (design.weighted) weigh_event_counts(g.risk);
+  compute_hazard(g);
+}
+
 // The steps of fit_group_quietly, x's storage given or not.
 template <class Real>
 void fit_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x, std::vector<Real>* storage,
                  const GroupDesign& design) {
   SORT(x.rows(), x.matrix().cols(), x.matrix().data());
-  if (x.covariates() > 0) {
+  if (design.covariates(x.covariates()) > 0) {
     fit_model(g, x, FitSettings<Real>::kNoReport, design);
   } else {
     // No model: every linear predictor is 0, and the fit's figures are
@@ -235,14 +250,7 @@ void fit_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x, std::vector<
     g.fit.size_to(0);
     g.fit.ALOGLK = std::numeric_limits<Real>::quiet_NaN();
   }
-  // The covariate set comes later; the group's means stand in for it, so
-  // that XB is 0 until the caller sets it (centred_linear_predictor).
-  form_linear_predictors(g, x, g.fit.CMEAN.data());
-  collect_rows<Real>(g, x, storage);
-  if (design.weighted) weigh_risk_set_sums(g.risk);
-  tabulate_event_times(g);
-  if (design.weighted) weigh_event_counts(g.risk);
-  compute_hazard(g);
+  form_risk_sets<Real>(g, x, storage, design);
 }
 
 }  // namespace
@@ -267,6 +275,13 @@ void tabulate_event_times(GroupFitOf<Real>& g) {
         r.S.data(), r.WR.data());
   COMB(r.NR, r.NU, r.U.data(), r.UE.data(), r.NE, r.S.data(), r.R.data(),
        r.D.data(), r.RE.data(), r.DE.data(), r.SE.data());
+}
+
+template <class Real>
+void form_stratum_risk_sets(GroupFitOf<Real>& g, const GroupModelOf<Real>& model,
+                            const GroupMatrixOf<const NonDeduced<Real>>& rows, const GroupDesign& design) {
+  g.fit = model;
+  form_risk_sets<Real>(g, rows, nullptr, design);
 }
 
 template <class Real>
@@ -331,6 +346,8 @@ void fit_group_quietly(GroupFitOf<Real>& g, std::vector<Real>&& rows, int nobs, 
                                              const Real*);                                        \
   template void collect_risk_set_rows<Real>(GroupFitOf<Real>&, const GroupMatrixOf<const Real>&); \
   template void tabulate_event_times(GroupFitOf<Real>&);                                          \
+  template void form_stratum_risk_sets<Real>(GroupFitOf<Real>&, const GroupModelOf<Real>&,        \
+                                             const GroupMatrixOf<const Real>&, const GroupDesign&); \
   template bool coefficients_are_numbers(const GroupFitOf<Real>&);                                \
   template bool risk_set_sums_are_representable(const GroupFitOf<Real>&);                         \
   template void estimate_risk_set_means(GroupFitOf<Real>&);                                       \

@@ -24,6 +24,14 @@ struct GroupDesign {
   // frequencies, and a row of weight f counts f times in every risk-set
   // sum and count, so that a weight of 2 is two rows.
   bool weighted = false;
+  // The matrix's last covariate column is no covariate but the stratum of
+  // each row (a number per stratum): the fit has a baseline hazard per
+  // stratum and shared coefficients. The risk sets are then those of the
+  // whole group only until form_stratum_risk_sets forms one stratum's.
+  bool stratified = false;
+
+  // The covariates of a matrix of `columns` covariate columns.
+  int covariates(int columns) const { return stratified ? columns - 1 : columns; }
 };
 
 // SORT, PHGLM, the linear predictors, RANK, YDCOM, COMB and the hazard, on
@@ -75,6 +83,14 @@ void collect_risk_set_rows(GroupFitOf<Real>& g, const GroupMatrixOf<const NonDed
 // RANK, YDCOM and COMB on the risk-set rows.
 template <class Real>
 void tabulate_event_times(GroupFitOf<Real>& g);
+
+// One stratum's risk sets, event times and hazard for the model `model`
+// fitted to the whole group: `rows` are the stratum's rows in time order
+// (weights and the stratum column as in the group's matrix), W is formed
+// for them at the group's centre, and g.fit becomes a copy of `model`.
+template <class Real>
+void form_stratum_risk_sets(GroupFitOf<Real>& g, const GroupModelOf<Real>& model,
+                            const GroupMatrixOf<const NonDeduced<Real>>& rows, const GroupDesign& design);
 
 // True when the fit's coefficients COEF(1..NEF, 1) are numbers. When exp of
 // the linear predictors overflows within the fit's own iterations it

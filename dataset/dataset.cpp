@@ -56,6 +56,7 @@ struct ColumnPlan {
   int group = -1;
   int weights = -1;
   std::vector<int> covariates;
+  std::vector<int> strata;
 };
 
 class ColumnPlanner {
@@ -70,6 +71,7 @@ class ColumnPlanner {
     plan.group = choose(options.group, "the group");
     if (!options.weights.empty()) plan.weights = choose(options.weights, "the weights");
     for (const std::string& name : options.covariates) plan.covariates.push_back(choose(name, "a covariate"));
+    for (const std::string& name : options.strata) plan.strata.push_back(choose(name, "a stratum"));
     return plan;
   }
 
@@ -132,6 +134,7 @@ struct GroupBin {
   std::vector<double> time;
   std::vector<double> code;
   std::vector<double> weight;
+  std::vector<double> stratum;  // the id of the row's combination
   std::vector<std::vector<double>> covariates;
 };
 
@@ -171,6 +174,7 @@ class DatasetBuilder {
     if (!options_.groups && bins_[1].value < bins_[0].value) std::swap(bins_[0], bins_[1]);
     data_.separator = separator;
     code_covariates();
+    code_strata();
     for (std::size_t g = 0; g < 2; ++g) data_.groups[g] = assemble(bins_[g]);
     return std::move(data_);
   }
@@ -189,6 +193,8 @@ class DatasetBuilder {
       columns_.push_back(std::move(column));
     }
     row_covariates_.resize(plan_.covariates.size());
+    stratum_levels_.resize(plan_.strata.size());
+    row_stratum_.resize(plan_.strata.size());
   }
 
   void take_row(const Record& record) {
@@ -218,17 +224,34 @@ class DatasetBuilder {
       row_covariates_[k] = covariate_at(record, columns_[k]);
       covariate_missing = covariate_missing || !row_covariates_[k];
     }
+    const std::optional<int> stratum = stratum_at(record);
     if (!time) {
       ++bin->counts.missing_time;
     } else if (!code) {
       ++bin->counts.missing_event;
     } else if (covariate_missing) {
       ++bin->counts.missing_covariate;
+    } else if (!stratum) {
+      ++bin->counts.missing_stratum;
     } else if (weight == 0.0) {
       ++bin->counts.zero_weight;
     } else {
       keep_row(*bin, *time, *code, weight, record);
+      if (!plan_.strata.empty()) bin->stratum.push_back(*stratum);
     }
+  }
+
+  // The id of the row's combination of stratum values; nullopt when one
+  // is missing. Without stratum columns every row is in stratum 0.
+  std::optional<int> stratum_at(const Record& record) {
+    if (plan_.strata.empty()) return 0;
+    for (std::size_t k = 0; k < plan_.strata.size(); ++k) {
+      const std::string_view field = record.fields[static_cast<std::size_t>(plan_.strata[k])];
+      if (is_missing(field)) return std::nullopt;
+      row_stratum_[k] = stratum_levels_[k].id_of(field);
+    }
+    const auto [entry, added] = combinations_.emplace(row_stratum_, static_cast<int>(combinations_.size()));
+    return entry->second;
   }
 
   // The bin of a group value, or null for a value of neither group. Without
@@ -423,6 +446,41 @@ class DatasetBuilder {
     }
   }
 
+  // The combinations the used rows hold, ordered column by column as group
+  // values are; each id becomes the combination's index.
+  void code_strata() {
+    if (plan_.strata.empty()) return;
+    data_.strata_columns = options_.strata;
+    std::vector<const std::vector<int>*> used;
+    std::vector<bool> occurs(combinations_.size(), false);
+    for (const GroupBin& bin : bins_) {
+      for (const double id : bin.stratum) occurs[static_cast<std::size_t>(id)] = true;
+    }
+    std::vector<const std::vector<int>*> by_id(combinations_.size());
+    for (const auto& [key, id] : combinations_) by_id[static_cast<std::size_t>(id)] = &key;
+    for (std::size_t id = 0; id < by_id.size(); ++id) {
+      if (occurs[id]) used.push_back(by_id[id]);
+    }
+    const auto before = [this](const std::vector<int>* a, const std::vector<int>* b) {
+      for (std::size_t k = 0; k < a->size(); ++k) {
+        const Value& x = stratum_levels_[k].value((*a)[k]);
+        const Value& y = stratum_levels_[k].value((*b)[k]);
+        if (x != y) return x < y;
+      }
+      return false;
+    };
+    std::sort(used.begin(), used.end(), before);
+    stratum_index_.assign(combinations_.size(), -1);
+    for (std::size_t s = 0; s < used.size(); ++s) {
+      stratum_index_[static_cast<std::size_t>(combinations_.at(*used[s]))] = static_cast<int>(s);
+      std::vector<std::string> values;
+      for (std::size_t k = 0; k < used[s]->size(); ++k) {
+        values.push_back(stratum_levels_[k].value((*used[s])[k]).spelling());
+      }
+      data_.strata.push_back(std::move(values));
+    }
+  }
+
   std::size_t covariate_named(const std::string& name, const std::string& option) const {
     const std::vector<std::string>& names = options_.covariates;
     const auto found = std::find(names.begin(), names.end(), name);
@@ -493,7 +551,8 @@ class DatasetBuilder {
     GroupData group;
     group.counts = bin.counts;
     group.nobs = static_cast<int>(bin.counts.used);
-    group.ncol = curves::GroupMatrix::columns_for(static_cast<int>(data_.regressors.size()));
+    const bool stratified = !plan_.strata.empty();
+    group.ncol = curves::GroupMatrix::columns_for(static_cast<int>(data_.regressors.size()) + (stratified ? 1 : 0));
     group.x.assign(static_cast<std::size_t>(group.nobs) * static_cast<std::size_t>(group.ncol), 0.0);
     const curves::GroupMatrixOf<double> x = group.matrix();
     move_column(bin.time, x.times());
@@ -507,7 +566,18 @@ class DatasetBuilder {
         move_column(bin.covariates[k], x.covariate_values(covariate.first_regressor + 1));
       }
     }
+    if (stratified) set_strata(bin, group, x.covariate_values(static_cast<int>(data_.regressors.size()) + 1));
     return group;
+  }
+
+  void set_strata(GroupBin& bin, GroupData& group, const Vec1<double>& column) const {
+    group.stratum_rows.assign(data_.strata.size(), 0);
+    for (std::size_t i = 0; i < bin.stratum.size(); ++i) {
+      const int s = stratum_index_[static_cast<std::size_t>(bin.stratum[i])];
+      column(static_cast<int>(i) + 1) = s;
+      ++group.stratum_rows[static_cast<std::size_t>(s)];
+    }
+    std::vector<double>().swap(bin.stratum);
   }
 
   // The 1 of each row's level in its indicator column (the matrix is 0
@@ -541,6 +611,10 @@ class DatasetBuilder {
   std::vector<CovariateColumn> columns_;
   std::vector<std::optional<LevelCoding>> codings_;
   std::vector<std::optional<double>> row_covariates_;
+  std::vector<LevelTable> stratum_levels_;
+  std::vector<int> row_stratum_;
+  std::map<std::vector<int>, int> combinations_;
+  std::vector<int> stratum_index_;  // by combination id: its index in data_.strata
   Dataset data_;
 };
 

@@ -59,6 +59,8 @@ struct ReadOptions {
   std::vector<std::string> factors;
   // The column of the case weights; empty: every row weighs 1.
   std::string weights;
+  // The columns whose combinations of values are the strata; none: one.
+  std::vector<std::string> strata;
   // A categorical covariate's reference level, by its name; else its first.
   std::map<std::string, std::string> references;
   // The two group values to compare, group 1 first. Without them the group
@@ -79,6 +81,7 @@ struct GroupCounts {
   long long missing_time = 0;        // left out: no time
   long long missing_event = 0;       // left out: no event value (time present)
   long long missing_covariate = 0;   // left out: a covariate missing (time, event present)
+  long long missing_stratum = 0;     // left out: a stratum value missing (covariates present)
   long long zero_weight = 0;         // left out: a weight of 0 (nothing else missing)
   long long used = 0;
   long long events = 0;              // among the used rows
@@ -88,6 +91,7 @@ struct GroupCounts {
 struct GroupData {
   GroupCounts counts;
   int nobs = 0;           // rows of x: counts.used
+  std::vector<long long> stratum_rows;  // used rows in each of Dataset::strata
   int ncol = 0;           // GroupMatrix::columns_for(number of covariates)
   std::vector<double> x;  // nobs x ncol, column-major, leading dimension nobs
 
@@ -118,6 +122,11 @@ struct Dataset {
   std::string file;                        // as named in messages
   std::string group_column;                // the group column's name
   std::string weights;                     // the weights' column; empty: none
+  // The stratum columns and each stratum's values, one per column, in
+  // order (each column's values ordered as group values are); the stratum
+  // of a row is its index here, in the matrix's last column.
+  std::vector<std::string> strata_columns;
+  std::vector<std::vector<std::string>> strata;
   char separator = ',';
   std::vector<std::string> header;         // every column's name, in file order
   std::vector<Covariate> covariates;       // as named

@@ -239,6 +239,7 @@ std::string named_header_line(const NamedInputs& inputs) {
                       {"event_codes", {inputs.event_codes.first, inputs.event_codes.second}},
                       {"group", inputs.group},
                       {"weights", inputs.weights.empty() ? Json() : Json(inputs.weights)},
+                      {"strata", inputs.strata},
                       {"groups", std::move(groups)},
                       {"covariates", inputs.covariates},
                       {"factors", std::move(factors)},

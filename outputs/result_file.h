@@ -91,7 +91,9 @@ std::string pass_line(const PassRecordOf<Real>& pass);
 // console has only numbers:
 //   first line: { "program": "coxpct", "format_version", "mode": "named",
 //     "inputs": { "data_file", "time", "event", "event_codes", "group",
-//                 "weights": the weights' column or null,
+//                 "weights": the weights' column or null, "strata": [ the
+//                 stratum columns ] (each line's "covariates" then names its
+//                 stratum by their values too),
 //                 "groups": [ { "value", "rows", "used", "events",
 //                               "weight_sum" (null unweighted) } x 2 ],
 //                 "covariates": [ names ], "factors": { name: { "levels":
@@ -120,6 +122,7 @@ struct NamedInputs {
   std::pair<std::string, std::string> event_codes;
   std::string group;
   std::string weights;  // the weights' column; empty: none
+  std::vector<std::string> strata;  // the stratum columns
   std::array<Group, 2> groups;
   std::vector<std::string> covariates;
   struct Factor {

@@ -32,6 +32,7 @@ std::string group_summary_line(int group_number, const std::string& group_column
   const std::string left_out = listed({unless_zero(counts.missing_time, "missing time"),
                                        unless_zero(counts.missing_event, "missing event"),
                                        unless_zero(counts.missing_covariate, "missing covariate"),
+                                       unless_zero(counts.missing_stratum, "missing stratum"),
                                        unless_zero(counts.zero_weight, "weight 0")});
   if (!left_out.empty()) line += "; left out: " + left_out;
   return line;

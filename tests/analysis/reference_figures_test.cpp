@@ -78,6 +78,7 @@ dataset::ReadOptions read_options(const ReferenceModel& m) {
   options.event_codes = {m.censored, m.event};
   options.factors = m.factors;
   options.weights = m.weights;
+  options.strata = m.strata;
   options.references = m.reference;
   return options;
 }
@@ -131,8 +132,9 @@ class AgainstR : public ::testing::TestWithParam<const char*> {
     for (const std::string& name : model_.covariates) {
       at += (at.empty() ? "" : ",") + name + "=" + point.covariates.at(name);
     }
+    for (const auto& [name, value] : point.strata) at += (at.empty() ? "" : ",") + name + "=" + value;
     const std::vector<std::string> sets = at.empty() ? std::vector<std::string>{} : std::vector<std::string>{at};
-    return covariate_sets(sets, data_.covariates, means_).at(0);
+    return covariate_sets(sets, data_.covariates, means_, data_.strata_columns, data_.strata).at(0);
   }
 
   double largest_event_time() const {
@@ -163,7 +165,7 @@ TEST_P(AgainstR, RowsEventsAndFitsAreCoxphs) {
     const dataset::GroupCounts& counts = data_.groups[g - 1].counts;
     EXPECT_EQ(counts.rows, fit_quantity(g, "rows"));
     EXPECT_EQ(counts.used, fit_quantity(g, "used"));
-    EXPECT_EQ(counts.missing_time + counts.missing_event + counts.missing_covariate,
+    EXPECT_EQ(counts.missing_time + counts.missing_event + counts.missing_covariate + counts.missing_stratum,
               fit_quantity(g, "missing"));
     EXPECT_EQ(counts.events, fit_quantity(g, "events"));
     EXPECT_EQ(counts.zero_weight, fit_quantity(g, "zero_weight"));
@@ -195,25 +197,44 @@ TEST_P(AgainstR, RowsEventsAndFitsAreCoxphs) {
 TEST_P(AgainstR, HazardIncrementsAreBreslows) {
   const FigureTable& hazard = figures().hazard;
   const FigureTable& coefficients = figures().coefficients;
-  for (int g = 1; g <= 2; ++g) {
-    SCOPED_TRACE("group " + model_.groups[g - 1]);
-    double shift = 0.0;
-    for (const FigureTable::Row& r : coefficients.rows(of_group(g))) {
-      shift += r.number("estimate") * r.number("centre");
+  // Each stratum's hazard (one, "", unstratified), formed by a comparison
+  // in the stratum.
+  const std::vector<std::vector<std::string>> strata =
+      data_.strata.empty() ? std::vector<std::vector<std::string>>{{}} : data_.strata;
+  for (std::size_t s = 0; s < strata.size(); ++s) {
+    std::string at;
+    std::string stratum;
+    for (std::size_t k = 0; k < strata[s].size(); ++k) {
+      at += (k == 0 ? "" : ",") + data_.strata_columns[k] + "=" + strata[s][k];
     }
-    const curves::GroupFitOf<double>& fit = analysis_->group(g);
-    const std::vector<FigureTable::Row> rows = hazard.rows(of_group(g));
-    ASSERT_EQ(static_cast<int>(rows.size()), fit.risk.NE);
-    for (int i = 1; i <= fit.risk.NE; ++i) {
-      const FigureTable::Row& r = rows[static_cast<std::size_t>(i - 1)];
-      EXPECT_EQ(fit.risk.ue()(i), r.number("time")) << i;
-      EXPECT_LE(relative_error(fit.risk.de()(i), r.number("event_weight")), 1e-15) << i;
-      EXPECT_LE(relative_error(fit.curve.haz()(i), r.number("hazard") * std::exp(shift)),
-                kHazardTolerance)
-          << "event time " << r.text("time");
-      EXPECT_LE(relative_error(fit.curve.cumhaz()(i), r.number("cumhaz") * std::exp(shift)),
-                kHazardTolerance)
-          << "cumulative hazard at " << r.text("time");
+    stratum = at;
+    if (!at.empty()) {
+      analysis_->compare(0, covariate_sets({at}, data_.covariates, means_, data_.strata_columns, data_.strata).at(0),
+                         {0.5}, false);
+    }
+    for (int g = 1; g <= 2; ++g) {
+      SCOPED_TRACE("group " + model_.groups[g - 1] + ", stratum " + stratum);
+      if (!data_.strata.empty() && data_.groups[static_cast<std::size_t>(g - 1)].stratum_rows[s] == 0) continue;
+      double shift = 0.0;
+      for (const FigureTable::Row& r : coefficients.rows(of_group(g))) {
+        shift += r.number("estimate") * r.number("centre");
+      }
+      const curves::GroupFitOf<double>& fit = analysis_->group(g);
+      FigureTable::Filter where = of_group(g);
+      where["stratum"] = stratum;
+      const std::vector<FigureTable::Row> rows = hazard.rows(where);
+      ASSERT_EQ(static_cast<int>(rows.size()), fit.risk.NE);
+      for (int i = 1; i <= fit.risk.NE; ++i) {
+        const FigureTable::Row& r = rows[static_cast<std::size_t>(i - 1)];
+        EXPECT_EQ(fit.risk.ue()(i), r.number("time")) << i;
+        EXPECT_LE(relative_error(fit.risk.de()(i), r.number("event_weight")), 1e-15) << i;
+        EXPECT_LE(relative_error(fit.curve.haz()(i), r.number("hazard") * std::exp(shift)),
+                  kHazardTolerance)
+            << "event time " << r.text("time");
+        EXPECT_LE(relative_error(fit.curve.cumhaz()(i), r.number("cumhaz") * std::exp(shift)),
+                  kHazardTolerance)
+            << "cumulative hazard at " << r.text("time");
+      }
     }
   }
 }
@@ -314,7 +335,10 @@ INSTANTIATE_TEST_SUITE_P(Models, AgainstR,
                                            "factor_reference", "veteran_celltype",
                                            "veteran_celltype_squamous", "pbc", "pbc_any_end",
                                            "codes_disease", "codes_any_death", "weights_integer",
-                                           "weights_expanded", "weights_real", "weights_real_km"));
+                                           "weights_expanded", "weights_real", "weights_real_km",
+                                           "strata", "strata_one", "strata_two", "strata_km",
+                                           "strata_factor_weights", "veteran_strata", "lung_strata",
+                                           "veteran_prior_strata"));
 
 }  // namespace
 }  // namespace coxpct::analysis

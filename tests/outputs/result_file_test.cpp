@@ -411,13 +411,14 @@ TEST(ResultDocument, NamedHeaderNamesTheColumnsGroupsAndLimits) {
   inputs.group = "arm";
   inputs.groups = {{NamedInputs::Group{"1", 10, 9, 4, 12.5}, NamedInputs::Group{"2", 12, 12, 7, 14.0}}};
   inputs.weights = "w";
+  inputs.strata = {"site"};
   inputs.covariates = {"age", "stage"};
   inputs.factors = {{"stage", {"1", "2", "3"}, "2"}};
   inputs.limits = "exact";
   const json header = json::parse(named_header_line(inputs));
   EXPECT_EQ(header, json::parse(R"({"program": "coxpct", "format_version": 3, "mode": "named",
       "inputs": {"data_file": "trial.csv", "time": "time", "event": "status",
-                 "event_codes": ["alive", "dead"], "group": "arm", "weights": "w",
+                 "event_codes": ["alive", "dead"], "group": "arm", "weights": "w", "strata": ["site"],
                  "groups": [{"value": "1", "rows": 10, "used": 9, "events": 4, "weight_sum": 12.5},
                             {"value": "2", "rows": 12, "used": 12, "events": 7, "weight_sum": 14}],
                  "covariates": ["age", "stage"],
