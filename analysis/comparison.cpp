@@ -1,7 +1,9 @@
 #include "analysis/comparison.h"
 
+#include <algorithm>
 #include <cmath>
-#include <optional>
+#include <limits>
+#include <utility>
 
 #include "analysis/fit_messages.h"
 #include "curves/group_pipeline.h"
@@ -59,7 +61,7 @@ std::string unrepresentable_reason(const PassFigures& f, const intervals::Unrepr
   const std::string beyond = " lies beyond the range of double precision (about 1.8e308); "
                              "rescale the times";
   if (what.group != 0) return group_name(what.group) + "'s percentile time" + beyond;
-  if (!std::isfinite(*f.difference)) {
+  if (!what.limit) {
     const double second = *f.group(2).time;
     const std::string subtracted = second < 0 ? "(" + figure(second) + ")" : figure(second);
     return "the difference of the percentile times, " + figure(*f.group(1).time) + " - " +
@@ -95,8 +97,12 @@ NamedAnalysis::NamedAnalysis(dataset::Dataset& data, intervals::ShownLimits limi
   options_.chi95 = CHIIN(0.95, 1.0);
   options_.chi90 = CHIIN(0.90, 1.0);
   for (int g = 1; g <= 2; ++g) {
+    one(g).summary.label = data.group_column + " = " + data.groups[static_cast<std::size_t>(g - 1)].counts.value;
+  }
+  // Both groups before either fit: a refusal should not wait for a fit.
+  for (int g = 1; g <= 2; ++g) check_rows_for_covariates(data.groups[static_cast<std::size_t>(g - 1)].counts, g);
+  for (int g = 1; g <= 2; ++g) {
     dataset::GroupData& rows = data.groups[static_cast<std::size_t>(g - 1)];
-    one(g).summary.label = data.group_column + " = " + rows.counts.value;
     if (progress) {
       progress("fitting group " + std::to_string(g) + " (" + one(g).summary.label + "), " +
                std::to_string(rows.nobs) + " rows");
@@ -104,6 +110,77 @@ NamedAnalysis::NamedAnalysis(dataset::Dataset& data, intervals::ShownLimits limi
     fit_group(rows, g);
   }
 }
+
+// n rows hold at most n - 1 covariate vectors independent of their mean,
+// so with more covariates than rows some are determined by the others and
+// the model cannot be estimated whole; the iterations that would find that
+// out cost the cube of the covariates each (hours at 10,000 covariates on
+// 200 rows). Such a group is refused at once. (Fewer covariates than rows
+// but more than events usually have no finite estimate either; the fit
+// says so in its warnings, as the console's does, whose figures this mode
+// keeps.)
+void NamedAnalysis::check_rows_for_covariates(const dataset::GroupCounts& counts, int group) const {
+  if (nef_ <= counts.used) return;
+  throw dataset::DataError(group_name(group) + " (" + one(group).summary.label + ") has " +
+                           std::to_string(counts.used) + (counts.used == 1 ? " used row" : " used rows") +
+                           " for " + std::to_string(nef_) +
+                           " covariates: a Cox model of a group cannot estimate more covariates than "
+                           "it has rows; choose fewer covariates");
+}
+
+namespace {
+
+// The engine's words for a fit that stopped short of convergence, and what
+// they mean to the reader of the report.
+const std::pair<std::string, std::string> kStoppedShort[] = {
+    {"Too many step halvings. Convergence assumed.",
+     "The fit did not converge: halving its step no longer raised the likelihood."},
+    {"Too many iterations. Convergence assumed.",
+     "The fit did not converge within its 30 iterations."},
+};
+constexpr const char* kNoTests =
+    " Its coefficients are where the iteration stopped, not estimates: no z-statistics, "
+    "p-values or intervals of the hazard ratios are given.";
+
+void say_it_did_not_converge(std::vector<std::string>& messages) {
+  for (std::string& message : messages) {
+    for (const auto& [engine, plain] : kStoppedShort) {
+      if (message.compare(0, engine.size(), engine) != 0) continue;
+      message = plain + kNoTests + message.substr(engine.size());
+    }
+  }
+}
+
+// The largest of the finite values, or of their magnitudes: what the
+// overflow messages name.
+double largest_of(const double* values, int n, bool magnitude) {
+  double largest = magnitude ? 0.0 : -std::numeric_limits<double>::max();
+  for (int i = 0; i < n; ++i) {
+    if (std::isfinite(values[i])) largest = std::max(largest, magnitude ? std::fabs(values[i]) : values[i]);
+  }
+  return largest;
+}
+
+// What made the sums over the risk sets overflow, in figures: the largest
+// linear predictor (exp of it overflows double precision beyond 709.8) and
+// the coefficients it comes from, and, for the sums weighted by the
+// covariates, the covariates' own size.
+std::string overflow_figures(const GroupFit& g, bool sums_of_covariates) {
+  std::string figures = "the largest linear predictor is " + figure(largest_of(g.risk.WR.data(), g.risk.NR, false)) +
+                        ", from coefficients up to " + figure(largest_of(g.fit.COEF.data(), g.fit.NEF, true)) +
+                        " in size";
+  if (sums_of_covariates) {
+    const curves::GroupMatrixOf<const double> rows = g.risk.rows();
+    double x = 0.0;
+    for (int k = 1; k <= rows.covariates(); ++k) {
+      x = std::max(x, largest_of(rows.covariate_values(k).data(), rows.rows(), true));
+    }
+    figures += ", and the covariates up to " + figure(x);
+  }
+  return figures;
+}
+
+}  // namespace
 
 void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
   Group& named = one(group);
@@ -121,36 +198,46 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
   } catch (const FitStopped& stopped) {
     throw FitStopped(who + ": the fit stopped: " + stopped.what(), stopped.exit_status());
   }
-  if (!curves::coefficients_are_numbers(g) || !curves::risk_set_sums_are_representable(g)) {
-    // What the fit said is often the reason (a coefficient that may be
-    // infinite), so it is part of the message.
-    std::string said;
-    for (const std::string& warning : named.summary.warnings) said += " " + warning;
-    throw dataset::DataError(who + ": the relative risks exp(linear predictor) overflow double "
-                             "precision (beyond about 1.8e308), so no survival curve can be "
-                             "computed; check its covariates" +
-                             (said.empty() ? std::string() : ". The fit said:" + said));
+  std::vector<std::string>& said = named.summary.warnings;
+  if (!g.fit.converged) say_it_did_not_converge(said);
+  // What the fit said is often the reason (a coefficient that may be
+  // infinite, a fit that did not converge), so it ends the message; a fit
+  // that did not converge says so, one that did points at the data.
+  std::string the_fit_said;
+  for (const std::string& warning : said) the_fit_said += " " + warning;
+  const std::string ending = (g.fit.converged ? "; check its covariates" : std::string()) +
+                             (the_fit_said.empty() ? std::string() : ". The fit said:" + the_fit_said);
+  if (!curves::coefficients_are_numbers(g)) {
+    throw dataset::DataError(who + ": the fit's coefficients are not numbers (the relative risks "
+                             "exp(linear predictor) overflowed double precision within its "
+                             "iterations), so no survival curve can be computed" + ending);
+  }
+  if (!curves::risk_set_sums_are_representable(g)) {
+    throw dataset::DataError(who + ": the sums of the relative risks exp(linear predictor) over its "
+                             "risk sets overflow double precision (" + overflow_figures(g, false) +
+                             "), so no survival curve can be computed" + ending);
   }
   if (design_.stratified) {
-    form_strata(named, who, stratum_names_.size());
+    form_strata(named, who, ending);
   } else {
     if (adjusted()) curves::estimate_risk_set_means(g);
-    check_risk_sets(g, who);
+    check_risk_sets(g, who, ending);
   }
 }
 
-void NamedAnalysis::check_risk_sets(const curves::GroupFitOf<double>& g, const std::string& who) const {
+void NamedAnalysis::check_risk_sets(const GroupFit& g, const std::string& who, const std::string& ending) const {
   if (!adjusted()) return;
   if (!curves::risk_set_means_are_representable(g)) {
-    throw dataset::DataError(who + ": the risk-set means of its covariates overflow double "
-                             "precision (beyond about 1.8e308); check its covariates for values "
-                             "near the largest double");
+    throw dataset::DataError(who + ": the sums of its covariates weighted by the relative risks over "
+                             "its risk sets overflow double precision (" + overflow_figures(g, true) +
+                             "), so the variance of its curve cannot be computed" + ending);
   }
 }
 
 // Each stratum's risk sets from the group's rows, which the fit left in
 // time order as its risk-set rows (the stratum in their last column).
-void NamedAnalysis::form_strata(Group& named, const std::string& who, std::size_t strata) {
+void NamedAnalysis::form_strata(Group& named, const std::string& who, const std::string& ending) {
+  const std::size_t strata = stratum_names_.size();
   const curves::GroupMatrixOf<const double> rows = named.fit.risk.rows();
   const Vec1<const double> stratum = rows.covariate_values(nef_ + 1);
   named.strata.resize(strata);
@@ -169,7 +256,7 @@ void NamedAnalysis::form_strata(Group& named, const std::string& who, std::size_
     GroupFit& fit = named.strata[s].emplace();
     curves::form_stratum_risk_sets(fit, named.fit.fit, curves::GroupMatrixOf<const double>{own}, design_);
     if (adjusted()) curves::estimate_risk_set_means(fit);
-    check_risk_sets(fit, who + ", stratum " + stratum_names_[s]);
+    check_risk_sets(fit, who + ", stratum " + stratum_names_[s], ending);
   }
 }
 
@@ -236,12 +323,7 @@ Comparison NamedAnalysis::compare_at(std::size_t set_index, double p) {
   const CurveState state1 = curve_state(1, level, reasons);
   const CurveState state2 = curve_state(2, level, reasons);
   c.figures = intervals::compare({one(1).curve(), state1}, {one(2).curve(), state2}, level, options_);
-  // Never a figure that is not a number as if it were a result.
-  if (const std::optional<intervals::Unrepresentable> figure =
-          intervals::unrepresentable_figure(c.figures)) {
-    reasons.push_back(unrepresentable_reason(c.figures, *figure));
-    intervals::end_at(c.figures, *figure);
-  }
+  if (c.figures.beyond_range) reasons.push_back(unrepresentable_reason(c.figures, *c.figures.beyond_range));
   c.reason = reasons.empty() ? interval_reason(c.figures) : joined(reasons);
   return c;
 }

@@ -47,7 +47,8 @@ class NamedAnalysis {
  public:
   // Fits both groups of `data`, whose matrices the fits take over (each
   // group's rows become its risk sets' rows; data.groups[g].x is empty
-  // afterwards). A fit
+  // afterwards). A group with more covariates than used rows is a
+  // DataError before either fit. A fit
   // that the error layer stops is a FitStopped; data whose relative risks
   // or risk-set means overflow double precision, or a group with no usable
   // row, a DataError.
@@ -91,9 +92,10 @@ class NamedAnalysis {
 
   Group& one(int group) { return groups_[static_cast<std::size_t>(group - 1)]; }
   const Group& one(int group) const { return groups_[static_cast<std::size_t>(group - 1)]; }
+  void check_rows_for_covariates(const dataset::GroupCounts& counts, int group) const;
   void fit_group(dataset::GroupData& data, int group);
-  void form_strata(Group& named, const std::string& who, std::size_t strata);
-  void check_risk_sets(const curves::GroupFitOf<double>& g, const std::string& who) const;
+  void form_strata(Group& named, const std::string& who, const std::string& ending);
+  void check_risk_sets(const curves::GroupFitOf<double>& g, const std::string& who, const std::string& ending) const;
   void prepare_curve(int group, const CovariateSet& set);
   intervals::CurveState curve_state(int group, double level, std::vector<std::string>& reasons);
   Comparison compare_at(std::size_t set_index, double p);

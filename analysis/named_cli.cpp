@@ -3,6 +3,7 @@
 #include "console/exit_status.h"
 #include "console/text.h"
 #include "dataset/cells.h"
+#include "dataset/records.h"
 
 namespace coxpct::analysis {
 namespace {
@@ -29,6 +30,10 @@ constexpr const char* kExample =
     "         --at age=60,ph.ecog=1 --at age=70,ph.ecog=2 --p 0.25,0.5,0.75 \\\n"
     "         [--table results.csv] [--json results.json] [--plot curves.svg]\n"
     "\n"
+    "Unlike the console, which is fixed to single precision, the mode computes\n"
+    "in double precision from the file's decimal text to the printed figure,\n"
+    "and --table and --json write each number in shortest round-trip form (the\n"
+    "shortest decimal that reads back to the same double).\n"
     "Each group is fitted once; a numeric covariate that --at leaves out takes\n"
     "its mean over both groups' used rows, a categorical one (text, or named in\n"
     "--factors) its reference level. Without --covariates each curve is the\n"
@@ -42,7 +47,7 @@ constexpr std::size_t kFooterWidth = 76;
 double percentile(const std::string& text) {
   const dataset::Cell cell = dataset::read_cell(text);
   if (cell.kind != dataset::Cell::Kind::kNumber) {
-    throw UsageError("--p: \"" + text + "\" is not a number");
+    throw UsageError("--p: \"" + text::shortened(text) + "\" is not a number");
   }
   return cell.value;
 }
@@ -51,13 +56,13 @@ char separator(const std::string& text) {
   if (text == "," || text == "comma") return ',';
   if (text == ";" || text == "semicolon") return ';';
   if (text == "\t" || text == "tab") return '\t';
-  throw UsageError("--sep \"" + text + "\": the separator is comma, semicolon or tab");
+  throw UsageError("--sep \"" + text::shortened(text) + "\": the separator is comma, semicolon or tab");
 }
 
 intervals::ShownLimits limits(const std::string& text) {
   if (text == "exact") return intervals::ShownLimits::kExact;
   if (text == "grid") return intervals::ShownLimits::kGrid;
-  throw UsageError("--limits \"" + text + "\": the limits are exact or grid");
+  throw UsageError("--limits \"" + text::shortened(text) + "\": the limits are exact or grid");
 }
 
 // A pair option read by the data layer's reader of pairs, whose message
@@ -73,11 +78,11 @@ std::pair<std::string, std::string> pair_of(const std::string& text, const std::
 // A covariate holding text is categorical without being named; these
 // options make numbers levels and choose the reference.
 void describe_categorical_options(CLI::App& app, NamedCommandLine& line) {
-  app.add_option("--factors", line.options.read.factors,
+  app.add_option("--factors", line.factors,
                  "covariates whose numbers are levels (a stage coded 1-4); a covariate "
                  "holding text is categorical anyway. Each level past the reference is "
                  "one regressor, NAME=LEVEL")
-      ->option_text("NAME,...")->delimiter(',')->group(kGroupName);
+      ->option_text("NAME,...")->group(kGroupName);
   app.add_option("--reference", line.references,
                  "the reference level of a categorical covariate (default: its first "
                  "level, numbers in ascending order before texts in byte order); may be "
@@ -110,12 +115,12 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line) {
       ->option_text("CENSORED,EVENT")->group(kGroupName);
   app.add_option("--group", read.group, "the column that tells the two groups apart")
       ->option_text("NAME")->group(kGroupName);
-  app.add_option("--strata", read.strata,
+  app.add_option("--strata", line.strata,
                  "columns whose values (or combinations of values) are strata: each "
                  "group's model has a baseline hazard per stratum and shared "
                  "coefficients, and each --at names its stratum (a column of one value "
                  "may be left out); rows with a missing stratum are left out and counted")
-      ->option_text("NAME,...")->delimiter(',')->group(kGroupName);
+      ->option_text("NAME,...")->group(kGroupName);
   app.add_option("--weights", read.weights,
                  "the column of case weights: positive numbers, a row of weight 2 counting "
                  "as two rows in the fit and the curves; 0 leaves a row out, a missing or "
@@ -126,10 +131,11 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line) {
                  "of other values are left out and counted (needed when the column "
                  "holds more than two values; default: its two values in ascending order)")
       ->option_text("A,B")->group(kGroupName);
-  app.add_option("--covariates", read.covariates,
+  app.add_option("--covariates", line.covariates,
                  "the covariate columns (none: an unadjusted comparison of the "
-                 "product-limit curves)")
-      ->option_text("NAME,...")->delimiter(',')->group(kGroupName);
+                 "product-limit curves); a name holding a comma is quoted as in "
+                 "CSV: '\"a,b\",c'")
+      ->option_text("NAME,...")->group(kGroupName);
   describe_categorical_options(app, line);
   app.add_option("--at", o.at,
                  "the covariate values of one comparison, by name; may be repeated; "
@@ -137,8 +143,10 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line) {
                  "categorical one its reference level (default: every covariate so)")
       ->option_text("NAME=VALUE,...")->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->group(kGroupName);
-  app.add_option("--p", line.p, "the percentiles p, survival falling to 1 - p (default: 0.5)")
-      ->option_text("P,...")->delimiter(',')->group(kGroupName);
+  app.add_option("--p", line.p,
+                 "the percentiles p, survival falling to 1 - p, each strictly between 0 "
+                 "and 1 with 1 - p below 1 in double precision (default: 0.5)")
+      ->option_text("P,...")->group(kGroupName);
   app.add_option("--limits", line.limits,
                  "exact: the limits of the difference from the event times "
                  "themselves (default); grid: the console's grid of 0.1 time units")
@@ -149,7 +157,7 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line) {
       ->option_text("SEP")->group(kGroupName);
   app.add_option("--table", o.table,
                  "write the result table as CSV, a row per covariate set and p, "
-                 "numbers in full; a limit that does not exist is an empty field, "
+                 "numbers in shortest round-trip form; a limit that does not exist is an empty field, "
                  "named in the column open_limits; the row's warnings in the last")
       ->option_text("FILE.csv")->group(kGroupName);
   app.footer(std::string(kExample) + "\n" + text::wrapped(exit_status_summary(), kFooterWidth));
@@ -160,6 +168,25 @@ bool named_mode_asked(const CLI::App& app) {
     if (app.count(name) > 0) return true;
   }
   return false;
+}
+
+std::vector<std::string> list_items(const std::vector<std::string>& texts, const std::string& option) {
+  std::vector<std::string> items;
+  for (const std::string& text : texts) {
+    const std::optional<std::vector<std::string>> fields = dataset::fields_of_line(text);
+    if (!fields) {
+      throw UsageError(option + " " + text::shortened(text) + ": a quoted item is not closed, or a line "
+                       "ends outside quotes (an item holding a comma is enclosed in quotes, its own "
+                       "quotes doubled)");
+    }
+    for (std::size_t k = 0; k < fields->size(); ++k) {
+      if ((*fields)[k].empty()) {
+        throw UsageError(option + " \"" + text::shortened(text) + "\": item " + std::to_string(k + 1) + " is empty");
+      }
+      items.push_back((*fields)[k]);
+    }
+  }
+  return items;
 }
 
 NamedOptions named_options(const CLI::App& app, const NamedCommandLine& line) {
@@ -174,14 +201,22 @@ NamedOptions named_options(const CLI::App& app, const NamedCommandLine& line) {
     }
   }
   NamedOptions o = line.options;
+  o.read.covariates = list_items(line.covariates, "--covariates");
   if (!line.p.empty()) {
     o.p.clear();
-    for (const std::string& text : line.p) o.p.push_back(percentile(text));
+    for (const std::string& text : list_items(line.p, "--p")) o.p.push_back(percentile(text));
   }
-  if (!line.groups.empty()) o.read.groups = pair_of(line.groups, "--groups");
-  if (!line.event_codes.empty()) o.read.event_codes = event_codes(line.event_codes);
-  if (!line.separator.empty()) o.read.separator = separator(line.separator);
+  if (app.count("--groups") > 0) o.read.groups = pair_of(line.groups, "--groups");
+  if (app.count("--event-codes") > 0) o.read.event_codes = event_codes(line.event_codes);
+  if (app.count("--sep") > 0) o.read.separator = separator(line.separator);
   o.limits = limits(line.limits);
+  o.read.factors = list_items(line.factors, "--factors");
+  o.read.strata = list_items(line.strata, "--strata");
+  try {
+    dataset::check_read_options(o.read);
+  } catch (const dataset::DataError& e) {
+    throw UsageError(e.what());
+  }
   if (!o.at.empty() && o.read.covariates.empty() && o.read.strata.empty()) {
     throw UsageError("--at gives covariate values, but no --covariates were given");
   }

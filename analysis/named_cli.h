@@ -14,7 +14,11 @@ namespace coxpct::analysis {
 
 // The texts as given; named_options checks and converts them.
 struct NamedCommandLine {
-  NamedOptions options;  // the names of the columns go straight in
+  NamedOptions options;  // the names of the time, event and group columns go straight in
+  // The lists as given, each text a line of CSV fields (list_items).
+  std::vector<std::string> covariates;
+  std::vector<std::string> factors;
+  std::vector<std::string> strata;
   std::vector<std::string> p;
   std::string groups;
   std::string event_codes;
@@ -31,9 +35,16 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line);
 // options given. The mode then needs --data, --time, --event and --group.
 bool named_mode_asked(const CLI::App& app);
 
+// The items of a list option (--covariates, --p), each text given read as
+// one line of CSV fields, so that a name holding a comma can be chosen in
+// quotes ('"a,b",c'). Malformed quoting and an empty item are UsageErrors
+// naming `option`.
+std::vector<std::string> list_items(const std::vector<std::string>& texts, const std::string& option);
+
 // The options of the run, after the checks that need no data: the columns
-// named, --p, --groups, --event-codes, --sep and --limits readable, and no
-// option of the console mode only. A failed check is a UsageError.
+// named, none chosen twice, --p, --groups, --event-codes, --sep and
+// --limits readable, no empty item in a list, and no option of the console
+// mode only. A failed check is a UsageError.
 NamedOptions named_options(const CLI::App& app, const NamedCommandLine& line);
 
 }  // namespace coxpct::analysis

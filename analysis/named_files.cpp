@@ -105,8 +105,7 @@ std::vector<plots::DifferencePoint> difference_points(const ReportInput& input, 
 
 class FileWriter {
  public:
-  explicit FileWriter(const NamedOptions& options)
-      : paths_(options.plot, options.json, options.data_path, options.table) {}
+  explicit FileWriter(const NamedOptions& options) : paths_(output_paths(options)) {}
 
   // Writes `render()` to `path` unless the path may not be written now.
   template <class Render>
@@ -134,18 +133,33 @@ void write_plots(FileWriter& files, const NamedOptions& options, const ReportInp
     files.write(outputs::plot_file_name(options.plot, record.number),
                 [&] { return plots::render_svg(record, labels); });
   }
-  if (options.p.size() < 2) return;
-  for (std::size_t set = 0; set < input.sets.size(); ++set) {
-    const std::string path =
-        input.sets.size() == 1
-            ? outputs::difference_plot_file_name(options.plot)
-            : outputs::suffixed_file_name(options.plot, "difference-" + std::to_string(set + 1));
+  const std::vector<std::string> names = difference_picture_names(options);
+  for (std::size_t set = 0; set < names.size() && set < input.sets.size(); ++set) {
     const std::vector<plots::DifferencePoint> points = difference_points(input, set);
-    files.write(path, [&] { return plots::render_difference_svg(points, labels); });
+    files.write(names[set], [&] { return plots::render_difference_svg(points, labels); });
   }
 }
 
 }  // namespace
+
+std::vector<std::string> difference_picture_names(const NamedOptions& options) {
+  if (options.plot.empty() || options.p.size() < 2) return {};
+  // One set without --at, else one a set.
+  const std::size_t sets = options.at.empty() ? 1 : options.at.size();
+  if (sets == 1) return {outputs::difference_plot_file_name(options.plot)};
+  std::vector<std::string> names;
+  for (std::size_t set = 1; set <= sets; ++set) {
+    names.push_back(outputs::suffixed_file_name(options.plot, "difference-" + std::to_string(set)));
+  }
+  return names;
+}
+
+outputs::OutputPaths output_paths(const NamedOptions& options) {
+  outputs::OutputPaths paths(options.plot, options.json, options.data_path, options.table);
+  paths.also_writes(difference_picture_names(options));
+  paths.replace_read_only_files(options.force);
+  return paths;
+}
 
 std::string result_file_text(const NamedOptions& options, const ReportInput& input) {
   std::string text = outputs::named_header_line(named_inputs(options, input));

@@ -18,8 +18,18 @@
 #include "analysis/named_options.h"
 #include "analysis/named_report.h"
 #include "outputs/file_write.h"
+#include "outputs/output_paths.h"
 
 namespace coxpct::analysis {
+
+// The pictures of the difference against p, one a covariate set, when
+// there are several p (none otherwise): known from the options alone, so
+// that every name the run writes is checked before the first write.
+std::vector<std::string> difference_picture_names(const NamedOptions& options);
+
+// The checks of every path the run writes: the table, the result file, each
+// pass's picture and the difference pictures, --force applied.
+outputs::OutputPaths output_paths(const NamedOptions& options);
 
 // The result file's text.
 std::string result_file_text(const NamedOptions& options, const ReportInput& input);

@@ -3,23 +3,31 @@
 #include <algorithm>
 #include <optional>
 
+#include "console/text.h"
+#include "curves/level.h"
 #include "dataset/cells.h"
+#include "dataset/records.h"
 #include "report/numbers.h"
 
 namespace coxpct::analysis {
 namespace {
 
-std::string in_quotes(const std::string& text) { return "\"" + text + "\""; }
+std::string in_quotes(const std::string& text) { return "\"" + text::shortened(text) + "\""; }
 
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return parts;
-    start = end + 1;
+// An option and its value, for messages: "--at " and the value cut short.
+std::string option_text(const std::string& option, const std::string& value) {
+  return option + " " + text::shortened(value);
+}
+
+// The settings of one option's text, read as one line of CSV fields, so
+// that a name holding a comma is quoted as in --covariates.
+std::vector<std::string> fields_of(const std::string& text, const std::string& option) {
+  std::optional<std::vector<std::string>> fields = dataset::fields_of_line(text);
+  if (!fields) {
+    throw UsageError(option + ": a quoted setting is not closed, or a line ends outside quotes (a setting "
+                     "holding a comma is enclosed in quotes, its own quotes doubled)");
   }
+  return std::move(*fields);
 }
 
 std::string quoted_list(const std::vector<std::string>& names) {
@@ -43,8 +51,9 @@ std::size_t covariate_index(const std::string& name, const std::vector<std::stri
 std::vector<std::optional<std::string>> settings_of(const std::string& text, const std::string& option,
                                                     const std::vector<std::string>& covariates) {
   std::vector<std::optional<std::string>> given(covariates.size());
-  for (const std::string& setting : split(text, ',')) {
-    const std::size_t equals = setting.find('=');
+  for (const std::string& setting : fields_of(text, option)) {
+    // A value holds no '=', a name may.
+    const std::size_t equals = setting.rfind('=');
     if (equals == std::string::npos || equals == 0) {
       throw UsageError(option + ": " + in_quotes(setting) + " is not NAME=VALUE");
     }
@@ -65,7 +74,7 @@ std::vector<std::string> names_of(const std::vector<dataset::Covariate>& covaria
 double setting_value(const std::string& text, const std::string& name, const std::string& at) {
   const dataset::Cell cell = dataset::read_cell(text);
   if (cell.kind != dataset::Cell::Kind::kNumber) {
-    throw UsageError("--at " + at + ": the value of " + in_quotes(name) + ", " + in_quotes(text) +
+    throw UsageError(option_text("--at", at) + ": the value of " + in_quotes(name) + ", " + in_quotes(text) +
                      ", is not a finite number within the range of doubles");
   }
   return cell.value;
@@ -78,7 +87,7 @@ int level_index(const std::string& text, const dataset::Covariate& covariate, co
   for (std::size_t i = 0; i < covariate.levels.size(); ++i) {
     if (dataset::Value(covariate.levels[i]) == wanted) return static_cast<int>(i);
   }
-  throw UsageError("--at " + at + ": " + in_quotes(text) + " is not a level of " + in_quotes(covariate.name) +
+  throw UsageError(option_text("--at", at) + ": " + in_quotes(text) + " is not a level of " + in_quotes(covariate.name) +
                    " (its levels are " + quoted_list(covariate.levels) + ")");
 }
 
@@ -149,7 +158,7 @@ CovariateSet parse_set(const std::string& at, const std::vector<dataset::Covaria
   std::vector<std::string> names = names_of(covariates);
   names.insert(names.end(), strata_columns.begin(), strata_columns.end());
   const std::vector<std::optional<std::string>> given =
-      at.empty() ? std::vector<std::optional<std::string>>(names.size()) : settings_of(at, "--at " + at, names);
+      at.empty() ? std::vector<std::optional<std::string>>(names.size()) : settings_of(at, option_text("--at", at), names);
   CovariateSet set;
   set.values.assign(means.size(), 0.0);
   for (std::size_t k = 0; k < covariates.size(); ++k) {
@@ -158,7 +167,7 @@ CovariateSet parse_set(const std::string& at, const std::vector<dataset::Covaria
   if (!strata_columns.empty()) {
     const std::vector<std::optional<std::string>> of_strata(given.begin() + static_cast<std::ptrdiff_t>(covariates.size()),
                                                              given.end());
-    set_stratum(set, of_strata, strata_columns, strata, at.empty() ? std::string("without --at") : "--at " + at);
+    set_stratum(set, of_strata, strata_columns, strata, at.empty() ? std::string("without --at") : option_text("--at", at));
   }
   return set;
 }
@@ -175,7 +184,7 @@ std::string set_text(const CovariateSet& set) {
 }  // namespace
 
 void check_at_names(const std::vector<std::string>& at, const std::vector<std::string>& covariates) {
-  for (const std::string& text : at) settings_of(text, "--at " + text, covariates);
+  for (const std::string& text : at) settings_of(text, option_text("--at", text), covariates);
 }
 
 std::vector<CovariateSet> covariate_sets(const std::vector<std::string>& at,
@@ -205,7 +214,7 @@ std::map<std::string, std::string> reference_levels(const std::vector<std::strin
                                                     const std::vector<std::string>& covariates) {
   std::map<std::string, std::string> levels;
   for (const std::string& text : texts) {
-    const std::string option = "--reference " + text;
+    const std::string option = option_text("--reference", text);
     const std::vector<std::optional<std::string>> given = settings_of(text, option, covariates);
     for (std::size_t k = 0; k < given.size(); ++k) {
       if (!given[k]) continue;
@@ -220,7 +229,7 @@ std::map<std::string, std::string> reference_levels(const std::vector<std::strin
 
 void check_factors(const std::vector<std::string>& factors, const std::vector<std::string>& covariates) {
   for (std::size_t k = 0; k < factors.size(); ++k) {
-    const std::string option = "--factors " + factors[k];
+    const std::string option = option_text("--factors", factors[k]);
     covariate_index(factors[k], covariates, option);
     if (std::find(factors.begin(), factors.begin() + static_cast<std::ptrdiff_t>(k), factors[k]) !=
         factors.begin() + static_cast<std::ptrdiff_t>(k)) {
@@ -230,12 +239,22 @@ void check_factors(const std::vector<std::string>& factors, const std::vector<st
 }
 
 void check_percentiles(const std::vector<double>& p) {
+  // The analysis holds p in double and asks the curves for the level
+  // 1 - p: a p so small that the level rounds to 1 is no percentile, and
+  // two p of one level are one.
   for (std::size_t i = 0; i < p.size(); ++i) {
-    if (!(p[i] > 0.0 && p[i] < 1.0)) {
-      throw UsageError("--p " + report::full_precision(p[i]) + ": each p must lie strictly between 0 and 1");
+    const double level = curves::survival_level(p[i]);
+    if (!(p[i] > 0.0 && p[i] < 1.0 && level < 1.0)) {
+      const bool rounded = p[i] > 0.0 && p[i] < 1.0;
+      throw UsageError("--p " + report::full_precision(p[i]) + ": each p must lie strictly between 0 and 1" +
+                       (rounded ? " (1 - p rounds to 1 in double precision)" : ""));
     }
-    if (std::find(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(i), p[i]) != p.begin() + static_cast<std::ptrdiff_t>(i)) {
-      throw UsageError("--p " + report::full_precision(p[i]) + " is given twice");
+    for (std::size_t k = 0; k < i; ++k) {
+      if (curves::survival_level(p[k]) != level) continue;
+      throw UsageError("--p " + report::full_precision(p[i]) + " is given twice" +
+                       (p[k] != p[i] ? ": it and " + report::full_precision(p[k]) +
+                                           " give one level 1 - p in double precision"
+                                     : std::string()));
     }
   }
 }

@@ -35,6 +35,7 @@ struct NamedOptions {
   std::string json;   // --json FILE.json
   std::string plot;   // --plot FILE.svg
   std::string time_unit;
+  bool force = false;  // --force: read-only files may be replaced
 };
 
 // What one covariate is set to: a number, or for a categorical covariate
@@ -87,7 +88,9 @@ std::map<std::string, std::string> reference_levels(const std::vector<std::strin
                                                     const std::vector<std::string>& covariates);
 void check_factors(const std::vector<std::string>& factors, const std::vector<std::string>& covariates);
 
-// Each p strictly between 0 and 1, and not twice; else a UsageError.
+// Each p strictly between 0 and 1, and not twice, as the analysis holds it
+// (in single precision: 0.99999999 is 1, 0.5 and 0.50000001 are one p);
+// else a UsageError.
 void check_percentiles(const std::vector<double>& p);
 
 }  // namespace coxpct::analysis

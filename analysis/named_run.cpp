@@ -1,5 +1,6 @@
 #include "analysis/named_run.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "analysis/named_files.h"
 #include "analysis/named_report.h"
 #include "console/exit_status.h"
+#include "console/text.h"
 #include "dataset/dataset.h"
 #include "errors/errors.h"
 
@@ -30,13 +32,18 @@ int write_files(const NamedOptions& options, const ReportInput& input, std::ostr
   int status = kNormalEndStatus;
   for (const outputs::FileWrite& write : write_named_files(options, input)) {
     if (write.ok) continue;
-    err << "coxpct: " << write.error << "\n";
+    err << "coxpct: " << text::terminal_safe(write.error) << "\n";
     status = kFileNotWrittenStatus;
   }
   return status;
 }
 
 }  // namespace
+
+bool fit_is_long(long long rows, int covariates) {
+  const double coefficients = static_cast<double>(covariates) + 1.0;
+  return static_cast<double>(rows) * coefficients * coefficients > kProgressWork;
+}
 
 int run_named(const NamedOptions& options, std::ostream& out, std::ostream& err,
               bool progress_to_err) {
@@ -50,25 +57,29 @@ int run_named(const NamedOptions& options, std::ostream& out, std::ostream& err,
     dataset::Dataset data = dataset::read_dataset(options.data_path, options.read);
     const std::vector<CovariateSet> sets =
         covariate_sets(options.at, data.covariates, dataset::regressor_means(data), data.strata_columns, data.strata);
-    const bool large = data.groups[0].nobs > kProgressRows || data.groups[1].nobs > kProgressRows;
+    const int nef = static_cast<int>(data.regressors.size());
+    const bool large = fit_is_long(data.groups[0].nobs, nef) || fit_is_long(data.groups[1].nobs, nef);
     NamedAnalysis::Progress progress;
     if (progress_to_err && large) {
-      progress = [&err](const std::string& step) { err << "coxpct: " << step << "\n" << std::flush; };
+      progress = [&err](const std::string& step) {
+        err << "coxpct: " << text::terminal_safe(step) << "\n" << std::flush;
+      };
     }
     NamedAnalysis analysis(data, options.limits, progress);
     if (progress) progress("comparing the curves");
     const std::vector<Comparison> results = compare_all(analysis, sets, options);
     const ReportInput input{data, analysis, sets, results, options.limits};
-    for (const std::string& line : report_lines(input)) out << line << "\n";
+    // Names and values from the data reach the terminal as text only.
+    for (const std::string& line : report_lines(input)) out << text::terminal_safe(line) << "\n";
     out.flush();
     return write_files(options, input, err);
   } catch (const dataset::OptionValueError& e) {
     throw UsageError(e.what());
   } catch (const dataset::DataError& e) {
-    err << "coxpct: " << e.what() << "\n";
+    err << "coxpct: " << text::terminal_safe(e.what()) << "\n";
     return kInputFailureStatus;
   } catch (const FitStopped& e) {
-    err << "coxpct: " << e.what() << "\n";
+    err << "coxpct: " << text::terminal_safe(e.what()) << "\n";
     return e.exit_status();
   }
 }

@@ -9,9 +9,13 @@
 
 namespace coxpct::analysis {
 
-// Rows of a group above which a fit shows its progress, when standard
-// error is a terminal.
-inline constexpr int kProgressRows = 200000;
+// A fit's cost grows as its rows times the square of its coefficients (each
+// evaluation of the likelihood sums their outer products over the rows);
+// above this much, about two seconds on the development machine (a fit of
+// 200000 rows and 12 covariates, 3.4e7, takes 0.16 s), the run shows its
+// progress when standard error is a terminal.
+inline constexpr double kProgressWork = 4.0e8;
+bool fit_is_long(long long rows, int covariates);
 
 // Returns the exit status (console/exit_status.h): kNormalEndStatus;
 // kInputFailureStatus for a data file that cannot be read or used;

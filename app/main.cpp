@@ -3,19 +3,24 @@
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "analysis/named_cli.h"
+#include "analysis/named_files.h"
 #include "analysis/named_run.h"
 #include "console/exit_status.h"
 #include "console/stop.h"
+#include "console/text.h"
 #include "outputs/output_paths.h"
 #include "outputs/signal_cleanup.h"
 #include "session/run.h"
@@ -25,6 +30,10 @@
 #endif
 
 namespace {
+
+// Exit status of a run that ran out of memory: that of data that cannot be
+// used.
+constexpr int kOutOfMemoryStatus = coxpct::kUnusableDataStatus;
 
 // Process-wide, and main's only such value: whether standard output was
 // closed when the program started. It is learnt before anything runs and
@@ -50,6 +59,12 @@ void hold_closed_standard_descriptors() {
     ::open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
   }
 }
+
+// A reader that goes away (| head -n 2) would end the run by SIGPIPE at the
+// next write, before its files are written and without a word. Ignored, the
+// write fails with EPIPE instead: the run goes on, writes its files, and
+// ends telling that the report is lost, as for a closed standard output.
+void let_writes_to_a_closed_pipe_fail() { std::signal(SIGPIPE, SIG_IGN); }
 
 // Runs when the process ends, by a return from main: the last buffered lines are written now,
 // and a failure to write any of them, early or late, is said on standard
@@ -130,8 +145,22 @@ void describe_options(CLI::App& app, Options& options) {
                "accepted points of the grid of 0.1 time units; the range of the "
                "differences is then never refused as too wide (the result file "
                "holds both kinds of limits either way)");
+  app.add_flag("--force", options.files.force,
+               "replace an output file that is read-only (by default such a file is "
+               "refused before the first question, as cp and the shell refuse it)");
   coxpct::analysis::describe_named_options(app, options.named);
   app.set_version_flag("--version", std::string("coxpct ") + COXPCT_VERSION);
+}
+
+// An option given an empty value (--table "") is a mistake, not an option
+// left out; the first such is named.
+std::optional<std::string> empty_value(const CLI::App& app) {
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& value : option->results()) {
+      if (value.empty()) return option->get_name() + ": the value is empty";
+    }
+  }
+  return std::nullopt;
 }
 
 // The named-column mode: the options shared with the console mode (the
@@ -144,13 +173,33 @@ int run_named_mode(const CLI::App& app, const Options& options) {
     named.plot = options.files.plot;
     named.json = options.files.json;
     named.time_unit = options.files.plot_labels.time_unit;
-    const coxpct::outputs::OutputPaths paths(named.plot, named.json, named.data_path, named.table);
+    named.force = options.files.force;
+    const coxpct::outputs::OutputPaths paths = coxpct::analysis::output_paths(named);
     if (const auto refused = paths.refusal()) throw UsageError(*refused);
     coxpct::outputs::install_signal_cleanup();
     return coxpct::analysis::run_named(named, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
   } catch (const UsageError& e) {
-    std::cerr << "coxpct: " << e.what() << "\n";
+    std::cerr << "coxpct: " << coxpct::text::terminal_safe(e.what()) << "\n";
     return coxpct::kUsageStatus;
+  }
+}
+
+// The console dialogue, after the output paths are checked.
+int run_console_mode(const Options& options) {
+  coxpct::outputs::OutputPaths paths(options.files.plot, options.files.json, options.data_path);
+  paths.replace_read_only_files(options.files.force);
+  if (const auto refused = paths.refusal()) {
+    std::cerr << "coxpct: " << *refused << "\n";
+    return coxpct::kUsageStatus;
+  }
+  coxpct::outputs::install_signal_cleanup();
+  try {
+    return coxpct::session::run(std::cin, options.data_path, std::cout, options.files,
+                                options.pass);
+  } catch (const coxpct::Stop& stop) {
+    // What made the run stop has been printed; the console was flushed as
+    // the run let go of it.
+    return stop.exit_status();
   }
 }
 
@@ -164,8 +213,13 @@ int main(int argc, char** argv) {
       "are answered on standard input; the data come from the data file.",
       "coxpct"};
   hold_closed_standard_descriptors();
+  let_writes_to_a_closed_pipe_fail();
   Options options;
   describe_options(app, options);
+  // A parse error quotes the arguments, which may hold any bytes.
+  app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
+    return coxpct::text::terminal_safe_lines(CLI::FailureMessage::simple(failed, e));
+  });
   std::atexit(check_standard_output);
   try {
     app.parse(argc, argv);
@@ -175,20 +229,18 @@ int main(int argc, char** argv) {
     app.exit(e);
     return coxpct::kUsageStatus;
   }
-  if (coxpct::analysis::named_mode_asked(app)) return run_named_mode(app, options);
-  const coxpct::outputs::OutputPaths paths(options.files.plot, options.files.json,
-                                          options.data_path);
-  if (const auto refused = paths.refusal()) {
-    std::cerr << "coxpct: " << *refused << "\n";
+  if (const auto refused = empty_value(app)) {
+    std::cerr << "coxpct: " << coxpct::text::terminal_safe(*refused) << "\n";
     return coxpct::kUsageStatus;
   }
-  coxpct::outputs::install_signal_cleanup();
   try {
-    return coxpct::session::run(std::cin, options.data_path, std::cout, options.files,
-                                options.pass);
-  } catch (const coxpct::Stop& stop) {
-    // What made the run stop has been printed; the console was flushed as
-    // the run let go of it.
-    return stop.exit_status();
+    if (coxpct::analysis::named_mode_asked(app)) return run_named_mode(app, options);
+    return run_console_mode(options);
+  } catch (const std::bad_alloc&) {
+    // Whatever was being formed, the run cannot go on; what it had printed
+    // and written is whole, as on any other stop.
+    std::cerr << "coxpct: out of memory: the run needs more memory than the system gives it "
+                 "(fewer rows or covariates, or a larger memory limit)\n";
+    return kOutOfMemoryStatus;
   }
 }

@@ -193,6 +193,18 @@ RealSyntax real_syntax(std::string_view token) {
   return s;
 }
 
+// The value of a token parse_real has read, in double: what single
+// precision rounded (0 for a value too small even for double).
+double exact_value(std::string_view token) {
+  if (text::equals_ignoring_case(without_sign(token), "nan")) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  const std::string& text = real_syntax(token).normalised;
+  double parsed = 0.0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  return result.ec == std::errc() ? parsed : 0.0;
+}
+
 ParseError parse_real(std::string_view token, float& value) {
   const std::string_view unsigned_part = without_sign(token);
   if (text::equals_ignoring_case(unsigned_part, "nan")) {
@@ -312,6 +324,7 @@ void store(const std::vector<InputTarget>& targets,
       *targets[k].integer = values[k].integer;
     } else {
       *targets[k].real = values[k].real;
+      if (targets[k].exact != nullptr) *targets[k].exact = values[k].exact;
     }
   }
 }
@@ -360,6 +373,7 @@ FreeFormInput::Value FreeFormInput::parsed_value(const InputTarget& target,
   if (error != ParseError::kNone) {
     stop_on_bad_token(item_text(read, wanted), token, kind_of_error(error));
   }
+  if (target.exact != nullptr) value.exact = exact_value(token);
   return value;
 }
 

@@ -37,12 +37,16 @@ std::string real_field(float value);
 
 // ---- Input ----------------------------------------------------------------
 
-// Where one value of a free-form read goes.
+// Where one value of a free-form read goes. A real may also give its value
+// as read before it is rounded to single precision, in double (`exact`),
+// for a caller that must know what the rounding lost.
 struct InputTarget {
   int* integer = nullptr;
   float* real = nullptr;
+  double* exact = nullptr;
   InputTarget(int& i) : integer(&i) {}    // NOLINT: targets read naturally
   InputTarget(float& r) : real(&r) {}     // NOLINT
+  InputTarget(float& r, double& e) : real(&r), exact(&e) {}
 };
 
 // A free-form input stream (the console or the data file) named for the
@@ -73,6 +77,7 @@ class FreeFormInput {
   struct Value {
     int integer = 0;
     float real = 0.0f;
+    double exact = 0.0;  // a real as read, for a target that asks for it
   };
 
  private:

@@ -1,6 +1,10 @@
 #include "console/text.h"
 
+#include <utf8.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 
 namespace coxpct::text {
 
@@ -30,6 +34,75 @@ std::string right_aligned(std::string_view text, int width, Overflow overflow) {
   if (overflow == Overflow::kKeepWhole) return std::string(text);
   if (width <= 0) return {};
   return std::string(text.substr(static_cast<std::size_t>(n - width)));
+}
+
+namespace {
+
+// Characters that act on the terminal or reorder what it shows.
+bool is_control(std::uint32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
+void append_escaped(std::string& shown, std::string_view::const_iterator from,
+                    std::string_view::const_iterator to) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (; from != to; ++from) {
+    const auto byte = static_cast<unsigned char>(*from);
+    shown += "\\x";
+    shown += kHex[byte >> 4];
+    shown += kHex[byte & 0x0F];
+  }
+}
+
+}  // namespace
+
+std::string terminal_safe(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  auto at = text.begin();
+  while (at != text.end()) {
+    const auto invalid = utf8::find_invalid(at, text.end());
+    while (at != invalid) {
+      const auto start = at;
+      if (is_control(utf8::unchecked::next(at))) {
+        append_escaped(shown, start, at);
+      } else {
+        shown.append(start, at);
+      }
+    }
+    if (at != text.end()) {
+      append_escaped(shown, at, at + 1);
+      ++at;
+    }
+  }
+  return shown;
+}
+
+std::string terminal_safe_lines(std::string_view text) {
+  std::string shown;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    shown += terminal_safe(text.substr(start, end - start));
+    if (end < text.size()) shown += '\n';
+    start = end + 1;
+  }
+  return shown;
+}
+
+std::string valid_utf8(std::string_view text) {
+  std::string valid;
+  valid.reserve(text.size());
+  utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(valid));
+  return valid;
+}
+
+std::string shortened(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return std::string(text);
+  std::size_t end = bytes;
+  // Not inside a character: its continuation bytes (10xxxxxx) go with it.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return std::string(text.substr(0, end)) + "\xE2\x80\xA6";  // U+2026, the ellipsis
 }
 
 std::string wrapped(std::string_view text, std::size_t width) {

@@ -165,6 +165,11 @@ struct Workspace {
   // likelihood no longer changes: its maximum does not exist.
   std::vector<char> information_vanished;  // (NCOEF)
   std::vector<char> information_seen;      // (NCOEF)
+  // Per coefficient: whether its information lies beyond the range of the
+  // type from the first evaluation on (its covariate's scale squared
+  // overflows, or vanishes so that the variance would overflow). Such a
+  // coefficient is held at zero as a dependent one is.
+  std::vector<char> information_out_of_range;  // (NCOEF)
   std::vector<Real> x_rows;           // regressors of every row, row by
                                       // row (NROW NCOEF), formed once
   std::vector<double> z_rows;         // the same less CMEAN

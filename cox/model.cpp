@@ -164,6 +164,7 @@ void obtain_workspace(Workspace<Real>& w, int nrow, int ncol, int ldx, int ncoef
   allocate(w.tied_square, efron ? p * p : 0);
   allocate(w.information_vanished, p);
   allocate(w.information_seen, p);
+  allocate(w.information_out_of_range, p);
   allocate(w.x_rows, n * p);
   allocate(w.z_rows, n * p);
   allocate(w.linear_predictors, n);

@@ -40,6 +40,7 @@ constexpr float kWithinStrataTolerance<float> = 1.0e-4f;
 // Codes of the warnings about coefficients without a standard error.
 constexpr int kNotEstimated = 8;
 constexpr int kMayBeInfinite = 9;
+constexpr int kOutOfRange = 10;
 
 // Strata numbers, rows with missing regressors, and the
 // frequency-weighted means. False after a fatal error.
@@ -478,20 +479,46 @@ std::string coefficient_list(const std::vector<int>& numbers) {
 struct CoefficientTrouble {
   std::vector<int> infinite;
   std::vector<int> not_estimated;
+  std::vector<int> out_of_range;  // its information beyond the type's range
 };
+
+// A converged fit whose next Newton step is still large beside its
+// coefficient has not found a maximum of the likelihood for it: the
+// likelihood has stopped changing within the tolerance while the
+// coefficient would go on growing, as it does towards a supremum that no
+// finite value reaches (all the failures of a binary covariate at one of
+// its values). The test is survival's coxph's: a step above EPS and above
+// sqrt(EPS) times the coefficient, EPS taken no finer than the type's
+// spacing, which is as far as a step can be known.
+template <class Real>
+bool still_growing(const FitData<Real>& fit, int j) {
+  const double step = std::fabs(static_cast<double>(fit.step()(j)));
+  const double eps = std::max(static_cast<double>(fit.model().eps), double{Machine<Real>::epsilon});
+  return step > eps && step > std::sqrt(eps) * std::fabs(static_cast<double>(fit.coef()(j, 1)));
+}
 
 template <class Real>
 CoefficientTrouble find_coefficient_trouble(const FitData<Real>& fit,
-                                            const Workspace<Real>& w) {
+                                            const Workspace<Real>& w, bool converged) {
   CoefficientTrouble trouble;
   const ColMajor<Real> coef = fit.coef();
   const Vec1<const char> vanished{w.information_vanished.data(), fit.ncoef()};
   const Vec1<const char> seen{w.information_seen.data(), fit.ncoef()};
+  const Vec1<const char> out_of_range{w.information_out_of_range.data(), fit.ncoef()};
   for (int j = 1; j <= fit.ncoef(); ++j) {
-    if (coef(j, 2) != Real(0) || coef(j, 1) == Real(0)) {
+    if (coef(j, 2) != Real(0)) {
+      if (converged && fit.varies()(j) != 0 && still_growing(fit, j)) {
+        trouble.infinite.push_back(j);
+      }
       continue;
     }
-    const bool driven_off = vanished(j) != 0 && seen(j) != 0;
+    // Every coefficient without a standard error is named, a dependent or
+    // constant one held at 0 too.
+    if (out_of_range(j) != 0) {
+      trouble.out_of_range.push_back(j);
+      continue;
+    }
+    const bool driven_off = coef(j, 1) != Real(0) && vanished(j) != 0 && seen(j) != 0;
     (driven_off ? trouble.infinite : trouble.not_estimated).push_back(j);
   }
   return trouble;
@@ -531,9 +558,12 @@ class FitWarning {
   std::string text_;
 };
 
+// stop is how the iteration ended, iterated whether there was one.
 template <class Real>
-void warn_about_the_fit(const FitData<Real>& fit, const Workspace<Real>& w, IterationEnd stop) {
-  const CoefficientTrouble trouble = find_coefficient_trouble(fit, w);
+void warn_about_the_fit(const FitData<Real>& fit, const Workspace<Real>& w, IterationEnd stop,
+                        bool iterated) {
+  const CoefficientTrouble trouble =
+      find_coefficient_trouble(fit, w, iterated && stop == IterationEnd::kConverged);
   FitWarning warning;
   if (stop == IterationEnd::kStepHalvings) {
     warning.add(1, "Too many step halvings.  Convergence assumed.");
@@ -550,6 +580,23 @@ void warn_about_the_fit(const FitData<Real>& fit, const Workspace<Real>& w, Iter
                     "z-statistic or p-value is given.",
                     "%(L2) could not be estimated (standard error 0); no "
                     "z-statistics or p-values are given.");
+  if constexpr (kSingle<Real>) {
+    warning.add_about(kOutOfRange, 3, trouble.out_of_range,
+                      "%(L3) could not be estimated: its information lies beyond the "
+                      "range of single precision (rescale its covariate); no z-statistic "
+                      "or p-value is given.",
+                      "%(L3) could not be estimated: their information lies beyond the "
+                      "range of single precision (rescale their covariates); no "
+                      "z-statistics or p-values are given.");
+  } else {
+    warning.add_about(kOutOfRange, 3, trouble.out_of_range,
+                      "%(L3) could not be estimated: its information lies beyond the "
+                      "range of double precision (rescale its covariate); no z-statistic "
+                      "or p-value is given.",
+                      "%(L3) could not be estimated: their information lies beyond the "
+                      "range of double precision (rescale their covariates); no "
+                      "z-statistics or p-values are given.");
+  }
   warning.issue();
 }
 
@@ -562,6 +609,7 @@ void p3glm_body(FitData<Real>& fit, Workspace<Real>& w) {
   const bool all_vary = flag_varying_regressors(fit, w);
   bool zero_restricted = false;
   bool evaluated = false;
+  bool iterated = false;
   IterationEnd stop = IterationEnd::kConverged;
   // With nothing to iterate and a regressor that cannot be estimated,
   // the fit is the evaluation at the caller's coefficients.
@@ -578,6 +626,7 @@ void p3glm_body(FitData<Real>& fit, Workspace<Real>& w) {
       evaluated = true;
     }
     stop = iteration.stop();
+    iterated = fit.model().maxit != 0;
   }
   if (!evaluated) {
     const Evaluation<Real> final_evaluation = P4GLM<Real>(
@@ -585,7 +634,7 @@ void p3glm_body(FitData<Real>& fit, Workspace<Real>& w) {
     fit.outputs().aloglk = final_evaluation.loglik;
   }
   finish_fit_outputs(fit, w);
-  warn_about_the_fit(fit, w, stop);
+  warn_about_the_fit(fit, w, stop, iterated);
 }
 
 }  // namespace

@@ -592,13 +592,58 @@ void record_vanished_information(const FitData<Real>& fit, const ColMajor<Real>&
   const Vec1<const double> size{w.information_size.data(), p};
   const Vec1<char> vanished_now{w.information_vanished.data(), p};
   const Vec1<char> seen{w.information_seen.data(), p};
+  const Vec1<const char> out_of_range{w.information_out_of_range.data(), p};
   for (int j = 1; j <= p; ++j) {
     const bool vanished =
         fit.varies()(j) != 0 &&
         std::fabs(static_cast<double>(r(j, j))) <= kCancellation * size(j);
     vanished_now(j) = vanished;
-    if (fit.varies()(j) != 0 && !vanished) {
+    // Information beyond the type's range is none that could be used.
+    if (fit.varies()(j) != 0 && !vanished && out_of_range(j) == 0) {
       seen(j) = true;
+    }
+  }
+}
+
+// Information too large for the type (its covariate's scale squared
+// overflows), and information so small that the variance, its inverse,
+// would overflow (the scale's square vanishes). Zero is no information at
+// all, which the pivot test sees.
+template <class Real>
+bool too_large_for_the_type(double info) {
+  return !(std::fabs(info) <= double{Machine<Real>::largest});
+}
+template <class Real>
+bool too_small_for_the_type(double info) {
+  const double size = std::fabs(info);
+  return size > 0.0 && size * Machine<Real>::largest < 1.0;
+}
+
+// A coefficient whose information has been beyond the range of the type
+// from the first evaluation on has its scale to blame, not the data, and is
+// named for it. Too small, it would pass the pivot test with a variance
+// beyond the type: like a dependent one it takes no part in the step and is
+// held at zero. Too large, the pivot test holds it already where the data
+// let it. One that had real information before is left to the tests of a
+// coefficient driven off (its information vanishes as it grows).
+template <class Real>
+void hold_coefficients_out_of_range(const FitData<Real>& fit, Workspace<Real>& w) {
+  const int p = fit.ncoef();
+  Score<Real> score(w, p);
+  const Vec1<char> out_of_range{w.information_out_of_range.data(), p};
+  const Vec1<const char> seen{w.information_seen.data(), p};
+  for (int j = 1; j <= p; ++j) {
+    const double info = score.info(j, j);
+    const bool too_small = too_small_for_the_type<Real>(info);
+    out_of_range(j) = fit.varies()(j) != 0 && seen(j) == 0 &&
+                      (too_small || too_large_for_the_type<Real>(info));
+    if (out_of_range(j) == 0 || !too_small) {
+      continue;
+    }
+    score.g(j) = 0.0;
+    for (int k = 1; k <= p; ++k) {
+      score.info(j, k) = 0.0;
+      score.info(k, j) = 0.0;
     }
   }
 }
@@ -607,6 +652,7 @@ void record_vanished_information(const FitData<Real>& fit, const ColMajor<Real>&
 template <class Real>
 void factor_information(const FitData<Real>& fit, Workspace<Real>& w) {
   const int p = fit.ncoef();
+  hold_coefficients_out_of_range(fit, w);
   Score<Real> score(w, p);
   const ColMajor<Real> r = fit.cov();
   for (int k = 1; k <= p; ++k) {

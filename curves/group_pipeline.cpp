@@ -7,6 +7,7 @@
 
 #include "cox/phglm.h"
 #include "curves/survival.h"
+#include "errors/errors.h"
 #include "estimation/estimation.h"
 #include "numeric/matrix_view.h"
 #include "numeric/real.h"
@@ -58,6 +59,33 @@ struct FitScratch {
   int nmiss = 0;
 };
 
+// The codes of the fit's warnings that the iteration stopped short; the
+// fit's one warning takes the code of its first part, which is this when
+// the iteration stopped short.
+constexpr int kTooManyStepHalvings = 1;
+constexpr int kTooManyIterations = 2;
+
+// Whether the fit just returned warned that it stopped short of
+// convergence, as the error layer recorded it for the routine called last.
+bool fit_stopped_short() {
+  if (N1RTY(1) != type_number(ErrorType::kWarning)) return false;
+  const int code = N1RCD(1);
+  return code == kTooManyStepHalvings || code == kTooManyIterations;
+}
+
+// A fit that did not converge has no tests: its coefficients are where the
+// iteration stopped, not a maximum, so the z and p the engine formed from
+// them are withdrawn (NaN) once its report is printed, and neither mode's
+// files or named report gives them.
+template <class Real>
+void withdraw_tests(GroupModelOf<Real>& fit) {
+  const ColMajor<Real> coef = fit.coef();
+  for (int k = 1; k <= coef.rows(); ++k) {
+    coef(k, 3) = std::numeric_limits<Real>::quiet_NaN();
+    coef(k, 4) = std::numeric_limits<Real>::quiet_NaN();
+  }
+}
+
 // iprint: kSummaryReport prints the fit's report (the console's fit
 // only), kNoReport nothing but what the error layer says.
 template <class Real>
@@ -84,6 +112,8 @@ void fit_model(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& group, int iprint
         g.fit.COEF.data(), nef, scratch.aloglk, g.fit.COV.data(), nef, g.fit.CMEAN.data(),
         scratch.case_stats.data(), n, scratch.step.data(), scratch.istnum.data(), scratch.nmiss);
   g.fit.ALOGLK = scratch.aloglk;
+  g.fit.converged = !fit_stopped_short();
+  if (!g.fit.converged) withdraw_tests(g.fit);
 }
 
 // The fit leaves out a row whose time is missing or whose covariates give
@@ -100,6 +130,20 @@ bool rows_in_time_order(const GroupMatrixOf<const Real>& x) {
   const Vec1<const Real> time = x.times();
   return std::is_sorted(time.begin(), time.end()) &&
          std::none_of(time.begin(), time.end(), [](Real t) { return std::isnan(t); });
+}
+
+// Gives the memory of arrays that are not read again back; the next
+// size_to sizes them anew.
+template <class... Arrays>
+void release_all(Arrays&... arrays) {
+  (Arrays().swap(arrays), ...);
+}
+
+// Keeps the first n entries of arrays sized for every row and gives the
+// rest back: the lists of the event times, once they are known.
+template <class... Arrays>
+void keep_first(std::size_t n, Arrays&... arrays) {
+  ((arrays.resize(n), arrays.shrink_to_fit()), ...);
 }
 
 }  // namespace
@@ -155,10 +199,11 @@ void collect_rows(GroupFitOf<Real>& g, const GroupMatrixOf<const Real>& group,
   const bool whole = usable == x.rows() && rows_in_time_order(group);
   if (whole && storage != nullptr) {
     // Every row enters, in the order any sort would leave them: the rows
-    // are XR as they stand (size_to then keeps them).
+    // are XR as they stand (size_to then keeps them), and their linear
+    // predictors WR, which nothing reads as W again.
     g.risk.XR = std::move(*storage);
     g.risk.size_to(usable, ncol, g.fit.NEF);
-    g.risk.WR = g.fit.W;
+    g.risk.WR = std::move(g.fit.W);
     return;
   }
   g.risk.size_to(usable, ncol, g.fit.NEF);
@@ -275,6 +320,11 @@ void tabulate_event_times(GroupFitOf<Real>& g) {
         r.S.data(), r.WR.data());
   COMB(r.NR, r.NU, r.U.data(), r.UE.data(), r.NE, r.S.data(), r.R.data(),
        r.D.data(), r.RE.data(), r.DE.data(), r.SE.data());
+  // The distinct times and their counts served only to find the event
+  // times; at a million rows they are 16 MB of a group. The event times'
+  // lists had room for every row and need NE.
+  release_all(r.U, r.R, r.D, r.S);
+  keep_first(static_cast<std::size_t>(r.NE), r.UE, r.RE, r.DE, r.SE);
 }
 
 template <class Real>
@@ -300,8 +350,17 @@ template <class Real>
 void estimate_risk_set_means(GroupFitOf<Real>& g) {
   RiskSetsOf<Real>& r = g.risk;
   if (r.NR < 1) return;
+  // ESTIMATE clears and fills NR rows of each; they take memory only for
+  // the curve's variance, and S0 keeps its NE sums.
+  const auto rows = static_cast<std::size_t>(r.NR);
+  r.S0.resize(rows);
+  r.S1.resize(rows * static_cast<std::size_t>(r.NEF));
+  r.ZB.resize(rows * static_cast<std::size_t>(r.NEF));
   ESTIMATE(r.NE, r.NR, r.NEF, r.NCOL, r.XR.data(), r.UE.data(), r.S0.data(),
            r.S1.data(), r.ZB.data(), r.WR.data());
+  // The weighted sums served only to form their means ZB.
+  release_all(r.S1);
+  keep_first(static_cast<std::size_t>(r.NE), r.S0);
 }
 
 template <class Real>

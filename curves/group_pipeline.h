@@ -55,7 +55,8 @@ void fit_group_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x,
 // holds x of nobs rows and `covariates` covariates, column-major, and is
 // empty afterwards. When every row enters the risk sets in time order, as
 // every row of a named-column data set does, the storage becomes the risk
-// sets' rows XR instead of being copied there: at 10^6 rows of twelve
+// sets' rows XR instead of being copied there (and the linear predictors
+// W become WR, g.fit.W empty afterwards): at 10^6 rows of twelve
 // covariates in double that is 120 MB neither copied nor held twice.
 template <class Real>
 void fit_group_quietly(GroupFitOf<Real>& g, std::vector<Real>&& rows, int nobs, int covariates,

@@ -31,6 +31,11 @@ struct GroupModelOf {
   std::vector<Real> COV;    // NEF x NEF
   std::vector<Real> CMEAN;  // NEF
   Real ALOGLK = 0;          // log-likelihood of the fit, as its report shows it
+  // False when the fit ended on its warning of too many step halvings or
+  // iterations: its coefficients are where the iteration stopped, not a
+  // maximum of the likelihood, and COEF holds no z or p (NaN) after the
+  // fit's report.
+  bool converged = true;
   Real XB = 0;              // the linear predictor at the asked covariates
   std::vector<Real> W;      // n: the linear predictor of every row
 
@@ -69,7 +74,11 @@ struct GroupModelOf {
 //
 // The estimation routines may fill every one of their NR entries (RANK,
 // YDCOM and COMB list at most NR times; ESTIMATE clears NR rows), so each
-// array has NR rows; S1 and ZB have NR as leading dimension.
+// array has NR rows while they run; S1 and ZB have NR as leading
+// dimension. U, R, D and S are released once COMB has found the event
+// times, and UE, RE, DE and SE keep their NE entries; S0, S1 and ZB are
+// sized when ESTIMATE runs, S1 released and S0 cut to NE once it has
+// formed ZB: nothing reads the rest after.
 template <class Real>
 struct RiskSetsOf {
   int NR = 0;
@@ -85,7 +94,8 @@ struct RiskSetsOf {
   std::vector<Real> S0;      // at the event times
   std::vector<Real> S1, ZB;  // NE x NEF, leading dimension NR
 
-  // Room for nr rows of ncol columns and nef covariates, no times listed.
+  // Room for nr rows of ncol columns and nef covariates, no times listed
+  // (the means' arrays are sized when they are estimated).
   // What an earlier pass left in them is overwritten before it is read
   // (each routine writes or clears what it returns); new room is 0.
   void size_to(int nr, int ncol, int nef) {
@@ -96,11 +106,9 @@ struct RiskSetsOf {
     NE = 0;
     const auto rows = static_cast<std::size_t>(NR);
     XR.resize(rows * static_cast<std::size_t>(ncol > 0 ? ncol : 0));
-    for (std::vector<Real>* v : {&WR, &U, &R, &D, &S, &UE, &RE, &DE, &SE, &S0}) {
+    for (std::vector<Real>* v : {&WR, &U, &R, &D, &S, &UE, &RE, &DE, &SE}) {
       v->resize(rows);
     }
-    S1.resize(rows * static_cast<std::size_t>(NEF));
-    ZB.resize(rows * static_cast<std::size_t>(NEF));
   }
 
   int ld() const { return NR > 0 ? NR : 1; }
@@ -111,7 +119,6 @@ struct RiskSetsOf {
   Vec1<Real> wr() { return vec1(WR); }
   Vec1<const Real> wr() const { return vec1(WR); }
 
-  Vec1<const Real> u() const { return {U.data(), NU}; }
   Vec1<const Real> ue() const { return {UE.data(), NE}; }
   Vec1<const Real> re() const { return {RE.data(), NE}; }
   Vec1<const Real> de() const { return {DE.data(), NE}; }

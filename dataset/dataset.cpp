@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string_view>
 
+#include "console/text.h"
 #include "dataset/cells.h"
 #include "dataset/records.h"
 #include "numeric/matrix_view.h"
@@ -20,7 +22,11 @@ namespace {
 constexpr std::size_t kRememberedValues = 1000;
 constexpr std::size_t kListedValues = 10;
 
-std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// A value or a name in a message, cut short: a field of any length gives
+// a message of a line or two.
+std::string shown(std::string_view text) { return text::shortened(text); }
+
+std::string in_quotes(std::string_view text) { return "\"" + shown(text) + "\""; }
 
 // A header's names for a message; a file of thousands of columns is not
 // listed whole.
@@ -34,13 +40,13 @@ std::string joined_names(const std::vector<std::string>& names) {
 
 std::string listed_values(const std::set<Value>& values, bool more_not_kept) {
   std::string text;
-  std::size_t shown = 0;
+  std::size_t listed = 0;
   for (const Value& value : values) {
-    if (shown == kListedValues) break;
-    text += (shown++ == 0 ? "" : ", ") + value.spelling();
+    if (listed == kListedValues) break;
+    text += (listed++ == 0 ? "" : ", ") + shown(value.spelling());
   }
-  if (values.size() > shown || more_not_kept) {
-    text += more_not_kept ? ", and more" : ", and " + std::to_string(values.size() - shown) + " more";
+  if (values.size() > listed || more_not_kept) {
+    text += more_not_kept ? ", and more" : ", and " + std::to_string(values.size() - listed) + " more";
   }
   return text;
 }
@@ -59,33 +65,25 @@ struct ColumnPlan {
   std::vector<int> strata;
 };
 
+// The columns of the roles, found in the header; check_read_options has
+// made sure that no name is chosen twice.
 class ColumnPlanner {
  public:
   ColumnPlanner(const std::vector<std::string>& header, const std::string& file)
-      : header_(header), file_(file), chosen_as_(header.size()) {}
+      : header_(header), file_(file) {}
 
-  ColumnPlan plan(const ReadOptions& options) {
+  ColumnPlan plan(const ReadOptions& options) const {
     ColumnPlan plan;
-    plan.time = choose(options.time, "the time");
-    plan.event = choose(options.event, "the event");
-    plan.group = choose(options.group, "the group");
-    if (!options.weights.empty()) plan.weights = choose(options.weights, "the weights");
-    for (const std::string& name : options.covariates) plan.covariates.push_back(choose(name, "a covariate"));
-    for (const std::string& name : options.strata) plan.strata.push_back(choose(name, "a stratum"));
+    plan.time = find(options.time);
+    plan.event = find(options.event);
+    plan.group = find(options.group);
+    if (!options.weights.empty()) plan.weights = find(options.weights);
+    for (const std::string& name : options.covariates) plan.covariates.push_back(find(name));
+    for (const std::string& name : options.strata) plan.strata.push_back(find(name));
     return plan;
   }
 
  private:
-  int choose(const std::string& name, const std::string& role) {
-    const int column = find(name);
-    std::string& earlier = chosen_as_[static_cast<std::size_t>(column)];
-    if (!earlier.empty()) {
-      throw DataError("column " + in_quotes(name) + " of " + file_ + " is chosen twice: as " + earlier + " and as " + role);
-    }
-    earlier = role;
-    return column;
-  }
-
   int find(const std::string& name) const {
     const auto first = std::find(header_.begin(), header_.end(), name);
     if (first == header_.end()) {
@@ -102,7 +100,78 @@ class ColumnPlanner {
 
   const std::vector<std::string>& header_;
   const std::string& file_;
-  std::vector<std::string> chosen_as_;
+};
+
+// Each column's role by name, and the first name given a second role.
+void check_roles_are_distinct(const ReadOptions& options) {
+  std::vector<std::pair<const std::string*, std::string>> chosen{
+      {&options.time, "the time"}, {&options.event, "the event"}, {&options.group, "the group"}};
+  if (!options.weights.empty()) chosen.emplace_back(&options.weights, "the weights");
+  for (const std::string& name : options.covariates) chosen.emplace_back(&name, "a covariate");
+  for (const std::string& name : options.strata) chosen.emplace_back(&name, "a stratum");
+  for (std::size_t k = 0; k < chosen.size(); ++k) {
+    const std::string& name = *chosen[k].first;
+    if (name.empty()) throw DataError("the name of " + chosen[k].second + " column is empty");
+    for (std::size_t e = 0; e < k; ++e) {
+      if (*chosen[e].first != name) continue;
+      const std::string& earlier = chosen[e].second;
+      const std::string& role = chosen[k].second;
+      throw DataError("column " + in_quotes(name) + " is chosen twice" +
+                      (earlier == role ? " as " + role : ": as " + earlier + " and as " + role));
+    }
+  }
+}
+
+// One column of a group as it is read, stored as parsed in blocks that
+// double from 8 KiB to 2 MiB: growing never copies what is held, and the
+// matrix takes the values block by block, each block freed once it is
+// taken, so that the values are never held twice. The large blocks are
+// pages of their own, which the system takes back when they are freed; the
+// small ones hold 248 KiB of a column at most.
+class BlockColumn {
+ public:
+  void push_back(double value) {
+    if (blocks_.empty() || filled_ == block_size(blocks_.size() - 1)) {
+      // Not value-initialised: a page of a block takes memory once a value
+      // is written to it.
+      blocks_.emplace_back(new double[block_size(blocks_.size())]);
+      filled_ = 0;
+    }
+    blocks_.back()[filled_++] = value;
+  }
+
+  // Every value onto the end of x, in the order read; the column is empty
+  // afterwards.
+  void move_to(std::vector<double>& x) {
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+      const std::size_t size = b + 1 == blocks_.size() ? filled_ : block_size(b);
+      x.insert(x.end(), blocks_[b].get(), blocks_[b].get() + size);
+      blocks_[b].reset();
+    }
+    blocks_.clear();
+    filled_ = 0;
+  }
+
+  // Calls f(value) for every value in the order read.
+  template <class F>
+  void for_each(F f) const {
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+      const std::size_t size = b + 1 == blocks_.size() ? filled_ : block_size(b);
+      for (std::size_t i = 0; i < size; ++i) f(blocks_[b][i]);
+    }
+  }
+
+  bool empty() const { return blocks_.empty(); }
+
+ private:
+  static constexpr std::size_t kFirstBlock = 1024;
+  static constexpr std::size_t kLargestBlock = std::size_t{1} << 18;
+  static std::size_t block_size(std::size_t index) {
+    return index >= 8 ? kLargestBlock : kFirstBlock << index;
+  }
+
+  std::vector<std::unique_ptr<double[]>> blocks_;
+  std::size_t filled_ = 0;
 };
 
 // How one covariate column is read: as numbers, or, when it holds text or
@@ -126,16 +195,16 @@ std::string group_label(const std::string& column, const GroupCounts& counts, st
   return "group " + std::to_string(g + 1) + " (" + column + " = " + counts.value + ")";
 }
 
-// The rows of one group value as they are read, a vector per column.
+// The rows of one group value as they are read, a column each.
 struct GroupBin {
   explicit GroupBin(const Value& v, std::size_t ncov) : value(v), covariates(ncov) {}
   Value value;
   GroupCounts counts;
-  std::vector<double> time;
-  std::vector<double> code;
-  std::vector<double> weight;
-  std::vector<double> stratum;  // the id of the row's combination
-  std::vector<std::vector<double>> covariates;
+  BlockColumn time;
+  BlockColumn code;
+  BlockColumn weight;
+  BlockColumn stratum;  // the id of the row's combination
+  std::vector<BlockColumn> covariates;
 };
 
 class DatasetBuilder {
@@ -145,17 +214,9 @@ class DatasetBuilder {
         options_(options),
         censored_(values_of(options.event_codes.censored)),
         event_(values_of(options.event_codes.event)) {
-    for (const Value& code : censored_) {
-      if (std::find(event_.begin(), event_.end(), code) != event_.end()) {
-        throw OptionValueError("--event-codes: " + code.spelling() + " is both a censored code and an event code");
-      }
-    }
     if (options.groups) {
-      const Value first(options.groups->first);
-      const Value second(options.groups->second);
-      if (first == second) throw DataError("the two groups are the same value (" + first.spelling() + ")");
-      bins_.emplace_back(first, options.covariates.size());
-      bins_.emplace_back(second, options.covariates.size());
+      bins_.emplace_back(Value(options.groups->first), options.covariates.size());
+      bins_.emplace_back(Value(options.groups->second), options.covariates.size());
     }
   }
 
@@ -281,7 +342,7 @@ class DatasetBuilder {
 
   void keep_row(GroupBin& bin, double time, double code, double weight, const Record& record) {
     if (bin.counts.used == INT_MAX) {
-      throw DataError(file_ + ", line " + std::to_string(record.line) + ": group " + bin.counts.value +
+      throw DataError(file_ + ", line " + std::to_string(record.line) + ": group " + shown(bin.counts.value) +
                       " has more rows than one group can hold (" + std::to_string(INT_MAX) + ")");
     }
     ++bin.counts.used;
@@ -402,14 +463,14 @@ class DatasetBuilder {
     }
     if (bins_.empty()) throw DataError(column + " holds no values: every row's group is missing");
     if (bins_.size() == 1) {
-      throw DataError(column + " holds one value (" + bins_[0].value.spelling() + "): two groups are needed");
+      throw DataError(column + " holds one value (" + shown(bins_[0].value.spelling()) + "): two groups are needed");
     }
     for (std::size_t g = 0; g < 2; ++g) {
       if (bins_[g].counts.rows > 0) continue;
       std::set<Value> present(other_values_);
       if (bins_[1 - g].counts.rows > 0) present.insert(bins_[1 - g].value);
       const std::string holds = present.empty() ? "holds no values" : "holds " + listed_values(present, more_values_not_kept_);
-      throw DataError("group " + std::to_string(g + 1) + " (" + bins_[g].value.spelling() + ") does not occur in " +
+      throw DataError("group " + std::to_string(g + 1) + " (" + shown(bins_[g].value.spelling()) + ") does not occur in " +
                       column + ", which " + holds);
     }
   }
@@ -454,7 +515,7 @@ class DatasetBuilder {
     std::vector<const std::vector<int>*> used;
     std::vector<bool> occurs(combinations_.size(), false);
     for (const GroupBin& bin : bins_) {
-      for (const double id : bin.stratum) occurs[static_cast<std::size_t>(id)] = true;
+      bin.stratum.for_each([&occurs](double id) { occurs[static_cast<std::size_t>(id)] = true; });
     }
     std::vector<const std::vector<int>*> by_id(combinations_.size());
     for (const auto& [key, id] : combinations_) by_id[static_cast<std::size_t>(id)] = &key;
@@ -497,7 +558,8 @@ class DatasetBuilder {
     std::vector<bool> used(static_cast<std::size_t>(table.size()), false);
     for (std::size_t g = 0; g < 2; ++g) {
       present[g].assign(used.size(), false);
-      for (const double id : bins_[g].covariates[k]) present[g][static_cast<std::size_t>(id)] = true;
+      std::vector<bool>& in_group = present[g];
+      bins_[g].covariates[k].for_each([&in_group](double id) { in_group[static_cast<std::size_t>(id)] = true; });
       for (std::size_t id = 0; id < used.size(); ++id) used[id] = used[id] || present[g][id];
     }
     const auto reference = options_.references.find(name);
@@ -547,56 +609,58 @@ class DatasetBuilder {
     return text;
   }
 
+  // The columns in the console's layout, column by column in storage
+  // order. The matrix's room is reserved, not written, so that it takes
+  // memory only as the blocks give their values up: the peak of reading is
+  // the matrix itself and a few blocks.
   GroupData assemble(GroupBin& bin) const {
     GroupData group;
     group.counts = bin.counts;
     group.nobs = static_cast<int>(bin.counts.used);
     const bool stratified = !plan_.strata.empty();
     group.ncol = curves::GroupMatrix::columns_for(static_cast<int>(data_.regressors.size()) + (stratified ? 1 : 0));
-    group.x.assign(static_cast<std::size_t>(group.nobs) * static_cast<std::size_t>(group.ncol), 0.0);
-    const curves::GroupMatrixOf<double> x = group.matrix();
-    move_column(bin.time, x.times());
-    move_column(bin.code, x.censoring_codes());
-    if (!bin.weight.empty()) move_column(bin.weight, x.weights());
+    std::vector<double>& x = group.x;
+    x.reserve(static_cast<std::size_t>(group.nobs) * static_cast<std::size_t>(group.ncol));
+    bin.time.move_to(x);
+    bin.code.move_to(x);
+    if (bin.weight.empty()) {
+      x.resize(x.size() + static_cast<std::size_t>(group.nobs), 0.0);
+    } else {
+      bin.weight.move_to(x);
+    }
     for (std::size_t k = 0; k < data_.covariates.size(); ++k) {
-      const Covariate& covariate = data_.covariates[k];
       if (codings_[k]) {
-        set_indicators(bin.covariates[k], *codings_[k], covariate, x);
+        append_indicators(bin.covariates[k], *codings_[k], data_.covariates[k], x);
       } else {
-        move_column(bin.covariates[k], x.covariate_values(covariate.first_regressor + 1));
+        bin.covariates[k].move_to(x);
       }
     }
-    if (stratified) set_strata(bin, group, x.covariate_values(static_cast<int>(data_.regressors.size()) + 1));
+    if (stratified) append_strata(bin, group);
     return group;
   }
 
-  void set_strata(GroupBin& bin, GroupData& group, const Vec1<double>& column) const {
+  void append_strata(GroupBin& bin, GroupData& group) const {
     group.stratum_rows.assign(data_.strata.size(), 0);
-    for (std::size_t i = 0; i < bin.stratum.size(); ++i) {
-      const int s = stratum_index_[static_cast<std::size_t>(bin.stratum[i])];
-      column(static_cast<int>(i) + 1) = s;
+    bin.stratum.for_each([&](double id) {
+      const int s = stratum_index_[static_cast<std::size_t>(id)];
+      group.x.push_back(s);
       ++group.stratum_rows[static_cast<std::size_t>(s)];
-    }
-    std::vector<double>().swap(bin.stratum);
+    });
+    bin.stratum = BlockColumn();
   }
 
-  // The 1 of each row's level in its indicator column (the matrix is 0
-  // elsewhere), then the ids are freed.
-  static void set_indicators(std::vector<double>& ids, const LevelCoding& coding, const Covariate& covariate,
-                             const curves::GroupMatrixOf<double>& x) {
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-      const int level = coding.index_of_id[static_cast<std::size_t>(ids[i])];
-      const int regressor = covariate.regressor_of_level(level);
-      if (regressor >= 0) x.covariate(static_cast<int>(i) + 1, regressor + 1) = 1.0;
+  // Each indicator column in turn, 1 on the rows of its level; then the
+  // ids are freed.
+  static void append_indicators(BlockColumn& ids, const LevelCoding& coding, const Covariate& covariate,
+                                std::vector<double>& x) {
+    for (int r = 0; r < covariate.regressors(); ++r) {
+      const int regressor = covariate.first_regressor + r;
+      ids.for_each([&](double id) {
+        const int level = coding.index_of_id[static_cast<std::size_t>(id)];
+        x.push_back(covariate.regressor_of_level(level) == regressor ? 1.0 : 0.0);
+      });
     }
-    std::vector<double>().swap(ids);
-  }
-
-  // Copies one column in and frees its vector at once, so that the peak
-  // stays near one copy of the data.
-  static void move_column(std::vector<double>& from, const Vec1<double>& to) {
-    std::copy(from.begin(), from.end(), to.begin());
-    std::vector<double>().swap(from);
+    ids = BlockColumn();
   }
 
   const std::string& file_;
@@ -620,10 +684,29 @@ class DatasetBuilder {
 
 }  // namespace
 
-Dataset read_dataset(std::istream& in, const std::string& name, const ReadOptions& options) {
+void check_read_options(const ReadOptions& options) {
   if (options.separator && std::find(std::begin(kSeparators), std::end(kSeparators), *options.separator) == std::end(kSeparators)) {
     throw DataError("the separator " + in_quotes(std::string(1, *options.separator)) + " is not one of \",\", \";\" and \"tab\"");
   }
+  check_roles_are_distinct(options);
+  for (const std::string& censored : options.event_codes.censored) {
+    const Value code(censored);
+    for (const std::string& event : options.event_codes.event) {
+      if (code == Value(event)) {
+        throw OptionValueError("--event-codes: " + shown(code.spelling()) + " is both a censored code and an event code");
+      }
+    }
+  }
+  if (options.groups) {
+    const Value first(options.groups->first);
+    if (first == Value(options.groups->second)) {
+      throw DataError("the two groups are the same value (" + shown(first.spelling()) + ")");
+    }
+  }
+}
+
+Dataset read_dataset(std::istream& in, const std::string& name, const ReadOptions& options) {
+  check_read_options(options);
   DatasetBuilder builder(name, options);
   const char used = for_each_record(in, name, options.separator, [&builder](const Record& r) { builder.take(r); });
   Dataset data = builder.finish(used);
@@ -682,11 +765,10 @@ std::string joined_codes(const std::vector<std::string>& codes) {
 }
 
 std::pair<std::string, std::string> split_pair(const std::string& text, const std::string& option) {
-  const std::size_t comma = text.find(',');
-  const bool two_parts = comma != std::string::npos && comma > 0 && comma + 1 < text.size() &&
-                         text.find(',', comma + 1) == std::string::npos;
-  if (!two_parts) throw DataError(option + " takes two values separated by a comma, not " + in_quotes(text));
-  return {text.substr(0, comma), text.substr(comma + 1)};
+  const std::optional<std::vector<std::string>> fields = fields_of_line(text);
+  const bool two_values = fields && fields->size() == 2 && !(*fields)[0].empty() && !(*fields)[1].empty();
+  if (!two_values) throw DataError(option + " takes two values separated by a comma, not " + in_quotes(text));
+  return {(*fields)[0], (*fields)[1]};
 }
 
 }  // namespace coxpct::dataset

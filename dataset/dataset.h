@@ -137,6 +137,14 @@ struct Dataset {
   long long missing_group_rows = 0;        // left out: no group value
 };
 
+// The checks of `options` that need no file: a known separator, every
+// role's column named and no name chosen twice (the time column as a
+// covariate, a covariate named twice), two different event codes and two
+// different groups (numbers compared by value: 1 and 1.0 are one group).
+// A failed check is a DataError naming what is wrong; read_dataset makes
+// them first.
+void check_read_options(const ReadOptions& options);
+
 // Reads `path`; a file that cannot be opened is a DataError too.
 Dataset read_dataset(const std::string& path, const ReadOptions& options);
 
@@ -149,7 +157,8 @@ Dataset read_dataset(std::istream& in, const std::string& name, const ReadOption
 // this value.
 std::vector<double> regressor_means(const Dataset& data);
 
-// "A,B" into its two parts, for the pair options (--groups, --event-codes);
+// "A,B" into its two parts, for the pair options (--groups, --event-codes),
+// read as fields_of_line reads a line (a value holding a comma is quoted);
 // `option` names the option in the message when the text is not two
 // non-empty values.
 std::pair<std::string, std::string> split_pair(const std::string& text, const std::string& option);

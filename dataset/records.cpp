@@ -49,9 +49,15 @@ long long line_breaks_in(std::string_view text) {
 // has returned.
 class RecordParser {
  public:
-  RecordParser(const std::string& name, char separator, const std::function<void(const Record&)>& on_record)
+  // Strict, a quote inside an unquoted field or after a closing quote is
+  // malformed quoting; lenient, it is part of the field. Either way a
+  // quoted field must be closed.
+  enum class Quoting { kStrict, kLenient };
+  RecordParser(const std::string& name, char separator, const std::function<void(const Record&)>& on_record,
+               Quoting quoting = Quoting::kStrict)
       : name_(name), on_record_(on_record) {
-    if (csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL) != 0) {
+    const unsigned char strict = quoting == Quoting::kStrict ? CSV_STRICT : 0;
+    if (csv_init(&parser_, strict | CSV_STRICT_FINI | CSV_REPALL_NL) != 0) {
       throw DataError(name_ + ": cannot start the CSV parser");
     }
     csv_set_delim(&parser_, static_cast<unsigned char>(separator));
@@ -60,10 +66,18 @@ class RecordParser {
   RecordParser(const RecordParser&) = delete;
   RecordParser& operator=(const RecordParser&) = delete;
 
+  // The bytes in pieces of a chunk at most, so that the field libcsv is
+  // gathering is measured at least once a chunk and holds at most a chunk
+  // more than the bound when it is refused.
   void feed(std::string_view bytes) {
-    const std::size_t taken = csv_parse(&parser_, bytes.data(), bytes.size(), on_field, on_row_end, this);
-    raise_kept_failure();
-    if (taken != bytes.size()) throw_parse_error("a quote inside an unquoted field, or text after a closing quote");
+    while (!bytes.empty()) {
+      const std::string_view piece = bytes.substr(0, kChunkBytes);
+      bytes.remove_prefix(piece.size());
+      const std::size_t taken = csv_parse(&parser_, piece.data(), piece.size(), on_field, on_row_end, this);
+      raise_kept_failure();
+      if (taken != piece.size()) throw_failure_at_the_field();
+      check_field_size(parser_.entry_pos);
+    }
   }
 
   void finish() {
@@ -87,6 +101,21 @@ class RecordParser {
       record_.line = lines_done_ + 1;
       text_.clear();
       spans_.clear();
+    }
+    try {
+      check_field_size(text.size());
+      // Each field but the last is followed by its separator.
+      if (text_.size() + spans_.size() + text.size() > kLongestRecord) {
+        throw DataError(name_ + ", line " + std::to_string(record_.line) + ": a record longer than " +
+                        std::to_string(kLongestRecord) + " bytes (64 MiB), the longest one read");
+      }
+      if (spans_.size() == kMostFields) {
+        throw DataError(name_ + ", line " + std::to_string(record_.line) + ": a record of more than " +
+                        std::to_string(kMostFields) + " fields, the most one holds");
+      }
+    } catch (...) {
+      failure_ = std::current_exception();
+      return;
     }
     spans_.emplace_back(text_.size(), text.size());
     text_.append(text);
@@ -114,6 +143,22 @@ class RecordParser {
 
   void raise_kept_failure() {
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+
+  void check_field_size(std::size_t size) const {
+    if (size <= kLongestField) return;
+    throw DataError(name_ + ", line " + std::to_string(lines_done_ + 1) + ": a field longer than " +
+                    std::to_string(kLongestField) + " bytes (1 MiB), the longest one read");
+  }
+
+  // libcsv stops short for malformed quoting, and for a field it has no
+  // memory to grow: each is named for what it is.
+  [[noreturn]] void throw_failure_at_the_field() {
+    if (csv_error(&parser_) == CSV_ENOMEM) {
+      throw DataError(name_ + ", line " + std::to_string(lines_done_ + 1) +
+                      ": not enough memory to hold a field of " + std::to_string(parser_.entry_pos) + " bytes");
+    }
+    throw_parse_error("a quote inside an unquoted field, or text after a closing quote");
   }
 
   [[noreturn]] void throw_parse_error(const std::string& what) const {
@@ -178,6 +223,10 @@ char for_each_record(std::istream& in, const std::string& name, std::optional<ch
   std::string first_lines;
   FirstLineEnd header_end;
   while (!header_end.in(first_lines)) {
+    if (first_lines.size() > kLongestRecord + kByteOrderMark.size()) {
+      throw DataError(name + ", line 1: the header line is longer than " + std::to_string(kLongestRecord) +
+                      " bytes (64 MiB), the longest one read, or has no line end");
+    }
     const std::size_t size = read_chunk(in, name, chunk.get());
     if (size == 0) break;
     first_lines.append(chunk.get(), size);
@@ -192,6 +241,39 @@ char for_each_record(std::istream& in, const std::string& name, std::optional<ch
   while (const std::size_t size = read_chunk(in, name, chunk.get())) parser.feed({chunk.get(), size});
   parser.finish();
   return used;
+}
+
+std::optional<std::vector<std::string>> fields_of_line(std::string_view text, char separator) {
+  std::vector<std::vector<std::string>> records;
+  const std::function<void(const Record&)> keep = [&records](const Record& record) {
+    records.emplace_back(record.fields.begin(), record.fields.end());
+  };
+  // Strictly first: a quoted field that is not closed makes the line no
+  // list. A quote inside a field, which strict reading refuses, makes it
+  // read again leniently, the quote part of the field.
+  RecordParser strict("the line", separator, keep);
+  bool quote_inside = false;
+  try {
+    strict.feed(text);
+  } catch (const DataError&) {
+    quote_inside = true;
+  }
+  try {
+    if (quote_inside) {
+      records.clear();
+      RecordParser lenient("the line", separator, keep, RecordParser::Quoting::kLenient);
+      lenient.feed(text);
+      lenient.finish();
+    } else {
+      strict.finish();
+    }
+  } catch (const DataError&) {
+    return std::nullopt;
+  }
+  // A line of blanks is no record: it is one empty field.
+  if (records.empty()) return std::vector<std::string>{""};
+  if (records.size() > 1) return std::nullopt;
+  return records.front();
 }
 
 }  // namespace coxpct::dataset

@@ -40,12 +40,12 @@ void require_consistent(const dataset::GroupData& group) {
   require(c.rows == c.used + c.missing_time + c.missing_event + c.missing_covariate, "rows not accounted for");
   require(group.nobs == c.used && group.ncol == 5, "matrix shape differs from the counts");
   require(group.x.size() == static_cast<std::size_t>(group.nobs) * 5, "matrix size differs from its shape");
-  const ColMajor<const float> x{group.x.data(), group.nobs, group.ncol, group.nobs};
+  const ColMajor<const double> x{group.x.data(), group.nobs, group.ncol, group.nobs};
   long long events = 0;
   for (int i = 1; i <= group.nobs; ++i) {
-    require(x(i, 2) == 0.0f || x(i, 2) == 1.0f, "a censoring code other than 0 and 1");
-    require(x(i, 3) == 0.0f, "column 3 not zero");
-    events += x(i, 2) == 0.0f;
+    require(x(i, 2) == 0.0 || x(i, 2) == 1.0, "a censoring code other than 0 and 1");
+    require(x(i, 3) == 0.0, "column 3 not zero");
+    events += x(i, 2) == 0.0;
     for (int j = 1; j <= group.ncol; ++j) require(std::isfinite(x(i, j)), "a value that is not finite");
   }
   require(events == c.events, "events differ from the censoring codes");

@@ -4,6 +4,9 @@
 // raises a Stop (console/stop.h), which the targets catch.
 #pragma once
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -65,6 +68,44 @@ inline void require_records_start_with_blank(const std::string& text) {
     require(end > start && text[start] == ' ', "a console record that does not begin with a blank");
     start = end + 1;
   }
+}
+
+// The data file lives in memory only: an anonymous file that the run opens
+// by its /proc name, so nothing is left on disk however the process ends.
+class MemoryDataFile {
+ public:
+  MemoryDataFile() : fd_(::memfd_create("coxpct-fuzz-data", MFD_CLOEXEC)) {
+    if (fd_ < 0) {
+      std::perror("memfd_create");
+      std::abort();
+    }
+    path_ = "/proc/self/fd/" + std::to_string(fd_);
+  }
+  ~MemoryDataFile() { ::close(fd_); }
+  MemoryDataFile(const MemoryDataFile&) = delete;
+  MemoryDataFile& operator=(const MemoryDataFile&) = delete;
+
+  void hold(const std::string& text) {
+    require(::ftruncate(fd_, 0) == 0, "the data file in memory cannot be emptied");
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::pwrite(fd_, text.data() + done, text.size() - done,
+                                 static_cast<off_t>(done));
+      require(n > 0, "the data file in memory cannot be written");
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  const std::string& path() const { return path_; }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+inline MemoryDataFile& data_file() {
+  static MemoryDataFile file;
+  return file;
 }
 
 }  // namespace coxpct::fuzzing

@@ -6,12 +6,6 @@
 // its report, and no result is shown as a not-a-number or an infinity.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -22,44 +16,6 @@
 
 namespace coxpct::fuzzing {
 namespace {
-
-// The data file lives in memory only: an anonymous file that the run opens
-// by its /proc name, so nothing is left on disk however the process ends.
-class MemoryDataFile {
- public:
-  MemoryDataFile() : fd_(::memfd_create("coxpct-run-fuzz-data", MFD_CLOEXEC)) {
-    if (fd_ < 0) {
-      std::perror("memfd_create");
-      std::abort();
-    }
-    path_ = "/proc/self/fd/" + std::to_string(fd_);
-  }
-  ~MemoryDataFile() { ::close(fd_); }
-  MemoryDataFile(const MemoryDataFile&) = delete;
-  MemoryDataFile& operator=(const MemoryDataFile&) = delete;
-
-  void hold(const std::string& text) {
-    require(::ftruncate(fd_, 0) == 0, "the data file in memory cannot be emptied");
-    std::size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::pwrite(fd_, text.data() + done, text.size() - done,
-                                 static_cast<off_t>(done));
-      require(n > 0, "the data file in memory cannot be written");
-      done += static_cast<std::size_t>(n);
-    }
-  }
-
-  const std::string& path() const { return path_; }
-
- private:
-  int fd_;
-  std::string path_;
-};
-
-MemoryDataFile& data_file() {
-  static MemoryDataFile file;
-  return file;
-}
 
 // The last record of what was shown.
 std::string last_record(const std::string& shown) {

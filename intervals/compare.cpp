@@ -73,6 +73,8 @@ void compare_finished(PassFiguresOf<Real>& f, const curves::GroupFitOf<Real>& g1
                       const std::vector<Real>& b, const CompareOptionsOf<Real>& options,
                       AcceptedDifferencesOf<Real>& accepted) {
   f.difference = store<Real>(static_cast<double>(g1.curve.TP) - g2.curve.TP);
+  // A difference beyond the type has no limits to search for.
+  if (!std::isfinite(*f.difference)) return;
   f.exact = exact_limits(g1.risk.ue(), g2.risk.ue(), vec1(a), vec1(b), options.chi95,
                          options.chi90);
   f.plan = plan_grid(g1, g2);
@@ -90,6 +92,57 @@ void compare_finished(PassFiguresOf<Real>& f, const curves::GroupFitOf<Real>& g1
   add_shown_limit_warnings(f, g1, g2, accepted);
   const LevelLimits<double> shown = f.shown_limits();
   if (!shown.ci95 || !shown.ci90) f.outcome = Outcome::kEmptyInterval;
+}
+
+// The first figure a report of the comparison would print that the real
+// type cannot represent; none when every one is finite.
+template <class Real>
+std::optional<Unrepresentable> unrepresentable_figure(const PassFiguresOf<Real>& f) {
+  for (int g = 1; g <= 2; ++g) {
+    const std::optional<Real>& time = f.group(g).time;
+    if (time && !std::isfinite(*time)) return Unrepresentable{g};
+  }
+  if (!f.both_finished()) return std::nullopt;
+  if (!std::isfinite(*f.difference)) return Unrepresentable{0, false};
+  // The exact limits are found in double and shown in the real type.
+  const auto shown_finite = [](double limit) { return std::isfinite(store<Real>(limit)); };
+  const LevelLimits<double> shown = f.shown_limits();
+  for (const std::optional<Limits<double>>* limits : {&shown.ci95, &shown.ci90}) {
+    if (!*limits) continue;
+    const bool lower = (*limits)->open.lower || shown_finite((*limits)->lower);
+    const bool upper = (*limits)->open.upper || shown_finite((*limits)->upper);
+    if (!lower || !upper) return Unrepresentable{0, true};
+  }
+  return std::nullopt;
+}
+
+// Ends the comparison at that figure, as beyond_range says.
+template <class Real>
+void end_at(PassFiguresOf<Real>& f, const Unrepresentable& figure) {
+  if (figure.group != 0) {
+    // Group 1's failure, when there is one, stays the first.
+    const bool group1_failed = f.outcome == Outcome::kGroup1OutOfRange ||
+                               f.outcome == Outcome::kGroup1NotComputable;
+    if (!(group1_failed && figure.group == 2)) {
+      f.outcome = failure_of(figure.group, CurveState::kNotComputable);
+    }
+    f.groups[static_cast<std::size_t>(figure.group - 1)].time.reset();
+  } else {
+    f.outcome = Outcome::kDifferenceNotComputable;
+  }
+  // The warnings of the difference go with it, and with a group's time the
+  // warning that it lies outside its interval; those of the curves and of
+  // the intervals stay.
+  const auto gone = [&figure](const IntervalWarningOf<Real>& w) {
+    if (w.kind == WarningKind::kSparseTail) return false;
+    if (w.interval == IntervalOf::kDifference) return true;
+    return w.kind == WarningKind::kEstimateOutsideInterval && w.group == figure.group;
+  };
+  f.warnings.erase(std::remove_if(f.warnings.begin(), f.warnings.end(), gone), f.warnings.end());
+  f.difference.reset();
+  f.grid = LevelLimits<Real>();
+  f.exact = LevelLimits<double>();
+  f.beyond_range = figure;
 }
 
 }  // namespace
@@ -138,59 +191,14 @@ PassFiguresOf<Real> compare(const GroupCurveOf<Real>& group1, const GroupCurveOf
   if (!failed) {
     compare_finished(f, group1.fit, group2.fit, distances[0], distances[1], options, lists);
   }
+  if (const std::optional<Unrepresentable> figure = unrepresentable_figure(f)) {
+    end_at(f, *figure);
+    lists = AcceptedDifferencesOf<Real>();
+  }
   if (accepted != nullptr) *accepted = std::move(lists);
   return f;
 }
 
-template <class Real>
-std::optional<Unrepresentable> unrepresentable_figure(const PassFiguresOf<Real>& f) {
-  for (int g = 1; g <= 2; ++g) {
-    const std::optional<Real>& time = f.group(g).time;
-    if (time && !std::isfinite(*time)) return Unrepresentable{g};
-  }
-  if (!f.both_finished()) return std::nullopt;
-  if (!std::isfinite(*f.difference)) return Unrepresentable{0};
-  const LevelLimits<double> shown = f.shown_limits();
-  for (const std::optional<Limits<double>>* limits : {&shown.ci95, &shown.ci90}) {
-    if (!*limits) continue;
-    const bool lower = (*limits)->open.lower || std::isfinite((*limits)->lower);
-    const bool upper = (*limits)->open.upper || std::isfinite((*limits)->upper);
-    if (!lower || !upper) return Unrepresentable{0};
-  }
-  return std::nullopt;
-}
-
-template <class Real>
-void end_at(PassFiguresOf<Real>& f, const Unrepresentable& figure) {
-  if (figure.group != 0) {
-    // Group 1's failure, when there is one, stays the first.
-    const bool group1_failed = f.outcome == Outcome::kGroup1OutOfRange ||
-                               f.outcome == Outcome::kGroup1NotComputable;
-    if (!(group1_failed && figure.group == 2)) {
-      f.outcome = failure_of(figure.group, CurveState::kNotComputable);
-    }
-    f.groups[static_cast<std::size_t>(figure.group - 1)].time.reset();
-  } else {
-    f.outcome = Outcome::kDifferenceNotComputable;
-  }
-  // The warnings of the difference go with it, and with a group's time the
-  // warning that it lies outside its interval; those of the curves and of
-  // the intervals stay.
-  const auto gone = [&figure](const IntervalWarningOf<Real>& w) {
-    if (w.kind == WarningKind::kSparseTail) return false;
-    if (w.interval == IntervalOf::kDifference) return true;
-    return w.kind == WarningKind::kEstimateOutsideInterval && w.group == figure.group;
-  };
-  f.warnings.erase(std::remove_if(f.warnings.begin(), f.warnings.end(), gone), f.warnings.end());
-  f.difference.reset();
-  f.grid = LevelLimits<Real>();
-  f.exact = LevelLimits<double>();
-}
-
-template std::optional<Unrepresentable> unrepresentable_figure(const PassFiguresOf<float>&);
-template std::optional<Unrepresentable> unrepresentable_figure(const PassFiguresOf<double>&);
-template void end_at(PassFiguresOf<float>&, const Unrepresentable&);
-template void end_at(PassFiguresOf<double>&, const Unrepresentable&);
 
 template PassFiguresOf<float> compare(const GroupCurveOf<float>&, const GroupCurveOf<float>&, float,
                                       const CompareOptionsOf<float>&,

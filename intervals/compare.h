@@ -87,6 +87,17 @@ struct GroupFiguresOf {
 };
 using GroupFigures = GroupFiguresOf<float>;
 
+// The first figure of a comparison that the real type cannot represent (a
+// time, the difference, a limit a report shows of it): which group's time,
+// or the difference (group 0), itself or a shown limit of it. Event times
+// are finite, so each group's own limits are; a time and the difference
+// can overflow only where event times of both signs lie near the largest
+// value of the type.
+struct Unrepresentable {
+  int group = 0;       // 1 or 2: that group's time; 0: the difference or a limit of it
+  bool limit = false;  // with group 0: a shown limit, the difference being finite
+};
+
 template <class Real>
 struct PassFiguresOf {
   Outcome outcome = Outcome::kReported;
@@ -101,6 +112,12 @@ struct PassFiguresOf {
   // tails, each finished group's interval, then each shown level's interval
   // of the difference that exists.
   std::vector<IntervalWarningOf<Real>> warnings;
+  // The figure that ended the comparison beyond the range of the real
+  // type: a group's time makes that group not computable, the difference
+  // or a shown limit of it the difference, and nothing of the difference
+  // is kept (its limits, its grid, its warnings). Each way in says why in
+  // its own words; no figure that is not a number reaches a report.
+  std::optional<Unrepresentable> beyond_range;
 
   const GroupFiguresOf<Real>& group(int g) const { return groups[static_cast<std::size_t>(g - 1)]; }
   // Both groups finished, so that the difference and its limits are known.
@@ -121,24 +138,5 @@ template <class Real>
 PassFiguresOf<Real> compare(const GroupCurveOf<Real>& group1, const GroupCurveOf<Real>& group2,
                             Real level, const CompareOptionsOf<Real>& options,
                             AcceptedDifferencesOf<Real>* accepted = nullptr);
-
-// The figures a report of a reported comparison prints that are not finite
-// (a time, the difference, a limit the report shows), the first of them:
-// which group's time, or the difference (group 0). None when every one is
-// finite. Event times are finite, so each group's own limits are; a time
-// and the difference can overflow only where event times of both signs lie
-// near the largest value of the real type.
-struct Unrepresentable {
-  int group = 0;  // 1 or 2: that group's time; 0: the difference or its limits
-};
-template <class Real>
-std::optional<Unrepresentable> unrepresentable_figure(const PassFiguresOf<Real>& figures);
-
-// Ends a comparison at its first unrepresentable figure: a group's time
-// makes the group not computable, the difference or a shown limit of it
-// makes the difference not computable, and nothing of the difference is
-// kept (its limits, its grid, its warnings).
-template <class Real>
-void end_at(PassFiguresOf<Real>& figures, const Unrepresentable& figure);
 
 }  // namespace coxpct::intervals

@@ -15,16 +15,29 @@
 namespace coxpct::outputs {
 namespace {
 
+}  // namespace
+
 // The file a write replaces: the path itself, or the file a symbolic link
-// there names (which need not exist yet), so that the link stays a link.
+// there names, followed link by link (a link read relative to its own
+// folder), so that the link stays a link, also when the file it names does
+// not exist yet.
 std::string replaced_file(std::string_view path) {
-  const std::string given(path);
-  struct stat status {};
-  if (::lstat(given.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return given;
-  std::error_code failed;
-  const std::filesystem::path resolved = std::filesystem::weakly_canonical(given, failed);
-  return failed ? given : resolved.string();
+  namespace fs = std::filesystem;
+  fs::path target{std::string(path)};
+  // As many links as the system follows in one path.
+  constexpr int kMostLinks = 40;
+  for (int followed = 0; followed < kMostLinks; ++followed) {
+    struct stat status {};
+    if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+    std::error_code failed;
+    const fs::path named = fs::read_symlink(target, failed);
+    if (failed) break;
+    target = named.is_absolute() ? named : target.parent_path() / named;
+  }
+  return target.string();
 }
+
+namespace {
 
 // A new file gets 0666 less the umask, as any program's would; a file that
 // is replaced keeps its permission bits, and its owner where the system

@@ -62,4 +62,9 @@ std::string temporary_name(std::string_view folder, int attempt);
 // Everything before the last slash ("." when none, "/" for the root).
 std::string folder_of(std::string_view path);
 
+// The file a write to `path` replaces: the path itself, or the file that a
+// symbolic link there names, link after link, whether or not that file
+// exists yet (the link stays a link and its target is written).
+std::string replaced_file(std::string_view path);
+
 }  // namespace coxpct::outputs

@@ -1,12 +1,14 @@
 #include "outputs/output_paths.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "console/freeform.h"
 #include "outputs/file_names.h"
@@ -48,6 +50,46 @@ std::optional<std::string> not_a_regular_file(const std::string& path) {
   const std::string kind = kind_of(target.st_mode);
   return is_link ? "it is a symbolic link to " + kind : "it is " + kind;
 }
+
+// A regular file that the user may not write, or that nobody may (a
+// result kept read-only on purpose): as cp and the shell refuse one, so
+// does the run, unless --force says to replace it.
+std::optional<std::string> read_only(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  if (::access(path.c_str(), W_OK) == 0 && (status.st_mode & 0222) != 0) return std::nullopt;
+  return std::string("it is read-only (--force replaces it)");
+}
+
+// The folders of the system that hold devices and the kernel's own files,
+// where a name is a device or a window on the kernel, never a file of the
+// user's: /dev (but for /dev/shm, a folder of files), /proc and /sys,
+// under any name of theirs.
+std::optional<std::string> folder_of_devices(const std::string& path) {
+  std::error_code failed;
+  const std::filesystem::path folder =
+      std::filesystem::weakly_canonical(std::filesystem::path(folder_of(path)), failed);
+  if (failed) return std::nullopt;
+  const auto within = [&folder](const char* system) {
+    const std::filesystem::path root(system);
+    auto f = folder.begin();
+    auto r = root.begin();
+    for (; f != folder.end() && r != root.end() && *f == *r; ++f, ++r) {
+    }
+    return r == root.end();
+  };
+  if (within("/dev/shm")) return std::nullopt;
+  for (const char* system : {"/dev", "/proc", "/sys"}) {
+    if (within(system)) {
+      return "its folder " + folder.string() + " holds devices and the system's own files, not files to write";
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether two paths name the same file, existing or not: the same name in
+// the same folder.
+bool same_file_name(const std::string& a, const std::string& b);
 
 // The common beginning and end of the names of passes 1 and 2: the name of
 // pass k is prefix + k + suffix.
@@ -91,6 +133,10 @@ bool same_folder(const std::string& a, const std::string& b) {
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+bool same_file_name(const std::string& a, const std::string& b) {
+  return base_name_of(a) == base_name_of(b) && same_folder(a, b);
+}
+
 std::string cannot_use(std::string_view option, const std::string& path, const std::string& why) {
   return std::string(option) + " " + console::escaped(path) + " cannot be used: " + why;
 }
@@ -113,15 +159,24 @@ std::optional<OutputPaths::Identity> OutputPaths::identity_of(const std::string&
   return Identity{status.st_dev, status.st_ino};
 }
 
+void OutputPaths::also_writes(std::vector<std::string> pictures) { pictures_ = std::move(pictures); }
+
+void OutputPaths::replace_read_only_files(bool force) { force_ = force; }
+
 std::optional<std::string> OutputPaths::refusal() const {
   if (auto why = json_refusal()) return why;
   if (auto why = table_refusal()) return why;
-  return plot_refusal();
+  if (auto why = plot_refusal()) return why;
+  return pictures_refusal();
 }
 
 std::optional<std::string> OutputPaths::refusal_to_write(std::string_view path) const {
   const std::string target(path);
   if (auto why = not_a_regular_file(target)) return why;
+  if (auto why = folder_of_devices(replaced_file(target))) return why;
+  if (!force_) {
+    if (auto why = read_only(target)) return why;
+  }
   const std::optional<Identity> identity = identity_of(target);
   if (!identity) return std::nullopt;
   if (data_ && *identity == *data_) return std::string("it is the data file");
@@ -159,10 +214,31 @@ std::optional<std::string> OutputPaths::table_refusal() const {
   return plot_collision("--table", table_);
 }
 
+// The pictures besides the passes' (the difference against p): each may be
+// written, and none is the result file or the table.
+std::optional<std::string> OutputPaths::pictures_refusal() const {
+  for (const std::string& picture : pictures_) {
+    const std::string what = "the difference picture " + console::escaped(picture);
+    if (auto why = refusal_to_write(picture)) return cannot_use("--plot", plot_, what + ", " + why->substr(3));
+    for (const auto& [option, path] : {std::pair<const char*, const std::string&>{"--json", json_},
+                                        std::pair<const char*, const std::string&>{"--table", table_}}) {
+      if (!path.empty() && same_file_name(path, picture)) {
+        return cannot_use(option, path, "it is " + what + " of --plot " + console::escaped(plot_));
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 // Every file of the plot's folder that some pass would write, as far as it
-// exists now.
+// exists now. The name given itself is never written: the pictures go
+// beside it, so it must not be a device, a FIFO or a folder either.
 std::optional<std::string> OutputPaths::plot_refusal() const {
   if (plot_.empty()) return std::nullopt;
+  if (auto why = not_a_regular_file(plot_)) {
+    return cannot_use("--plot", plot_, *why + ", and the pictures would be written beside it");
+  }
+  if (auto why = folder_of_devices(replaced_file(plot_))) return cannot_use("--plot", plot_, *why);
   const std::string first = plot_file_name(plot_, 1);
   const std::string folder = folder_of(first);
   const NamePattern pattern = plot_name_pattern(plot_);

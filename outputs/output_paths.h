@@ -2,7 +2,8 @@
 // file by device and inode, whatever path names it), never over another
 // output of the same run, never over anything that exists and is not a
 // regular file (a device, a FIFO, a socket, a directory, or a symbolic link
-// to one of them). The program checks every path the run could write once
+// to one of them), never into /dev, /proc or /sys, and never over a
+// read-only file unless --force says so. The program checks every path the run could write once
 // at start-up, before any question, and the run checks each file again
 // just before writing it, for what appeared meanwhile.
 #pragma once
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace coxpct::outputs {
 
@@ -23,6 +25,12 @@ class OutputPaths {
   // The same with the result table of the named-column mode (--table).
   OutputPaths(std::string plot, std::string json, const std::string& data_path,
               std::string table);
+
+  // The pictures the run writes besides each pass's (the difference against
+  // p), known before the first write: they are checked with the rest.
+  void also_writes(std::vector<std::string> pictures);
+  // --force: a read-only file may be replaced.
+  void replace_read_only_files(bool force);
 
   // Why a path asked for cannot be used, as a sentence naming the option,
   // the path and the reason ("--json data.txt cannot be used: it is the
@@ -48,11 +56,14 @@ class OutputPaths {
   std::optional<std::string> plot_collision(std::string_view option,
                                             const std::string& path) const;
   std::optional<std::string> plot_refusal() const;
+  std::optional<std::string> pictures_refusal() const;
   std::optional<int> plot_pass_named(const std::string& path) const;
 
   std::string plot_;
   std::string json_;
   std::string table_;
+  std::vector<std::string> pictures_;
+  bool force_ = false;
   std::optional<Identity> data_;
 };
 

@@ -1,5 +1,6 @@
 #include "outputs/result_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -270,8 +271,24 @@ FileWrite ResultFile::add_pass(const RunRecord& inputs, const PassRecord& pass) 
   } catch (const std::exception& e) {
     return failed_write(path_, std::string("the record could not be formed: ") + e.what(), 0);
   }
-  if (fd_ >= 0) return append_record(fd_, path_, line);
+  if (fd_ >= 0) {
+    if (!path_names_open_file()) {
+      return failed_write(path_, "the file at this path is no longer the one this run writes "
+                                 "(another program replaced or removed it)", 0);
+    }
+    return append_record(fd_, path_, line);
+  }
   return write_file_atomically(path_, line, &fd_);
+}
+
+// The path may have been given to another file since the first pass (a
+// second run writing the same name, a mv): the line would go to the file
+// nobody can reach any more, and be reported as written.
+bool ResultFile::path_names_open_file() const {
+  struct stat held {};
+  struct stat named {};
+  if (::fstat(fd_, &held) != 0 || ::stat(path_.c_str(), &named) != 0) return false;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 }  // namespace coxpct::outputs

@@ -163,13 +163,17 @@ class ResultFile {
   ResultFile& operator=(const ResultFile&) = delete;
 
   // The first pass creates the file with the header line (replacing what
-  // the path held); later passes append their line. When the file could not
-  // be created, the next pass tries again.
+  // the path held); later passes append their line, as long as the path
+  // still names the file that is open (by device and inode): one replaced
+  // or removed meanwhile is reported as not written. When the file could
+  // not be created, the next pass tries again.
   FileWrite add_pass(const RunRecord& inputs, const PassRecord& pass);
 
   bool created() const { return fd_ >= 0; }
 
  private:
+  bool path_names_open_file() const;
+
   std::string path_;
   int fd_ = -1;
 };

@@ -10,6 +10,7 @@
 
 #include "curves/level.h"
 #include "numeric/matrix_view.h"
+#include "console/text.h"
 #include "numeric/real.h"
 
 namespace coxpct::plots {
@@ -409,13 +410,10 @@ void draw_axes(svg::Document& doc, const Frame& frame, const PlotLabels& labels)
                             coordinate(label_x) + " " + coordinate(middle_y) + ")\""));
 }
 
-// At most kAtRiskNameColumns bytes, cut before a UTF-8 lead byte so that no
-// character is split, and an ellipsis for what was cut.
+// At most kAtRiskNameColumns bytes with the ellipsis for what was cut, no
+// character split.
 std::string short_name(const std::string& name) {
-  if (name.size() <= kAtRiskNameColumns) return name;
-  std::size_t cut = kAtRiskNameColumns - 1;
-  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-  return name.substr(0, cut) + "\u2026";
+  return name.size() <= kAtRiskNameColumns ? name : text::shortened(name, kAtRiskNameColumns - 1);
 }
 
 // Under the time axis, one row per group: how many of its subjects were

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "console/text.h"
+
 namespace coxpct::plots::svg {
 
 namespace {
@@ -95,7 +97,10 @@ void PathData::horizontal(double x) { d_ += "H" + coordinate(x); }
 void PathData::vertical(double y) { d_ += "V" + coordinate(y); }
 void PathData::close() { d_ += "Z"; }
 
-std::string xml_escape(std::string_view text) {
+std::string xml_escape(std::string_view raw) {
+  // An XML document is UTF-8 throughout: names from the data that are not
+  // would make it one no reader takes.
+  const std::string text = text::valid_utf8(raw);
   std::string out;
   out.reserve(text.size());
   for (char c : text) {

@@ -76,8 +76,8 @@ struct Document {
   void line(const std::string& element) { text += element + "\n"; }
 };
 
-// Text with &, <, >, " and ' replaced by entities, and control characters
-// that XML forbids replaced by '?'.
+// Text with &, <, >, " and ' replaced by entities, control characters
+// that XML forbids replaced by '?', and bytes that are not UTF-8 by U+FFFD.
 std::string xml_escape(std::string_view text);
 
 // ` name="value"`, the value escaped.

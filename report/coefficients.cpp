@@ -28,7 +28,9 @@ std::vector<std::string> coefficient_table(const std::vector<Coefficient>& coeff
                                          {"exp(coef)"}, {"lower 95%"}, {"upper 95%"}};
   std::vector<TableRow> rows;
   for (const Coefficient& c : coefficients) {
-    const HazardRatio hr = hazard_ratio(c.coef, c.se);
+    // A coefficient without a test (its z not a number: aliased, or from a
+    // fit that did not converge) has no interval either.
+    const HazardRatio hr = hazard_ratio(c.coef, std::isnan(c.z) ? std::nan("") : c.se);
     rows.push_back({c.name, significant(c.coef, kDigits), significant(c.se, kDigits), significant(c.z, kDigits),
                     p_value(c.p), significant(hr.ratio, kDigits), significant(hr.lower, kDigits),
                     significant(hr.upper, kDigits)});

@@ -29,7 +29,8 @@ struct HazardRatio {
 HazardRatio hazard_ratio(double coef, double se);
 
 // Headings "covariate", "coef", "se(coef)", "z", "p", "exp(coef)",
-// "lower 95%", "upper 95%", then a line per coefficient.
+// "lower 95%", "upper 95%", then a line per coefficient; a coefficient
+// whose z is NaN (no test) has no interval, shown as NA.
 std::vector<std::string> coefficient_table(const std::vector<Coefficient>& coefficients);
 
 }  // namespace coxpct::report

@@ -2,6 +2,8 @@
 
 #include <csv.h>
 
+#include "dataset/cells.h"
+
 namespace coxpct::report {
 namespace {
 
@@ -11,10 +13,23 @@ bool needs_quotes(std::string_view text, char separator) {
   return !text.empty() && (is_blank(text.front()) || is_blank(text.back()));
 }
 
+// A number as the table writes numbers: no leading +.
+bool is_written_number(std::string_view text) {
+  return !text.empty() && text.front() != '+' && dataset::read_cell(text).kind == dataset::Cell::Kind::kNumber;
+}
+
 }  // namespace
 
-std::string csv_field(std::string_view text, char separator) {
-  if (!needs_quotes(text, separator)) return std::string(text);
+std::string formula_guarded(std::string_view text) {
+  constexpr std::string_view kFormulaStarts = "=+-@\t\r'";
+  const bool formula = !text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos;
+  if (!formula || is_written_number(text)) return std::string(text);
+  return "'" + std::string(text);
+}
+
+std::string csv_field(std::string_view raw, char separator) {
+  const std::string text = formula_guarded(raw);
+  if (!needs_quotes(text, separator)) return text;
   // The first call measures, the second writes.
   std::string quoted(csv_write(nullptr, 0, text.data(), text.size()), '\0');
   csv_write(quoted.data(), quoted.size(), text.data(), text.size());

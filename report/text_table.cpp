@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "console/text.h"
+
 namespace coxpct::report {
 namespace {
 
@@ -47,11 +49,19 @@ std::size_t display_width(const std::string& text) {
 }
 
 std::vector<std::string> render_table(const std::vector<TableColumn>& columns, const std::vector<TableRow>& rows) {
-  const std::vector<std::size_t> widths = column_widths(columns, rows);
+  // Cells hold names and values from the data: they are measured as the
+  // terminal will show them.
+  std::vector<TableColumn> shown_columns = columns;
+  for (TableColumn& column : shown_columns) column.heading = text::terminal_safe(column.heading);
+  std::vector<TableRow> shown_rows = rows;
+  for (TableRow& row : shown_rows) {
+    for (std::string& cell : row) cell = text::terminal_safe(cell);
+  }
+  const std::vector<std::size_t> widths = column_widths(shown_columns, shown_rows);
   TableRow headings;
-  for (const TableColumn& column : columns) headings.push_back(column.heading);
-  std::vector<std::string> lines{render_line(columns, widths, headings)};
-  for (const TableRow& row : rows) lines.push_back(render_line(columns, widths, row));
+  for (const TableColumn& column : shown_columns) headings.push_back(column.heading);
+  std::vector<std::string> lines{render_line(shown_columns, widths, headings)};
+  for (const TableRow& row : shown_rows) lines.push_back(render_line(shown_columns, widths, row));
   return lines;
 }
 

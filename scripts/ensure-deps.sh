@@ -24,8 +24,9 @@ set_name=$1
 shift
 
 # The compiler, the build tools and the libraries the program is built from:
-# header-only ones, and libcsv, which parses data files with a header line.
-build_set=(g++ cmake make libboost-math-dev libcli11-dev nlohmann-json3-dev libcsv-dev)
+# header-only ones (utf8cpp reads UTF-8 text), and libcsv, which parses data
+# files with a header line.
+build_set=(g++ cmake make libboost-math-dev libcli11-dev nlohmann-json3-dev libutfcpp-dev libcsv-dev)
 # CPack's Debian generator reads the program's shared-library dependencies
 # with dpkg-shlibdeps (dpkg-dev), which finds the binaries with file.
 package_set=(dpkg-dev file)

@@ -18,6 +18,7 @@ RunOutputs::RunOutputs(OutputFiles files, std::string data_file)
     : files_(std::move(files)),
       paths_(files_.plot, files_.json, data_file),
       result_(files_.json) {
+  paths_.replace_read_only_files(files_.force);
   inputs_.data_file = std::move(data_file);
 }
 

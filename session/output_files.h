@@ -24,6 +24,7 @@ struct OutputFiles {
   std::string plot;  // pass k writes this name with "-k" before its extension
   std::string json;  // one line of JSON per pass, appended (result_file.h)
   plots::PlotLabels plot_labels;  // the names the plot gives groups, covariates and time
+  bool force = false;  // --force: read-only files may be replaced
 
   bool any() const { return !plot.empty() || !json.empty(); }
 };

@@ -101,7 +101,9 @@ void report_exact_limits(const PassFigures& f) {
 }
 
 void report_intervals(const PassFigures& f, intervals::AcceptedDifferences& accepted) {
-  if (f.outcome == intervals::Outcome::kGridTooWide) {
+  if (f.outcome == intervals::Outcome::kDifferenceNotComputable) {
+    write_difference_not_representable_message();
+  } else if (f.outcome == intervals::Outcome::kGridTooWide) {
     write_grid_too_wide_message(f.plan.candidates, intervals::kMaxCandidates);
   } else if (f.shown == intervals::ShownLimits::kExact) {
     report_exact_limits(f);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <limits>
 
 #include "console/console.h"
@@ -20,18 +21,33 @@ using console::ListItem;
 // The report lines keep their width: a value too wide shows as asterisks.
 std::string stars(int w) { return std::string(static_cast<std::size_t>(std::max(w, 0)), '*'); }
 
-// A field too narrow for its value is all asterisks, and no other character
-// of the fixed-layout lines is one.
-bool has_overflowed_field(std::string_view record) {
-  return record.find('*') != std::string_view::npos;
+// A field that does not show its value: one too narrow for it (all
+// asterisks), or one that shows as zero a value that is not zero beside the
+// largest value of its line (a time of 3e-06 in four decimals is 0.0000).
+// A value within the rounding of single precision of that largest value,
+// 2^-20 of it, is zero as far as the line goes: a limit of 1.5e-08 beside
+// one of 0.9 is a grid point at 0.
+bool field_hides_value(double value, int w, int d, double line_scale) {
+  const std::string field = fixed_field(value, w, d);
+  if (field.find('*') != std::string::npos) return true;
+  const bool shown_as_zero = field.find_first_of("123456789") == std::string::npos;
+  return shown_as_zero && std::isfinite(value) && std::fabs(value) > 0x1p-20 * line_scale;
+}
+
+double largest_magnitude(std::initializer_list<double> values) {
+  double largest = 0.0;
+  for (const double v : values) {
+    if (std::isfinite(v)) largest = std::max(largest, std::fabs(v));
+  }
+  return largest;
 }
 
 // The fixed-layout line, and after it the same values in full when one of
-// its fields could not hold its value: the line keeps its layout, and the
+// its fields does not show its value: the line keeps its layout, and the
 // reader still gets every figure.
-void write_fixed_line(const std::string& record, const std::string& in_full) {
+void write_fixed_line(const std::string& record, const std::string& in_full, bool hides) {
   console::write_record(record);
-  if (has_overflowed_field(record)) console::write_record(in_full);
+  if (hides) console::write_record(in_full);
 }
 
 // A limit with the six decimals of the limits line, without its padding;
@@ -116,20 +132,25 @@ void write_percentile_lines(float p, float tp1, float tp2) {
   console::write_list(
       {ListItem::Text("The"), ListItem::Real(percent),
        ListItem::Text("th percentile survival times for group1 and group2 are")});
-  write_fixed_line(percentile_times_record(tp1, tp2),
-                   percentile_times_in_full(tp1, tp2));
+  const double scale = largest_magnitude({tp1, tp2});
+  write_fixed_line(percentile_times_record(tp1, tp2), percentile_times_in_full(tp1, tp2),
+                   field_hides_value(tp1, 10, 4, scale) || field_hides_value(tp2, 10, 4, scale));
   write_blank_line();
 }
 
 void write_interval_report(float difference, double lower95, double upper95,
                            double lower90, double upper90) {
-  write_fixed_line(difference_record(difference), difference_in_full(difference));
+  write_fixed_line(difference_record(difference), difference_in_full(difference),
+                   field_hides_value(difference, 12, 6, largest_magnitude({difference})));
   write_blank_line();
   console::write_list({ListItem::Text("      95% (LCI, UCI)"),
                        ListItem::Text(",         "),
                        ListItem::Text("90% (LCI, UCI)")});
+  const double scale = largest_magnitude({lower95, upper95, lower90, upper90});
+  const bool hides = field_hides_value(lower95, 10, 6, scale) || field_hides_value(upper95, 10, 6, scale) ||
+                     field_hides_value(lower90, 10, 6, scale) || field_hides_value(upper90, 10, 6, scale);
   write_fixed_line(limits_record(lower95, upper95, lower90, upper90),
-                   limits_in_full(lower95, upper95, lower90, upper90));
+                   limits_in_full(lower95, upper95, lower90, upper90), hides);
   write_blank_line();
 }
 
@@ -158,6 +179,13 @@ void write_grid_too_wide_message(double candidates, std::int64_t largest) {
   console::write_record(
       " intervals, run again with the times in a coarser unit (months, not "
       "days).");
+  write_empty_line();
+}
+
+void write_difference_not_representable_message() {
+  console::write_record(" The difference of the percentile times, or a limit of its interval, lies");
+  console::write_record(" beyond the range of single precision. To obtain intervals, run again with");
+  console::write_record(" the times in a coarser unit or measured from an origin nearer to them.");
   write_empty_line();
 }
 

@@ -60,6 +60,10 @@ void write_interval_report(float difference, double lower95, double upper95,
 // the range itself overflows).
 void write_grid_too_wide_message(double candidates, std::int64_t largest);
 
+// Why a pass whose difference, or a limit of its interval, lies beyond
+// single precision gives no interval, and an empty line.
+void write_difference_not_representable_message();
+
 // A count of candidates as the message shows it: the whole number up to
 // twelve digits, then "about 3.4E+39", and "over 3.4E+39" for a count
 // beyond every range of single-precision times.

@@ -4,11 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -16,6 +20,7 @@
 #include "console/console.h"
 #include "console/exit_status.h"
 #include "console/freeform.h"
+#include "console/stop.h"
 #include "numeric/matrix_view.h"
 #include "numeric/numeric.h"
 #include "numeric/single.h"
@@ -72,6 +77,72 @@ std::string data_source_name(const std::string& path, bool opened) {
   if (opened) return named;
   if (names_a_directory(path)) return named + " (a directory)";
   return named + " (" + open_failure(path) + ")";
+}
+
+// Rows (1-based, in the data file) whose times single precision does not
+// keep apart: two that round to one value, or one (second unset) that
+// rounds to zero.
+struct LostTimes {
+  int first = 0;
+  int second = 0;
+  double first_time = 0.0;
+  double second_time = 0.0;
+};
+
+// The first time of rows first..first+count-1 that single precision holds
+// as zero or below its smallest normal value (1.2E-38, where its digits run
+// out), or failing that the first pair whose distinct times round to one
+// single-precision value, in the order of their times. Missing times are
+// left out.
+std::optional<LostTimes> times_lost(const Vec1<const float>& stored, const std::vector<double>& exact,
+                                    int first, int count) {
+  std::vector<int> rows;
+  for (int i = first; i < first + count; ++i) {
+    if (!std::isnan(exact[static_cast<std::size_t>(i - 1)])) rows.push_back(i);
+  }
+  const auto exact_of = [&](int i) { return exact[static_cast<std::size_t>(i - 1)]; };
+  const auto stored_of = [&](int i) { return stored(i); };
+  for (const int i : rows) {
+    const bool below_normal = std::fabs(stored_of(i)) < std::numeric_limits<float>::min();
+    if (exact_of(i) != 0.0 && below_normal) return LostTimes{i, 0, exact_of(i), 0.0};
+  }
+  std::sort(rows.begin(), rows.end(), [&](int a, int b) { return exact_of(a) < exact_of(b); });
+  for (std::size_t k = 1; k < rows.size(); ++k) {
+    const int a = rows[k - 1];
+    const int b = rows[k];
+    if (exact_of(a) != exact_of(b) && stored_of(a) == stored_of(b)) {
+      return LostTimes{std::min(a, b), std::max(a, b), exact_of(std::min(a, b)), exact_of(std::max(a, b))};
+    }
+  }
+  return std::nullopt;
+}
+
+// A time as it was read, in the fewest digits that give it back: as a
+// decimal between 1e-4 and 1e15, in exponent form beyond.
+std::string time_text(double time) {
+  char text[64];
+  const double size = std::fabs(time);
+  const std::chars_format form =
+      size >= 1.0e-4 && size < 1.0e15 ? std::chars_format::fixed : std::chars_format::scientific;
+  const auto end = std::to_chars(std::begin(text), std::end(text), time, form).ptr;
+  return std::string(text, end);
+}
+
+void write_times_lost_message(const LostTimes& lost, int group) {
+  const std::string in_group = " of group " + std::to_string(group);
+  if (lost.second == 0) {
+    console::write_record(" The time " + time_text(lost.first_time) + in_group + " (data row " +
+                          std::to_string(lost.first) + ") is below 1.2E-38,");
+    console::write_record(" the smallest number single precision holds in full, where the times are");
+    console::write_record(" held; rescale the times (in a smaller unit) so that none is below it.");
+    return;
+  }
+  console::write_record(" The times " + time_text(lost.first_time) + " and " + time_text(lost.second_time) +
+                        in_group + " (data rows " + std::to_string(lost.first) + " and " +
+                        std::to_string(lost.second) + ")");
+  console::write_record(" are one value in single precision, where the times are held, so the fit");
+  console::write_record(" would take them for a tie; rescale the times (a later origin or a coarser");
+  console::write_record(" unit) so that distinct times stay apart.");
 }
 
 class Session {
@@ -136,7 +207,9 @@ class Session {
     const int nobs = run_.nobs1 + run_.nobs2;
     std::vector<float> xdata(static_cast<std::size_t>(nobs) * static_cast<std::size_t>(run_.ncol));
     const curves::GroupMatrix rows{xdata.data(), nobs, run_.nef};
-    read_data_file(rows.matrix());
+    std::vector<double> exact_times(static_cast<std::size_t>(nobs));
+    read_data_file(rows.matrix(), exact_times);
+    stop_on_times_lost_in_single_precision(rows.times(), exact_times);
     turn_events_into_censoring_codes(rows);
     split_into_groups(rows.matrix());
 
@@ -145,9 +218,10 @@ class Session {
     return State::kAskCovariates;
   }
 
-  // One free-form read of NOBS x NCOL values, row by row. The file stays
-  // open for the rest of the run; a missing one is not created.
-  void read_data_file(const ColMajor<float>& xdata) {
+  // One free-form read of NOBS x NCOL values, row by row, each time also as
+  // read, before single precision rounds it. The file stays open for the
+  // rest of the run; a missing one is not created.
+  void read_data_file(const ColMajor<float>& xdata, std::vector<double>& exact_times) {
     if (!names_a_directory(data_path_)) data_file_.open(data_path_);
     std::istringstream nothing;
     std::istream& in = data_file_.is_open() ? static_cast<std::istream&>(data_file_) : nothing;
@@ -156,9 +230,32 @@ class Session {
     std::vector<InputTarget> targets;
     targets.reserve(static_cast<std::size_t>(xdata.rows()) * static_cast<std::size_t>(xdata.cols()));
     for (int i = 1; i <= xdata.rows(); ++i) {
-      for (int j = 1; j <= xdata.cols(); ++j) targets.emplace_back(xdata(i, j));
+      for (int j = 1; j <= xdata.cols(); ++j) {
+        if (j == curves::GroupMatrix::kTimeColumn) {
+          targets.emplace_back(xdata(i, j), exact_times[static_cast<std::size_t>(i - 1)]);
+        } else {
+          targets.emplace_back(xdata(i, j));
+        }
+      }
     }
     data.read(targets);
+  }
+
+  // Times that single precision does not keep apart: two distinct times of
+  // a group that round to one value (epoch seconds, 1.7e9 and a few
+  // seconds more), or a time that rounds to zero (below 1.2e-38). The fit
+  // would take them for ties or for time 0 and report the result as
+  // sound; no answer can change that, so the run ends with the reason.
+  void stop_on_times_lost_in_single_precision(const Vec1<const float>& times,
+                                              const std::vector<double>& exact_times) {
+    const int firsts[] = {1, run_.nobs1 + 1};
+    const int counts[] = {run_.nobs1, run_.nobs2};
+    for (int g = 0; g < 2; ++g) {
+      if (const auto lost = times_lost(times, exact_times, firsts[g], counts[g])) {
+        write_times_lost_message(*lost, g + 1);
+        throw Stop(kUnusableDataStatus);
+      }
+    }
   }
 
   // The file gives 1 for an observed failure; the fit wants 0 for a failure
@@ -234,7 +331,7 @@ class Session {
       case Outcome::kGridTooWide:
       case Outcome::kGroup1NotComputable:
       case Outcome::kGroup2NotComputable:
-      case Outcome::kDifferenceNotComputable:  // the named-column mode's
+      case Outcome::kDifferenceNotComputable:
         return State::kAskCovariates;
       case Outcome::kEmptyInterval: stop_at_empty_interval();
     }

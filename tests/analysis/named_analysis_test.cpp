@@ -118,5 +118,28 @@ TEST(NamedAnalysis, AFitTheErrorLayerStopsIsReportedAsASentenceWithItsStatus) {
   errors::reset_state();
 }
 
+// A covariate constant within one group, common in real data, cannot be
+// estimated there: the group's fit names it, and the report gives it no z,
+// p or interval; the other group estimates it.
+TEST(NamedAnalysis, ACovariateConstantInOneGroupIsNamedInItsWarnings) {
+  errors::reset_state();
+  std::istringstream file(
+      "time,status,arm,x\n1,1,a,1\n2,0,a,1\n3,1,a,1\n4,1,a,1\n5,0,a,1\n"
+      "1,1,b,0\n2,1,b,2\n3,0,b,1\n4,1,b,3\n5,1,b,0\n6,0,b,2\n");
+  dataset::ReadOptions read;
+  read.time = "time";
+  read.event = "status";
+  read.group = "arm";
+  read.covariates = {"x"};
+  dataset::Dataset data = dataset::read_dataset(file, "tiny.csv", read);
+  const NamedAnalysis analysis(data, intervals::ShownLimits::kExact);
+  EXPECT_EQ(analysis.summary(1).warnings,
+            std::vector<std::string>{"Coefficient 1 could not be estimated (standard error 0); no "
+                                     "z-statistic or p-value is given."});
+  EXPECT_TRUE(std::isnan(analysis.group(1).fit.coef()(1, 3)));
+  EXPECT_TRUE(analysis.summary(2).warnings.empty());
+  errors::reset_state();
+}
+
 }  // namespace
 }  // namespace coxpct::analysis

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -12,6 +13,7 @@
 
 #include "analysis/named_run.h"
 #include "console/exit_status.h"
+#include "console/text.h"
 #include "numeric/numeric.h"
 #include "tests/outputs/result_lines.h"
 #include "tests/support/svg_reading.h"
@@ -164,6 +166,44 @@ TEST(NamedFiles, KeepBothGroupsAndWriteOpenLimitsAsNull) {
   EXPECT_EQ(group2["variance"].size(), group2["event_times"].size());
   EXPECT_TRUE(short_of_level["difference"].is_null());
   EXPECT_TRUE(short_of_level["exact_ci95"].is_null());
+}
+
+// Names and values from the data go into the files as data: a group value
+// or a covariate name that a spreadsheet would run as a formula is text in
+// the table, and one that is not UTF-8 still makes well-formed pictures.
+TEST(NamedFiles, TextFromTheDataStaysText) {
+  testing::TemporaryDirectory dir;
+  const std::string data = dir.path() + "/trial.csv";
+  {
+    std::ofstream file(data, std::ios::binary);
+    file << "time,status,arm,@SUM(1)\n";
+    const char* rows[] = {"1,1,=2+3,0", "2,1,=2+3,1", "3,0,=2+3,0", "4,1,=2+3,1", "5,1,=2+3,0",
+                          "1,1,caf\xE9,1", "2,0,caf\xE9,0", "3,1,caf\xE9,1", "4,1,caf\xE9,0",
+                          "6,1,caf\xE9,1"};
+    for (const char* row : rows) file << row << "\n";
+  }
+  NamedOptions o;
+  o.data_path = data;
+  o.read.time = "time";
+  o.read.event = "status";
+  o.read.group = "arm";
+  o.read.covariates = {"@SUM(1)"};
+  o.p = {0.5, 0.25};
+  o.table = dir.path() + "/results.csv";
+  o.plot = dir.path() + "/curves.svg";
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(run_named(o, out, err, false), 0) << err.str();
+
+  const std::string table = testing::read_file(o.table);
+  EXPECT_EQ(table.rfind("'@SUM(1),p,level,group1,", 0), 0u) << table;
+  EXPECT_NE(table.find(",'=2+3,"), std::string::npos) << table;
+  EXPECT_EQ(table.find(",=2+3,"), std::string::npos) << table;
+  for (const char* picture : {"/curves-1.svg", "/curves-2.svg", "/curves-difference.svg"}) {
+    const std::string svg = testing::read_file(dir.path() + picture);
+    EXPECT_EQ(text::valid_utf8(svg), svg) << picture;
+    EXPECT_NE(svg.find("caf\uFFFD"), std::string::npos) << picture;
+  }
 }
 
 TEST(NamedFiles, AFileThatCannotBeWrittenIsSaidAndGivesItsStatus) {

@@ -179,8 +179,9 @@ json console_pass(const Case& c, const std::string& folder) {
 // The named mode's pass, or null when it refused the data outright (a
 // group whose fit leaves relative risks that overflow): `refused` then
 // holds its message. `fit_warned` says whether either fit ended with a
-// warning (a coefficient that may be infinite, an iteration that did not
-// converge).
+// warning that its estimate is not one (a coefficient that may be
+// infinite, an iteration that did not converge, failures separated into
+// strata).
 json named_pass(const Case& c, const std::string& folder, std::string& refused, bool& fit_warned) {
   std::ofstream data(folder + "/data.csv");
   data << "time,status,arm";
@@ -211,7 +212,13 @@ json named_pass(const Case& c, const std::string& folder, std::string& refused, 
     refused = err.str();
     return json();
   }
-  fit_warned = out.str().find("warning from the fit of") != std::string::npos;
+  // A coefficient held at zero (constant or dependent within its group)
+  // is held so in both precisions; these warnings tell of a fit whose end
+  // each precision's arithmetic decides.
+  fit_warned = false;
+  for (const char* words : {"may be infinite", "did not converge", "detected in the failure times"}) {
+    fit_warned = fit_warned || out.str().find(words) != std::string::npos;
+  }
   return last_pass(options.json);
 }
 

@@ -55,8 +55,8 @@ expect "a missing weight" 1 \
 expect "an unknown weight column" 1 \
   'data.csv has no column "wt"; its columns are "time", "status", "arm", "w"' \
   "$weighed" "${named[@]}" --weights wt
-expect "the weights as a covariate too" 1 \
-  'column "w" of data.csv is chosen twice: as the weights and as a covariate' \
+expect "the weights as a covariate too" 3 \
+  'column "w" is chosen twice: as the weights and as a covariate' \
   "$weighed" "${named[@]}" --weights w --covariates w
 expect "text among a covariate's numbers" 1 \
   'data.csv, line 4, column "age": "old" is not a number, but the values above it are (line 2: "50"); --factors age takes every value as a level' \
@@ -79,6 +79,23 @@ expect "no data file" 1 \
 expect "a time beyond the range of doubles" 1 \
   'data.csv, line 3, column "time": "2e308" is not a finite number within the range of doubles' \
   "${columns}1,1,a,50\n2e308,0,a,61\n3,1,b,70\n" "${named[@]}" --covariates age
+# Covariates near the largest double: the fit says why there is no curve.
+expect "covariates near the largest double: the fit says why there is no curve" 1 \
+  'group 1 (arm = a): the fit'"'"'s coefficients are not numbers (the relative risks exp(linear predictor) overflowed double precision within its iterations), so no survival curve can be computed. The fit said: The fit did not converge within its 30 iterations. Its coefficients are where the iteration stopped, not estimates: no z-statistics, p-values or intervals of the hazard ratios are given.' \
+  "time,status,arm,x\n1,1,a,1.7e308\n2,1,a,1.7e308\n3,0,a,1.7e308\n4,1,a,0\n5,0,a,0\n1,1,b,0\n2,0,b,1\n3,1,b,0\n4,1,b,1\n5,0,b,0\n" \
+  "${named[@]}" --covariates x
+wide_header=time,status,arm
+wide_rows=""
+for k in $(seq 300); do wide_header+=",c$k"; done
+for i in $(seq 20); do
+  wide_rows+="$i,$(( i % 3 > 0 )),$(( i % 2 ? 1 : 2 ))"
+  for k in $(seq 300); do wide_rows+=",$(( (i * k) % 17 ))"; done
+  wide_rows+="\n"
+done
+expect "more covariates than rows" 1 \
+  'group 1 (arm = 1) has 10 used rows for 300 covariates: a Cox model of a group cannot estimate more covariates than it has rows; choose fewer covariates' \
+  "$wide_header\n$wide_rows" --time time --event status --group arm \
+  --covariates "$(echo "$wide_header" | cut -d, -f4-)"
 expect "a fit the error layer stops" 2 \
   'group 1 (arm = a): the fit stopped: After eliminating observations with missing values, only one covariate vector remains.' \
   "${columns}1,1,a,50\n2,0,b,60\n3,1,b,70\n" "${named[@]}" --covariates age
@@ -152,5 +169,89 @@ expect "the table over the data file" 3 '--table data.csv cannot be used: it is 
   "$two_groups" "${named[@]}" --table data.csv
 expect "the table over the result file" 3 '--table out.json cannot be used: it is the file of --json' \
   "$two_groups" "${named[@]}" --table out.json --json out.json
+expect "the table over the difference picture" 3 \
+  '--table c-difference.svg cannot be used: it is the difference picture c-difference.svg of --plot c.svg' \
+  "$two_groups" "${named[@]}" --table c-difference.svg --plot c.svg --p 0.5,0.25
+expect "the result file over a set's difference picture" 3 \
+  '--json c-difference-2.svg cannot be used: it is the difference picture c-difference-2.svg of --plot c.svg' \
+  "$two_groups" "${named[@]}" --covariates age --at age=50 --at age=60 --json c-difference-2.svg --plot c.svg --p 0.5,0.25
+
+# A command line that names a column twice, gives two roles one value or
+# leaves an item empty is refused as a command line, before the file is read.
+expect "the same event code twice" 3 '--event-codes: 0 is both a censored code and an event code' \
+  "$two_groups" "${named[@]}" --event-codes 0,0
+expect "the same group twice, spelt two ways" 3 'the two groups are the same value (1)' \
+  "$two_groups" "${named[@]}" --groups 1,1.0
+expect "a covariate named twice" 3 'column "age" is chosen twice as a covariate' \
+  "$two_groups" "${named[@]}" --covariates age,age
+expect "the time as a covariate" 3 'column "time" is chosen twice: as the time and as a covariate' \
+  "$two_groups" "${named[@]}" --covariates time
+expect "an empty table name" 3 '--table: the value is empty' "$two_groups" "${named[@]}" --table ''
+expect "an empty time column" 3 '--time: the value is empty' "$two_groups" --time '' --event status --group arm
+expect "an empty data file name" 3 '--data: the value is empty' "$two_groups" --data '' "${named[@]}"
+expect "an empty last p" 3 '--p "0.5,": item 2 is empty' "$two_groups" "${named[@]}" --p 0.5,
+expect "an empty first p" 3 '--p ",0.5": item 1 is empty' "$two_groups" "${named[@]}" --p ,0.5
+expect "an empty last covariate" 3 '--covariates "age,": item 2 is empty' \
+  "$two_groups" "${named[@]}" --covariates age,
+expect "a covariate list with a quote not closed" 3 \
+  '--covariates "ag: a quoted item is not closed, or a line ends outside quotes (an item holding a comma is enclosed in quotes, its own quotes doubled)' \
+  "$two_groups" "${named[@]}" --covariates '"ag'
+# p is held in double; the level 1 - p must be below 1 there too.
+expect "p that rounds to 1" 3 \
+  '--p 1: each p must lie strictly between 0 and 1' \
+  "$two_groups" "${named[@]}" --p 0.99999999999999999
+expect "p whose level rounds to 1" 3 \
+  '--p 1e-17: each p must lie strictly between 0 and 1 (1 - p rounds to 1 in double precision)' \
+  "$two_groups" "${named[@]}" --p 1e-17
+expect "two p of one level" 3 \
+  '--p 1.1e-16 is given twice: it and 1e-16 give one level 1 - p in double precision' \
+  "$two_groups" "${named[@]}" --p 0.5,1e-16,1.1e-16
+expect "two p that round to one" 3 \
+  '--p 0.5 is given twice' \
+  "$two_groups" "${named[@]}" --p 0.5,0.50000000000000001
+
+# Values and names from the data or the command line reach the terminal as
+# text: control bytes (clear-screen, window title, clipboard writes) are
+# written as \xHH, as the console mode writes them, and a value of any
+# length is quoted to 80 bytes.
+expect "a clipboard write in a covariate" 1 \
+  'data.csv, line 3, column "age": "\x1B]52;c;aGk=\x07" is not a number, but the values above it are (line 2: "50"); --factors age takes every value as a level' \
+  "${columns}1,1,a,50\n2,0,a,\x1b]52;c;aGk=\x07\n" "${named[@]}" --covariates age
+expect "a clear-screen in a group value" 1 \
+  'column "arm" of data.csv holds 3 values (\x1B[2J, a, b): choose the two groups to compare (--groups A,B)' \
+  "${columns}1,1,a,50\n2,0,b,60\n3,1,\x1b[2J,70\n" "${named[@]}"
+expect "a window title in an --at value" 3 \
+  '--at age=\x1B]0;t\x07: the value of "age", "\x1B]0;t\x07", is not a finite number within the range of doubles' \
+  "$two_groups" "${named[@]}" --covariates age --at $'age=\e]0;t\a'
+expect "a long value" 1 \
+  "data.csv, line 3, column \"age\": \"$(printf 'x%.0s' {1..80})…\" is not a number, but the values above it are (line 2: \"50\"); --factors age takes every value as a level" \
+  "${columns}1,1,a,50\n2,0,a,$(printf 'x%.0s' {1..5000})\n" "${named[@]}" --covariates age
+expect "a long column name asked for" 1 \
+  "data.csv has no column \"$(printf 'y%.0s' {1..80})…\"; its columns are \"time\", \"status\", \"arm\", \"age\"" \
+  "$two_groups" --time "$(printf 'y%.0s' {1..3000})" --event status --group arm
+"$program" --bogus $'\e[2J' < /dev/null > out.txt 2> err.txt
+grep -q $'\e' err.txt && fail "an unknown option" "a control byte reached standard error: $(cat -v err.txt)"
+grep -qF '\x1B[2J' err.txt || fail "an unknown option" "the argument is not shown: $(cat -v err.txt)"
+[ "$(tail -n 1 err.txt)" = "Run with --help for more information." ] ||
+  fail "an unknown option" "the message lost its lines: $(cat -v err.txt)"
+
+# The report of a run names its groups from the data: no byte of it acts on
+# the terminal, and the table keeps its columns aligned.
+printf 'time,status,arm\n1,1,a\e[2J\n2,0,a\e[2J\n3,1,b\e]0;x\a\n4,1,b\e]0;x\a\n' > ctl.csv
+"$program" --data ctl.csv "${named[@]}" > out.txt 2> err.txt
+[ "$?" = 0 ] || fail "control bytes in a group" "the run failed: $(cat -v err.txt)"
+LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]' out.txt err.txt && fail "control bytes in a group" "$(cat -v out.txt)"
+grep -qF 'group 1 (arm = a\x1B[2J): 2 rows' out.txt || fail "control bytes in a group" "$(cat out.txt)"
+rm -f ctl.csv out.txt err.txt
+
+# A column whose name holds a comma is chosen in quotes, as CSV quotes it,
+# in --covariates and --at alike.
+printf 'time,status,arm,"age, years"\n1,1,a,50\n2,0,a,61\n3,1,a,55\n4,1,a,52\n1,1,b,70\n2,1,b,65\n3,0,b,60\n4,1,b,58\n' > comma.csv
+"$program" --data comma.csv "${named[@]}" --covariates '"age, years"' --at '"age, years=60"' \
+  > out.txt 2> err.txt
+status=$?
+[ "$status" = 0 ] || fail "a name with a comma" "status $status: $(cat err.txt)"
+grep -q '^age, years ' out.txt || fail "a name with a comma" "no coefficient row: $(cat out.txt)"
+grep -q '^age, years=60 ' out.txt || fail "a name with a comma" "no result row: $(cat out.txt)"
 
 exit "$failed"

@@ -79,6 +79,34 @@ expect "the result file a hard link to a plot" 3 \
 rm c-2.svg linked.json
 [ -z "$(ls c-* 2>/dev/null)" ] || fail "refusals" "a refused run wrote a file"
 
+# The pictures go beside the name --plot gives, so that name is never a
+# device or a FIFO, and no picture goes where devices are.
+expect "a plot named as a device" 3 \
+  "$(refused "--plot /dev/null" "it is a character device, and the pictures would be written beside it")" \
+  --data data.txt --plot /dev/null
+mkfifo fifo.svg
+expect "a plot named as a FIFO" 3 \
+  "$(refused "--plot fifo.svg" "it is a FIFO, and the pictures would be written beside it")" \
+  --data data.txt --plot fifo.svg
+rm fifo.svg
+expect "a plot in the folder of devices" 3 \
+  "$(refused "--plot /dev/c.svg" "its folder /dev holds devices and the system's own files, not files to write")" \
+  --data data.txt --plot /dev/c.svg
+expect "a result file in the kernel's folder" 3 \
+  "$(refused "--json /proc/r.json" "its folder /proc holds devices and the system's own files, not files to write")" \
+  --data data.txt --json /proc/r.json
+
+# A read-only file is refused as cp and the shell refuse it, unless --force.
+echo kept > read-only.json
+chmod 0444 read-only.json
+expect "a read-only result file" 3 "$(refused "--json read-only.json" "it is read-only (--force replaces it)")" \
+  --data data.txt --json read-only.json
+[ "$(cat read-only.json)" = kept ] || fail "a read-only result file" "it was replaced"
+expect "a read-only result file with --force" 0 " Results written to read-only.json" \
+  --data data.txt --json read-only.json --force
+[ "$(head -c 11 read-only.json)" = '{"program":' ] || fail "--force" "the file was not replaced"
+rm -f read-only.json
+
 # Paths that work.
 echo old > private.json
 chmod 0600 private.json
@@ -94,6 +122,11 @@ expect "a symbolic link to a regular file" 0 " Results written to link.json" \
   --data data.txt --json link.json
 [ -L link.json ] || fail "a symbolic link" "the link was replaced"
 [ "$(head -c 11 target.json)" = '{"program":' ] || fail "a symbolic link" "the file it names was not written"
+ln -s not-yet.json dangling.json
+expect "a symbolic link to a file that does not exist yet" 0 " Results written to dangling.json" \
+  --data data.txt --json dangling.json
+[ -L dangling.json ] || fail "a link to no file yet" "the link was replaced"
+[ "$(head -c 11 not-yet.json)" = '{"program":' ] || fail "a link to no file yet" "the file it names was not written"
 expect "a path with control bytes is echoed escaped" 0 \
   ' Results written to bad\x1B[2J\x0Aname.json' --data data.txt --json $'bad\e[2J\nname.json'
 [ -s $'bad\e[2J\nname.json' ] || fail "control bytes" "not written"

@@ -11,8 +11,14 @@ errors=$work/errors.txt
 full="coxpct: cannot write standard output (No space left on device): the report is lost"
 earlier="coxpct: cannot write standard output (an earlier write failed): the report is lost"
 closed="coxpct: cannot write standard output (it is closed): the report is lost"
+broken="coxpct: cannot write standard output (Broken pipe): the report is lost"
 
-# Arguments: case name, how standard output is given (full or closed), the
+# A pipe whose reader has gone (| head -n 2 after its two lines), at once:
+# the shell holds a FIFO's only reader and closes it.
+mkfifo "$work/fifo"
+exec 3<> "$work/fifo" 4> "$work/fifo" 3<&-
+
+# Arguments: case name, how standard output is given (full, closed or pipe), the
 # messages accepted (|-separated), standard input, then the program's
 # arguments.
 check() {
@@ -20,6 +26,8 @@ check() {
   shift 4
   if [ "$where" = full ]; then
     "$program" "$@" < "$input" > /dev/full 2> "$errors"
+  elif [ "$where" = pipe ]; then
+    "$program" "$@" < "$input" >&4 2> "$errors"
   else
     "$program" "$@" < "$input" >&- 2> "$errors"
   fi
@@ -41,6 +49,18 @@ check "a run ended by bad input, closed" closed "$closed" <(echo x) --data "$dat
 check "--help, full" full "$full|$earlier" /dev/null --help
 check "--version, full" full "$full|$earlier" /dev/null --version
 check "--version, closed" closed "$closed" /dev/null --version
+
+# A reader that went away ends no run by SIGPIPE: the files are written, and
+# the lost report is told.
+check "a whole run, reader gone" pipe "$broken|$earlier" "$answers" --data "$data" --json run.json
+[ -s run.json ] || { echo "FAIL a whole run, reader gone: no result file"; failed=1; }
+check "the named-column mode, reader gone" pipe "$broken|$earlier" /dev/null \
+  --data "$root/examples/veteran/veteran.csv" --time time --event status --group trt \
+  --json named.json --table named.csv
+for file in named.json named.csv; do
+  [ -s "$file" ] || { echo "FAIL the named-column mode, reader gone: no $file"; failed=1; }
+done
+check "--help, reader gone" pipe "$broken|$earlier" /dev/null --help
 
 # And a good run is still 0 with nothing on standard error.
 "$program" --data "$data" < "$answers" > /dev/null 2> "$errors"

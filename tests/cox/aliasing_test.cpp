@@ -40,6 +40,11 @@ Rows scaled_column(Rows rows, std::size_t column, float factor) {
   return rows;
 }
 
+// The warning that names covariate 2, held at 0 without a standard error.
+const std::string kSecondNotEstimated = squeezed(
+    "WARNING ERROR 8 from PHGLM.  Coefficient 2 could not be estimated (standard error 0); "
+    "no z-statistic or p-value is given.");
+
 CoxFit fitted(const Rows& rows, std::string* console_text = nullptr,
               int iprint = 0) {
   ConsoleCapture console;
@@ -80,8 +85,8 @@ TEST(InformationFreeCovariate, IsAliasedAndTheFitIsTheMaximumWithoutIt) {
             (std::vector<std::string>{
                 " 1         1.284         1.028         1.249         0.212",
                 " 2         0.000         0.000           NaN           NaN"}));
-  // A coefficient of 0 that could not be estimated needs no warning.
-  EXPECT_TRUE(printed_messages(text).empty());
+  // A coefficient of 0 that could not be estimated is named all the same.
+  EXPECT_EQ(printed_messages(text), std::vector<std::string>{kSecondNotEstimated});
 
   // The same bits as the fit of the data without the covariate.
   const CoxFit alone = fitted(without_column(six_rows(), 4));
@@ -108,7 +113,7 @@ TEST(InformationFreeCovariate, IsRecognisedWhateverTheUnitOfEitherCovariate) {
       EXPECT_NEAR(f.se(1) * real_unit, 1.027935, 1e-5);
       EXPECT_EQ(f.b(2), 0.0f);
       EXPECT_EQ(f.se(2), 0.0f);
-      EXPECT_TRUE(printed_messages(text).empty());
+      EXPECT_EQ(printed_messages(text), std::vector<std::string>{kSecondNotEstimated});
     }
   }
 }
@@ -143,6 +148,7 @@ Rows generated_group(int n, unsigned seed, Useless kind) {
   return Rows(rows.rbegin(), rows.rend());
 }
 
+// Each fit names the useless covariate; one that says more is counted.
 TEST(UselessCovariate, EveryGeneratedFitMatchesTheFitWithoutItOrWarns) {
   int warned = 0;
   int fits = 0;
@@ -156,7 +162,7 @@ TEST(UselessCovariate, EveryGeneratedFitMatchesTheFitWithoutItOrWarns) {
         const CoxFit both = fitted(rows, &text);
         const CoxFit alone = fitted(without_column(rows, 4));
         ++fits;
-        if (!printed_messages(text).empty()) {
+        if (printed_messages(text) != std::vector<std::string>{kSecondNotEstimated}) {
           ++warned;
           continue;
         }
@@ -213,7 +219,7 @@ TEST(StandardErrorZero, SeveralCoefficientsAreListedInOneSentence) {
   f.run();
   EXPECT_EQ(printed_messages(console.text()),
             std::vector<std::string>{squeezed(
-                "WARNING ERROR 8 from PHGLM.  Coefficients 3 and 4 could not "
+                "WARNING ERROR 8 from PHGLM.  Coefficients 2, 3 and 4 could not "
                 "be estimated (standard error 0); no z-statistics or p-values "
                 "are given.")});
   for (int j = 2; j <= 4; ++j) {
@@ -240,6 +246,41 @@ TEST(MonotoneLikelihood, IsNamedInAWarning) {
                 "the likelihood keeps rising as it grows.")});
   EXPECT_LT(f.b(1), 0.0f);
   EXPECT_EQ(f.se(1), 0.0f);
+}
+
+// A coefficient that runs off towards infinity while the iteration
+// converges, because the likelihood has flattened out before its
+// information vanished: the next Newton step is still large beside the
+// coefficient. Every such fit is warned of, with a standard error or
+// without; a binary covariate whose failures fall at both values, and the
+// finite covariate beside an infinite one, are not.
+TEST(MonotoneLikelihood, IsFoundWhereTheLikelihoodFlattensBeforeItsInformationVanishes) {
+  const std::string one = squeezed(
+      "WARNING ERROR 9 from PHGLM.  Coefficient 1 may be infinite: the likelihood keeps "
+      "rising as it grows.");
+  const struct {
+    const char* name;
+    Rows rows;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"five rows, every failure at x = 1",
+       {{1, 0, 0, 1}, {2, 0, 0, 1}, {3, 1, 0, 0}, {4, 0, 0, 1}, {5, 1, 0, 0}}, {one}},
+      {"five rows, every failure at x = 0",
+       {{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 1, 0, 1}, {4, 0, 0, 0}, {5, 1, 0, 1}}, {one}},
+      {"every failure at x = 1, the last row at risk failing too",
+       {{1, 0, 0, 1}, {2, 1, 0, 0}, {3, 0, 0, 1}, {4, 1, 0, 0}, {5, 0, 0, 1}}, {one}},
+      {"beside a covariate that has its maximum",
+       {{1, 0, 0, 1, 0.3f}, {2, 0, 0, 1, -1.2f}, {3, 1, 0, 0, 0.8f}, {4, 0, 0, 1, 1.1f},
+        {5, 1, 0, 0, -0.4f}, {6, 0, 0, 1, 0.2f}, {7, 1, 0, 0, -0.9f}, {8, 0, 0, 1, 0.5f}},
+       {one}},
+      {"failures at both values: a maximum exists",
+       {{1, 0, 0, 1}, {2, 0, 0, 0}, {3, 1, 0, 0}, {4, 0, 0, 1}, {5, 1, 0, 1}, {6, 0, 0, 0}}, {}},
+  };
+  for (const auto& c : cases) {
+    std::string text;
+    fitted(c.rows, &text);
+    EXPECT_EQ(printed_messages(text), c.messages) << c.name << "\n" << text;
+  }
 }
 
 // A fit that stops short and has a coefficient without a standard error
@@ -274,7 +315,8 @@ TEST(PendingWarning, SurvivesTheClearingOfAKernelError) {
   EXPECT_EQ(printed_messages(console.text()),
             std::vector<std::string>{squeezed(
                 "WARNING ERROR 2 from PHGLM.  Too many iterations.  "
-                "Convergence assumed.")});
+                "Convergence assumed.  Coefficient 1 could not be estimated "
+                "(standard error 0); no z-statistic or p-value is given.")});
   EXPECT_EQ(f.se(1), 0.0f);
   EXPECT_GT(f.se(2), 0.0f);
 }

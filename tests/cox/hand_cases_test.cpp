@@ -324,7 +324,10 @@ TYPED_TEST(HandCase, StrataRegressorConstantInEveryStratumIsNotEstimated) {
   EXPECT_TRUE(std::isnan(f.p(2)));
   EXPECT_GT(f.se(1), 0.0f);
   EXPECT_EQ(f.v(1, 2), 0.0f);
-  EXPECT_EQ(console.text(), "");
+  EXPECT_EQ(printed_messages(console.text()),
+            std::vector<std::string>{squeezed(
+                "WARNING ERROR 8 from PHGLM.  Coefficient 2 could not be estimated "
+                "(standard error 0); no z-statistic or p-value is given.")});
 }
 
 TYPED_TEST(HandCase, StrataFixedNonZeroCoefficientOfAConstantIsReportedNotEstimated) {
@@ -379,11 +382,16 @@ TEST(SeparatedFailures, FormAStratumOfTheirOwn) {
   f.iprint = 1;
   f.run();
   const std::string text = console.text();
+  // The covariate takes one value within each new stratum: it is held at
+  // 0 and named.
   EXPECT_EQ(printed_messages(text),
-            std::vector<std::string>{squeezed(
-                "WARNING ERROR 3 from P3GLM.  One or more groups have been "
-                "detected in the failure times.  Additional strata have been "
-                "formed.")});
+            (std::vector<std::string>{
+                squeezed("WARNING ERROR 3 from P3GLM.  One or more groups have been "
+                         "detected in the failure times.  Additional strata have been "
+                         "formed."),
+                squeezed("WARNING ERROR 8 from PHGLM.  Coefficient 1 could not be "
+                         "estimated (standard error 0); no z-statistic or p-value is "
+                         "given.")}));
   EXPECT_TRUE(has_traceback(text));
   // The warning comes at once, before the report.
   EXPECT_LT(text.find("Additional strata"), text.find("Log-likelihood"));

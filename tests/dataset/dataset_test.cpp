@@ -422,21 +422,17 @@ TEST(ReadDataset, BadFilesAndOptionsEachSayWhatIsWrong) {
       {"only blank lines", "\n\r\n  \n", no_change,
        "trial.csv is empty: it needs a header line naming its columns, then the data rows"},
       {"header only", header, no_change, "trial.csv has a header line but no data rows"},
-      {"header only, byte-order mark and CRLF",
-       "\xEF\xBB\xBF"
-       "id,arm,time,status,age,dose\r\n",
-       no_change, "trial.csv has a header line but no data rows"},
-      {"short row", header + "1,A,1,1,60\n", no_change,
-       "trial.csv, line 2: 5 fields where the header has 6"},
-      {"long row", header + "1,A,1,1,60,1,9\n", no_change,
-       "trial.csv, line 2: 7 fields where the header has 6"},
-      {"column chosen twice", kTrial,
-       [](ReadOptions& o) {
-         o.covariates = {"age", "time"};
-       },
-       "column \"time\" of trial.csv is chosen twice: as the time and as a covariate"},
-      {"unknown column among many",
-       [] {
+      {"header only, byte-order mark and CRLF", "\xEF\xBB\xBF" "id,arm,time,status,age,dose\r\n", no_change,
+       "trial.csv has a header line but no data rows"},
+      {"short row", header + "1,A,1,1,60\n", no_change, "trial.csv, line 2: 5 fields where the header has 6"},
+      {"long row", header + "1,A,1,1,60,1,9\n", no_change, "trial.csv, line 2: 7 fields where the header has 6"},
+      {"column chosen twice", kTrial, [](ReadOptions& o) { o.covariates = {"age", "time"}; },
+       "column \"time\" is chosen twice: as the time and as a covariate"},
+      {"covariate chosen twice", kTrial, [](ReadOptions& o) { o.covariates = {"age", "age"}; },
+       "column \"age\" is chosen twice as a covariate"},
+      {"covariate without a name", kTrial, [](ReadOptions& o) { o.covariates = {"age", ""}; },
+       "the name of a covariate column is empty"},
+      {"unknown column among many", [] {
          std::string text = "time,status,arm";
          for (int k = 1; k <= 50; ++k) text += ",c" + std::to_string(k);
          return text + "\n";

@@ -142,5 +142,26 @@ TEST(SeparatorFromText, AcceptsTheThreeSeparators) {
   EXPECT_EQ(separator_name('\t'), "tab");
 }
 
+// A list on the command line is read as one record: quotes keep a comma in
+// a name, empty items are kept for the caller to refuse, and anything
+// that is not one well-quoted line is nothing.
+TEST(FieldsOfLine, ReadsOneLineAsARecord) {
+  using Fields = std::vector<std::string>;
+  const std::pair<const char*, std::optional<Fields>> cases[] = {
+      {"age,karno", Fields{"age", "karno"}},
+      {"\"a,b\",c", Fields{"a,b", "c"}},
+      {"\"say \"\"hi\"\"\"", Fields{"say \"hi\""}},
+      {"a,", Fields{"a", ""}},
+      {",", Fields{"", ""}},
+      {"", Fields{""}},
+      {"a\"b", Fields{"a\"b"}},
+      {"bras \"essai\",age", Fields{"bras \"essai\"", "age"}},
+      {"\"a", std::nullopt},
+      {"\"a,b", std::nullopt},
+      {"a\nb", std::nullopt},
+  };
+  for (const auto& [text, fields] : cases) EXPECT_EQ(fields_of_line(text), fields) << text;
+}
+
 }  // namespace
 }  // namespace coxpct::dataset

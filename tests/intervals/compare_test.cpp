@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,16 @@ CompareOptionsOf<Real> options(ShownLimits shown) {
   o.chi95 = CHIIN(Real(0.95), Real(1));
   o.chi90 = CHIIN(Real(0.90), Real(1));
   return o;
+}
+
+// The same curve on times t0 + scale, t0 + 2 scale, ..., t0 + 6 scale.
+template <class Real>
+GroupFitOf<Real> falling_group_from(Real t0, Real scale) {
+  GroupFitOf<Real> g = falling_group(scale);
+  for (Real& t : g.risk.UE) t += t0;
+  for (Real& t : g.risk.U) t += t0;
+  curves::find_percentile_time(g, kLevel<Real>);
+  return g;
 }
 
 template <class Real>
@@ -132,6 +144,64 @@ TYPED_TEST(Compare, AGroupThatFailsEndsTheComparisonAndTheOtherKeepsItsOwnFigure
         EXPECT_NE(w.kind, WarningKind::kSparseTail);
         EXPECT_EQ(w.interval, IntervalOf::kPercentileTime);
         EXPECT_EQ(states[w.group - 1], CurveState::kFinished);
+      }
+    }
+  }
+}
+
+// Times of both signs near the largest value of the type: a difference, or
+// an exact limit of it, beyond the type's range ends the comparison with
+// nothing of the difference kept and says which figure it was; both times
+// and their own intervals stay, as they are finite. In single precision
+// the exact limits, found in double, count as beyond when they are beyond
+// single precision.
+TYPED_TEST(Compare, AFigureBeyondTheRangeOfTheTypeEndsTheDifference) {
+  using Real = TypeParam;
+  const Real largest = std::numeric_limits<Real>::max();
+  struct Case {
+    const char* name;
+    Real t0;     // group 1 from t0, group 2 from -t0 - 7 scale
+    Real scale;  // the gap between event times
+    bool limit;  // a limit, not the difference itself, is beyond
+  };
+  const Case cases[] = {
+      // Times 0.6 to 0.9 of the largest: the difference is 1.3 of it.
+      {"difference", Real(0.5) * largest, largest / Real(20), false},
+      // Times 0.4 to 0.6: the difference, about 0.9, is finite; the upper
+      // exact limit, up to 1.1, is not.
+      {"exact limit", Real(0.35) * largest, largest / Real(25), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GroupFitOf<Real> g1 = falling_group_from(c.t0, c.scale);
+    const GroupFitOf<Real> g2 = falling_group_from(-c.t0 - Real(7) * c.scale, c.scale);
+    for (const ShownLimits shown : {ShownLimits::kGrid, ShownLimits::kExact}) {
+      SCOPED_TRACE(shown_limits_name(shown));
+      AcceptedDifferencesOf<Real> accepted;
+      const PassFiguresOf<Real> f =
+          compare({g1, CurveState::kFinished}, {g2, CurveState::kFinished}, kLevel<Real>,
+                  options<Real>(shown), &accepted);
+      const bool grid_first = shown == ShownLimits::kGrid && c.limit;
+      if (grid_first) {
+        // The grid of such a range is too wide before any limit is shown.
+        EXPECT_EQ(f.outcome, Outcome::kGridTooWide);
+        EXPECT_FALSE(f.beyond_range);
+        continue;
+      }
+      EXPECT_EQ(f.outcome, Outcome::kDifferenceNotComputable);
+      ASSERT_TRUE(f.beyond_range);
+      EXPECT_EQ(f.beyond_range->group, 0);
+      EXPECT_EQ(f.beyond_range->limit, c.limit);
+      EXPECT_FALSE(f.both_finished());
+      EXPECT_FALSE(f.grid.ci95 || f.grid.ci90 || f.exact.ci95 || f.exact.ci90);
+      EXPECT_TRUE(accepted.CI95.empty() && accepted.CI90.empty());
+      for (int g = 1; g <= 2; ++g) {
+        ASSERT_TRUE(f.group(g).time) << g;
+        EXPECT_TRUE(std::isfinite(*f.group(g).time)) << g;
+        EXPECT_TRUE(f.group(g).interval.ci95) << g;
+      }
+      for (const IntervalWarningOf<Real>& w : f.warnings) {
+        EXPECT_NE(w.interval, IntervalOf::kDifference);
       }
     }
   }

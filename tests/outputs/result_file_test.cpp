@@ -480,6 +480,37 @@ TEST(ResultFile, AppendsOneLinePerPass) {
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"result.json"});
 }
 
+// Another run, or a mv, gives the path to another file during the run: a
+// later pass must not go to the file nobody can reach any more and be
+// reported as written. It is reported as not written, and the new file is
+// left as it is; so is a path whose file was removed.
+TEST(ResultFile, APathGivenToAnotherFileMeanwhileIsNotWrittenTo) {
+  TemporaryDirectory dir;
+  const std::string path = dir.path() + "/run.json";
+  const HandRun run = hand_run();
+  for (const bool removed : {false, true}) {
+    SCOPED_TRACE(removed ? "removed" : "replaced");
+    ResultFile file(path);
+    ASSERT_TRUE(file.add_pass(inputs_of(run), run.passes[0]).ok);
+    if (removed) {
+      ASSERT_EQ(std::remove(path.c_str()), 0);
+    } else {
+      const std::string other = dir.path() + "/other.json";
+      std::ofstream(other) << "another run\n";
+      ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+    }
+    const FileWrite second = file.add_pass(inputs_of(run), run.passes[1]);
+    EXPECT_FALSE(second.ok);
+    EXPECT_EQ(second.error, "cannot write " + path +
+                                ": the file at this path is no longer the one this run writes "
+                                "(another program replaced or removed it)");
+    if (!removed) {
+      EXPECT_EQ(read_file(path), "another run\n");
+    }
+    std::remove(path.c_str());
+  }
+}
+
 TEST(ResultFile, ReportsATargetItCannotWrite) {
   TemporaryDirectory dir;
   ASSERT_FALSE(dir.path().empty());

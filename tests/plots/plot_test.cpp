@@ -577,6 +577,10 @@ TEST(XmlEscape, ReplacesMarkupCharactersAndForbiddenControls) {
       {"&amp;", "&amp;amp;"},
       {"bell\x07" "tab\tend", "bell?tab\tend"},
       {"1 \u2212 p", "1 \u2212 p"},
+      // A name from the data that is not UTF-8 would make no XML document.
+      {"caf\xE9", "caf\uFFFD"},
+      {"\xC0\xAF<", "\uFFFD&lt;"},
+      {"ab\xE2\x80", "ab\uFFFD"},
   };
   for (const Case& c : cases) EXPECT_EQ(xml_escape(c.text), c.expected) << c.text;
 }

@@ -33,6 +33,27 @@ TEST(CsvField, QuotesOnlyWhereNeeded) {
   for (const auto& c : cases) EXPECT_EQ(csv_field(c.text, c.separator), c.field) << c.text;
 }
 
+// Text from the data that a spreadsheet would run as a formula is written
+// as text; numbers are not text and stay as they are.
+TEST(CsvField, WritesTextThatLooksLikeAFormulaAsText) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"=2+3", "'=2+3"},
+      {"@SUM(1)", "'@SUM(1)"},
+      {"+1", "'+1"},
+      {"-1+2", "'-1+2"},
+      {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+      {"\t=1", "'\t=1"},
+      {"\r=1", "\"'\r=1\""},
+      {"-1.5", "-1.5"},
+      {"-3e-05", "-3e-05"},
+      {"-", "'-"},
+      {"a=1", "a=1"},
+      {"'quoted", "''quoted"},
+      {"1", "1"},
+  };
+  for (const auto& [text, field] : cases) EXPECT_EQ(csv_field(text), field) << text;
+}
+
 TEST(WriteCsv, ReadsBackToTheSameFields) {
   const std::vector<std::string> header{"covariates", "p", "why"};
   const std::vector<std::vector<std::string>> rows{

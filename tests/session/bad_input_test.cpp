@@ -83,6 +83,25 @@ std::string example_scaled_column(int column, const std::string& suffix) {
   return result;
 }
 
+// The example with every time moved to `origin` + time, written in full:
+// times in seconds since 1970 are numbers like these.
+std::string example_times_from(double origin) {
+  std::istringstream in(example_data());
+  std::string line;
+  std::string result;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    double time = 0.0;
+    fields >> time;
+    std::string rest;
+    std::getline(fields, rest);
+    char shifted[64];
+    std::snprintf(shifted, sizeof shifted, "%.4f", origin + time);
+    result += shifted + rest + "\n";
+  }
+  return result;
+}
+
 std::string example_without_last_value() {
   std::string text = example_data();
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
@@ -448,6 +467,20 @@ TEST_F(BadInput, ResultsThatCannotBeComputedAreSaidSoPlainly) {
        example_with({100}, 6, "3.4e38"), 1,
        " Group 2's relative risks exp(linear predictor) overflow single precision, so",
        " its survival curve cannot be computed; check its covariates in the data file."},
+      // Times single precision does not keep apart would make ties, or time 0,
+      // of times that are not.
+      {"times in seconds since 1970", after_sizes + kCovariates + kP + "0\n",
+       example_times_from(1.7e9), 1,
+       " are one value in single precision, where the times are held, so the fit",
+       " unit) so that distinct times stay apart."},
+      {"a time below the smallest normal real", after_sizes + kCovariates + kP + "0\n",
+       example_with({5}, 1, "1e-39"), 1,
+       " The time 1e-39 of group 1 (data row 5) is below 1.2E-38,",
+       " held; rescale the times (in a smaller unit) so that none is below it."},
+      {"a time that is zero in single precision", after_sizes + kCovariates + kP + "0\n",
+       example_with({100}, 1, "1e-50"), 1,
+       " The time 1e-50 of group 2 (data row 100) is below 1.2E-38,",
+       " held; rescale the times (in a smaller unit) so that none is below it."},
       {"covariates far from the data", after_sizes + "6000 62 5\n" + kP + "0\n", example_data(),
        1, " The covariate values lie too far from group 1's data for its survival curve",
        asked_again},

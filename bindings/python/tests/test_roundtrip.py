@@ -77,3 +77,11 @@ def test_large_awkward_data_give_the_programs_figures(program, direct, tmp_path:
         assert [g["value"] for g in groups] == ["arm A, standard", "bras «B»"]
         assert sum(g["used"] for g in groups) == 100_000 - missing
         assert [row["outcome"] for row in results] == ["reported", "reported"]
+
+
+def test_text_a_spreadsheet_would_run_as_a_formula_comes_back_from_the_table_as_it_was(program):
+    data = {"t": [1, 2, 3, 4, 5, 1, 2, 3, 4, 6], "e": [1, 1, 0, 1, 1, 1, 0, 1, 1, 1],
+            "g": ["=2+3"] * 5 + ["'quoted"] * 5}
+    r = coxpct.compare(data, "t", "e", "g", program=program)
+    rows = r.results.to_dict("records") if hasattr(r.results, "to_dict") else r.results
+    assert {rows[0]["group1"], rows[0]["group2"]} == {"=2+3", "'quoted"}

@@ -38,9 +38,16 @@ typed_column <- function(text, name) {
   text
 }
 
+# A field of the table as it was before the program guarded it: a text that
+# a spreadsheet would run as a formula, or one that begins with a quote, is
+# written with one quote more in front.
+unguarded <- function(text) sub("^'", "", text)
+
 read_result_table <- function(path) {
   table <- utils::read.csv(path, colClasses = "character", check.names = FALSE, na.strings = character(),
                            encoding = "UTF-8", strip.white = FALSE)
+  names(table) <- unguarded(names(table))
+  table[] <- lapply(table, unguarded)
   table[] <- Map(typed_column, table, names(table))
   table
 }

@@ -31,10 +31,17 @@ def _typed_column(name: str, texts: List[str]) -> List[Any]:
     return texts
 
 
+def unguarded(text: str) -> str:
+    """A field of the table as it was before the program guarded it: a text
+    that a spreadsheet would run as a formula, or one that begins with a
+    quote, is written with one quote more in front."""
+    return text[1:] if text.startswith("'") else text
+
+
 def read_result_table(path: str) -> Dict[str, List[Any]]:
     """The table as columns, in order, each typed."""
     with open(path, encoding="utf-8", newline="") as f:
-        rows = list(csv.reader(f))
+        rows = [[unguarded(field) for field in row] for row in csv.reader(f)]
     if not rows:
         return {}
     header, body = rows[0], rows[1:]

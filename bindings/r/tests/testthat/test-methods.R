@@ -39,3 +39,11 @@ test_that("a file that could not be written warns, and the results still come", 
                  class = "coxpct_warning")
   expect_identical(nrow(r$results), 2L)
 })
+
+test_that("text a spreadsheet would run as a formula comes back from the table as it was", {
+  skip_without_program()
+  data <- data.frame(t = c(1, 2, 3, 4, 5, 1, 2, 3, 4, 6), e = c(1, 1, 0, 1, 1, 1, 0, 1, 1, 1),
+                     g = rep(c("=2+3", "'quoted"), each = 5))
+  r <- coxpct(data, "t", "e", "g")
+  expect_setequal(c(r$results$group1[1], r$results$group2[1]), c("=2+3", "'quoted"))
+})
