@@ -58,12 +58,8 @@ TEST(CovariateSets, AnUnknownLevelIsRefusedNamingTheLevels) {
 }
 
 NamedRun factor_run(const std::vector<std::string>& covariates) {
-  dataset::ReadOptions read;
-  read.time = "time";
-  read.event = "status";
-  read.group = "group";
-  read.covariates = covariates;
-  return NamedRun(coxpct::testing::reference_data_path("factor.csv"), read);
+  return NamedRun(coxpct::testing::reference_data_path("factor.csv"),
+                  coxpct::testing::fixture_columns("group", covariates));
 }
 
 // dose's levels high (the reference), low, medium, none against the file's

@@ -31,11 +31,7 @@ using coxpct::testing::NamedRun;
 constexpr double kRounding = 1e-13;
 
 dataset::ReadOptions weighted_by(const std::string& weights) {
-  dataset::ReadOptions read;
-  read.time = "time";
-  read.event = "status";
-  read.group = "group";
-  read.covariates = {"x"};
+  dataset::ReadOptions read = coxpct::testing::fixture_columns("group", {"x"});
   read.weights = weights;
   return read;
 }

@@ -58,6 +58,20 @@ expect "an unknown weight column" 1 \
 expect "the weights as a covariate too" 3 \
   'column "w" is chosen twice: as the weights and as a covariate' \
   "$weighed" "${named[@]}" --weights w --covariates w
+# Strata: which stratum a comparison is in is the command line's to say.
+sites="time,status,arm,site\n1,1,a,n\n2,0,a,s\n3,1,b,n\n4,1,b,s\n5,0,a,n\n6,1,b,s\n"
+expect "an unknown stratum column" 1 \
+  'data.csv has no column "sites"; its columns are "time", "status", "arm", "site"' \
+  "$sites" "${named[@]}" --strata sites
+expect "a stratum left out of --at that holds several values" 3 \
+  'without --at: the stratum column "site" holds several values ("n", "s"); choose one, as in --at site=n' \
+  "$sites" "${named[@]}" --strata site
+expect "a stratum value the column does not hold" 3 \
+  '--at site=w: "w" is not a value of the stratum column "site" (its values are "n", "s")' \
+  "$sites" "${named[@]}" --strata site --at site=w
+expect "a column as a stratum and a covariate" 3 \
+  'column "site" is chosen twice: as a covariate and as a stratum' \
+  "$sites" "${named[@]}" --strata site --covariates site
 expect "text among a covariate's numbers" 1 \
   'data.csv, line 4, column "age": "old" is not a number, but the values above it are (line 2: "50"); --factors age takes every value as a level' \
   "${columns}1,1,a,50\n2,0,a,61\n3,1,b,old\n" "${named[@]}" --covariates age

@@ -16,6 +16,17 @@
 
 namespace coxpct::testing {
 
+// The fixtures' columns: "time", "status" (0 censored, 1 an event), the
+// group column and the covariates named.
+inline dataset::ReadOptions fixture_columns(const std::string& group, const std::vector<std::string>& covariates) {
+  dataset::ReadOptions read;
+  read.time = "time";
+  read.event = "status";
+  read.group = group;
+  read.covariates = covariates;
+  return read;
+}
+
 struct NamedRun {
   NamedRun(const std::string& path, const dataset::ReadOptions& read) {
     data = dataset::read_dataset(path, read);

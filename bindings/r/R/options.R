@@ -9,6 +9,7 @@ program_options <- list(
   group       = c("--group",       "column"),
   covariates  = c("--covariates",  "columns"),
   weights     = c("--weights",     "column"),
+  strata      = c("--strata",      "columns"),
   factors     = c("--factors",     "columns"),
   reference   = c("--reference",   "settings"),
   at          = c("--at",          "settings"),

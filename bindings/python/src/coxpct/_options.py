@@ -21,6 +21,7 @@ PROGRAM_OPTIONS: Dict[str, Tuple[str, str]] = {
     "group":       ("--group",       "column"),
     "covariates":  ("--covariates",  "columns"),
     "weights":     ("--weights",     "column"),
+    "strata":      ("--strata",      "columns"),
     "factors":     ("--factors",     "columns"),
     "reference":   ("--reference",   "settings"),
     "at":          ("--at",          "settings"),
