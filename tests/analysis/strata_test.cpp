@@ -3,6 +3,7 @@
 // (Against R's strata(): reference_figures_test.cpp.)
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,27 @@ TEST(Strata, EachCovariateSetNamesItsStratum) {
       EXPECT_EQ(std::string(e.what()), message);
     }
   }
+}
+
+// A group without rows in the asked stratum has no curve there: the
+// comparison says so, and the other stratum is compared as usual.
+TEST(Strata, AGroupWithoutTheStratumHasNoCurveThere) {
+  std::istringstream in(
+      "arm,time,status,x,site\n"
+      "a,1,1,0.5,n\na,2,1,-0.2,n\na,3,0,0.1,n\na,4,1,0.9,s\na,5,1,-0.4,s\na,6,0,0.3,s\n"
+      "b,1.5,1,0.2,n\nb,2.5,1,-0.6,n\nb,3.5,1,0.4,n\nb,4.5,0,0.0,n\n");
+  dataset::ReadOptions read = coxpct::testing::fixture_columns("arm", {"x"});
+  read.strata = {"site"};
+  dataset::Dataset data = dataset::read_dataset(in, "sites.csv", read);
+  const std::vector<double> means = dataset::regressor_means(data);
+  NamedAnalysis analysis(data, intervals::ShownLimits::kExact);
+  const std::vector<CovariateSet> sets =
+      covariate_sets({"x=0,site=s", "x=0,site=n"}, data.covariates, means, data.strata_columns, data.strata);
+  const std::vector<Comparison> south = analysis.compare(0, sets[0], {0.5}, false);
+  EXPECT_EQ(south[0].reason, "group 2 has no rows in the stratum site=s");
+  EXPECT_FALSE(south[0].figures.difference.has_value());
+  const std::vector<Comparison> north = analysis.compare(1, sets[1], {0.5}, false);
+  EXPECT_TRUE(north[0].figures.group(2).time.has_value()) << north[0].reason;
 }
 
 }  // namespace
