@@ -21,6 +21,10 @@ namespace {
 // this many, for the messages that list them.
 constexpr std::size_t kRememberedValues = 1000;
 constexpr std::size_t kListedValues = 10;
+// A categorical covariate of more levels is refused: a regressor a level,
+// its fit would cost (levels)^2 a row and iteration, and a column of so
+// many texts is an identifier far more often than a factor.
+constexpr std::size_t kMostLevels = 1000;
 
 // A value or a name in a message, cut short: a field of any length gives
 // a message of a line or two.
@@ -571,6 +575,11 @@ class DatasetBuilder {
                              in_quotes(name) + ", whose levels are " + quoted_list(levels_of(table, used)));
     }
     const std::string column = "column " + in_quotes(name) + " of " + file_;
+    if (coding->levels.size() > kMostLevels) {
+      throw DataError(column + " holds " + std::to_string(coding->levels.size()) + " levels in the used rows, " +
+                      "more than a categorical covariate may have (" + std::to_string(kMostLevels) +
+                      "): is it an identifier, or numbers written as text?");
+    }
     if (coding->levels.size() < 2) {
       throw DataError(column + " holds " + (coding->levels.empty() ? "no level" : "one level, " + in_quotes(coding->levels[0])) +
                       ", in the used rows: a categorical covariate needs two or more");

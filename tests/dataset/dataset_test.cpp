@@ -390,6 +390,16 @@ TEST(ReadDataset, BadFilesAndOptionsEachSayWhatIsWrong) {
        },
        "--reference dose=4: \"4\" is not a level of \"dose\", whose levels are \"1\", \"2\", "
        "\"3\""},
+      {"too many levels",
+       header +
+           [] {
+             std::string rows;
+             for (int k = 1; k <= 1001; ++k) rows += std::to_string(k) + (k % 2 ? ",A" : ",B") + ",1,1,60,p" + std::to_string(k) + "\n";
+             return rows;
+           }(),
+       no_change,
+       "column \"dose\" of trial.csv holds 1001 levels in the used rows, more than a categorical covariate may "
+       "have (1000): is it an identifier, or numbers written as text?"},
       {"one level", header + "1,A,1,1,60,x\n2,B,2,0,61,x\n3,B,3,1,62,NA\n", no_change,
        "column \"dose\" of trial.csv holds one level, \"x\", in the used rows: a categorical "
        "covariate needs two or more"},
