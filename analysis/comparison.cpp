@@ -248,15 +248,22 @@ void NamedAnalysis::form_strata(Group& named, const std::string& who, const std:
     }
     if (members.empty()) continue;
     const int n = static_cast<int>(members.size());
-    std::vector<double> x(static_cast<std::size_t>(n) * static_cast<std::size_t>(rows.matrix().cols()));
-    const ColMajor<double> own{x.data(), n, rows.matrix().cols(), n};
-    for (int j = 1; j <= own.cols(); ++j) {
+    const int columns = rows.matrix().cols();
+    std::vector<double> x(static_cast<std::size_t>(n) * static_cast<std::size_t>(columns));
+    const ColMajor<double> own{x.data(), n, columns, n};
+    for (int j = 1; j <= columns; ++j) {
       for (int k = 1; k <= n; ++k) own(k, j) = rows.matrix()(members[static_cast<std::size_t>(k - 1)], j);
     }
     GroupFit& fit = named.strata[s].emplace();
-    curves::form_stratum_risk_sets(fit, named.fit.fit, curves::GroupMatrixOf<const double>{own}, design_);
+    curves::form_stratum_risk_sets(fit, named.fit.fit, std::move(x), n, columns, design_);
+    const std::string in_stratum = who + ", stratum " + stratum_names_[s];
+    if (!curves::risk_set_sums_are_representable(fit)) {
+      throw dataset::DataError(in_stratum + ": the sums of the relative risks exp(linear predictor) over its "
+                               "risk sets overflow double precision (" + overflow_figures(fit, false) +
+                               "), so no survival curve can be computed" + ending);
+    }
     if (adjusted()) curves::estimate_risk_set_means(fit);
-    check_risk_sets(fit, who + ", stratum " + stratum_names_[s], ending);
+    check_risk_sets(fit, in_stratum, ending);
   }
 }
 

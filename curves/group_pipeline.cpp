@@ -295,6 +295,12 @@ void fit_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x, std::vector<
     g.fit.size_to(0);
     g.fit.ALOGLK = std::numeric_limits<Real>::quiet_NaN();
   }
+  if (design.stratified) {
+    // Only the rows, in time order: each stratum forms its own risk sets.
+    form_linear_predictors(g, x, g.fit.CMEAN.data());
+    collect_rows<Real>(g, x, storage);
+    return;
+  }
   form_risk_sets<Real>(g, x, storage, design);
 }
 
@@ -328,10 +334,12 @@ void tabulate_event_times(GroupFitOf<Real>& g) {
 }
 
 template <class Real>
-void form_stratum_risk_sets(GroupFitOf<Real>& g, const GroupModelOf<Real>& model,
-                            const GroupMatrixOf<const NonDeduced<Real>>& rows, const GroupDesign& design) {
+void form_stratum_risk_sets(GroupFitOf<Real>& g, const GroupModelOf<Real>& model, std::vector<Real>&& rows,
+                            int nobs, int columns, const GroupDesign& design) {
   g.fit = model;
-  form_risk_sets<Real>(g, rows, nullptr, design);
+  std::vector<Real> storage = std::move(rows);
+  form_risk_sets<Real>(g, GroupMatrixOf<const Real>{storage.data(), nobs, columns - GroupMatrix::columns_for(0)},
+                       &storage, design);
 }
 
 template <class Real>
@@ -406,7 +414,7 @@ void fit_group_quietly(GroupFitOf<Real>& g, std::vector<Real>&& rows, int nobs, 
   template void collect_risk_set_rows<Real>(GroupFitOf<Real>&, const GroupMatrixOf<const Real>&); \
   template void tabulate_event_times(GroupFitOf<Real>&);                                          \
   template void form_stratum_risk_sets<Real>(GroupFitOf<Real>&, const GroupModelOf<Real>&,        \
-                                             const GroupMatrixOf<const Real>&, const GroupDesign&); \
+                                             std::vector<Real>&&, int, int, const GroupDesign&);  \
   template bool coefficients_are_numbers(const GroupFitOf<Real>&);                                \
   template bool risk_set_sums_are_representable(const GroupFitOf<Real>&);                         \
   template void estimate_risk_set_means(GroupFitOf<Real>&);                                       \

@@ -86,12 +86,15 @@ template <class Real>
 void tabulate_event_times(GroupFitOf<Real>& g);
 
 // One stratum's risk sets, event times and hazard for the model `model`
-// fitted to the whole group: `rows` are the stratum's rows in time order
-// (weights and the stratum column as in the group's matrix), W is formed
-// for them at the group's centre, and g.fit becomes a copy of `model`.
+// fitted to the whole group: `rows` holds the stratum's nobs rows of
+// `columns` columns in time order, column-major (weights and the stratum
+// column as in the group's matrix), and becomes its risk sets' rows; W is
+// formed for them at the group's centre, and g.fit becomes a copy of
+// `model`. (A stratified group's own fit keeps only its rows in time
+// order, for this.)
 template <class Real>
-void form_stratum_risk_sets(GroupFitOf<Real>& g, const GroupModelOf<Real>& model,
-                            const GroupMatrixOf<const NonDeduced<Real>>& rows, const GroupDesign& design);
+void form_stratum_risk_sets(GroupFitOf<Real>& g, const GroupModelOf<Real>& model, std::vector<Real>&& rows,
+                            int nobs, int columns, const GroupDesign& design);
 
 // True when the fit's coefficients COEF(1..NEF, 1) are numbers. When exp of
 // the linear predictors overflows within the fit's own iterations it
