@@ -6,6 +6,7 @@ coxpct <- function(data, time, event, group, covariates = NULL, at = NULL, p = 0
   settings <- c(list(time = time, event = event, group = group, covariates = covariates, at = at, p = p,
                      groups = groups, event_codes = event_codes, limits = limits), list(...))
   if (any(!nzchar(names(settings)))) stop_usage("...", " takes named options only, as in time_unit = \"months\"")
+  settings <- factor_settings(settings, data)
   path <- coxpct_program(program)
 
   work <- tempfile("coxpct-")

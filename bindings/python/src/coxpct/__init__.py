@@ -161,6 +161,7 @@ def compare(data: Union[PathLike, Any, Mapping[str, Sequence[Any]]], time: str, 
                                 "covariates": _names(covariates), "at": at if at is not None and len(at) else None,
                                 "p": p, "groups": groups, "event_codes": event_codes, "limits": limits,
                                 **options}
+    settings = _options.categorical_settings(settings, data)
     path = _program.program(program)
     try:
         with signals_raise():
