@@ -13,12 +13,12 @@ constexpr const char* kGroupName = "Named-column mode (chosen by naming the colu
 // The options only this mode has; any one of them chooses it.
 const std::vector<std::string> kOwnOptions{"--time",   "--event", "--event-codes", "--group",
                                            "--groups", "--covariates", "--at", "--p",
-                                           "--limits", "--sep",   "--table",
-                                           "--factors", "--reference", "--weights", "--strata"};
+                                           "--limits", "--sep",   "--table", "--fits",
+                                           "--report", "--curves", "--factors", "--reference",
+                                           "--weights", "--strata"};
 // The options it needs, and the console's options it has no use for.
 const std::vector<std::string> kNeeded{"--data", "--time", "--event", "--group"};
-const std::vector<std::string> kConsoleOnly{"--group-names", "--covariate-names",
-                                            "--exact-limits"};
+const std::vector<std::string> kConsoleOnly{"--covariate-names", "--exact-limits"};
 
 constexpr const char* kExample =
     "Named-column mode: a CSV (or semicolon or tab separated) file with a header\n"
@@ -28,7 +28,8 @@ constexpr const char* kExample =
     "  coxpct --data lung.csv --time time --event status --event-codes 1,2 \\\n"
     "         --group sex --groups 1,2 --covariates age,ph.ecog \\\n"
     "         --at age=60,ph.ecog=1 --at age=70,ph.ecog=2 --p 0.25,0.5,0.75 \\\n"
-    "         [--table results.csv] [--json results.json] [--plot curves.svg]\n"
+    "         [--table results.csv] [--fits fits.csv] [--json results.json]\n"
+    "         [--plot curves.svg] [--report report.html]\n"
     "\n"
     "Unlike the console, which is fixed to single precision, the mode computes\n"
     "in double precision from the file's decimal text to the printed figure,\n"
@@ -160,6 +161,20 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line) {
                  "numbers in shortest round-trip form; a limit that does not exist is an empty field, "
                  "named in the column open_limits; the row's warnings in the last")
       ->option_text("FILE.csv")->group(kGroupName);
+  app.add_option("--fits", o.fits,
+                 "write each group's coefficient table as CSV, a row per coefficient: coef, "
+                 "se, z, p, exp(coef) and its 95% interval, the log-likelihood, the rows used "
+                 "and the events, numbers in full")
+      ->option_text("FILE.csv")->group(kGroupName);
+  app.add_option("--report", o.report,
+                 "write one self-contained HTML page with the fits, the results and their "
+                 "warnings, and every picture, for a browser or for print")
+      ->option_text("FILE.html")->group(kGroupName);
+  app.add_option("--curves", line.curves,
+                 "the curves in the result file: thinned (default; at most 2000 points a "
+                 "group, with the event times around each percentile time) or full (every "
+                 "event time)")
+      ->option_text("thinned|full")->group(kGroupName);
   app.footer(std::string(kExample) + "\n" + text::wrapped(exit_status_summary(), kFooterWidth));
 }
 
@@ -196,7 +211,7 @@ NamedOptions named_options(const CLI::App& app, const NamedCommandLine& line) {
   for (const std::string& name : kConsoleOnly) {
     if (app.count(name) > 0) {
       throw UsageError(name + " belongs to the console mode; the named-column mode names "
-                       "groups and covariates from the data and gives exact limits unless "
+                       "the covariates from the data and gives exact limits unless "
                        "--limits grid is given");
     }
   }
@@ -217,6 +232,10 @@ NamedOptions named_options(const CLI::App& app, const NamedCommandLine& line) {
   } catch (const dataset::DataError& e) {
     throw UsageError(e.what());
   }
+  if (line.curves != "thinned" && line.curves != "full") {
+    throw UsageError("--curves \"" + line.curves + "\": the curves are thinned or full");
+  }
+  o.full_curves = line.curves == "full";
   if (!o.at.empty() && o.read.covariates.empty() && o.read.strata.empty()) {
     throw UsageError("--at gives covariate values, but no --covariates were given");
   }

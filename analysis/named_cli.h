@@ -25,6 +25,7 @@ struct NamedCommandLine {
   std::string separator;
   std::string limits = "exact";
   std::vector<std::string> references;  // each NAME=LEVEL,...
+  std::string curves = "thinned";
 };
 
 // Adds the mode's options to `app`, in a group of their own, and the

@@ -4,6 +4,7 @@
 #include <limits>
 #include <sstream>
 
+#include "analysis/named_html.h"
 #include "outputs/file_names.h"
 #include "outputs/file_write.h"
 #include "outputs/output_paths.h"
@@ -41,12 +42,14 @@ outputs::NamedInputs named_inputs(const NamedOptions& options, const ReportInput
 }
 
 // What the line of one comparison adds to a pass's line: the names.
-outputs::NamedPass named_pass(const ReportInput& input, const Comparison& c) {
+outputs::NamedPass named_pass(const NamedOptions& options, const ReportInput& input,
+                              const Comparison& c) {
   outputs::NamedPass named;
   named.covariate_set = c.set + 1;
   for (const Setting& s : input.sets[c.set].settings) named.covariates.push_back({s.name, s.value, s.level});
   named.group_values = {input.data.groups[0].counts.value, input.data.groups[1].counts.value};
   named.note = c.reason;
+  named.full_curves = options.full_curves;
   return named;
 }
 
@@ -56,9 +59,15 @@ std::string table_text(const ReportInput& input) {
   return out.str();
 }
 
+std::string fits_text(const ReportInput& input) {
+  std::ostringstream out;
+  report::write_csv(out, fits_csv_header(), fits_csv_rows(input));
+  return out.str();
+}
+
 plots::PlotLabels plot_labels(const NamedOptions& options, const ReportInput& input) {
   plots::PlotLabels labels;
-  labels.groups = {input.analysis.summary(1).label, input.analysis.summary(2).label};
+  labels.groups = input.group_names;
   labels.covariates = input.data.regressors;
   labels.time_unit = options.time_unit;
   return labels;
@@ -71,13 +80,13 @@ bool any_categorical(const dataset::Dataset& data) {
   return false;
 }
 
-// A categorical covariate is shown by its level, and then every covariate
-// by its setting.
+// A categorical covariate is shown by its level, a stratum by its values,
+// and then every covariate by its setting.
 std::vector<std::string> caption_settings(const ReportInput& input, const CovariateSet& set) {
   std::vector<std::string> settings;
   if (!any_categorical(input.data) && input.data.strata_columns.empty()) return settings;
   for (const Setting& s : set.settings) {
-    settings.push_back(s.name + " = " + (s.level.empty() ? report::full_precision(s.value) : s.level));
+    settings.push_back(s.name + "\u00a0=\u00a0" + (s.level.empty() ? report::significant(s.value, 6) : s.level));
   }
   return settings;
 }
@@ -124,19 +133,57 @@ class FileWriter {
   std::vector<outputs::FileWrite> writes_;
 };
 
-void write_plots(FileWriter& files, const NamedOptions& options, const ReportInput& input) {
-  plots::PlotLabels labels = plot_labels(options, input);
+// The decimals of the data's times, from the times of every row used (the
+// same for every result): the pictures show their times to that precision.
+std::optional<int> data_time_decimals(const ReportInput& input) {
   for (const Comparison& c : input.results) {
-    if (!c.record || !c.record->gets_plot()) continue;
-    const outputs::PassRecordOf<double>& record = *c.record;
-    labels.settings = caption_settings(input, input.sets[c.set]);
-    files.write(outputs::plot_file_name(options.plot, record.number),
-                [&] { return plots::render_svg(record, labels); });
+    if (!c.record || !c.record->has_a_curve()) continue;
+    int decimals = 0;
+    for (const outputs::GroupRecordOf<double>& g : c.record->groups) {
+      decimals = plots::time_decimals_of(g.follow_up_times, decimals);
+    }
+    return decimals;
   }
+  return std::nullopt;
+}
+
+// The covariate values of a set as the pictures show them.
+const std::vector<double>& set_values(const ReportInput& input, std::size_t set) {
+  return input.sets[set].values;
+}
+
+// Every picture: the curves of each result with a curve (also where a
+// group's curve misses the level: the curves are then the most useful
+// thing to look at), and with several p the difference against p of each
+// covariate set. Each is drawn once, written to its file with --plot and
+// put in the HTML report with --report, and dropped.
+void draw_pictures(FileWriter& files, const NamedOptions& options, const ReportInput& input,
+                   HtmlReport* html) {
+  plots::PlotLabels labels = plot_labels(options, input);
+  labels.time_decimals = data_time_decimals(input);
+  const auto show = [&](const std::string& path, const std::string& heading, const std::string& svg) {
+    if (!options.plot.empty() && !path.empty()) files.write(path, [&] { return svg; });
+    if (html != nullptr) html->add_picture(heading, svg);
+  };
+  for (const Comparison& c : input.results) {
+    if (!c.record || !c.record->has_a_curve()) continue;
+    const outputs::PassRecordOf<double>& record = *c.record;
+    const std::string set = input.sets[c.set].text.empty() ? "" : ", " + input.sets[c.set].text;
+    labels.settings = caption_settings(input, input.sets[c.set]);
+    show(outputs::plot_file_name(options.plot, record.number),
+         "Result " + std::to_string(record.number) + ": p = " + report::significant(c.p, 6) + set,
+         plots::render_svg(record, labels));
+  }
+  if (options.p.size() < 2) return;
   const std::vector<std::string> names = difference_picture_names(options);
-  for (std::size_t set = 0; set < names.size() && set < input.sets.size(); ++set) {
-    const std::vector<plots::DifferencePoint> points = difference_points(input, set);
-    files.write(names[set], [&] { return plots::render_difference_svg(points, labels); });
+  for (std::size_t set = 0; set < input.sets.size(); ++set) {
+    const std::string path = set < names.size() ? names[set] : std::string();
+    const std::string heading =
+        "The difference against p" +
+        (input.sets[set].text.empty() ? "" : ", covariate set " + std::to_string(set + 1));
+    labels.settings = caption_settings(input, input.sets[set]);
+    show(path, heading,
+         plots::render_difference_svg(difference_points(input, set), labels, set_values(input, set)));
   }
 }
 
@@ -155,7 +202,7 @@ std::vector<std::string> difference_picture_names(const NamedOptions& options) {
 }
 
 outputs::OutputPaths output_paths(const NamedOptions& options) {
-  outputs::OutputPaths paths(options.plot, options.json, options.data_path, options.table);
+  outputs::OutputPaths paths(options.plot, options.json, options.data_path, options.single_files());
   paths.also_writes(difference_picture_names(options));
   paths.replace_read_only_files(options.force);
   return paths;
@@ -164,7 +211,7 @@ outputs::OutputPaths output_paths(const NamedOptions& options) {
 std::string result_file_text(const NamedOptions& options, const ReportInput& input) {
   std::string text = outputs::named_header_line(named_inputs(options, input));
   for (const Comparison& c : input.results) {
-    if (c.record) text += outputs::pass_line(*c.record, named_pass(input, c));
+    if (c.record) text += outputs::pass_line(*c.record, named_pass(options, input, c));
   }
   return text;
 }
@@ -173,10 +220,17 @@ std::vector<outputs::FileWrite> write_named_files(const NamedOptions& options,
                                                  const ReportInput& input) {
   FileWriter files(options);
   if (!options.table.empty()) files.write(options.table, [&] { return table_text(input); });
+  if (!options.fits.empty()) files.write(options.fits, [&] { return fits_text(input); });
   if (!options.json.empty()) {
     files.write(options.json, [&] { return result_file_text(options, input); });
   }
-  if (!options.plot.empty()) write_plots(files, options, input);
+  if (options.report.empty()) {
+    if (!options.plot.empty()) draw_pictures(files, options, input, nullptr);
+    return files.writes();
+  }
+  HtmlReport html(input);
+  draw_pictures(files, options, input, &html);
+  files.write(options.report, [&] { return html.text(); });
   return files.writes();
 }
 

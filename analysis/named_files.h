@@ -1,15 +1,18 @@
 // The files of the named-column mode: the result table as CSV (--table),
-// the result file in JSON Lines (--json) and the pictures (--plot), each
+// the fits as CSV (--fits), the result file in JSON Lines (--json), the
+// pictures (--plot) and the HTML report (--report), each
 // written whole through a temporary file and a rename once the analysis is
 // done, after the same checks of their paths as in the console mode.
 //
 // The result file has the console mode's layout with names where the
 // console has only numbers (outputs/result_file.h).
 //
-// With --plot FILE.svg, the k-th covariate set and p that gives both times
-// is drawn to FILE-k.svg; with several p, the difference against p of each
-// covariate set to FILE-difference.svg (FILE-difference-1.svg, ... with
-// several sets).
+// With --plot FILE.svg, the k-th covariate set and p is drawn to FILE-k.svg
+// whenever a group's curve was formed; with several p, the difference
+// against p of each covariate set to FILE-difference.svg
+// (FILE-difference-1.svg, ... with several sets). With --report FILE.html
+// the same pictures go inline into one page with the fits and the results
+// (named_html.h); --fits writes the fits as CSV.
 #pragma once
 
 #include <string>

@@ -238,6 +238,10 @@ void check_factors(const std::vector<std::string>& factors, const std::vector<st
   }
 }
 
+std::vector<std::pair<std::string, std::string>> NamedOptions::single_files() const {
+  return {{"--table", table}, {"--fits", fits}, {"--report", report}};
+}
+
 void check_percentiles(const std::vector<double>& p) {
   // The analysis holds p in double and asks the curves for the level
   // 1 - p: a p so small that the level rounds to 1 is no percentile, and

@@ -31,11 +31,21 @@ struct NamedOptions {
   // How the limits of the difference are found and shown: from the event
   // times themselves, or on the console's grid of 0.1 time units.
   intervals::ShownLimits limits = intervals::ShownLimits::kExact;
-  std::string table;  // --table FILE.csv; empty: none
-  std::string json;   // --json FILE.json
-  std::string plot;   // --plot FILE.svg
+  std::string table;   // --table FILE.csv; empty: none
+  std::string fits;    // --fits FILE.csv
+  std::string report;  // --report FILE.html
+  std::string json;    // --json FILE.json
+  std::string plot;    // --plot FILE.svg
   std::string time_unit;
   bool force = false;  // --force: read-only files may be replaced
+  std::vector<std::string> group_names;  // --group-names, as given
+  // The result file's curves: every event time (--curves full), or by
+  // default a thinned curve (outputs/result_file.h).
+  bool full_curves = false;
+
+  // The files of one name each the run writes (the plot and the result file
+  // aside), with their options, for the checks of their paths.
+  std::vector<std::pair<std::string, std::string>> single_files() const;
 };
 
 // What one covariate is set to: a number, or for a categorical covariate

@@ -41,19 +41,6 @@ std::string group_heading(const ReportInput& input, int group) {
   return "group " + std::to_string(group) + " (" + input.analysis.summary(group).label + ")";
 }
 
-std::vector<report::Coefficient> coefficients(const ReportInput& input, int group) {
-  const curves::GroupFitOf<double>& g = input.analysis.group(group);
-  const ColMajor<const double> coef = g.fit.coef();
-  std::vector<report::Coefficient> rows;
-  for (int k = 1; k <= coef.rows(); ++k) {
-    // The two-sided normal p-value of z, as the result file writes it.
-    const double z = coef(k, 3);
-    rows.push_back({input.data.regressors[static_cast<std::size_t>(k - 1)], coef(k, 1), coef(k, 2),
-                    z, normal_p_value(z)});
-  }
-  return rows;
-}
-
 void add_fit_lines(std::vector<std::string>& lines, const ReportInput& input, int group) {
   lines.emplace_back();
   const std::string heading = group_heading(input, group);
@@ -112,24 +99,6 @@ void add_open_names(std::vector<std::string>& names, const std::optional<Limits>
 // has them: group1_lower95, ..., and lower95, ... for the difference.
 std::string limit_column(const std::string& prefix, const char* side, int level) {
   return prefix + side + std::to_string(level);
-}
-
-// A warning as one item of the table's warnings column: its key, whose
-// interval or curve it concerns, and its level and side where it has them,
-// as in limit_open:group1:95:upper or sparse_tail:group2.
-std::string warning_item(const intervals::IntervalWarningOf<double>& w) {
-  using intervals::WarningKind;
-  const bool of_group = w.kind == WarningKind::kSparseTail ||
-                        ((w.kind == WarningKind::kEstimateOutsideInterval ||
-                          w.kind == WarningKind::kLimitOpen) &&
-                         w.interval == intervals::IntervalOf::kPercentileTime);
-  std::string item = std::string(intervals::warning_key(w.kind)) + ":" +
-                     (of_group ? "group" + std::to_string(w.group) : "difference");
-  if (w.level != 0) item += ":" + std::to_string(w.level);
-  const bool sided = w.kind == WarningKind::kLimitOpen || w.kind == WarningKind::kLimitAtEndOfGrid ||
-                     w.kind == WarningKind::kLimitAtEndOfRange;
-  if (sided) item += w.side == intervals::LimitSide::kLower ? ":lower" : ":upper";
-  return item;
 }
 
 std::string joined(const std::vector<std::string>& names, const char* separator) {
@@ -201,17 +170,48 @@ std::vector<std::string> level_lines(const dataset::Dataset& data) {
 
 }  // namespace
 
-std::vector<std::string> results_table(const ReportInput& input) {
+// A warning as one item of the table's warnings column: its key, whose
+// interval or curve it concerns, and its level and side where it has them,
+// as in limit_open:group1:95:upper or sparse_tail:group2.
+std::string warning_item(const intervals::IntervalWarningOf<double>& w) {
+  using intervals::WarningKind;
+  const bool of_group = w.kind == WarningKind::kSparseTail ||
+                        ((w.kind == WarningKind::kEstimateOutsideInterval ||
+                          w.kind == WarningKind::kLimitOpen) &&
+                         w.interval == intervals::IntervalOf::kPercentileTime);
+  std::string item = std::string(intervals::warning_key(w.kind)) + ":" +
+                     (of_group ? "group" + std::to_string(w.group) : "difference");
+  if (w.level != 0) item += ":" + std::to_string(w.level);
+  const bool sided = w.kind == WarningKind::kLimitOpen || w.kind == WarningKind::kLimitAtEndOfGrid ||
+                     w.kind == WarningKind::kLimitAtEndOfRange;
+  if (sided) item += w.side == intervals::LimitSide::kLower ? ":lower" : ":upper";
+  return item;
+}
+
+std::vector<report::Coefficient> coefficients(const ReportInput& input, int group) {
+  const curves::GroupFitOf<double>& g = input.analysis.group(group);
+  const ColMajor<const double> coef = g.fit.coef();
+  std::vector<report::Coefficient> rows;
+  for (int k = 1; k <= coef.rows(); ++k) {
+    // The two-sided normal p-value of z, as the result file writes it.
+    const double z = coef(k, 3);
+    rows.push_back({input.data.regressors[static_cast<std::size_t>(k - 1)], coef(k, 1), coef(k, 2),
+                    z, normal_p_value(z)});
+  }
+  return rows;
+}
+
+ResultCells result_cells(const ReportInput& input) {
   const bool covariates = !input.data.regressors.empty() || !input.data.strata_columns.empty();
   const bool inline_sets = sets_fit_inline(input);
   const bool notes = any_reason(input.results);
-  std::vector<TableColumn> columns;
+  ResultCells cells;
+  std::vector<TableColumn>& columns = cells.columns;
   if (covariates) columns.push_back({inline_sets ? "covariates" : "set", inline_sets ? Align::kLeft : Align::kRight});
   columns.insert(columns.end(), {{"p"}, {input.analysis.summary(1).label}, {"95% CI"},
                                  {input.analysis.summary(2).label}, {"95% CI"}, {"difference"},
                                  {"95% CI"}, {"90% CI"}});
   if (notes) columns.push_back({"note", Align::kLeft});
-  std::vector<TableRow> rows;
   for (const Comparison& c : input.results) {
     TableRow row;
     if (covariates) row.push_back(inline_sets ? input.sets[c.set].text : std::to_string(c.set + 1));
@@ -226,9 +226,14 @@ std::vector<std::string> results_table(const ReportInput& input) {
     append(row, {shown(f.difference), interval(limits.ci95, reported),
                  interval(limits.ci90, reported)});
     if (notes) row.push_back(c.reason);
-    rows.push_back(std::move(row));
+    cells.rows.push_back(std::move(row));
   }
-  return with_warnings_under_rows(report::render_table(columns, rows), input.results);
+  return cells;
+}
+
+std::vector<std::string> results_table(const ReportInput& input) {
+  const ResultCells cells = result_cells(input);
+  return with_warnings_under_rows(report::render_table(cells.columns, cells.rows), input.results);
 }
 
 std::vector<std::string> report_lines(const ReportInput& input) {
@@ -247,8 +252,8 @@ std::vector<std::string> report_lines(const ReportInput& input) {
 
 std::vector<std::string> csv_header(const ReportInput& input) {
   std::vector<std::string> header;
-  for (const dataset::Covariate& c : input.data.covariates) header.push_back(c.name);
-  append(header, input.data.strata_columns);
+  for (const dataset::Covariate& c : input.data.covariates) header.push_back("at_" + c.name);
+  for (const std::string& name : input.data.strata_columns) header.push_back("at_" + name);
   append(header, {"p", "level"});
   for (const char* g : {"group1", "group2"}) {
     const std::string n = std::string(g) + "_";
@@ -302,6 +307,36 @@ std::vector<std::vector<std::string>> csv_rows(const ReportInput& input) {
     append(row, {intervals::shown_limits_name(input.limits), intervals::outcome_name(f.outcome),
                  c.reason, joined(open, ";"), joined(warnings, ";")});
     rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<std::string> fits_csv_header() {
+  return {"group", "value", "covariate", "coef", "se", "z", "p", "exp_coef", "lower95", "upper95",
+          "log_likelihood", "rows", "used", "events"};
+}
+
+std::vector<std::vector<std::string>> fits_csv_rows(const ReportInput& input) {
+  std::vector<std::vector<std::string>> rows;
+  if (!input.analysis.adjusted()) return rows;
+  for (int g = 1; g <= 2; ++g) {
+    const dataset::GroupCounts& counts = input.data.groups[static_cast<std::size_t>(g - 1)].counts;
+    const auto& fit = input.analysis.group(g).fit;
+    const std::string log_likelihood = report::full_precision(fit.ALOGLK);
+    // Each figure in the precision the fit holds it, the shortest decimal
+    // that reads back to it; the hazard ratios and p formed in double.
+    const auto coef = fit.coef();
+    const std::vector<report::Coefficient> named = coefficients(input, g);
+    for (int k = 1; k <= coef.rows(); ++k) {
+      const report::Coefficient& c = named[static_cast<std::size_t>(k - 1)];
+      const report::HazardRatio hr = report::hazard_ratio(c.coef, c.se);
+      rows.push_back({std::to_string(g), counts.value, c.name, report::full_precision(coef(k, 1)),
+                      report::full_precision(coef(k, 2)), report::full_precision(coef(k, 3)),
+                      report::full_precision(c.p), report::full_precision(hr.ratio),
+                      report::full_precision(hr.lower), report::full_precision(hr.upper),
+                      log_likelihood, std::to_string(counts.rows), std::to_string(counts.used),
+                      std::to_string(counts.events)});
+    }
   }
   return rows;
 }

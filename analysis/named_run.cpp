@@ -1,6 +1,8 @@
 #include "analysis/named_run.h"
 
+#include <array>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,13 +14,14 @@
 #include "console/text.h"
 #include "dataset/dataset.h"
 #include "errors/errors.h"
+#include "plots/group_names.h"
 
 namespace coxpct::analysis {
 namespace {
 
 std::vector<Comparison> compare_all(NamedAnalysis& analysis, const std::vector<CovariateSet>& sets,
                                     const NamedOptions& options) {
-  const bool records = !options.json.empty() || !options.plot.empty();
+  const bool records = !options.json.empty() || !options.plot.empty() || !options.report.empty();
   std::vector<Comparison> results;
   for (std::size_t s = 0; s < sets.size(); ++s) {
     for (Comparison& c : analysis.compare(s, sets[s], options.p, records)) {
@@ -38,6 +41,22 @@ int write_files(const NamedOptions& options, const ReportInput& input, std::ostr
   return status;
 }
 
+// The names of --group-names by the groups' values, or the groups' labels;
+// a value that is not a group's is a UsageError, found before the fits.
+std::array<std::string, 2> group_names(const NamedOptions& options, const dataset::Dataset& data) {
+  std::array<std::string, 2> values, names;
+  for (std::size_t g = 0; g < 2; ++g) {
+    values[g] = data.groups[g].counts.value;
+    names[g] = data.group_column + " = " + values[g];
+  }
+  if (options.group_names.empty()) return names;
+  if (const std::optional<std::string> refused =
+          plots::name_groups(options.group_names, values, true, names)) {
+    throw UsageError(*refused);
+  }
+  return names;
+}
+
 }  // namespace
 
 bool fit_is_long(long long rows, int covariates) {
@@ -55,6 +74,7 @@ int run_named(const NamedOptions& options, std::ostream& out, std::ostream& err,
   check_at_names(options.at, named);
   try {
     dataset::Dataset data = dataset::read_dataset(options.data_path, options.read);
+    const std::array<std::string, 2> names = group_names(options, data);
     const std::vector<CovariateSet> sets =
         covariate_sets(options.at, data.covariates, dataset::regressor_means(data), data.strata_columns, data.strata);
     const int nef = static_cast<int>(data.regressors.size());
@@ -68,7 +88,7 @@ int run_named(const NamedOptions& options, std::ostream& out, std::ostream& err,
     NamedAnalysis analysis(data, options.limits, progress);
     if (progress) progress("comparing the curves");
     const std::vector<Comparison> results = compare_all(analysis, sets, options);
-    const ReportInput input{data, analysis, sets, results, options.limits};
+    const ReportInput input{data, analysis, sets, results, options.limits, names};
     // Names and values from the data reach the terminal as text only.
     for (const std::string& line : report_lines(input)) out << text::terminal_safe(line) << "\n";
     out.flush();

@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "console/text.h"
 #include "outputs/output_paths.h"
 #include "outputs/signal_cleanup.h"
+#include "plots/group_names.h"
 #include "session/run.h"
 
 #ifndef COXPCT_VERSION
@@ -95,19 +97,19 @@ struct Options {
   coxpct::session::OutputFiles files;  // off unless asked for
   coxpct::session::PassOptions pass;
   coxpct::analysis::NamedCommandLine named;
+  std::vector<std::string> group_names;  // --group-names, as given
 };
 
 // What the plot calls the groups, the covariates and the unit of time.
-void describe_plot_labels(CLI::App& app, coxpct::plots::PlotLabels& labels) {
-  app.add_option_function<std::vector<std::string>>(
-         "--group-names",
-         [&labels](const std::vector<std::string>& names) {
-           labels.groups = {names.at(0), names.at(1)};
-         },
-         "the names of group 1 and group 2 in the plot (default: Group 1,Group 2)")
-      ->option_text("NAME1,NAME2")
-      ->delimiter(',')
-      ->expected(2);
+void describe_plot_labels(CLI::App& app, coxpct::plots::PlotLabels& labels,
+                          std::vector<std::string>& group_names) {
+  app.add_option("--group-names", group_names,
+                 "the names of the groups in the pictures: NAME1,NAME2 for group 1 and "
+                 "group 2, or VALUE=NAME,... by the groups' values (1 and 2 at the console, "
+                 "the group column's values with named columns; default: Group 1,Group 2, "
+                 "or the group column and value)")
+      ->option_text("NAME1,NAME2|VALUE=NAME,...")
+      ->delimiter(',');
   app.add_option("--covariate-names", labels.covariates,
                  "the names of the covariates in the plot's caption, in the order "
                  "of the data file's columns (default: z1,z2,...)")
@@ -129,9 +131,11 @@ void describe_options(CLI::App& app, Options& options) {
   app.add_option("--plot", options.files.plot,
                  "after every pass that reaches the percentile times, draw both "
                  "adjusted survival curves with their 95% bands as an SVG picture; "
-                 "pass k writes FILE with -k before the extension (curves-1.svg, ...)")
+                 "pass k writes FILE with -k before the extension (curves-1.svg, ...). "
+                 "With named columns: every result, adjusted or product-limit curves, "
+                 "and with several p the difference against p (FILE-difference.svg)")
       ->option_text("FILE.svg");
-  describe_plot_labels(app, options.files.plot_labels);
+  describe_plot_labels(app, options.files.plot_labels, options.group_names);
   app.add_option("--json", options.files.json,
                  "write the inputs and the figures of every pass to a JSON Lines "
                  "file: the inputs on the first line, then one line added after "
@@ -174,6 +178,7 @@ int run_named_mode(const CLI::App& app, const Options& options) {
     named.json = options.files.json;
     named.time_unit = options.files.plot_labels.time_unit;
     named.force = options.files.force;
+    named.group_names = options.group_names;
     const coxpct::outputs::OutputPaths paths = coxpct::analysis::output_paths(named);
     if (const auto refused = paths.refusal()) throw UsageError(*refused);
     coxpct::outputs::install_signal_cleanup();
@@ -184,8 +189,17 @@ int run_named_mode(const CLI::App& app, const Options& options) {
   }
 }
 
-// The console dialogue, after the output paths are checked.
-int run_console_mode(const Options& options) {
+// The console dialogue, after the group names and the output paths are
+// checked.
+int run_console_mode(Options& options) {
+  if (!options.group_names.empty()) {
+    const std::optional<std::string> refused = coxpct::plots::name_groups(
+        options.group_names, {"1", "2"}, false, options.files.plot_labels.groups);
+    if (refused) {
+      std::cerr << "coxpct: " << *refused << "\n";
+      return coxpct::kUsageStatus;
+    }
+  }
   coxpct::outputs::OutputPaths paths(options.files.plot, options.files.json, options.data_path);
   paths.replace_read_only_files(options.files.force);
   if (const auto refused = paths.refusal()) {

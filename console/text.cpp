@@ -127,4 +127,24 @@ std::string wrapped(std::string_view text, std::size_t width) {
   return out;
 }
 
+std::string markup_escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool forbidden = byte < 0x20 && c != '\t' && c != '\n' && c != '\r';
+        out += forbidden ? '?' : c;
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace coxpct::text

@@ -1,5 +1,6 @@
 // Small text operations shared by every layer: blank trimming, comparison
-// with letter case ignored, right alignment in a field and word wrapping.
+// with letter case ignored, right alignment in a field, word wrapping and
+// the escapes of markup.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +53,11 @@ std::string valid_utf8(std::string_view text);
 // message makes a message of a line or two.
 inline constexpr std::size_t kQuotedBytes = 80;
 std::string shortened(std::string_view text, std::size_t bytes = kQuotedBytes);
+
+// Text for XML and HTML: &, <, >, " and ' replaced by entities, and the
+// control characters that XML forbids replaced by '?'.
+std::string markup_escaped(std::string_view text);
+
 // `text` broken at blanks into lines of at most `width` characters, joined
 // by line ends (a word longer than `width` keeps a line of its own).
 std::string wrapped(std::string_view text, std::size_t width);

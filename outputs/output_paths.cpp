@@ -144,14 +144,19 @@ std::string cannot_use(std::string_view option, const std::string& path, const s
 }  // namespace
 
 OutputPaths::OutputPaths(std::string plot, std::string json, const std::string& data_path)
-    : OutputPaths(std::move(plot), std::move(json), data_path, std::string()) {}
+    : OutputPaths(std::move(plot), std::move(json), data_path, SingleFiles()) {}
 
 OutputPaths::OutputPaths(std::string plot, std::string json, const std::string& data_path,
                          std::string table)
-    : plot_(std::move(plot)),
-      json_(std::move(json)),
-      table_(std::move(table)),
-      data_(identity_of(data_path)) {}
+    : OutputPaths(std::move(plot), std::move(json), data_path, SingleFiles{{"--table", std::move(table)}}) {}
+
+OutputPaths::OutputPaths(std::string plot, std::string json, const std::string& data_path,
+                         SingleFiles singles)
+    : plot_(std::move(plot)), json_(std::move(json)), data_(identity_of(data_path)) {
+  for (auto& [option, path] : singles) {
+    if (!path.empty()) singles_.emplace_back(std::move(option), std::move(path));
+  }
+}
 
 std::optional<OutputPaths::Identity> OutputPaths::identity_of(const std::string& path) {
   struct stat status {};
@@ -165,7 +170,9 @@ void OutputPaths::replace_read_only_files(bool force) { force_ = force; }
 
 std::optional<std::string> OutputPaths::refusal() const {
   if (auto why = json_refusal()) return why;
-  if (auto why = table_refusal()) return why;
+  for (const auto& [option, path] : singles_) {
+    if (auto why = single_refusal(option, path)) return why;
+  }
   if (auto why = plot_refusal()) return why;
   return pictures_refusal();
 }
@@ -185,8 +192,10 @@ std::optional<std::string> OutputPaths::refusal_to_write(std::string_view path) 
   if (target != json_ && !json_.empty() && identity_of(json_) == identity) {
     return "it is the file of --json " + console::escaped(json_);
   }
-  if (target != table_ && !table_.empty() && identity_of(table_) == identity) {
-    return "it is the file of --table " + console::escaped(table_);
+  for (const auto& [option, path] : singles_) {
+    if (target != path && identity_of(path) == identity) {
+      return "it is the file of " + option + " " + console::escaped(path);
+    }
   }
   return std::nullopt;
 }
@@ -207,11 +216,17 @@ std::optional<std::string> OutputPaths::json_refusal() const {
   return plot_collision("--json", json_);
 }
 
-std::optional<std::string> OutputPaths::table_refusal() const {
-  if (table_.empty()) return std::nullopt;
-  if (auto why = refusal_to_write(table_)) return cannot_use("--table", table_, *why);
-  if (table_ == json_) return cannot_use("--table", table_, "it is the file of --json");
-  return plot_collision("--table", table_);
+// A file of one name of the named-column mode: one that may be written,
+// and neither the result file nor another such file under the same name.
+std::optional<std::string> OutputPaths::single_refusal(const std::string& option,
+                                                       const std::string& path) const {
+  if (auto why = refusal_to_write(path)) return cannot_use(option, path, *why);
+  if (path == json_) return cannot_use(option, path, "it is the file of --json");
+  for (const auto& [other, other_path] : singles_) {
+    if (other == option) break;
+    if (same_file_name(other_path, path)) return cannot_use(option, path, "it is the file of " + other);
+  }
+  return plot_collision(option, path);
 }
 
 // The pictures besides the passes' (the difference against p): each may be
@@ -220,8 +235,9 @@ std::optional<std::string> OutputPaths::pictures_refusal() const {
   for (const std::string& picture : pictures_) {
     const std::string what = "the difference picture " + console::escaped(picture);
     if (auto why = refusal_to_write(picture)) return cannot_use("--plot", plot_, what + ", " + why->substr(3));
-    for (const auto& [option, path] : {std::pair<const char*, const std::string&>{"--json", json_},
-                                        std::pair<const char*, const std::string&>{"--table", table_}}) {
+    SingleFiles others = singles_;
+    others.emplace_back("--json", json_);
+    for (const auto& [option, path] : others) {
       if (!path.empty() && same_file_name(path, picture)) {
         return cannot_use(option, path, "it is " + what + " of --plot " + console::escaped(plot_));
       }

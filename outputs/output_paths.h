@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace coxpct::outputs {
@@ -25,6 +26,10 @@ class OutputPaths {
   // The same with the result table of the named-column mode (--table).
   OutputPaths(std::string plot, std::string json, const std::string& data_path,
               std::string table);
+  // The same with every file of one name each of the named-column mode, as
+  // (option, path): --table, --fits and --report.
+  using SingleFiles = std::vector<std::pair<std::string, std::string>>;
+  OutputPaths(std::string plot, std::string json, const std::string& data_path, SingleFiles singles);
 
   // The pictures the run writes besides each pass's (the difference against
   // p), known before the first write: they are checked with the rest.
@@ -52,7 +57,7 @@ class OutputPaths {
   static std::optional<Identity> identity_of(const std::string& path);
 
   std::optional<std::string> json_refusal() const;
-  std::optional<std::string> table_refusal() const;
+  std::optional<std::string> single_refusal(const std::string& option, const std::string& path) const;
   std::optional<std::string> plot_collision(std::string_view option,
                                             const std::string& path) const;
   std::optional<std::string> plot_refusal() const;
@@ -61,7 +66,7 @@ class OutputPaths {
 
   std::string plot_;
   std::string json_;
-  std::string table_;
+  SingleFiles singles_;  // those asked for
   std::vector<std::string> pictures_;
   bool force_ = false;
   std::optional<Identity> data_;

@@ -50,6 +50,7 @@ struct GroupRecordOf {
   std::vector<Real> censored_times;
 
   bool fitted() const { return state != intervals::CurveState::kNotReached; }
+  bool has_curve() const { return !survival.empty(); }
   int event_count() const { return static_cast<int>(event_times.size()); }
 };
 using GroupRecord = GroupRecordOf<float>;
@@ -63,8 +64,11 @@ struct PassRecordOf {
   intervals::PassFiguresOf<Real> figures;
 
   const GroupRecordOf<Real>& group(int g) const { return groups[static_cast<std::size_t>(g - 1)]; }
-  // Both curves and both times are known: the pass can be drawn.
+  // Both curves and both times are known: the console draws the pass.
   bool gets_plot() const { return figures.both_finished(); }
+  // A curve of either group is formed: the named-column mode draws every
+  // such result, with a note for a group whose curve misses the level.
+  bool has_a_curve() const { return groups[0].has_curve() || groups[1].has_curve(); }
 };
 using PassRecord = PassRecordOf<float>;
 

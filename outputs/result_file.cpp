@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "curves/level.h"
+#include "outputs/curve_points.h"
 
 namespace coxpct::outputs {
 
@@ -98,22 +99,69 @@ Json interval_object(const std::optional<intervals::Limits<Real>>& interval) {
                        [](Real v) { return json_number(v); });
 }
 
+// The values at `indices` of a curve's array.
+template <class Real>
+Json picked(const std::vector<Real>& values, const std::vector<std::size_t>& indices,
+            std::size_t offset = 0) {
+  Json list = Json::array();
+  for (std::size_t i : indices) {
+    list.push_back(i + offset < values.size() ? json_number(values[i + offset]) : Json(nullptr));
+  }
+  return list;
+}
+
+// The named mode's curve: the points kept (every event time with --curves
+// full), how many there are in all, and the event times around the
+// percentile time, each with its place in the whole curve.
+template <class Real>
+void add_named_curve(Json& object, const GroupRecordOf<Real>& group, double level, bool full) {
+  const std::vector<Real> after(group.survival.size() > 1 ? group.survival.begin() + 1
+                                                           : group.survival.end(),
+                                 group.survival.end());
+  const std::vector<std::size_t> around = percentile_neighbours(after, level);
+  std::vector<std::size_t> kept;
+  if (full) {
+    for (std::size_t i = 0; i < group.event_times.size(); ++i) kept.push_back(i);
+  } else {
+    kept = thinned_curve_indices(group.event_times, after, around);
+  }
+  object["curve"] = kept.size() == group.event_times.size() ? "full" : "thinned";
+  object["event_count"] = group.event_times.size();
+  object["event_times"] = picked(group.event_times, kept);
+  object["survival"] = group.survival.empty() ? Json(nullptr) : picked(group.survival, kept, 1);
+  object["variance"] = group.variance.empty() && group.event_count() > 0
+                           ? Json(nullptr)
+                           : picked(group.variance, kept);
+  Json neighbours = Json::array();
+  for (std::size_t i : around) {
+    neighbours.push_back({{"index", i + 1},
+                          {"time", json_number(group.event_times[i])},
+                          {"survival", json_number(after[i])},
+                          {"variance", i < group.variance.size() ? json_number(group.variance[i])
+                                                                 : Json(nullptr)}});
+  }
+  object["percentile_neighbours"] = std::move(neighbours);
+}
+
 // A group is null when the pass ended before its fit; the named mode's
 // leads with the group's value.
 template <class Real>
 Json group_object(const GroupRecordOf<Real>& group, const intervals::GroupFiguresOf<Real>& figures,
-                  const std::string* value) {
+                  const std::string* value, double level, const NamedPass* named) {
   if (!group.fitted()) return nullptr;
-  Json variance = group.variance.empty() && group.event_count() > 0
-                      ? Json(nullptr)
-                      : json_numbers(group.variance);
   Json object = Json::object();
   if (value != nullptr) object["value"] = *value;
   object["log_likelihood"] = json_number(group.log_likelihood);
   object["coefficients"] = coefficient_table(group.coefficients);
-  object["event_times"] = json_numbers(group.event_times);
-  object["survival"] = survival_after_events(group.survival);
-  object["variance"] = std::move(variance);
+  if (named != nullptr) {
+    add_named_curve(object, group, level, named->full_curves);
+  } else {
+    object["event_times"] = json_numbers(group.event_times);
+    object["survival"] = survival_after_events(group.survival);
+    object["variance"] = group.variance.empty() && group.event_count() > 0
+                             ? Json(nullptr)
+                             : json_numbers(group.variance);
+  }
   object["percentile_time"] = json_number(figures.time);
   object["percentile_time_ci95"] = interval_object(figures.interval.ci95);
   object["percentile_time_ci90"] = interval_object(figures.interval.ci90);
@@ -187,7 +235,8 @@ Json pass_object(const PassRecordOf<Real>& pass, const NamedPass* named) {
   for (int g = 1; g <= 2; ++g) {
     const std::string* value =
         named != nullptr ? &named->group_values[static_cast<std::size_t>(g - 1)] : nullptr;
-    line["group" + std::to_string(g)] = group_object(pass.group(g), f.group(g), value);
+    line["group" + std::to_string(g)] =
+        group_object(pass.group(g), f.group(g), value, curves::survival_level(pass.p), named);
   }
   line["difference"] = json_number(f.difference);
   line["ci95"] = interval_object(f.grid.ci95);

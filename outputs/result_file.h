@@ -106,6 +106,18 @@ std::string pass_line(const PassRecordOf<Real>& pass);
 //   "group2" each led by "value" (the group
 //   column's value), and "note" at the end, why there is no result (or "").
 //   Every number is the double the named-column mode formed.
+//   Each group's curve there is
+//     "curve": "full" or "thinned", "event_count": NE,
+//     "event_times", "survival", "variance": at the event times kept,
+//     "percentile_neighbours": [ { "index" (1..NE), "time", "survival",
+//       "variance" } ]: the event times around the percentile time (the
+//       last at which the curve is still at the level or above, and the
+//       next), exactly, whatever was kept;
+//   the event times kept are every one with --curves full or when there
+//   are at most 2000, and otherwise at most 2000 (curve_points.h): the
+//   first and the last, one wherever the curve has fallen by 1/998 or the
+//   time gone on by 1/998 of its span since the last kept, and the
+//   percentile's neighbours.
 struct NamedInputs {
   struct Group {
     std::string value;
@@ -147,6 +159,7 @@ struct NamedPass {
   std::vector<Setting> covariates;
   std::array<std::string, 2> group_values;
   std::string note;
+  bool full_curves = false;  // --curves full
 };
 
 std::string named_header_line(const NamedInputs& inputs);

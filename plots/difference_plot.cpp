@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "plots/text_layout.h"
+
 namespace coxpct::plots {
 
 using svg::attribute;
@@ -15,7 +17,10 @@ namespace page = svg::page;
 
 namespace {
 
-constexpr PlotArea kArea{84.0, 84.0, 870.0, 460.0};
+// The sides of the plot area; its top lies under the heading.
+constexpr PlotArea kArea{84.0, 0.0, 870.0, 0.0};
+constexpr double kPlotHeight = 376.0;
+constexpr double kLegendToPlot = 22.0;
 constexpr double kCaptionDrop = 84.0;
 constexpr int kDifferenceTickTarget = 6;
 constexpr const char* kColour = "#009E73";
@@ -67,6 +72,27 @@ struct Frame {
   svg::Scale y;
 };
 
+constexpr double kTickLabelGap = 9.0;   // from the area to a tick label's end
+constexpr double kAxisLabelGap = 6.0;   // from a tick label to the axis label's descent
+constexpr double kAxisLabelSize = 15.0;
+
+double widest_tick_label(const svg::Axis& axis) {
+  double widest = 0.0;
+  for (long k = axis.first_tick(); k <= axis.last_tick(); ++k) {
+    widest = std::max(widest, text::width(svg::tick_label(k * axis.step, axis.step),
+                                          text::Font{page::kCaptionSize}));
+  }
+  return widest;
+}
+
+// The left of the plot area: room for the tick labels and the axis label
+// beside them.
+double plot_left(const svg::Axis& axis) {
+  const text::Font label{kAxisLabelSize};
+  return std::max(kArea.left, std::ceil(kTickLabelGap + widest_tick_label(axis) + kAxisLabelGap +
+                                        text::ascent(label) + text::descent(label) + 8.0));
+}
+
 // The band of each run of points that all have both limits: along the
 // upper limits and back along the lower ones.
 std::string band_path(const std::vector<DifferencePoint>& ordered, const Frame& frame) {
@@ -101,8 +127,8 @@ std::string difference_path(const std::vector<DifferencePoint>& ordered, const F
   return d.text();
 }
 
-void draw_grid_and_axes(svg::Document& doc, const Frame& frame, const PlotLabels& labels) {
-  const PlotArea& a = kArea;
+void draw_grid_and_axes(svg::Document& doc, const Frame& frame, const PlotLabels& labels,
+                        const PlotArea& a) {
   doc.line("<rect" + attribute("id", "plot-area") + attribute("x", coordinate(a.left)) +
            attribute("y", coordinate(a.top)) + attribute("width", coordinate(a.right - a.left)) +
            attribute("height", coordinate(a.bottom - a.top)) +
@@ -121,7 +147,7 @@ void draw_grid_and_axes(svg::Document& doc, const Frame& frame, const PlotLabels
     const double y = frame.y(k * d.step);
     if (k > d.first_tick() && k < d.last_tick()) grid += line_element(a.left, y, a.right, y, "");
     ticks += line_element(a.left - 5, y, a.left, y, "");
-    tick_labels += text_element(a.left - 9, y + 4.5, svg::tick_label(k * d.step, d.step),
+    tick_labels += text_element(a.left - kTickLabelGap, y + 4.5, svg::tick_label(k * d.step, d.step),
                                 " text-anchor=\"end\"");
   }
   doc.line("<g id=\"grid\" stroke=\"#e4e4e4\" stroke-width=\"1\">" + grid + "</g>");
@@ -136,56 +162,50 @@ void draw_grid_and_axes(svg::Document& doc, const Frame& frame, const PlotLabels
                         "p (each group's curve falls to 1 \u2212 p at its percentile time)",
                         " id=\"x-label\" text-anchor=\"middle\" font-size=\"15\""));
   const std::string unit = labels.time_unit.empty() ? "" : " (" + labels.time_unit + ")";
-  const double label_x = a.left - 56;
+  // The axis label stands clear of the widest tick label.
+  const double label_x = a.left - kTickLabelGap - widest_tick_label(d) - kAxisLabelGap -
+                         text::descent(text::Font{kAxisLabelSize});
   doc.line(text_element(label_x, middle_y, "Difference of percentile times" + unit,
                         " id=\"y-label\" text-anchor=\"middle\" font-size=\"15\" transform=\"rotate(-90 " +
                             coordinate(label_x) + " " + coordinate(middle_y) + ")\""));
 }
 
-void draw_legend(svg::Document& doc, const PlotLabels& labels) {
-  const double x = kArea.left, y = page::kLegendBaseline, mid = y - 4.5;
-  const std::string what = labels.groups[0] + " \u2212 " + labels.groups[1];
-  std::string items;
-  items += "<rect" + attribute("x", coordinate(x)) + attribute("y", coordinate(mid - 7)) +
-           " width=\"26\" height=\"14\"" + attribute("fill", kColour) + " fill-opacity=\"0.18\"/>";
-  items += line_element(x, mid, x + 26, mid, attribute("stroke", kColour) + " stroke-width=\"2.2\"");
-  items += text_element(x + 33, y, "difference " + what + ", shading: pointwise 95% interval", "");
-  doc.line("<g id=\"legend\" font-size=\"13\" fill=\"#222222\">" + items + "</g>");
+const char* const kCaption =
+    "Each point is the difference of the two percentile times at one p, with its 95% interval. "
+    "The band joins the intervals of neighbouring p values: it is pointwise, not a band that "
+    "holds for all p at once.";
+
+const char* const kOpenSideCaption =
+    "Where the band reaches the edge of the picture the interval has no limit on that side (not "
+    "reached): a group's curve ends before the test rejects.";
+
+// How the curves were formed, as the curves' pictures say it.
+std::string subtitle_of(const std::vector<double>& covariates, const PlotLabels& labels) {
+  if (covariates.empty()) return "Product-limit (Kaplan\u2013Meier) estimates of the groups, no covariates";
+  return "Each group's Cox model, its curve at " + covariate_set_text(covariates, labels);
 }
-
-const char* const kCaption[] = {
-    "Each point is the difference of the two percentile times at one p, with its 95% interval.",
-    "The band joins the intervals of neighbouring p values: it is pointwise, not a band that",
-    "holds for all p at once.",
-};
-
-const char* const kOpenSideCaption[] = {
-    "Where the band reaches the edge of the picture the interval has no limit on that side (not",
-    "reached): a group's curve ends before the test rejects.",
-};
 
 }  // namespace
 
 std::string render_difference_svg(const std::vector<DifferencePoint>& points,
-                                  const PlotLabels& labels) {
+                                  const PlotLabels& labels, const std::vector<double>& covariates) {
   const std::vector<DifferencePoint> ordered = in_order_of_p(points);
-  const Frame frame{svg::Scale{svg::Axis{0.0, 1.0, 0.1}, kArea.left, kArea.right},
-                    svg::Scale{difference_axis(ordered), kArea.bottom, kArea.top}};
-  std::vector<const char*> caption(std::begin(kCaption), std::end(kCaption));
-  if (any_open_side(ordered)) {
-    caption.insert(caption.end(), std::begin(kOpenSideCaption), std::end(kOpenSideCaption));
-  }
-  const std::size_t caption_lines = caption.size();
-  const double height = kArea.bottom + kCaptionDrop +
-                        page::kCaptionLeading * static_cast<double>(caption_lines - 1) + page::kBottomMargin;
+  const double left = kArea.left, width = page::kWidth - page::kRightMargin - left;
   const std::string title = "Difference of percentile times against p: " + labels.groups[0] +
                             " \u2212 " + labels.groups[1];
   svg::Document doc;
-  doc.text = svg::document_head(page::kWidth, height, title);
-  doc.line(text_element(kArea.left, page::kTitleBaseline, title,
-                        " id=\"title\" font-size=\"18\" font-weight=\"bold\" fill=\"#111111\""));
-  draw_legend(doc, labels);
-  draw_grid_and_axes(doc, frame, labels);
+  double y = svg::heading(doc, title, subtitle_of(covariates, labels), left);
+  // The title names the groups of the difference.
+  y = svg::legend(doc,
+                  {{svg::LegendKey::Kind::kBandAndLine, kColour,
+                    "difference, shading: pointwise 95% interval"}},
+                  left, page::kWidth - page::kRightMargin, y + page::kLegendLeading + 4);
+  const svg::Axis difference = difference_axis(ordered);
+  const PlotArea area{plot_left(difference), y + kLegendToPlot, kArea.right,
+                      y + kLegendToPlot + kPlotHeight};
+  const Frame frame{svg::Scale{svg::Axis{0.0, 1.0, 0.1}, area.left, area.right},
+                    svg::Scale{difference, area.bottom, area.top}};
+  draw_grid_and_axes(doc, frame, labels, area);
   doc.line("<path id=\"band\" class=\"band\"" + attribute("fill", kColour) +
            " fill-opacity=\"0.18\" stroke=\"none\"" + attribute("d", band_path(ordered, frame)) +
            "/>");
@@ -197,15 +217,18 @@ std::string render_difference_svg(const std::vector<DifferencePoint>& points,
             attribute("cy", coordinate(frame.y(point.difference))) + " r=\"3.5\"/>";
   }
   doc.line("<g id=\"points\"" + attribute("fill", kColour) + ">" + dots + "</g>");
-  std::string texts;
-  double y = kArea.bottom + kCaptionDrop;
-  for (const char* line : caption) {
-    texts += text_element(kArea.left, y, line, "");
-    y += page::kCaptionLeading;
+  std::vector<std::string> caption = text::wrap(kCaption, text::Font{page::kCaptionSize}, width);
+  if (any_open_side(ordered)) {
+    for (std::string& line : text::wrap(kOpenSideCaption, text::Font{page::kCaptionSize}, width)) {
+      caption.push_back(std::move(line));
+    }
   }
-  doc.line("<g id=\"caption\" font-size=\"13\" fill=\"#222222\">" + texts + "</g>");
+  svg::Document caption_doc;
+  const double last = svg::text_lines(caption_doc, caption, left, area.bottom + kCaptionDrop,
+                                      page::kCaptionLeading, "");
+  doc.line("<g id=\"caption\" font-size=\"13\" fill=\"#222222\">\n" + caption_doc.text + "</g>");
   doc.line("</svg>");
-  return doc.text;
+  return svg::document_head(page::kWidth, last + page::kBottomMargin, title) + doc.text;
 }
 
 }  // namespace coxpct::plots

@@ -24,10 +24,12 @@ struct DifferencePoint {
 };
 
 // The whole document, p on the horizontal axis from 0 to 1 and the
-// difference on the vertical one (always showing 0). The points may come in
-// any order; every coordinate lies inside the plot area the document
-// carries as <rect id="plot-area">. Pure.
+// difference on the vertical one (always showing 0), its subtitle naming
+// the covariate set of the curves (or none: product-limit curves). The
+// points may come in any order; every coordinate lies inside the plot area
+// the document carries as <rect id="plot-area">. Pure.
 std::string render_difference_svg(const std::vector<DifferencePoint>& points,
-                                  const PlotLabels& labels = PlotLabels());
+                                  const PlotLabels& labels = PlotLabels(),
+                                  const std::vector<double>& covariates = {});
 
 }  // namespace coxpct::plots

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "console/text.h"
+#include "plots/text_layout.h"
 
 namespace coxpct::plots::svg {
 
@@ -47,6 +48,13 @@ std::string shortest(float value) { return shortest_text(value); }
 std::string shortest(double value) { return shortest_text(value); }
 
 std::string coordinate(double value) { return fixed(value, 2); }
+
+std::string path_number(double value) {
+  std::string text = fixed(value, 2);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text == "-0" ? "0" : text;
+}
 
 long Axis::first_tick() const { return std::lround(lo / step); }
 long Axis::last_tick() const { return std::lround(hi / step); }
@@ -91,33 +99,16 @@ double Scale::operator()(double value) const {
   return std::min(std::max(from, to), std::max(std::min(from, to), at));
 }
 
-void PathData::move(double x, double y) { d_ += "M" + coordinate(x) + "," + coordinate(y); }
-void PathData::line(double x, double y) { d_ += "L" + coordinate(x) + "," + coordinate(y); }
-void PathData::horizontal(double x) { d_ += "H" + coordinate(x); }
-void PathData::vertical(double y) { d_ += "V" + coordinate(y); }
+void PathData::move(double x, double y) { d_ += "M" + path_number(x) + "," + path_number(y); }
+void PathData::line(double x, double y) { d_ += "L" + path_number(x) + "," + path_number(y); }
+void PathData::horizontal(double x) { d_ += "H" + path_number(x); }
+void PathData::vertical(double y) { d_ += "V" + path_number(y); }
 void PathData::close() { d_ += "Z"; }
 
+// An XML document is UTF-8 throughout: names from the data that are not
+// would make it one no reader takes.
 std::string xml_escape(std::string_view raw) {
-  // An XML document is UTF-8 throughout: names from the data that are not
-  // would make it one no reader takes.
-  const std::string text = text::valid_utf8(raw);
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool forbidden = byte < 0x20 && c != '\t' && c != '\n' && c != '\r';
-        out += forbidden ? '?' : c;
-      }
-    }
-  }
-  return out;
+  return coxpct::text::markup_escaped(coxpct::text::valid_utf8(raw));
 }
 
 std::string attribute(const char* name, const std::string& value) {
@@ -148,6 +139,82 @@ std::string document_head(double width, double height, std::string_view title) {
   head.line("<title>" + xml_escape(title) + "</title>");
   head.line("<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>");
   return head.text;
+}
+
+double text_lines(Document& doc, const std::vector<std::string>& lines, double x, double baseline,
+                  double leading, const std::string& extra_attributes) {
+  double y = baseline;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (k > 0) y += leading;
+    doc.line(text_element(x, y, lines[k], extra_attributes));
+  }
+  return y;
+}
+
+double heading(Document& doc, const std::string& title, const std::string& subtitle, double left) {
+  const double width = page::kWidth - page::kRightMargin - left;
+  Document lines;
+  double y = text_lines(lines, text::wrap(title, text::Font{page::kTitleSize, true}, width), left,
+                        page::kTitleBaseline, page::kTitleLeading, "");
+  doc.line("<g id=\"title\" font-size=\"18\" font-weight=\"bold\" fill=\"#111111\">\n" + lines.text + "</g>");
+  lines.text.clear();
+  y = text_lines(lines, text::wrap(subtitle, text::Font{page::kSubtitleSize}, width), left,
+                 y + page::kSubtitleLeading + 2, page::kSubtitleLeading, "");
+  doc.line("<g id=\"subtitle\" font-size=\"14\" fill=\"#333333\">\n" + lines.text + "</g>");
+  return y;
+}
+
+namespace {
+
+constexpr double kKeyWidth = 26.0;
+constexpr double kKeyGap = 7.0;     // between a key and its label
+constexpr double kEntryGap = 22.0;  // between entries
+
+std::string legend_key(const LegendKey& key, double x, double mid) {
+  const std::string stroke = attribute("stroke", key.colour);
+  switch (key.kind) {
+    case LegendKey::Kind::kBandAndLine:
+      return "<rect" + attribute("x", coordinate(x)) + attribute("y", coordinate(mid - 7)) +
+             " width=\"26\" height=\"14\"" + attribute("fill", key.colour) +
+             " fill-opacity=\"0.16\"/>" +
+             line_element(x, mid, x + kKeyWidth, mid, stroke + " stroke-width=\"2.2\"");
+    case LegendKey::Kind::kDashedLine:
+      return line_element(x, mid, x + kKeyWidth, mid,
+                          stroke + " stroke-width=\"1.2\" stroke-dasharray=\"7 5\"");
+    case LegendKey::Kind::kCircle:
+      return "<circle" + attribute("cx", coordinate(x + kKeyWidth / 2)) +
+             attribute("cy", coordinate(mid)) + " r=\"5\" fill=\"#ffffff\"" + stroke +
+             " stroke-width=\"2\"/>";
+    case LegendKey::Kind::kNone:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
+
+double legend(Document& doc, const std::vector<LegendKey>& keys, double left, double right,
+              double baseline) {
+  const text::Font font{page::kLegendSize};
+  std::string items;
+  double x = left;
+  double y = baseline;
+  for (const LegendKey& key : keys) {
+    const bool keyed = key.kind != LegendKey::Kind::kNone;
+    const double key_room = keyed ? kKeyWidth + kKeyGap : 0.0;
+    const double label_room = std::max(0.0, right - left - key_room);
+    const std::string label = text::shortened(key.label, font, label_room);
+    const double entry = key_room + text::width(label, font);
+    if (x > left && x + entry > right) {
+      x = left;
+      y += page::kLegendLeading;
+    }
+    items += legend_key(key, x, y - 4.5);
+    items += text_element(x + key_room, y, label, keyed ? "" : attribute("fill", key.colour));
+    x += entry + kEntryGap;
+  }
+  doc.line("<g id=\"legend\" font-size=\"13\" fill=\"#222222\">" + items + "</g>");
+  return y;
 }
 
 }  // namespace coxpct::plots::svg

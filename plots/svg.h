@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace coxpct::plots::svg {
 
@@ -26,6 +27,9 @@ std::string shortest(float value);
 std::string shortest(double value);
 // A coordinate: two decimals.
 std::string coordinate(double value);
+// A coordinate of path data: two decimals at most, trailing zeros dropped
+// (84, 280.5, 288.67), which keeps the paths of large curves short.
+std::string path_number(double value);
 
 // From lo to hi in steps of step, lo and hi on the steps.
 struct Axis {
@@ -91,6 +95,31 @@ std::string line_element(double x1, double y1, double x2, double y2,
 // white page.
 std::string document_head(double width, double height, std::string_view title);
 
+// Lines of text one under the other from `baseline` at `x`, each a <text>
+// element with `extra_attributes`; the baseline of the last line.
+double text_lines(Document& doc, const std::vector<std::string>& lines, double x, double baseline,
+                  double leading, const std::string& extra_attributes);
+
+// The title (bold, 18 px) and under it the subtitle (14 px), each wrapped
+// to the width from `left` to the right margin, in groups "title" and
+// "subtitle"; the baseline of the subtitle's last line.
+double heading(Document& doc, const std::string& title, const std::string& subtitle, double left);
+
+// One entry of a legend: its key (a band's shading with its line, a dashed
+// line, an open circle, or none) and its label.
+struct LegendKey {
+  enum class Kind { kBandAndLine, kDashedLine, kCircle, kNone };
+  Kind kind = Kind::kNone;
+  std::string colour;  // of the key; of a label with no key, its text
+  std::string label;
+};
+
+// The legend at 13 px in rows from `left` to `right`, each entry as wide as
+// its measured label, a row starting at `baseline` and the next ones
+// kLegendLeading below; the baseline of its last row.
+double legend(Document& doc, const std::vector<LegendKey>& keys, double left, double right,
+              double baseline);
+
 // The page both pictures share (SVG user units = pixels at 100%): its width,
 // the baselines of the title and the legend above the plot area, the drops
 // of the tick labels and the axis label below it, the caption's leading and
@@ -103,6 +132,14 @@ constexpr double kTickLabelDrop = 22.0;
 constexpr double kAxisLabelDrop = 50.0;
 constexpr double kCaptionLeading = 19.0;
 constexpr double kBottomMargin = 18.0;
+constexpr double kRightMargin = 16.0;   // of the texts
+constexpr double kTitleSize = 18.0;
+constexpr double kTitleLeading = 23.0;
+constexpr double kSubtitleSize = 14.0;
+constexpr double kSubtitleLeading = 19.0;
+constexpr double kLegendSize = 13.0;
+constexpr double kLegendLeading = 22.0;
+constexpr double kCaptionSize = 13.0;
 }  // namespace page
 
 }  // namespace coxpct::plots::svg

@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "report/numbers.h"
-#include "report/text_table.h"
 
 namespace coxpct::report {
 namespace {
@@ -12,6 +11,15 @@ namespace {
 // The 0.975 quantile of the standard normal distribution.
 constexpr double kNormal975 = 1.959963984540054;
 constexpr int kDigits = 4;
+
+// A hazard ratio or a limit of its interval as the table shows it: one
+// beyond the range of double (exp of more than about 709.8, a coefficient
+// that may be infinite) is shown as above the largest double, never as
+// Inf.
+std::string ratio_text(double ratio) {
+  if (std::isinf(ratio) && ratio > 0.0) return ">" + significant(std::numeric_limits<double>::max(), 2);
+  return significant(ratio, kDigits);
+}
 
 }  // namespace
 
@@ -23,19 +31,25 @@ HazardRatio hazard_ratio(double coef, double se) {
   return {std::exp(coef), std::exp(coef - kNormal975 * se), std::exp(coef + kNormal975 * se)};
 }
 
-std::vector<std::string> coefficient_table(const std::vector<Coefficient>& coefficients) {
-  const std::vector<TableColumn> columns{{"covariate", Align::kLeft}, {"coef"}, {"se(coef)"}, {"z"}, {"p"},
-                                         {"exp(coef)"}, {"lower 95%"}, {"upper 95%"}};
+std::vector<TableColumn> coefficient_columns() {
+  return {{"covariate", Align::kLeft}, {"coef"}, {"se(coef)"}, {"z"}, {"p"},
+          {"exp(coef)"}, {"lower 95%"}, {"upper 95%"}};
+}
+
+std::vector<TableRow> coefficient_cells(const std::vector<Coefficient>& coefficients) {
   std::vector<TableRow> rows;
   for (const Coefficient& c : coefficients) {
     // A coefficient without a test (its z not a number: aliased, or from a
     // fit that did not converge) has no interval either.
     const HazardRatio hr = hazard_ratio(c.coef, std::isnan(c.z) ? std::nan("") : c.se);
     rows.push_back({c.name, significant(c.coef, kDigits), significant(c.se, kDigits), significant(c.z, kDigits),
-                    p_value(c.p), significant(hr.ratio, kDigits), significant(hr.lower, kDigits),
-                    significant(hr.upper, kDigits)});
+                    p_value(c.p), ratio_text(hr.ratio), ratio_text(hr.lower), ratio_text(hr.upper)});
   }
-  return render_table(columns, rows);
+  return rows;
+}
+
+std::vector<std::string> coefficient_table(const std::vector<Coefficient>& coefficients) {
+  return render_table(coefficient_columns(), coefficient_cells(coefficients));
 }
 
 }  // namespace coxpct::report

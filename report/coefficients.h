@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "report/text_table.h"
+
 namespace coxpct::report {
 
 struct Coefficient {
@@ -30,7 +32,12 @@ HazardRatio hazard_ratio(double coef, double se);
 
 // Headings "covariate", "coef", "se(coef)", "z", "p", "exp(coef)",
 // "lower 95%", "upper 95%", then a line per coefficient; a coefficient
-// whose z is NaN (no test) has no interval, shown as NA.
+// whose z is NaN (no test) has no interval, shown as NA, and a ratio beyond
+// the range of double is shown as ">1.8e+308".
 std::vector<std::string> coefficient_table(const std::vector<Coefficient>& coefficients);
+
+// The same table as its headings and its cells, four significant digits.
+std::vector<TableColumn> coefficient_columns();
+std::vector<TableRow> coefficient_cells(const std::vector<Coefficient>& coefficients);
 
 }  // namespace coxpct::report

@@ -31,12 +31,13 @@ build_set=(g++ cmake make libboost-math-dev libcli11-dev nlohmann-json3-dev libu
 # with dpkg-shlibdeps (dpkg-dev), which finds the binaries with file.
 package_set=(dpkg-dev file)
 # The test and benchmark libraries; xmllint checks the plots, rsvg-convert
-# renders them and libpng reads the pictures back; clang with libFuzzer and
-# its sanitizer runtimes (the default clang version's) builds the fuzz
-# targets; man formats the manual page in the package test; python3 runs the
-# quick coverage study.
-check_set=(libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils librsvg2-bin libpng-dev
-           clang libclang-rt-dev man-db python3)
+# renders them in DejaVu Sans (the font whose widths the pictures measure
+# with) and libpng reads the pictures back; Chromium loads the HTML report;
+# clang with libFuzzer and its sanitizer runtimes (the default clang
+# version's) builds the fuzz targets; man formats the manual page in the
+# package test; python3 runs the quick coverage study.
+check_set=(libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils librsvg2-bin fonts-dejavu-core
+           libpng-dev chromium clang libclang-rt-dev man-db python3)
 bindings_set=(r-base-core r-cran-jsonlite r-cran-testthat r-cran-survival python3-pytest python3-pandas
               python3-setuptools python3-wheel python3-pip python3-venv)
 

@@ -4,6 +4,8 @@
 // use the same names; with several p the difference picture is drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "analysis/named_report.h"
 #include "analysis/named_run.h"
 #include "console/exit_status.h"
 #include "console/text.h"
@@ -21,6 +24,24 @@
 
 namespace coxpct::analysis {
 namespace {
+
+using testing::count_of;
+
+// The fields of each line of a CSV text without quotes.
+std::vector<std::vector<std::string>> csv_of(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::vector<std::string> fields;
+    std::istringstream parts(line);
+    std::string field;
+    while (std::getline(parts, field, ',')) fields.push_back(field);
+    if (!line.empty() && line.back() == ',') fields.emplace_back();
+    rows.push_back(fields);
+  }
+  return rows;
+}
 
 NamedOptions veteran_options(const std::string& folder) {
   NamedOptions o;
@@ -111,9 +132,9 @@ TEST(NamedFiles, NameACategoricalCovariatesLevelsAndRegressors) {
   EXPECT_EQ(names, (std::vector<std::string>{"karno", "celltype=adeno", "celltype=large", "celltype=smallcell"}));
 
   const std::string table = testing::read_file(options.table);
-  EXPECT_EQ(table.substr(0, table.find('\n')).substr(0, 20), "karno,celltype,p,lev");
+  EXPECT_EQ(table.substr(0, table.find('\n')).substr(0, 25), "at_karno,at_celltype,p,le");
   EXPECT_NE(table.find("\n70,large,0.5,"), std::string::npos);
-  EXPECT_NE(testing::read_file(dir.path() + "/curves-2.svg").find("celltype = large"), std::string::npos);
+  EXPECT_NE(testing::read_file(dir.path() + "/curves-2.svg").find("celltype\u00a0=\u00a0large"), std::string::npos);
   EXPECT_NE(out.str().find("celltype: categorical, levels adeno, large, smallcell, squamous (reference); "
                            "a covariate set that leaves it out takes the reference"),
             std::string::npos)
@@ -196,7 +217,9 @@ TEST(NamedFiles, TextFromTheDataStaysText) {
   ASSERT_EQ(run_named(o, out, err, false), 0) << err.str();
 
   const std::string table = testing::read_file(o.table);
-  EXPECT_EQ(table.rfind("'@SUM(1),p,level,group1,", 0), 0u) << table;
+  // The covariate's column is named at_ and its name, which no spreadsheet
+  // takes for a formula.
+  EXPECT_EQ(table.rfind("at_@SUM(1),p,level,group1,", 0), 0u) << table;
   EXPECT_NE(table.find(",'=2+3,"), std::string::npos) << table;
   EXPECT_EQ(table.find(",=2+3,"), std::string::npos) << table;
   for (const char* picture : {"/curves-1.svg", "/curves-2.svg", "/curves-difference.svg"}) {
@@ -217,6 +240,133 @@ TEST(NamedFiles, AFileThatCannotBeWrittenIsSaidAndGivesItsStatus) {
   EXPECT_EQ(run_named(options, out, err, false), kFileNotWrittenStatus);
   EXPECT_NE(err.str().find("coxpct: cannot write " + options.table), std::string::npos) << err.str();
   EXPECT_NE(out.str().find("percentile times"), std::string::npos);  // the report still printed
+}
+
+// The fits in full: a row per group and coefficient, each figure the
+// shortest decimal of the fit's own value (the result file's), exp(coef)
+// and its interval formed in double, and the counts of the group.
+TEST(NamedFiles, FitsTableHoldsEveryCoefficientInFullPrecision) {
+  testing::TemporaryDirectory dir;
+  NamedOptions options = veteran_options(dir.path());
+  options.fits = dir.path() + "/fits.csv";
+  std::ostringstream out, err;
+  ASSERT_EQ(run_named(options, out, err, false), 0) << err.str();
+  const std::vector<std::vector<std::string>> rows = csv_of(testing::read_file(options.fits));
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"group", "value", "covariate", "coef", "se", "z", "p",
+                                                "exp_coef", "lower95", "upper95", "log_likelihood",
+                                                "rows", "used", "events"}));
+  const nlohmann::json doc = outputs::testing::document_of(testing::read_file(options.json));
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const std::vector<std::string>& row = rows[r];
+    const int g = std::stoi(row[0]);
+    const nlohmann::json& group = doc["passes"][0]["group" + row[0]];
+    const nlohmann::json& c = group["coefficients"][(r - 1) % 2];
+    EXPECT_EQ(row[1], std::to_string(g));
+    EXPECT_EQ(row[2], c["name"]);
+    EXPECT_EQ(std::stod(row[3]), c["coefficient"].get<double>());
+    EXPECT_EQ(std::stod(row[4]), c["standard_error"].get<double>());
+    EXPECT_EQ(std::stod(row[6]), c["p_value"].get<double>());
+    // exp of the fit's own coefficient, which the shortest decimal only
+    // stands for.
+    EXPECT_NEAR(std::stod(row[7]), std::exp(std::stod(row[3])), 1e-6);
+    EXPECT_LT(std::stod(row[8]), std::stod(row[7]));
+    EXPECT_GT(std::stod(row[9]), std::stod(row[7]));
+    EXPECT_EQ(std::stod(row[10]), group["log_likelihood"].get<double>());
+    EXPECT_EQ(row[13], "64");
+  }
+  EXPECT_EQ(rows[1][11], "69");
+  EXPECT_EQ(rows[3][12], "68");
+}
+
+// Covariates named like columns of the table or of the fits keep their own
+// columns: the table's covariate columns are at_ and the name.
+TEST(NamedFiles, CovariatesNamedLikeColumnsOfTheTablesClashWithNone) {
+  testing::TemporaryDirectory dir;
+  NamedOptions o;
+  o.data_path = std::string(COXPCT_SOURCE_DIR) + "/tests/analysis/data/clashing_names.csv";
+  o.read.time = "time";
+  o.read.event = "status";
+  o.read.group = "trt";
+  o.read.covariates = {"p", "difference", "group1_time"};
+  o.p = {0.5, 0.25};
+  o.table = dir.path() + "/results.csv";
+  o.fits = dir.path() + "/fits.csv";
+  std::ostringstream out, err;
+  ASSERT_EQ(run_named(o, out, err, false), 0) << err.str();
+  for (const std::string& file : {o.table, o.fits}) {
+    const std::vector<std::string> header = csv_of(testing::read_file(file)).at(0);
+    std::vector<std::string> sorted = header;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << file;
+  }
+  const std::vector<std::string> header = csv_of(testing::read_file(o.table)).at(0);
+  EXPECT_EQ(std::vector<std::string>(header.begin(), header.begin() + 4),
+            (std::vector<std::string>{"at_p", "at_difference", "at_group1_time", "p"}));
+}
+
+// The table's warnings column names every kind of warning, with whose
+// interval or curve it is, its level and its side.
+TEST(NamedFiles, TableNamesEveryKindOfWarning) {
+  using intervals::IntervalOf;
+  using intervals::LimitSide;
+  using intervals::WarningKind;
+  const auto warning = [](WarningKind kind, int level, int group, IntervalOf of, LimitSide side) {
+    intervals::IntervalWarningOf<double> w;
+    w.kind = kind;
+    w.level = level;
+    w.group = group;
+    w.interval = of;
+    w.side = side;
+    return w;
+  };
+  struct Case {
+    intervals::IntervalWarningOf<double> warning;
+    const char* item;
+  };
+  const Case cases[] = {
+      {warning(WarningKind::kEstimateOutsideInterval, 95, 1, IntervalOf::kPercentileTime, LimitSide::kLower),
+       "estimate_outside_interval:group1:95"},
+      {warning(WarningKind::kEstimateOutsideInterval, 90, 0, IntervalOf::kDifference, LimitSide::kLower),
+       "estimate_outside_interval:difference:90"},
+      {warning(WarningKind::kGapsInAcceptedSet, 95, 0, IntervalOf::kDifference, LimitSide::kLower),
+       "gaps_in_accepted_set:difference:95"},
+      {warning(WarningKind::kLimitAtEndOfGrid, 90, 0, IntervalOf::kDifference, LimitSide::kUpper),
+       "limit_at_end_of_grid:difference:90:upper"},
+      {warning(WarningKind::kLimitAtEndOfRange, 95, 0, IntervalOf::kDifference, LimitSide::kLower),
+       "limit_at_end_of_range:difference:95:lower"},
+      {warning(WarningKind::kSparseTail, 0, 2, IntervalOf::kDifference, LimitSide::kLower),
+       "sparse_tail:group2"},
+      {warning(WarningKind::kLimitOpen, 95, 1, IntervalOf::kPercentileTime, LimitSide::kUpper),
+       "limit_open:group1:95:upper"},
+      {warning(WarningKind::kLimitOpen, 90, 2, IntervalOf::kDifference, LimitSide::kLower),
+       "limit_open:difference:90:lower"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(warning_item(c.warning), c.item);
+}
+
+// Every result gets a picture, also one where a group's curve does not
+// reach the level; --group-names names the groups by their values there.
+TEST(NamedFiles, DrawEveryResultWithACurveUnderTheGroupsNames) {
+  testing::TemporaryDirectory dir;
+  NamedOptions o;
+  o.data_path = std::string(COXPCT_SOURCE_DIR) +
+                "/tests/transcripts/cases/named-open-upper-limit/trial.csv";
+  o.read.time = "time";
+  o.read.event = "status";
+  o.read.group = "arm";
+  o.p = {0.15, 0.3};
+  o.plot = dir.path() + "/curves.svg";
+  o.group_names = {"b=Control", "a=Treated"};
+  std::ostringstream out, err;
+  ASSERT_EQ(run_named(o, out, err, false), 0) << err.str();
+  const std::string missed = testing::read_file(dir.path() + "/curves-2.svg");
+  EXPECT_NE(missed.find("<title>Treated vs Control: product-limit survival"), std::string::npos);
+  EXPECT_NE(missed.find("Treated&apos;s curve stays above the level 0.7"), std::string::npos);
+  EXPECT_EQ(count_of(missed, "class=\"curve\""), 2u);
+  o.group_names = {"c=Other"};
+  std::ostringstream out2, err2;
+  EXPECT_THROW(run_named(o, out2, err2, false), UsageError);
 }
 
 }  // namespace

@@ -177,8 +177,17 @@ expect "an unknown separator" 3 '--sep "|": the separator is comma, semicolon or
 expect "one group value" 3 '--groups takes two values separated by a comma, not "a"' \
   "$two_groups" "${named[@]}" --groups a
 expect "an option of the console mode" 3 \
-  '--exact-limits belongs to the console mode; the named-column mode names groups and covariates from the data and gives exact limits unless --limits grid is given' \
+  '--exact-limits belongs to the console mode; the named-column mode names the covariates from the data and gives exact limits unless --limits grid is given' \
   "$two_groups" "${named[@]}" --exact-limits
+expect "a group name for a value the groups do not have" 3 \
+  '--group-names "3=Third": "3" is not a value of the groups ("a", "b")' \
+  "$two_groups" "${named[@]}" --group-names 3=Third
+expect "the curves neither thinned nor full" 3 '--curves "some": the curves are thinned or full' \
+  "$two_groups" "${named[@]}" --curves some
+expect "the fits over the table" 3 '--fits out.csv cannot be used: it is the file of --table' \
+  "$two_groups" "${named[@]}" --table out.csv --fits out.csv
+expect "the report over the result file" 3 '--report out.json cannot be used: it is the file of --json' \
+  "$two_groups" "${named[@]}" --json out.json --report out.json
 expect "the table over the data file" 3 '--table data.csv cannot be used: it is the data file' \
   "$two_groups" "${named[@]}" --table data.csv
 expect "the table over the result file" 3 '--table out.json cannot be used: it is the file of --json' \

@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "outputs/curve_points.h"
 #include "outputs/signal_cleanup.h"
 #include "tests/outputs/result_lines.h"
 #include "tests/support/temporary_directory.h"
@@ -391,15 +392,69 @@ TEST(ResultDocument, NamedLineIsThePassLineWithTheNamesPutIn) {
   for (const char* group : {"group1", "group2"}) {
     nlohmann::ordered_json figures = named[group];
     EXPECT_EQ(figures.begin().key(), "value");
-    figures.erase("value");
+    EXPECT_EQ(figures["curve"], "full");
+    EXPECT_EQ(figures["event_count"], plain[group]["event_times"].size());
+    for (const char* key : {"value", "curve", "event_count", "percentile_neighbours"}) {
+      figures.erase(key);
+    }
     EXPECT_EQ(figures, plain[group]) << group;
   }
+  // Group 1's percentile time 1.0 at the level 0.9 lies between its first
+  // and second event times, each given with its place in the curve.
+  EXPECT_EQ(named["group1"]["percentile_neighbours"],
+            nlohmann::ordered_json::parse(R"([{"index": 1, "time": 1, "survival": 0.9, "variance": 0.04},
+                                              {"index": 2, "time": 2, "survival": 0.5, "variance": 0.16}])"));
   EXPECT_EQ(named["group2"]["value"], "B");
   for (const char* key : {"pass", "outcome", "p", "level", "difference", "ci95", "ci90",
                           "exact_ci95", "exact_ci90", "warnings"}) {
     EXPECT_EQ(named[key], plain[key]) << key;
   }
   EXPECT_EQ(named["note"], "");
+}
+
+// Groups of half a million event times each: by default each group's
+// curve is thinned to at most 2000 points, so that the line stays within
+// a few hundred kilobytes, and the event times around the percentile time
+// are there exactly; asked for in full, every event time is written.
+TEST(ResultDocument, NamedLineThinsLargeCurvesUnlessAskedForInFull) {
+  PassRecord pass = reported_pass();
+  pass.p = 0.5f;
+  const std::size_t n = 500000;
+  for (GroupRecord& group : pass.groups) {
+    group.event_times.clear();
+    group.survival = {1.0f};
+    group.variance.clear();
+    for (std::size_t i = 1; i <= n; ++i) {
+      group.event_times.push_back(static_cast<float>(i) / 1000.0f);
+      group.survival.push_back(1.0f - static_cast<float>(i) / (n + 1.0f));
+      group.variance.push_back(1e-6f);
+    }
+  }
+  NamedPass names;
+  names.covariate_set = 1;
+  names.covariates = {{"age", 1.0, ""}, {"sex", 0.1, ""}};
+  names.group_values = {"A", "B"};
+  const std::string thinned = pass_line(pass, names);
+  EXPECT_LT(thinned.size(), 256u * 1024u);
+  const json line = json::parse(thinned);
+  for (const char* group : {"group1", "group2"}) {
+    SCOPED_TRACE(group);
+    EXPECT_EQ(line[group]["curve"], "thinned");
+    EXPECT_EQ(line[group]["event_count"], n);
+    EXPECT_LE(line[group]["event_times"].size(), kThinnedCurvePoints);
+    EXPECT_EQ(line[group]["survival"].size(), line[group]["event_times"].size());
+    const json& around = line[group]["percentile_neighbours"];
+    ASSERT_EQ(around.size(), 2u);
+    EXPECT_GE(around[0]["survival"].get<double>(), 0.5);
+    EXPECT_LT(around[1]["survival"].get<double>(), 0.5);
+    EXPECT_EQ(around[1]["index"].get<std::size_t>(), around[0]["index"].get<std::size_t>() + 1);
+  }
+  names.full_curves = true;
+  const json full = json::parse(pass_line(pass, names));
+  for (const char* group : {"group1", "group2"}) {
+    EXPECT_EQ(full[group]["curve"], "full");
+    EXPECT_EQ(full[group]["event_times"].size(), n);
+  }
 }
 
 TEST(ResultDocument, NamedHeaderNamesTheColumnsGroupsAndLimits) {
@@ -655,25 +710,33 @@ TEST(ResultFile, ARunKilledWhileReplacingTheFileLeavesACompleteOne) {
 }
 
 // Killed outright while appending, the file may end in part of a line; all
-// the lines before it are whole.
+// the lines before it are whole. The parent kills only once the child's
+// header line is there, however slowly a loaded machine starts the child.
 TEST(ResultFile, ARunKilledWhileAppendingLeavesWholeLinesBeforeTheLast) {
   TemporaryDirectory dir;
   ASSERT_FALSE(dir.path().empty());
   const std::string path = dir.path() + "/result.json";
+  const std::string header = header_line(hand_run().inputs);
   for (int round = 0; round < 3; ++round) {
+    std::filesystem::remove(path);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       ResultFile file(path);
       for (;;) file.add_pass(inputs_of(hand_run()), reported_pass());
     }
-    ::usleep(20000 + 10000 * round);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (read_file(path).size() <= header.size() &&
+           std::chrono::steady_clock::now() < give_up) {
+      ::usleep(1000);
+    }
+    ::usleep(10000 * round);
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
     const std::string left = read_file(path);
     EXPECT_TRUE(whole_lines_parse(left)) << "round " << round;
-    EXPECT_EQ(left.rfind(header_line(hand_run().inputs), 0), 0u) << "round " << round;
+    EXPECT_EQ(left.rfind(header, 0), 0u) << "round " << round;
   }
 }
 

@@ -27,7 +27,8 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // p 0..1 maps to x = 84 + p * 786; with these figures the axis runs from
-// -2 to 3 in steps of 1, so a difference d maps to y = 460 - (d + 2) * 75.2.
+// -2 to 3 in steps of 1, so a difference d maps to y = 477 - (d + 2) * 75.2
+// under a heading of one line each.
 std::vector<DifferencePoint> hand_points() {
   return {{0.5f, 1.0f, 0.0f, 2.0f}, {0.25f, 0.5f, -1.0f, 2.5f}, {0.75f, -0.5f, -2.0f, 1.0f}};
 }
@@ -57,11 +58,11 @@ std::vector<Point> data_points(const std::string& svg) {
 TEST(DifferencePlot, PlacesTheHandCaseAtItsCoordinates) {
   const std::string svg = render_difference_svg(hand_points());
   EXPECT_EQ(attribute_of(svg, "id=\"difference\"", "d"),
-            "M280.50,272.00L477.00,234.40L673.50,347.20");
+            "M280.5,289L477,251.4L673.5,364.2");
   EXPECT_EQ(attribute_of(svg, "id=\"band\"", "d"),
-            "M280.50,121.60L477.00,159.20L673.50,234.40"
-            "L673.50,460.00L477.00,309.60L280.50,384.80Z");
-  EXPECT_EQ(attribute_of(svg, "id=\"zero\"", "y1"), "309.60");
+            "M280.5,138.6L477,176.2L673.5,251.4"
+            "L673.5,477L477,326.6L280.5,401.8Z");
+  EXPECT_EQ(attribute_of(svg, "id=\"zero\"", "y1"), "326.60");
   EXPECT_EQ(count_of(svg, "class=\"point\""), 3u);
   const std::vector<std::string> labels = texts_in_group(svg, "tick-labels");
   EXPECT_EQ(std::vector<std::string>(labels.end() - 6, labels.end()),
@@ -81,7 +82,7 @@ TEST(DifferencePlot, BreaksTheBandWhereALimitIsMissing) {
   EXPECT_EQ(count_of(svg, "class=\"point\""), 4u);
   EXPECT_EQ(count_of(attribute_of(svg, "id=\"band\"", "d"), "M"), 2u);
   EXPECT_EQ(attribute_of(svg, "id=\"difference\"", "d"),
-            "M280.50,272.00L477.00,234.40L555.60,309.60L673.50,347.20");
+            "M280.5,289L477,251.4L555.6,326.6L673.5,364.2");
 }
 
 // A side with no limit (an infinite one: -Inf below, +Inf above) takes the
@@ -93,13 +94,13 @@ TEST(DifferencePlot, TakesTheBandToTheEdgeWhereALimitIsOpen) {
   points[1].lower = -kInf;
   const std::string svg = render_difference_svg(points);
   EXPECT_EQ(attribute_of(svg, "id=\"band\"", "d"),
-            "M280.50,121.60L477.00,159.20L673.50,84.00"
-            "L673.50,460.00L477.00,309.60L280.50,460.00Z");
+            "M280.5,138.6L477,176.2L673.5,101"
+            "L673.5,477L477,326.6L280.5,477Z");
   const std::vector<std::string> caption = texts_in_group(svg, "caption");
-  ASSERT_EQ(caption.size(), 5u);
-  EXPECT_EQ(caption[3],
-            "Where the band reaches the edge of the picture the interval has no limit on that "
-            "side (not");
+  ASSERT_EQ(caption.size(), 4u);
+  EXPECT_EQ(caption[2].find("Where the band reaches the edge of the picture the interval has no "
+                            "limit on that side"),
+            0u);
   // An infinite limit on the wrong side is no interval: a gap at p = 0.5,
   // as a NaN leaves.
   points = hand_points();
@@ -115,9 +116,23 @@ TEST(DifferencePlot, NamesTheGroupsAndTheUnit) {
   EXPECT_NE(svg.find("<title>Difference of percentile times against p: Standard \u2212 Test</title>"),
             std::string::npos);
   EXPECT_NE(svg.find(">Difference of percentile times (months)</text>"), std::string::npos);
-  EXPECT_EQ(texts_in_group(svg, "legend").at(0),
-            "difference Standard \u2212 Test, shading: pointwise 95% interval");
-  EXPECT_EQ(texts_in_group(svg, "caption").size(), 3u);
+  EXPECT_EQ(texts_in_group(svg, "legend").at(0), "difference, shading: pointwise 95% interval");
+  EXPECT_EQ(texts_in_group(svg, "caption").size(), 2u);
+  EXPECT_EQ(texts_in_group(svg, "subtitle").at(0),
+            "Product-limit (Kaplan\u2013Meier) estimates of the groups, no covariates");
+}
+
+// The covariate set of the curves is named under the title.
+TEST(DifferencePlot, NamesTheCovariateSet) {
+  PlotLabels labels;
+  labels.covariates = {"karno", "age"};
+  const std::string svg = render_difference_svg(hand_points(), labels, {60.0f, 62.5f});
+  EXPECT_EQ(texts_in_group(svg, "subtitle").at(0),
+            "Each group&apos;s Cox model, its curve at karno\u00a0=\u00a060, age\u00a0=\u00a062.5");
+  // A mean over the groups' rows in the report's six significant digits.
+  const std::string means = render_difference_svg(hand_points(), labels, {58.569344f, 0.000123456789f});
+  EXPECT_EQ(texts_in_group(means, "subtitle").at(0),
+            "Each group&apos;s Cox model, its curve at karno\u00a0=\u00a058.5693, age\u00a0=\u00a00.000123457");
 }
 
 std::vector<DifferencePoint> awkward_points() {
@@ -136,8 +151,8 @@ TEST(DifferencePlot, KeepsEveryCoordinateInsideThePlotAreaAndIsWellFormed) {
     const std::string svg = render_difference_svg(cases[k]);
     // The area the page lays out for the data, as the document declares it.
     const PlotArea area = area_in_document(svg);
-    EXPECT_EQ(area.left, 84.0);
-    EXPECT_EQ(area.bottom, 460.0);
+    EXPECT_GE(area.left, 84.0);  // wider for wide tick labels
+    EXPECT_EQ(area.bottom - area.top, 376.0);
     for (const Point& p : data_points(svg)) {
       EXPECT_TRUE(p.x >= area.left && p.x <= area.right) << p.x;
       EXPECT_TRUE(p.y >= area.top && p.y <= area.bottom) << p.y;
@@ -152,9 +167,7 @@ TEST(DifferencePlot, KeepsEveryCoordinateInsideThePlotAreaAndIsWellFormed) {
 }
 
 // The veteran example at p = 0.1, 0.2, ..., 0.9 (the same covariates), run
-// by the program with a result file, drawn and rendered. With
-// COXPCT_EXAMPLE_PICTURES=DIR the picture is also kept as
-// DIR/example-difference.svg, for the README.
+// by the program with a result file, drawn and rendered.
 TEST(DifferencePlot, OfTheVeteranExampleRendersToAPicture) {
   TemporaryDirectory dir;
   ASSERT_FALSE(dir.path().empty());
@@ -186,9 +199,6 @@ TEST(DifferencePlot, OfTheVeteranExampleRendersToAPicture) {
   const outputs::FileWrite written =
       outputs::write_rendered(dir.path() + "/example-difference.svg", [&] { return svg; });
   ASSERT_TRUE(written.ok) << written.error;
-  if (const char* keep = std::getenv("COXPCT_EXAMPLE_PICTURES")) {
-    std::ofstream(std::string(keep) + "/example-difference.svg", std::ios::binary) << svg;
-  }
   if (!coxpct::testing::have_rsvg_convert()) GTEST_SKIP() << "rsvg-convert is not installed";
   const std::string png = dir.path() + "/example-difference.png";
   ASSERT_TRUE(coxpct::testing::render_png(written.path, png));

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -210,9 +211,7 @@ TEST(PlotDocument, OfARealRunHasEverythingInsideThePlotArea) {
   // subjects in both groups (9 in all).
   EXPECT_EQ(texts_in_group(svg, "at-risk-1").at(1), "69");
   EXPECT_EQ(texts_in_group(svg, "at-risk-2").at(1), "68");
-  const std::size_t marks = count_of(attribute_of(svg, "id=\"censored-1\"", "d"), "M") +
-                            count_of(attribute_of(svg, "id=\"censored-2\"", "d"), "M");
-  EXPECT_EQ(marks, 9u);
+  EXPECT_EQ(censored_count(svg, "censored-1") + censored_count(svg, "censored-2"), 9);
 }
 
 // The example's picture rendered to PNG: not blank, both curves' colours
@@ -243,9 +242,11 @@ TEST(PlotDocument, MarksEachCensoredTimeOnItsCurve) {
   pass.groups[0].censored_times = {0.5f, 2, 3};
   const std::string svg = render_svg(pass);
   // t = 0.5: S = 1 (y 84); t = 2: S(2) = 0.5 (y 292); t = 3: 0.5.
-  EXPECT_EQ(attribute_of(svg, "id=\"censored-1\"", "d"),
-            "M182.25,84.00V89.00M477.00,287.00V297.00M673.50,287.00V297.00");
-  EXPECT_EQ(attribute_of(svg, "id=\"censored-2\"", "d"), "");
+  EXPECT_EQ(paths_in_group(svg, "censored-1"),
+            (std::vector<std::string>{"M182.25,101V106", "M477,304V314", "M673.5,304V314"}));
+  EXPECT_EQ(texts_of_titles(svg, "censored-1"),
+            (std::vector<std::string>{"1 censored", "1 censored", "1 censored"}));
+  EXPECT_TRUE(paths_in_group(svg, "censored-2").empty());
 }
 
 // The curve goes on flat from its last event time to the last time a
@@ -255,7 +256,7 @@ TEST(PlotDocument, ExtendsACurveToItsLastFollowUpTime) {
   pass.groups[1].follow_up_times = {0.5f, 3, 3.5f};
   pass.groups[1].censored_times = {3.5f};
   EXPECT_EQ(attribute_of(render_svg(pass), "id=\"curve-2\"", "d"),
-            "M84.00,84.00H182.25V208.80H673.50V333.60H771.75");
+            "M84,101H182.25V225.8H673.5V350.6H771.75");
 }
 
 TEST(PlotDocument, TabulatesTheNumbersAtRiskAtTheTicks) {
@@ -291,14 +292,14 @@ TEST(PlotDocument, DrawsEachGroupsPercentileIntervalOnTheLevelLine) {
   pass.figures.groups[1].interval.ci95 = intervals::Limits<float>{1.0f, 10.0f, {}};  // cut at the area
   std::string svg = render_svg(pass);
   EXPECT_EQ(attribute_of(svg, "id=\"percentile-interval-1\"", "d"),
-            "M477.00,246.40H673.50M477.00,241.40V251.40M673.50,241.40V251.40");
+            "M477,258.4H673.5M477,254.4V262.4M673.5,254.4V262.4");
   EXPECT_EQ(attribute_of(svg, "id=\"percentile-interval-2\"", "d"),
-            "M280.50,254.40H870.00M280.50,249.40V259.40M870.00,249.40V259.40");
+            "M280.5,276.4H870M280.5,272.4V280.4M870,272.4V280.4");
   const std::vector<std::string> caption = texts_in_group(svg, "caption");
-  EXPECT_EQ(caption.at(1),
-            "p = 0.4, level 1 \u2212 p = 0.6; percentile times: Group 1 = 2.5000 (2.0000, "
-            "3.0000), Group 2 = 1.7500");
-  EXPECT_EQ(caption.at(2), "(1.0000, 10.0000)");
+  // The data's times have one decimal, and so have the caption's.
+  EXPECT_EQ(caption.at(0),
+            "p = 0.4, level 1 \u2212 p = 0.6; percentile times: Group 1 = 2.5 (2.0, 3.0), "
+            "Group 2 = 1.8 (1.0, 10.0)");
   pass.figures.groups[0].interval.ci95 = intervals::Limits<float>{kNaN, 3.0f, {}};
   pass.figures.groups[1].interval.ci95.reset();
   svg = render_svg(pass);
@@ -315,12 +316,12 @@ TEST(PlotDocument, DrawsAnIntervalWithNoUpperLimitToTheEdgeWithAnArrow) {
   pass.figures.grid.ci95 = intervals::Limits<float>{-1.2f, 2.3f, {true, true}};
   const std::string svg = render_svg(pass);
   EXPECT_EQ(attribute_of(svg, "id=\"percentile-interval-1\"", "d"),
-            "M477.00,246.40H870.00M477.00,241.40V251.40M861.00,241.40L870.00,246.40L861.00,251.40");
+            "M477,258.4H870M477,254.4V262.4M861,254.4L870,258.4L861,262.4");
   EXPECT_EQ(attribute_of(svg, "id=\"percentile-interval-2\"", "d"),
-            "M280.50,254.40H673.50M280.50,249.40V259.40M673.50,249.40V259.40");
+            "M280.5,276.4H673.5M280.5,272.4V280.4M673.5,272.4V280.4");
   std::string caption;
   for (const std::string& line : texts_in_group(svg, "caption")) caption += line + " ";
-  EXPECT_NE(caption.find("Group 1 = 2.5000 (2.0000, not reached)"), std::string::npos) << caption;
+  EXPECT_NE(caption.find("Group 1 = 2.5 (2.0, not reached)"), std::string::npos) << caption;
   EXPECT_NE(caption.find("95% CI (not reached, not reached)"), std::string::npos) << caption;
   EXPECT_NE(caption.find("A bar that runs to the right edge with an arrow has no upper limit"),
             std::string::npos)
@@ -335,18 +336,18 @@ TEST(PlotDocument, DrawsAnIntervalWithNoUpperLimitToTheEdgeWithAnArrow) {
 TEST(PlotDocument, PlacesTheHandCaseAtItsCoordinates) {
   const std::string svg = render_svg(hand_pass());
   EXPECT_EQ(attribute_of(svg, "id=\"curve-1\"", "d"),
-            "M84.00,84.00H280.50V125.60H477.00V292.00H870.00V375.20");
-  EXPECT_EQ(attribute_of(svg, "id=\"curve-2\"", "d"), "M84.00,84.00H182.25V208.80H673.50V333.60");
+            "M84,101H280.5V142.6H477V309H870V392.2");
+  EXPECT_EQ(attribute_of(svg, "id=\"curve-2\"", "d"), "M84,101H182.25V225.8H673.5V350.6");
   // Group 1: S 0.9 +/- 0.392 is clipped at 1; S 0.5 +/- 0.784 at both ends.
   EXPECT_EQ(attribute_of(svg, "id=\"band-1\"", "d"),
-            "M280.50,84.00H477.00V288.67H280.50ZM477.00,84.00H870.00V500.00H477.00Z");
+            "M280.5,101H870V517H477V305.67H280.5Z");
   // Group 2: a zero variance gives no shading; S 0.7 +/- 0.196.
   EXPECT_EQ(attribute_of(svg, "id=\"band-2\"", "d"), "");
-  EXPECT_EQ(attribute_of(svg, "id=\"level\"", "y1"), "250.40");
+  EXPECT_EQ(attribute_of(svg, "id=\"level\"", "y1"), "267.40");
   EXPECT_EQ(attribute_of(svg, "id=\"level\"", "x1"), "84.00");
   EXPECT_EQ(attribute_of(svg, "id=\"level\"", "x2"), "870.00");
   EXPECT_EQ(attribute_of(svg, "id=\"percentile-1\"", "cx"), "575.25");
-  EXPECT_EQ(attribute_of(svg, "id=\"percentile-1\"", "cy"), "250.40");
+  EXPECT_EQ(attribute_of(svg, "id=\"percentile-1\"", "cy"), "267.40");
   EXPECT_EQ(attribute_of(svg, "id=\"percentile-2\"", "cx"), "427.88");
 }
 
@@ -355,7 +356,7 @@ TEST(PlotDocument, ShadesTheBandOfEveryStepWithAPositiveVariance) {
   pass.groups[1].variance = {0.01f, 0.01f};
   const std::string svg = render_svg(pass);
   // S 0.7 +/- 0.196 between 0.5 and 3; the last value has no width.
-  EXPECT_EQ(attribute_of(svg, "id=\"band-2\"", "d"), "M182.25,127.26H673.50V290.34H182.25Z");
+  EXPECT_EQ(attribute_of(svg, "id=\"band-2\"", "d"), "M182.25,144.26H673.5V307.34H182.25Z");
 }
 
 TEST(PlotDocument, KeepsEveryDataCoordinateInsideThePlotArea) {
@@ -364,7 +365,7 @@ TEST(PlotDocument, KeepsEveryDataCoordinateInsideThePlotArea) {
     const std::string svg = render_svg(named.make());
     const PlotArea area = area_in_document(svg);
     EXPECT_EQ(area.left, plot_area().left);
-    EXPECT_EQ(area.bottom, plot_area().bottom);
+    EXPECT_EQ(area.bottom - area.top, plot_area().bottom - plot_area().top);
     const std::vector<Point> points = data_points(svg);
     EXPECT_FALSE(points.empty());
     for (const Point& p : points) {
@@ -398,7 +399,7 @@ TEST(PlotDocument, BreaksACurveAtAValueItCannotPlace) {
   pass.groups[0].survival = {1, 0.9f, kNaN, 0.3f};
   const std::string svg = render_svg(pass);
   EXPECT_EQ(attribute_of(svg, "id=\"curve-1\"", "d"),
-            "M84.00,84.00H280.50V125.60H477.00M870.00,375.20");
+            "M84,101H280.5V142.6H477M870,392.2");
 }
 
 TEST(PlotDocument, LeavesOutTheLevelAndTheMarksWhenTheyCannotBePlaced) {
@@ -408,27 +409,64 @@ TEST(PlotDocument, LeavesOutTheLevelAndTheMarksWhenTheyCannotBePlaced) {
   EXPECT_EQ(count_of(svg, "class=\"curve\""), 2u);
 }
 
-TEST(PlotDocument, CaptionStatesTheFiguresOfThePass) {
-  const std::vector<std::string> caption = texts_in_group(render_svg(hand_pass()), "caption");
-  ASSERT_EQ(caption.size(), 6u);
-  EXPECT_EQ(caption[0], "Covariates: z1 = 1, z2 = 0.5");
-  EXPECT_EQ(caption[1],
-            "p = 0.4, level 1 \u2212 p = 0.6; percentile times: Group 1 = 2.5000, "
-            "Group 2 = 1.7500");
-  EXPECT_EQ(caption[2],
-            "Difference (Group 1 \u2212 Group 2) = 0.7500; 95% CI (-1.2000, 2.3000); "
-            "90% CI (-0.9000, 2.0000)");
-  EXPECT_EQ(caption[3],
-            "Ticks on a curve mark censored times; a bar on the level line is a group&apos;s 95% "
-            "interval for its");
-  EXPECT_EQ(caption[4],
-            "percentile time. Percentile times are interpolated between event times, so a mark "
-            "may sit between two");
-  EXPECT_EQ(caption[5], "steps of a curve.");
+// The caption's lines joined with blanks: its wrapping aside.
+std::string caption_text(const std::string& svg) {
+  std::string text;
+  for (const std::string& line : texts_in_group(svg, "caption")) text += (text.empty() ? "" : " ") + line;
+  return text;
 }
 
-// A warning of the pass gets a line of its own before the reading note,
-// and the limits are those the report showed: the exact ones when it did.
+TEST(PlotDocument, CaptionStatesTheFiguresOfThePass) {
+  const std::string svg = render_svg(hand_pass());
+  const std::vector<std::string> caption = texts_in_group(svg, "caption");
+  ASSERT_GE(caption.size(), 3u);
+  EXPECT_EQ(caption[0],
+            "p = 0.4, level 1 \u2212 p = 0.6; percentile times: Group 1 = 2.5, Group 2 = 1.8");
+  EXPECT_EQ(caption[1],
+            "Difference (Group 1 \u2212 Group 2) = 0.8; 95% CI (-1.2, 2.3); 90% CI (-0.9, 2.0)");
+  EXPECT_NE(caption_text(svg).find(
+                "Ticks on a curve mark censored times; a bar beside the level line is a "
+                "group&apos;s 95% interval for its percentile time. Percentile times are "
+                "interpolated between event times, so a mark may sit between two steps of a "
+                "curve."),
+            std::string::npos);
+}
+
+// The caption's times have the decimals of the data's: whole days stay
+// whole, months recorded to four decimals keep four.
+TEST(PlotDocument, CaptionShowsTimesToThePrecisionOfTheData) {
+  struct Case {
+    float scale;
+    std::optional<int> decimals;
+    const char* times;
+  };
+  const Case cases[] = {
+      {100.0f, std::nullopt, "Group 1 = 250 (200, 300), Group 2 = 175"},
+      {1.0f, std::nullopt, "Group 1 = 2.5 (2.0, 3.0), Group 2 = 1.8"},
+      {1.0f, 4, "Group 1 = 2.5000 (2.0000, 3.0000), Group 2 = 1.7500"},
+  };
+  for (const Case& c : cases) {
+    outputs::PassRecord pass = hand_pass();
+    for (outputs::GroupRecord& g : pass.groups) {
+      for (float& t : g.event_times) t *= c.scale;
+    }
+    pass.figures.groups[0].time = 2.5f * c.scale;
+    pass.figures.groups[1].time = 1.75f * c.scale;
+    pass.figures.groups[0].interval.ci95 = intervals::Limits<float>{2.0f * c.scale, 3.0f * c.scale, {}};
+    PlotLabels labels;
+    labels.time_decimals = c.decimals;
+    EXPECT_NE(caption_text(render_svg(pass, labels)).find(c.times), std::string::npos) << c.times;
+  }
+  EXPECT_EQ(time_decimals_of<float>({1, 2, 365}), 0);
+  EXPECT_EQ(time_decimals_of<float>({1, 2.3655f, 0.5f}), 4);
+  EXPECT_EQ(time_decimals_of<float>({1e-5f}), 5);
+  EXPECT_EQ(time_decimals_of<float>({1.0e-9f, kNaN}), kMaxTimeDecimals);
+  EXPECT_EQ(time_decimals_of<float>({3.0e7f}), 0);
+}
+
+// A warning of the pass gets a paragraph of its own before the reading
+// note, and the limits are those the report showed: the exact ones when it
+// did.
 TEST(PlotDocument, CaptionSaysWhereTheIntervalIsWeakAndShowsTheShownLimits) {
   outputs::PassRecord pass = hand_pass();
   intervals::IntervalWarning tail;
@@ -438,37 +476,49 @@ TEST(PlotDocument, CaptionSaysWhereTheIntervalIsWeakAndShowsTheShownLimits) {
   pass.figures.exact.ci95 = intervals::Limits<double>{-1.25, 2.5, {}};
   pass.figures.exact.ci90 = intervals::Limits<double>{-1.0, 2.25, {}};
   pass.figures.shown = intervals::ShownLimits::kExact;
-  const std::vector<std::string> caption = texts_in_group(render_svg(pass), "caption");
-  ASSERT_GE(caption.size(), 4u);
-  EXPECT_EQ(caption[2],
-            "Difference (Group 1 \u2212 Group 2) = 0.7500; 95% CI (-1.2500, 2.5000); "
-            "90% CI (-1.0000, 2.2500)");
-  EXPECT_EQ(caption[3],
-            "Warning: group 2&apos;s percentile time lies in the sparse tail of its curve (the "
-            "level is crossed at the");
+  PlotLabels labels;
+  labels.time_decimals = 2;
+  const std::vector<std::string> caption = texts_in_group(render_svg(pass, labels), "caption");
+  ASSERT_GE(caption.size(), 3u);
+  EXPECT_EQ(caption[1],
+            "Difference (Group 1 \u2212 Group 2) = 0.75; 95% CI (-1.25, 2.50); "
+            "90% CI (-1.00, 2.25)");
+  EXPECT_EQ(caption[2].find("Warning: group 2&apos;s percentile time lies in the sparse tail of "
+                            "its curve"),
+            0u);
 }
 
 TEST(PlotDocument, CaptionNamesFiguresThatAreMissingOrNotFinite) {
-  const std::vector<std::string> caption =
-      texts_in_group(render_svg(non_finite_pass()), "caption");
-  ASSERT_EQ(caption.size(), 6u);
-  EXPECT_EQ(caption[0], "Covariates: z1 = Inf, z2 = -Inf");
-  EXPECT_EQ(caption[1],
+  const std::string svg = render_svg(non_finite_pass());
+  const std::vector<std::string> caption = texts_in_group(svg, "caption");
+  ASSERT_GE(caption.size(), 2u);
+  EXPECT_EQ(caption[0],
             "p = NaN, level 1 \u2212 p = NaN; percentile times: Group 1 = NaN, Group 2 = Inf");
-  EXPECT_EQ(caption[2],
+  EXPECT_EQ(caption[1],
             "Difference (Group 1 \u2212 Group 2) = NaN; 95% CI (NaN, Inf); 90% CI not available");
+  EXPECT_EQ(texts_in_group(svg, "subtitle").at(0),
+            "Each group&apos;s Cox model, its curve at z1\u00a0=\u00a0Inf, z2\u00a0=\u00a0-Inf");
 }
 
-TEST(PlotDocument, CaptionWrapsALongCovariateListBetweenValues) {
-  const std::vector<std::string> caption =
-      texts_in_group(render_svg(many_covariates_pass()), "caption");
-  ASSERT_EQ(caption.size(), 7u);
-  EXPECT_EQ(caption[0],
-            "Covariates: z1 = -1234.5, z2 = -1234.5, z3 = -1234.5, z4 = -1234.5, z5 = -1234.5, "
-            "z6 = -1234.5,");
-  EXPECT_EQ(caption[1],
-            "z7 = -1234.5, z8 = -1234.5, z9 = -1234.5, z10 = -1234.5, z11 = -1234.5, "
-            "z12 = -1234.5");
+// The subtitle says at which covariates the curves are drawn, wrapped
+// between settings, never inside one.
+TEST(PlotDocument, SubtitleNamesTheCovariateSetAndWrapsBetweenSettings) {
+  const std::vector<std::string> subtitle =
+      texts_in_group(render_svg(many_covariates_pass()), "subtitle");
+  ASSERT_EQ(subtitle.size(), 2u);
+  std::string joined = subtitle[0] + " " + subtitle[1];
+  EXPECT_EQ(joined.find("Each group&apos;s Cox model, its curve at z1\u00a0=\u00a0-1234.5, "), 0u);
+  EXPECT_NE(joined.find("z12\u00a0=\u00a0-1234.5"), std::string::npos);
+  EXPECT_EQ(subtitle[1].find("\u00a0=") == 0, false);
+  // Without covariates the curves are the product-limit estimates.
+  outputs::PassRecord pass = hand_pass();
+  pass.covariates.clear();
+  const std::string svg = render_svg(pass);
+  EXPECT_EQ(texts_in_group(svg, "subtitle").at(0),
+            "Product-limit (Kaplan\u2013Meier) estimate of each group, no covariates");
+  EXPECT_NE(svg.find("<title>Group 1 vs Group 2: product-limit survival and the time to 60% "
+                     "survival</title>"),
+            std::string::npos);
 }
 
 // The title says what is compared and at which level, in the document's
@@ -511,21 +561,36 @@ TEST(PlotDocument, UsesTheNamesOfGroupsCovariatesAndTimeUnit) {
   const std::vector<std::string> legend = texts_in_group(svg, "legend");
   EXPECT_EQ(legend.at(0), "Standard");
   EXPECT_EQ(legend.at(1), "Test &amp; &lt;new&gt;");
+  EXPECT_EQ(texts_in_group(svg, "subtitle").at(0),
+            "Each group&apos;s Cox model, its curve at karno\u00a0=\u00a060, z2\u00a0=\u00a062, "
+            "z3\u00a0=\u00a05");
   const std::vector<std::string> caption = texts_in_group(svg, "caption");
-  EXPECT_EQ(caption.at(0), "Covariates: karno = 60, z2 = 62, z3 = 5");
-  EXPECT_EQ(caption.at(1),
-            "p = 0.4, level 1 \u2212 p = 0.6; percentile times: Standard = 2.5000, "
-            "Test &amp; &lt;new&gt; = 1.7500");
-  EXPECT_EQ(caption.at(2).find("Difference (Standard \u2212 Test &amp; &lt;new&gt;) = 0.7500;"), 0u);
+  EXPECT_EQ(caption.at(0),
+            "p = 0.4, level 1 \u2212 p = 0.6; percentile times: Standard = 2.5, "
+            "Test &amp; &lt;new&gt; = 1.8");
+  EXPECT_EQ(caption.at(1).find("Difference (Standard \u2212 Test &amp; &lt;new&gt;) = 0.8;"), 0u);
   EXPECT_NE(svg.find(">Time (months)</text>"), std::string::npos);
   EXPECT_EQ(texts_in_group(svg, "at-risk-1").at(0), "Standard");
-  // Long names are shortened to fit the margin of the table, never inside
-  // a character of several bytes.
-  EXPECT_EQ(texts_in_group(svg, "at-risk-2").at(0), "Test &amp; &lt;\u2026");
-  labels.groups[1] = "Gruppe \u00e4\u00e4\u00e4";
-  EXPECT_EQ(texts_in_group(render_svg(pass, labels), "at-risk-2").at(0),
-            "Gruppe \u2026");
+  EXPECT_EQ(texts_in_group(svg, "at-risk-2").at(0), "Test &amp; &lt;new&gt;");
   EXPECT_EQ(PlotLabels().time_axis(), "Time");
+}
+
+// Names too long for the table's margin are shortened where the legend
+// shows them whole, so that the two rows can still be told apart; names
+// that fit widen the margin instead.
+TEST(PlotDocument, FitsTheNumbersAtRiskNamesAndKeepsThemApart) {
+  PlotLabels labels;
+  labels.groups = {"hormon = 0, tumour grade 3 and older", "hormon = 1, tumour grade 3 and older"};
+  const std::string svg = render_svg(hand_pass(), labels);
+  const std::string first = texts_in_group(svg, "at-risk-1").at(0);
+  const std::string second = texts_in_group(svg, "at-risk-2").at(0);
+  EXPECT_NE(first, second);
+  EXPECT_NE(first.find("\u2026"), std::string::npos);
+  EXPECT_EQ(texts_in_group(svg, "legend").at(0), labels.groups[0]);
+  labels.groups = {"treatment arm A", "treatment arm B"};
+  const std::string wider = render_svg(hand_pass(), labels);
+  EXPECT_EQ(texts_in_group(wider, "at-risk-1").at(0), "treatment arm A");
+  EXPECT_GT(area_in_document(wider).left, plot_area().left);
 }
 
 // Ticks at 1, 2 or 5 times a power of ten, from 0 to the first tick at or

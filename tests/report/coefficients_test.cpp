@@ -57,5 +57,18 @@ TEST(CoefficientTable, AnAliasedCoefficientHasNoHazardRatioInterval) {
   EXPECT_EQ(lines[2], "karno2            0         0      NA        NA          1         NA         NA");
 }
 
+// A coefficient that runs off (the fit warns that it may be infinite) or
+// whose interval reaches past exp(709.8): the ratio or limit beyond the
+// range of double is shown as such, never as Inf; one that underflows is
+// a number, 0.
+TEST(CoefficientTable, ARatioBeyondTheRangeOfDoubleIsShownAsAboveIt) {
+  const double nan = std::nan("");
+  const std::vector<std::string> lines = coefficient_table(
+      {{"x", 280683.8, 0.0, nan, nan}, {"y", 700.0, 10.0, 70.0, 0.0}, {"w", -800.0, 1.0, -800.0, 0.0}});
+  EXPECT_EQ(lines[1], "x          2.807e+05         0    NA       NA   >1.8e+308         NA         NA");
+  EXPECT_EQ(lines[2], "y                700        10    70  <1e-300  1.014e+304  3.12e+295  >1.8e+308");
+  EXPECT_EQ(lines[3], "w               -800         1  -800  <1e-300           0          0          0");
+}
+
 }  // namespace
 }  // namespace coxpct::report

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -26,10 +27,17 @@ inline std::string attribute_of(const std::string& svg, const std::string& marke
   const auto tag_start = svg.rfind('<', at);
   const auto tag_end = svg.find('>', at);
   const std::string tag = svg.substr(tag_start, tag_end - tag_start);
-  const std::regex pattern("\\s" + name + "=\"([^\"]*)\"");
-  std::smatch match;
-  if (!std::regex_search(tag, match, pattern)) return "<missing attribute " + name + ">";
-  return match[1];
+  // Found without std::regex, whose matcher recurses once a character and
+  // overflows the stack on the path of a large curve.
+  const std::string key = name + "=\"";
+  for (auto at_key = tag.find(key); at_key != std::string::npos; at_key = tag.find(key, at_key + 1)) {
+    if (at_key == 0 || !std::isspace(static_cast<unsigned char>(tag[at_key - 1]))) continue;
+    const auto value = at_key + key.size();
+    const auto end = tag.find('"', value);
+    if (end == std::string::npos) break;
+    return tag.substr(value, end - value);
+  }
+  return "<missing attribute " + name + ">";
 }
 
 inline std::vector<std::string> opening_tags_with(const std::string& svg, const std::string& marker) {
@@ -88,17 +96,42 @@ inline plots::svg::Area area_in_document(const std::string& svg) {
   return a;
 }
 
-inline std::vector<std::string> texts_in_group(const std::string& svg, const std::string& group_id) {
+
+// The first capture of `pattern` at each of its matches in the group with
+// id `group_id`, in order.
+inline std::vector<std::string> matches_in_group(const std::string& svg, const std::string& group_id,
+                                                 const std::regex& pattern) {
   const auto start = svg.find("<g id=\"" + group_id + "\"");
   const auto end = svg.find("</g>", start);
   const std::string group = svg.substr(start, end - start);
-  std::vector<std::string> texts;
-  const std::regex text(">([^<]*)</text>");
-  for (auto it = std::sregex_iterator(group.begin(), group.end(), text);
+  std::vector<std::string> found;
+  for (auto it = std::sregex_iterator(group.begin(), group.end(), pattern);
        it != std::sregex_iterator(); ++it) {
-    texts.push_back((*it)[1]);
+    found.push_back((*it)[1]);
   }
-  return texts;
+  return found;
+}
+
+// The d of every <path> in the group, in order.
+inline std::vector<std::string> paths_in_group(const std::string& svg, const std::string& group_id) {
+  return matches_in_group(svg, group_id, std::regex("<path d=\"([^\"]*)\""));
+}
+
+// The texts of the <title> elements in the group, in order.
+inline std::vector<std::string> texts_of_titles(const std::string& svg, const std::string& group_id) {
+  return matches_in_group(svg, group_id, std::regex("<title>([^<]*)</title>"));
+}
+
+inline std::vector<std::string> texts_in_group(const std::string& svg, const std::string& group_id) {
+  return matches_in_group(svg, group_id, std::regex(">([^<]*)</text>"));
+}
+
+// The censored times the marks of a group stand for: the counts of their
+// titles ("3 censored").
+inline int censored_count(const std::string& svg, const std::string& group_id) {
+  int count = 0;
+  for (const std::string& title : texts_of_titles(svg, group_id)) count += std::stoi(title);
+  return count;
 }
 
 inline std::string read_file(const std::string& path) {

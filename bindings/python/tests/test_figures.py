@@ -3,7 +3,9 @@ DataFrame, from a mapping and from the fixture's path, against the program
 run directly on the same file."""
 from __future__ import annotations
 
+import csv
 import json
+import math
 import re
 from pathlib import Path
 
@@ -109,12 +111,32 @@ def test_the_numbers_are_the_programs(name, program, fixture_path, direct, tmp_p
                 assert [None if v != v else v for v in curve["survival"]] == line[g]["survival"]
 
 
-def test_the_hazard_ratios_are_the_reports_printed_figures(program, fixture_path):
+def test_the_fits_are_the_programs_fits_table_in_full(program, fixture_path, tmp_path):
+    kept = tmp_path / "fits.csv"
     r = coxpct.compare(fixture_path("examples/veteran/veteran.csv"), "time", "status", "trt",
-                       covariates=["karno", "age", "diagtime"])
-    printed = [[float(t) for t in line.split()[-3:]] for line in r.report.split("\n")
-               if re.match(r"(karno|age|diagtime) ", line)]
+                       covariates=["karno", "age", "diagtime"], fits=str(kept))
+    with open(kept, encoding="utf-8", newline="") as f:
+        written = list(csv.DictReader(f))
     fits = records(r.fits)
-    assert [[f["exp_coef"], f["lower95"], f["upper95"]] for f in fits] == printed
+    for column in ("coef", "se", "z", "p", "exp_coef", "lower95", "upper95", "log_likelihood", "rows",
+                   "used", "events"):
+        assert [f[column] for f in fits] == [float(w[column]) for w in written], column
     assert [f["covariate"] for f in fits] == ["karno", "age", "diagtime"] * 2
+    assert [f["group"] for f in fits] == [1, 1, 1, 2, 2, 2]
+    # The hazard ratio is exp(coef), in full rather than as the report prints it.
+    assert all(abs(f["exp_coef"] - math.exp(f["coef"])) < 1e-6 for f in fits)
     assert [g["used"] for g in records(r.groups)] == [69, 68]
+
+
+def test_pandas_renames_no_column_of_the_table_or_the_fits(program, fixture_path, tmp_path):
+    pandas = pytest.importorskip("pandas")
+    data = pandas.read_csv(fixture_path("tests/analysis/data/clashing_names.csv"))
+    table, fits = tmp_path / "results.csv", tmp_path / "fits.csv"
+    r = coxpct.compare(data, "time", "status", "trt", covariates=["p", "difference", "group1_time"],
+                       p=[0.5, 0.25], table=str(table), fits=str(fits))
+    for path in (table, fits):
+        header = path.read_text(encoding="utf-8").split("\n")[0].split(",")
+        assert list(pandas.read_csv(path).columns) == header
+    assert {"at_p", "at_difference", "at_group1_time", "p", "difference"} <= set(r.results.columns)
+    assert list(r.results["p"]) == [0.5, 0.25]
+    assert list(r.fits["covariate"]) == ["p", "difference", "group1_time"] * 2

@@ -12,14 +12,16 @@ import coxpct
 
 MINIMAL_TABLE = "p,level,group1,group1_time,outcome,note\n"
 MINIMAL_JSON = '{"program":"coxpct","format_version":2}\n'
+MINIMAL_FITS = "group,value,covariate,coef,se,z,p,exp_coef,lower95,upper95,log_likelihood,rows,used,events\n"
 
 
 @pytest.fixture
 def recorder(fake_program, tmp_path: Path):
-    def make(table: str, json: str, report: str = "report line"):
+    def make(table: str, json: str, report: str = "report line", fits: str = MINIMAL_FITS):
         folder = tmp_path / "record"
         folder.mkdir(exist_ok=True)
         (folder / "table.in").write_text(table, encoding="utf-8")
+        (folder / "fits.in").write_text(fits, encoding="utf-8")
         (folder / "json.in").write_text(json, encoding="utf-8")
         (folder / "report.in").write_text(report + "\n", encoding="utf-8")
         program = fake_program([
@@ -30,6 +32,7 @@ def recorder(fake_program, tmp_path: Path):
             '    --data=*) cp "${a#--data=}" "$record/data.csv" ;;',
             '    --table=*) cp "$record/table.in" "${a#--table=}" ;;',
             '    --json=*) cp "$record/json.in" "${a#--json=}" ;;',
+            '    --fits=*) cp "$record/fits.in" "${a#--fits=}" ;;',
             "  esac",
             "done",
             'cat "$record/report.in"'])
@@ -47,11 +50,12 @@ def test_every_argument_takes_its_options_form_and_options_pass_through(recorder
                    off_flag=False, nothing=None, strata="s tratum", weights=["w"], threads=4, program=program)
     args = (folder / "args").read_text(encoding="utf-8").split("\n")[:-1]
     assert args[0].startswith("--data=") and args[0].endswith("/data.csv")
-    assert args[1:-2] == [
+    assert args[1:-3] == [
         "--time=t", "--event=e", "--group=g", "--covariates=x,y", "--at=x=1,y=0.30000000000000004", "--at=y=2",
         "--p=0.25,0.3333333333333333", "--groups=b,a", "--event-codes=0:1,2", "--limits=grid",
         "--time-unit=months", "--curves=full", "--some-flag", "--strata=s tratum", "--weights=w", "--threads=4"]
-    assert args[-2].startswith("--table=") and args[-1].startswith("--json=")
+    assert args[-3].startswith("--table=") and args[-2].startswith("--json=")
+    assert args[-1].startswith("--fits=")
     header = (folder / "data.csv").read_text(encoding="utf-8").split("\n")[0]
     assert header == '"t","e","g","x","y","s tratum","w"'
 
@@ -74,6 +78,7 @@ TOLERANT_TABLE = "\n".join([
     "lower95,upper95,limits,outcome,note,extra",
     "60,0.5,0.5,1,3.5,1.25,,true,2,,,,,exact,group2_out_of_range,\"group 2's curve stays above 0.5\",x",
     "70,0.5,0.5,1,2,1,4,false,2,1.5,0.5,-1,NA,exact,reported,,y", ""])
+TOLERANT_FITS = MINIMAL_FITS + "1,1,age,0.5,NA,1,,,,,-3.5,10,9,\n"
 TOLERANT_JSON = (
     '{"program":"coxpct","format_version":3,"inputs":{"group":"arm","covariates":["age"],'
     '"groups":[{"value":"1","rows":10,"used":9},{"value":"2"}]}}\n'
@@ -91,7 +96,7 @@ def test_the_result_files_are_read_whatever_fields_they_gain_or_lack(with_pandas
         pytest.importorskip("pandas")
     else:
         monkeypatch.setattr(coxpct, "_pandas", None)
-    program, _ = recorder(TOLERANT_TABLE, TOLERANT_JSON)
+    program, _ = recorder(TOLERANT_TABLE, TOLERANT_JSON, fits=TOLERANT_FITS)
     r = coxpct.compare({"t": [1], "e": [1], "g": [1], "age": [1]}, "t", "e", "g", covariates=["age"],
                        program=program)
     results = r.results.astype(object).where(r.results.notna(), None).to_dict("records") if with_pandas \

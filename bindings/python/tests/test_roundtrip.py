@@ -72,7 +72,7 @@ def test_large_awkward_data_give_the_programs_figures(program, direct, tmp_path:
         assert kept.read_text(encoding="utf-8") == expected["table"]
         assert r.report.split("\n")[1:] == expected["report"].split("\n")[1:]
         results = r.results if isinstance(r.results, list) else r.results.to_dict("records")
-        assert list(results[0])[:3] == ["âge (years)", "Karnofsky score", "x,y"]
+        assert list(results[0])[:3] == ["at_âge (years)", "at_Karnofsky score", "at_x,y"]
         groups = r.groups if isinstance(r.groups, list) else r.groups.to_dict("records")
         assert [g["value"] for g in groups] == ["arm A, standard", "bras «B»"]
         assert sum(g["used"] for g in groups) == 100_000 - missing

@@ -15,7 +15,8 @@ coxpct <- function(data, time, event, group, covariates = NULL, at = NULL, p = 0
 
   input <- prepare_input(data, settings, work)
   outputs <- list(table = settings[["table"]] %||% file.path(work, "results.csv"),
-                  json = settings[["json"]] %||% file.path(work, "results.json"))
+                  json = settings[["json"]] %||% file.path(work, "results.json"),
+                  fits = settings[["fits"]] %||% file.path(work, "fits.csv"))
   settings[names(outputs)] <- outputs
   arguments <- c(paste0("--data=", input$path), program_arguments(settings, input$columns, input$alias))
   run <- run_program(path, arguments, work)
@@ -73,7 +74,7 @@ read_outputs <- function(outputs, run, aliases) {
   by_row <- passes_by_row(file$passes, nrow(table))
   structure(class = "coxpct", list(
     results = results_frame(table, by_row, aliases),
-    fits = fits_frame(file$header, file$passes, run$report, aliases),
+    fits = read_fits_table(outputs$fits, aliases),
     groups = groups_frame(file$header, file$passes),
     curves = curves_list(by_row),
     report = run$report,

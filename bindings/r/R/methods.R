@@ -6,8 +6,18 @@ group_label <- function(x, g) {
   if (is.na(column)) sprintf("group %d", g) else sprintf("%s = %s", column, value)
 }
 
+# The results' columns of the covariate values (at_ and the covariate's
+# name), named by the covariates.
 covariate_columns <- function(x) {
-  intersect(names(x$results), as.character(field(x$inputs, "covariates", default = character())))
+  covariates <- as.character(field(x$inputs, "covariates", default = character()))
+  columns <- stats::setNames(paste0("at_", covariates), covariates)
+  columns[columns %in% names(x$results)]
+}
+
+# "age=60, ph.ecog=1" for each row of `rows`.
+settings_text <- function(rows, at) {
+  do.call(paste, c(Map(function(name, column) paste0(name, "=", shown_number(rows[[column]], 6L)),
+                       names(at), at), sep = ", "))
 }
 
 shown_number <- function(v, digits) ifelse(is.na(v), "-", as.character(signif(v, digits)))
@@ -24,9 +34,7 @@ results_display <- function(x, digits) {
   r <- x$results
   column <- function(name) if (name %in% names(r)) r[[name]] else rep(NA_real_, nrow(r))
   at <- covariate_columns(x)
-  settings <- if (length(at)) {
-    do.call(paste, c(lapply(at, function(a) paste0(a, "=", shown_number(r[[a]], 6L))), sep = ", "))
-  } else rep("", nrow(r))
+  settings <- if (length(at)) settings_text(r, at) else rep("", nrow(r))
   shown <- cbind(settings, shown_number(column("p"), 6L))
   for (g in 1:2) {
     key <- paste0("group", g)
@@ -143,6 +151,6 @@ plot.coxpct <- function(x, which = 1L, col = c("#1f5f99", "#b03a2e"), xlab = "Ti
 result_title <- function(x, which) {
   row <- x$results[which, , drop = FALSE]
   at <- covariate_columns(x)
-  settings <- if (length(at)) paste0(at, "=", shown_number(unlist(row[at]), 6L), collapse = ", ")
+  settings <- if (length(at)) settings_text(row, at)
   paste0("p = ", row$p, if (!is.null(settings)) paste0(" at ", settings))
 }

@@ -19,9 +19,13 @@ program_options <- list(
   limits      = c("--limits",      "value"),
   sep         = c("--sep",         "value"),
   time_unit   = c("--time-unit",   "value"),
+  group_names = c("--group-names", "values"),
+  curves      = c("--curves",      "value"),
   plot        = c("--plot",        "path"),
+  report      = c("--report",      "path"),
   table       = c("--table",       "path"),
-  json        = c("--json",        "path")
+  json        = c("--json",        "path"),
+  fits        = c("--fits",        "path")
 )
 
 # Each form turns a value into the program's arguments. `alias` maps a

@@ -1,6 +1,5 @@
-# Reading what the program wrote: the result table (--table), the result
-# file (--json, JSON Lines) and, for the hazard ratios the files do not
-# hold, the report's coefficient tables. Every reader is tolerant: a field
+# Reading what the program wrote: the result table (--table), the fits
+# (--fits) and the result file (--json, JSON Lines). Every reader is tolerant: a field
 # that is absent or null becomes NA, so that a program that writes more
 # (or, for a while, less) is still read.
 
@@ -179,18 +178,6 @@ group_record <- function(passes, g) {
   NULL
 }
 
-# exp(coef) and its 95% limits as group `g`'s coefficient table in the
-# report prints them: the last three fields of each of its `n` rows (the
-# name before them may hold blanks).
-report_hazard_ratios <- function(report, g, n) {
-  none <- matrix(NA_real_, n, 3L)
-  start <- grep(sprintf("^group %d \\(.*\\): Cox model", g), report)
-  if (length(start) != 1L || n == 0L || start + 1L + n > length(report)) return(none)
-  fields <- strsplit(trimws(report[start + 1L + seq_len(n)]), "[[:space:]]+")
-  if (any(lengths(fields) < 8L)) return(none)
-  t(vapply(fields, function(f) exact_numbers(utils::tail(f, 3L)), numeric(3)))
-}
-
 group_counts <- function(header, g) {
   info <- field(header, "inputs", "groups", default = list())
   info <- if (length(info) >= g) info[[g]] else list()
@@ -211,38 +198,22 @@ groups_frame <- function(header, passes) {
   do.call(rbind, rows)
 }
 
-# One row per group and coefficient, with the hazard ratio and its
-# interval, the log-likelihood, the rows used and the events.
-fits_frame <- function(header, passes, report, aliases) {
-  covariates <- as.character(field(header, "inputs", "covariates", default = character()))
-  rows <- lapply(1:2, function(g) {
-    fit <- group_record(passes, g)
-    coefficients <- field(fit, "coefficients", default = list())
-    n <- length(coefficients)
-    if (n == 0L) return(NULL)
-    counts <- group_counts(header, g)
-    name <- vapply(seq_len(n), function(k) {
-      given <- field(coefficients[[k]], "name", default = NA_character_)
-      if (!is.na(given)) original_names(given, aliases)
-      else if (n == length(covariates)) covariates[k]
-      else NA_character_
-    }, character(1))
-    coefficient <- function(key) vapply(coefficients, number_field, numeric(1), key)
-    ratios <- report_hazard_ratios(report, g, n)
-    data.frame(group = g, value = counts$value, covariate = name,
-               coef = coefficient("coefficient"), se = coefficient("standard_error"),
-               z = coefficient("z"), p = coefficient("p_value"),
-               exp_coef = ratios[, 1], lower95 = ratios[, 2], upper95 = ratios[, 3],
-               log_likelihood = number_field(fit, "log_likelihood"),
-               rows = counts$rows, used = counts$used, events = counts$events)
-  })
-  fits <- do.call(rbind, rows)
-  if (is.null(fits)) {
-    fits <- data.frame(group = integer(), value = character(), covariate = character(), coef = numeric(),
-                       se = numeric(), z = numeric(), p = numeric(), exp_coef = numeric(),
-                       lower95 = numeric(), upper95 = numeric(), log_likelihood = numeric(),
-                       rows = numeric(), used = numeric(), events = numeric())
+fits_columns <- c("group", "value", "covariate", "coef", "se", "z", "p", "exp_coef", "lower95", "upper95",
+                  "log_likelihood", "rows", "used", "events")
+
+# The fits (--fits): one row per group and coefficient, every figure in
+# full, the covariates under the data's own names. A file that is not there
+# (a program that does not write it) gives no rows.
+read_fits_table <- function(path, aliases) {
+  if (!file.exists(path)) {
+    empty <- lapply(fits_columns, function(k) if (k %in% c("value", "covariate")) character() else numeric())
+    return(stats::setNames(as.data.frame(empty), fits_columns))
   }
+  fits <- utils::read.csv(path, colClasses = "character", check.names = FALSE, na.strings = character(),
+                          encoding = "UTF-8", strip.white = FALSE)
+  for (k in setdiff(names(fits), c("value", "covariate"))) fits[[k]] <- exact_numbers(fits[[k]])
+  fits$group <- as.integer(fits$group)
+  fits$covariate <- original_names(fits$covariate, aliases)
   fits
 }
 

@@ -12,7 +12,7 @@ and a 90\% interval for each group's time.
 Every figure is computed by the \command{coxpct} program (version 0.1.0 or
 later), which \code{coxpct()} runs in its named-column mode: the needed
 columns of \code{data} are written to a temporary CSV file, and the
-program's result table (\option{--table}) and result file (\option{--json})
+program's result table (\option{--table}), fits (\option{--fits}) and result file (\option{--json})
 are read back with every digit they hold. Nothing is computed in R.
 }
 \usage{
@@ -51,8 +51,11 @@ coxpct(data, time, event, group, covariates = NULL, at = NULL, p = 0.5,
     and values that name columns of \code{data} written with those columns.
     \code{plot = "curves.svg"} draws the program's pictures,
     \code{time_unit = "months"} labels their time axis, \code{sep} gives a
-    data file's separator, and \code{table =} and \code{json =} keep the
-    result table and the result file at the paths given.}
+    data file's separator, \code{group_names = c("1=Standard", "2=Test")}
+    names the groups in the pictures, \code{report = "report.html"} writes
+    the HTML report, and \code{table =}, \code{fits =} and \code{json =}
+    keep the result table, the fits and the result file at the paths
+    given.}
   \item{program}{the path of the \command{coxpct} program; by default the
     \env{COXPCT} environment variable, else \command{coxpct} on the
     \env{PATH}.}
@@ -96,7 +99,7 @@ is absent or null is \code{NA}.
 \value{
 An object of class \code{"coxpct"}, a list with
 \item{results}{a data frame with a row per covariate set and \eqn{p}: the
-  covariates (under the data's names), \code{p}, \code{level}
+  covariates (\code{at_} and the data's name of each), \code{p}, \code{level}
   (\eqn{1 - p}), then for each group its value (\code{group1},
   \code{group2}), percentile time (\code{group1_time}) and its 95\% and
   90\% limits (\code{group1_lower95}, \code{group1_upper95},
@@ -112,19 +115,20 @@ An object of class \code{"coxpct"}, a list with
   digit for digit; where there is none (an open limit too), \code{NA}.}
 \item{fits}{a data frame with a row per group and coefficient: \code{group}
   (1 or 2), \code{value} (the group column's value), \code{covariate},
-  \code{coef}, \code{se}, \code{z} and \code{p} (from the result file, as
-  it holds them), \code{exp_coef}, \code{lower95} and \code{upper95} (the
-  hazard ratio and its 95\% limits as the report prints them, to 4
-  significant digits, until the program writes them to a file), the
-  group's \code{log_likelihood}, \code{rows} read, \code{used} and
-  \code{events}.}
+  \code{coef}, \code{se}, \code{z}, \code{p}, \code{exp_coef},
+  \code{lower95} and \code{upper95} (the hazard ratio and its 95\% limits),
+  the group's \code{log_likelihood}, \code{rows} read, \code{used} and
+  \code{events}: the program's fits table (\option{--fits}), every figure in
+  full.}
 \item{groups}{a data frame with a row per group: \code{value},
   \code{rows}, \code{used}, \code{events} and \code{log_likelihood}.}
 \item{curves}{a list with an element per row of \code{results}, each a
   list of \code{group1} and \code{group2}: a data frame of the group's
   event times (\code{time}), its curve there (\code{survival}; 1 before the
   first) and the curve's \code{variance}, or \code{NULL} where the
-  comparison did not reach the group.}
+  comparison did not reach the group: every event time with
+  \code{curves = "full"}, else at most 2000 of them, the event times
+  around the percentile time among them.}
 \item{report}{the lines the program printed.}
 \item{inputs}{the result file's inputs: the data file, the columns, the
   groups with their counts, the covariates and the kind of limits.}

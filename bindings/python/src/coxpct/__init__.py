@@ -46,7 +46,7 @@ class Result:
 
     Attributes:
         results: a row per covariate set, p and pair of groups: the
-            covariates, p, the level, each group's value and percentile
+            covariates (at_ and the data's name of each), p, the level, each group's value and percentile
             time with its 95% and 90% intervals, the difference with both
             intervals, the limits' kind, the outcome, a note where there is
             no result, the limits that do not exist (open_limits), the
@@ -55,14 +55,16 @@ class Result:
             (warning_text). A pandas DataFrame when pandas is installed, otherwise a
             list of dicts.
         fits: a row per group and coefficient: the group, its value, the
-            covariate, coef, se, z, p, exp(coef) and its 95% limits (as the
-            report prints them), the log-likelihood, rows read, used and
-            events.
+            covariate, coef, se, z, p, exp(coef) and its 95% limits, the
+            log-likelihood, rows read, used and events: the program's fits
+            table (--fits), every figure in full.
         groups: a row per group: its value, rows read, used and events,
             and the fit's log-likelihood.
         curves: per row of results, {"group1": ..., "group2": ...}, each
             the group's event times, its curve there and the curve's
-            variance (a DataFrame, or a dict of lists), or None.
+            variance (a DataFrame, or a dict of lists), or None: every
+            event time with curves="full", else at most 2000 of them, the
+            event times around the percentile time among them.
         report: the report the program printed.
         command: the program's command line.
         inputs: the result file's inputs (columns, groups, covariates).
@@ -100,8 +102,7 @@ def _curve_frame(curve: Optional[Dict[str, Sequence[Any]]]) -> Any:
     return _pandas.DataFrame(curve, dtype=float)
 
 
-FITS_COLUMNS = ("group", "value", "covariate", "coef", "se", "z", "p", "exp_coef", "lower95", "upper95",
-                "log_likelihood", "rows", "used", "events")
+FITS_COLUMNS = _results.FITS_COLUMNS
 
 
 def compare(data: Union[PathLike, Any, Mapping[str, Sequence[Any]]], time: str, event: str, group: str,
@@ -177,7 +178,8 @@ def _compare(data: Any, settings: Dict[str, Any], path: str) -> Result:
     try:
         data_path, columns, aliases = _prepare_input(data, settings, work)
         outputs = {"table": settings.get("table") or os.path.join(work, "results.csv"),
-                   "json": settings.get("json") or os.path.join(work, "results.json")}
+                   "json": settings.get("json") or os.path.join(work, "results.json"),
+                   "fits": settings.get("fits") or os.path.join(work, "fits.csv")}
         settings.update(outputs)
         alias = lambda name: aliases.get(name, name)  # noqa: E731
         try:
@@ -238,7 +240,7 @@ def _read_outputs(outputs: Mapping[str, str], run: _program.Run, aliases: Mappin
     results = _results.results_rows(table, by_row, aliases)
     return Result(
         results=_frame(results, _results.result_columns(table, aliases)),
-        fits=_frame(_results.fits_rows(header, passes, run.report, aliases), FITS_COLUMNS),
+        fits=_frame(_results.read_fits_table(outputs["fits"], aliases), FITS_COLUMNS),
         groups=_frame(_results.groups_rows(header, passes)),
         curves=[{f"group{g}": _curve_frame(_results.curve(record, g)) for g in (1, 2)} for record in by_row],
         report=run.report,

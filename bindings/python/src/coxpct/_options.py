@@ -31,9 +31,13 @@ PROGRAM_OPTIONS: Dict[str, Tuple[str, str]] = {
     "limits":      ("--limits",      "value"),
     "sep":         ("--sep",         "value"),
     "time_unit":   ("--time-unit",   "value"),
+    "group_names": ("--group-names", "values"),
+    "curves":      ("--curves",      "value"),
     "plot":        ("--plot",        "path"),
+    "report":      ("--report",      "path"),
     "table":       ("--table",       "path"),
     "json":        ("--json",        "path"),
+    "fits":        ("--fits",        "path"),
 }
 
 Alias = Callable[[str], str]

@@ -1,6 +1,5 @@
-"""Reading what the program wrote: the result table (--table), the result
-file (--json, JSON Lines) and, for the hazard ratios the files do not hold,
-the report's coefficient tables. Every reader is tolerant: a field that is
+"""Reading what the program wrote: the result table (--table), the fits
+(--fits) and the result file (--json, JSON Lines). Every reader is tolerant: a field that is
 absent or null becomes None, so that a program that writes more (or, for a
 while, less) is still read."""
 from __future__ import annotations
@@ -134,21 +133,6 @@ def group_record(passes: Sequence[Record], g: int) -> Optional[Record]:
     return None
 
 
-def report_hazard_ratios(report: str, g: int, n: int) -> List[List[Optional[float]]]:
-    """exp(coef) and its 95% limits as group g's coefficient table in the
-    report prints them: the last three fields of each of its n rows (the
-    name before them may hold blanks)."""
-    none: List[List[Optional[float]]] = [[None, None, None] for _ in range(n)]
-    lines = report.split("\n")
-    starts = [i for i, line in enumerate(lines) if re.match(rf"group {g} \(.*\): Cox model", line)]
-    if len(starts) != 1 or n == 0 or starts[0] + 1 + n >= len(lines):
-        return none
-    fields = [line.split() for line in lines[starts[0] + 2: starts[0] + 2 + n]]
-    if any(len(f) < 8 or not all(is_number_text(t) for t in f[-3:]) for f in fields):
-        return none
-    return [[read_number(t) for t in f[-3:]] for f in fields]
-
-
 def group_counts(header: Record, g: int) -> Record:
     groups = field(header, "inputs", "groups", default=[])
     info = groups[g - 1] if len(groups) >= g else {}
@@ -163,30 +147,33 @@ def groups_rows(header: Record, passes: Sequence[Record]) -> List[Record]:
              "log_likelihood": number_field(group_record(passes, g), "log_likelihood")} for g in (1, 2)]
 
 
-def fits_rows(header: Record, passes: Sequence[Record], report: str,
-              aliases: Mapping[str, str]) -> List[Record]:
-    """One dict per group and coefficient, with the hazard ratio and its
-    interval, the log-likelihood, the rows used and the events."""
-    covariates = [str(c) for c in field(header, "inputs", "covariates", default=[])]
-    rows = []
-    for g in (1, 2):
-        fit = group_record(passes, g)
-        coefficients = field(fit, "coefficients", default=[])
-        ratios = report_hazard_ratios(report, g, len(coefficients))
-        counts = group_counts(header, g)
-        for k, c in enumerate(coefficients):
-            name = field(c, "name")
-            if name is not None:
-                name = original_names([str(name)], aliases)[0]
-            elif len(coefficients) == len(covariates):
-                name = covariates[k]
-            rows.append({"group": g, "value": counts["value"], "covariate": name,
-                         "coef": number_field(c, "coefficient"), "se": number_field(c, "standard_error"),
-                         "z": number_field(c, "z"), "p": number_field(c, "p_value"),
-                         "exp_coef": ratios[k][0], "lower95": ratios[k][1], "upper95": ratios[k][2],
-                         "log_likelihood": number_field(fit, "log_likelihood"),
-                         "rows": counts["rows"], "used": counts["used"], "events": counts["events"]})
-    return rows
+FITS_COLUMNS = ("group", "value", "covariate", "coef", "se", "z", "p", "exp_coef", "lower95", "upper95",
+                "log_likelihood", "rows", "used", "events")
+
+
+def read_fits_table(path: str, aliases: Mapping[str, str]) -> List[Record]:
+    """The fits (--fits): a dict per group and coefficient, every figure in
+    full, the covariates under the data's own names; none when the file is
+    not there (a program that does not write it)."""
+    try:
+        with open(path, encoding="utf-8", newline="") as f:
+            rows = list(csv.reader(f))
+    except FileNotFoundError:
+        return []
+    if not rows:
+        return []
+    header, body = rows[0], rows[1:]
+    fits = []
+    for row in body:
+        record = {name: (row[k] if k < len(row) else "") for k, name in enumerate(header)}
+        for name in header:
+            if name not in ("value", "covariate"):
+                record[name] = read_number(record[name]) if is_number_text(record[name]) else None
+        if record.get("group") is not None:
+            record["group"] = int(record["group"])
+        record["covariate"] = original_names([record.get("covariate", "")], aliases)[0]
+        fits.append(record)
+    return fits
 
 
 def numbers(values: Sequence[Any]) -> List[Optional[float]]:

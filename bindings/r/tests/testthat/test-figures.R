@@ -87,13 +87,37 @@ for (name in names(cases)) {
   })
 }
 
-test_that("the hazard ratios are the report's printed figures", {
+test_that("the fits are the program's fits table, every figure in full", {
   skip_without_program()
   file <- fixture("examples/veteran/veteran.csv")
-  r <- coxpct(file, "time", "status", "trt", covariates = c("karno", "age", "diagtime"))
-  rows <- grep("^(karno|age|diagtime) ", r$report, value = TRUE)
-  printed <- do.call(rbind, lapply(strsplit(rows, " +"), function(f) reference_numbers(utils::tail(f, 3))))
-  expect_identical(unname(as.matrix(r$fits[c("exp_coef", "lower95", "upper95")])), printed)
+  kept <- tempfile(fileext = ".csv")
+  on.exit(unlink(kept), add = TRUE)
+  r <- coxpct(file, "time", "status", "trt", covariates = c("karno", "age", "diagtime"), fits = kept)
+  written <- table_fields(readLines(kept, encoding = "UTF-8"))
+  for (column in c("coef", "se", "z", "p", "exp_coef", "lower95", "upper95", "log_likelihood", "rows", "used", "events")) {
+    expect_same_numbers(r$fits[[column]], written[[column]], column)
+  }
   expect_identical(r$fits$covariate, rep(c("karno", "age", "diagtime"), 2))
+  expect_identical(r$fits$group, rep(1:2, each = 3))
+  # The hazard ratio is exp(coef), in full rather than as the report prints it.
+  expect_equal(r$fits$exp_coef, exp(r$fits$coef), tolerance = 1e-6)
   expect_identical(r$groups$used, c(69, 68))
+})
+
+# Covariates named like the table's own columns get columns of their own:
+# R reads both files as they stand, renaming nothing.
+test_that("read.csv renames no column of the table or the fits", {
+  skip_without_program()
+  data <- utils::read.csv(fixture("tests/analysis/data/clashing_names.csv"))
+  kept <- tempfile(fileext = c(".csv", ".csv"))
+  on.exit(unlink(kept), add = TRUE)
+  r <- coxpct(data, "time", "status", "trt", covariates = c("p", "difference", "group1_time"),
+              p = c(0.5, 0.25), table = kept[1], fits = kept[2])
+  for (path in kept) {
+    header <- strsplit(readLines(path, n = 1L), ",", fixed = TRUE)[[1]]
+    expect_identical(names(utils::read.csv(path)), header)
+  }
+  expect_true(all(c("at_p", "at_difference", "at_group1_time", "p", "difference") %in% names(r$results)))
+  expect_identical(r$results$p, c(0.5, 0.25))
+  expect_identical(r$fits$covariate, rep(c("p", "difference", "group1_time"), 2))
 })

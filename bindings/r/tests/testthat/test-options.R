@@ -3,10 +3,11 @@
 # program records its command line and data file and gives back prepared
 # result files.
 
-recorder <- function(table, json, report = "report line") {
+recorder <- function(table, json, report = "report line", fits = minimal_fits) {
   folder <- tempfile("record-")
   dir.create(folder)
   writeLines(table, file.path(folder, "table.in"), useBytes = TRUE)
+  writeLines(fits, file.path(folder, "fits.in"), useBytes = TRUE)
   writeBin(charToRaw(json), file.path(folder, "json.in"))
   writeLines(report, file.path(folder, "report.in"))
   program <- fake_program(c(
@@ -17,6 +18,7 @@ recorder <- function(table, json, report = "report line") {
     "    --data=*) cp \"${a#--data=}\" \"$record/data.csv\" ;;",
     "    --table=*) cp \"$record/table.in\" \"${a#--table=}\" ;;",
     "    --json=*) cp \"$record/json.in\" \"${a#--json=}\" ;;",
+    "    --fits=*) cp \"$record/fits.in\" \"${a#--fits=}\" ;;",
     "  esac",
     "done",
     "cat \"$record/report.in\""))
@@ -26,6 +28,7 @@ recorder <- function(table, json, report = "report line") {
 }
 
 minimal_table <- "p,level,group1,group1_time,outcome,note"
+minimal_fits <- "group,value,covariate,coef,se,z,p,exp_coef,lower95,upper95,log_likelihood,rows,used,events"
 minimal_json <- "{\"program\":\"coxpct\",\"format_version\":2}\n"
 
 test_that("every argument takes its option's form, and ... passes the program's options through", {
@@ -40,12 +43,13 @@ test_that("every argument takes its option's form, and ... passes the program's 
          strata = "s tratum", weights = "w", threads = 4L, program = r$program)
   args <- r$args()
   expect_match(args[1], "^--data=.*/data.csv$")
-  expect_identical(args[-c(1, length(args) - 1L, length(args))], c(
+  expect_identical(args[-c(1, length(args) - 2:0)], c(
     "--time=t", "--event=e", "--group=g", "--covariates=x,y", "--at=x=1,y=0.30000000000000004", "--at=y=2",
     "--p=0.25,0.33333333333333331", "--groups=b,a", "--event-codes=0:1,2", "--limits=grid",
     "--time-unit=months", "--curves=full", "--some-flag", "--strata=s tratum", "--weights=w", "--threads=4"))
-  expect_match(args[length(args) - 1L], "^--table=")
-  expect_match(args[length(args)], "^--json=")
+  expect_match(args[length(args) - 2L], "^--table=")
+  expect_match(args[length(args) - 1L], "^--json=")
+  expect_match(args[length(args)], "^--fits=")
   # Only the needed columns, those the passed-through options name included.
   expect_identical(r$header(), "\"t\",\"e\",\"g\",\"x\",\"y\",\"s tratum\",\"w\"")
 })
@@ -76,7 +80,8 @@ test_that("the result files are read whatever fields they gain or lack", {
     "{\"kind\":\"sparse_tail\"}],\"new_field\":{\"deep\":[1,2]}}\n",
     "{\"pass\":2,\"covariate_set\":2,\"group1\":{\"event_times\":[1,2],\"survival\":[0.9,0.5]}}\n",
     "{\"pass\":3,\"cut short")
-  r <- recorder(table, json)
+  fits <- c(minimal_fits, "1,1,age,0.5,NA,1,,,,,-3.5,10,9,")
+  r <- recorder(table, json, fits = fits)
   on.exit(unlink(c(r$program, r$folder), recursive = TRUE))
   result <- coxpct(data.frame(t = 1, e = 1, g = 1, age = 1), "t", "e", "g", covariates = "age", program = r$program)
   res <- result$results

@@ -27,15 +27,15 @@ test_that("a large awkward data frame gives the program's figures on the same da
   utils::write.csv(by_hand, file, row.names = FALSE, fileEncoding = "UTF-8")
   direct <- run_directly(file, "--time=temps (mois)", "--event=état", "--event-codes=vivant,décédé",
                          "--group=bras \"essai\"", "--covariates=âge (years),Karnofsky score,x.y",
-                         "--at=âge (years)=60,Karnofsky score=70,x.y=0.5", "--p=0.25,0.5")
+                         "--at=âge (years)=60,Karnofsky score=70,x.y=0.5", "--p=0.25,0.5", "--curves=full")
 
   r <- coxpct(data, time = "temps (mois)", event = "état", group = "bras \"essai\"",
               covariates = c("âge (years)", "Karnofsky score", "x,y"), event_codes = levels(data$`état`),
               at = list(c(`âge (years)` = 60, `Karnofsky score` = 70, `x,y` = 0.5)), p = c(0.25, 0.5),
-              table = kept)
+              curves = "full", table = kept)
   expect_identical(readLines(kept, encoding = "UTF-8"), direct$table)
   expect_identical(r$report[-1], direct$report[-1])
-  expect_identical(names(r$results)[1:3], c("âge (years)", "Karnofsky score", "x,y"))
+  expect_identical(names(r$results)[1:3], c("at_âge (years)", "at_Karnofsky score", "at_x,y"))
   expect_identical(r$fits$covariate[1:3], c("âge (years)", "Karnofsky score", "x,y"))
   expect_identical(r$groups$value, c("arm A, standard", "bras «B»"))
   expect_identical(r$groups$rows, as.numeric(table(data$`bras "essai"`)))
