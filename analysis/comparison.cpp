@@ -79,10 +79,11 @@ std::string joined(const std::vector<std::string>& reasons) {
 }  // namespace
 
 NamedAnalysis::NamedAnalysis(dataset::Dataset& data, intervals::ShownLimits limits,
-                             const Progress& progress)
+                             const IntervalMethods& methods, const Progress& progress)
     : nef_(static_cast<int>(data.regressors.size())), covariate_names_(data.regressors) {
   design_.weighted = !data.weights.empty();
   design_.stratified = !data.strata_columns.empty();
+  design_.ties = methods.ties;
   for (const std::vector<std::string>& values : data.strata) {
     std::string name;
     for (std::size_t k = 0; k < values.size(); ++k) {
@@ -91,6 +92,10 @@ NamedAnalysis::NamedAnalysis(dataset::Dataset& data, intervals::ShownLimits limi
     stratum_names_.push_back(name);
   }
   options_.shown = limits;
+  options_.inversion = methods.inversion;
+  options_.group_scale = methods.group_interval;
+  options_.difference_scale = methods.difference_scale;
+  options_.data_warnings = true;
   // The grid is searched whenever it can be, for the result file; with
   // --limits grid its limits are the ones shown.
   options_.search_grid = true;
@@ -180,6 +185,16 @@ std::string overflow_figures(const GroupFit& g, bool sums_of_covariates) {
   return figures;
 }
 
+// The log-likelihood and the covariate means of an adjusted fit, which
+// the curve is centred at: a covariate whose sums overflow leaves them
+// NaN or infinite though its coefficient, held at zero, is a number.
+bool fit_figures_are_numbers(const GroupFit& g, bool adjusted) {
+  if (!adjusted) return true;
+  const Vec1<const double> mean = g.fit.cmean();
+  return std::isfinite(g.fit.ALOGLK) &&
+         std::all_of(mean.begin(), mean.end(), [](double m) { return std::isfinite(m); });
+}
+
 }  // namespace
 
 void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
@@ -207,10 +222,11 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
   for (const std::string& warning : said) the_fit_said += " " + warning;
   const std::string ending = (g.fit.converged ? "; check its covariates" : std::string()) +
                              (the_fit_said.empty() ? std::string() : ". The fit said:" + the_fit_said);
-  if (!curves::coefficients_are_numbers(g)) {
-    throw dataset::DataError(who + ": the fit's coefficients are not numbers (the relative risks "
-                             "exp(linear predictor) overflowed double precision within its "
-                             "iterations), so no survival curve can be computed" + ending);
+  if (!curves::coefficients_are_numbers(g) || !fit_figures_are_numbers(g, adjusted())) {
+    throw dataset::DataError(who + ": the fit's figures are not numbers (the relative risks "
+                             "exp(linear predictor), or the covariates' sums, overflowed double "
+                             "precision within its iterations), so no survival curve can be "
+                             "computed" + ending);
   }
   if (!curves::risk_set_sums_are_representable(g)) {
     throw dataset::DataError(who + ": the sums of the relative risks exp(linear predictor) over its "
@@ -222,6 +238,10 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
   } else {
     if (adjusted()) curves::estimate_risk_set_means(g);
     check_risk_sets(g, who, ending);
+    // The spread of the covariates, for the warning of a point outside the
+    // data; a stratified group's rows carry their stratum as a last column
+    // and have none.
+    if (adjusted()) named.spread = intervals::covariate_spread(g.risk);
   }
 }
 
@@ -321,7 +341,7 @@ CurveState NamedAnalysis::curve_state(int group, double level, std::vector<std::
   return CurveState::kFinished;
 }
 
-Comparison NamedAnalysis::compare_at(std::size_t set_index, double p) {
+Comparison NamedAnalysis::compare_at(std::size_t set_index, double p, const std::vector<double>& zcov) {
   Comparison c;
   c.set = set_index;
   c.p = p;
@@ -329,7 +349,12 @@ Comparison NamedAnalysis::compare_at(std::size_t set_index, double p) {
   std::vector<std::string> reasons;
   const CurveState state1 = curve_state(1, level, reasons);
   const CurveState state2 = curve_state(2, level, reasons);
-  c.figures = intervals::compare({one(1).curve(), state1}, {one(2).curve(), state2}, level, options_);
+  const auto curve = [&](int group, CurveState state) -> intervals::GroupCurveOf<double> {
+    const bool covariates = adjusted() && !zcov.empty();
+    return {one(group).curve(), state, covariates ? &one(group).spread : nullptr,
+            covariates ? zcov.data() : nullptr};
+  };
+  c.figures = intervals::compare(curve(1, state1), curve(2, state2), level, options_);
   if (c.figures.beyond_range) reasons.push_back(unrepresentable_reason(c.figures, *c.figures.beyond_range));
   c.reason = reasons.empty() ? interval_reason(c.figures) : joined(reasons);
   return c;
@@ -342,7 +367,7 @@ std::vector<Comparison> NamedAnalysis::compare(std::size_t set_index, const Cova
   prepare_curve(2, set);
   std::vector<Comparison> results;
   for (const double asked : p) {
-    Comparison c = compare_at(set_index, asked);
+    Comparison c = compare_at(set_index, asked, zcov);
     if (records) {
       c.record = outputs::pass_record(++records_made_, one(1).curve(), one(2).curve(), c.figures, zcov,
                                       c.p, covariate_names_);

@@ -55,6 +55,7 @@ class NamedAnalysis {
   // `progress`, when given, hears of each fit before it starts.
   using Progress = std::function<void(const std::string&)>;
   NamedAnalysis(dataset::Dataset& data, intervals::ShownLimits limits,
+                const IntervalMethods& methods = IntervalMethods(),
                 const Progress& progress = Progress());
 
   bool adjusted() const { return nef_ > 0; }
@@ -88,6 +89,8 @@ class NamedAnalysis {
     const curves::GroupFitOf<double>& curve() const {
       return strata.empty() || !strata[stratum] ? fit : *strata[stratum];
     }
+    // For the warning of a covariate point outside its data.
+    intervals::CovariateSpread spread;
   };
 
   Group& one(int group) { return groups_[static_cast<std::size_t>(group - 1)]; }
@@ -98,7 +101,7 @@ class NamedAnalysis {
   void check_risk_sets(const curves::GroupFitOf<double>& g, const std::string& who, const std::string& ending) const;
   void prepare_curve(int group, const CovariateSet& set);
   intervals::CurveState curve_state(int group, double level, std::vector<std::string>& reasons);
-  Comparison compare_at(std::size_t set_index, double p);
+  Comparison compare_at(std::size_t set_index, double p, const std::vector<double>& zcov);
 
   int nef_ = 0;
   std::vector<std::string> covariate_names_;

@@ -11,11 +11,12 @@ namespace {
 constexpr const char* kGroupName = "Named-column mode (chosen by naming the columns)";
 
 // The options only this mode has; any one of them chooses it.
-const std::vector<std::string> kOwnOptions{"--time",   "--event", "--event-codes", "--group",
-                                           "--groups", "--covariates", "--at", "--p",
-                                           "--limits", "--sep",   "--table", "--fits",
-                                           "--report", "--curves", "--factors", "--reference",
-                                           "--weights", "--strata"};
+const std::vector<std::string> kOwnOptions{
+    "--time",   "--event",     "--event-codes",    "--group", "--groups", "--covariates",
+    "--at",     "--p",         "--limits",         "--inversion",         "--group-interval",
+    "--difference-scale",      "--ties",           "--sep",   "--table",  "--fits",
+    "--report", "--curves",    "--factors",        "--reference",         "--weights",
+    "--strata"};
 // The options it needs, and the console's options it has no use for.
 const std::vector<std::string> kNeeded{"--data", "--time", "--event", "--group"};
 const std::vector<std::string> kConsoleOnly{"--covariate-names", "--exact-limits"};
@@ -64,6 +65,39 @@ intervals::ShownLimits limits(const std::string& text) {
   if (text == "exact") return intervals::ShownLimits::kExact;
   if (text == "grid") return intervals::ShownLimits::kGrid;
   throw UsageError("--limits \"" + text::shortened(text) + "\": the limits are exact or grid");
+}
+
+intervals::Inversion inversion(const std::string& text, intervals::ShownLimits shown) {
+  const bool grid = shown == intervals::ShownLimits::kGrid;
+  if (text.empty()) return grid ? intervals::Inversion::kSteps : intervals::Inversion::kInterpolated;
+  if (text == "steps") return intervals::Inversion::kSteps;
+  if (text != "interpolated") {
+    throw UsageError("--inversion \"" + text::shortened(text) + "\": the inversions are interpolated or steps");
+  }
+  if (grid) {
+    throw UsageError("--limits grid samples the test on the curves' steps; it cannot be given "
+                     "with --inversion interpolated");
+  }
+  return intervals::Inversion::kInterpolated;
+}
+
+// A scale among the ones an option allows, named as distance_scale.h names
+// them.
+intervals::DistanceScale scale(const std::string& option, const std::string& text,
+                               const std::vector<intervals::DistanceScale>& allowed) {
+  std::string names;
+  for (std::size_t k = 0; k < allowed.size(); ++k) {
+    if (text == intervals::scale_name(allowed[k])) return allowed[k];
+    const bool last = k + 1 == allowed.size();
+    names += std::string(k == 0 ? "" : last ? " or " : ", ") + intervals::scale_name(allowed[k]);
+  }
+  throw UsageError(option + " \"" + text::shortened(text) + "\": the scales are " + names);
+}
+
+TieMethod ties(const std::string& text) {
+  if (text == "breslow") return TieMethod::kBreslow;
+  if (text == "efron") return TieMethod::kEfron;
+  throw UsageError("--ties \"" + text::shortened(text) + "\": the tie methods are breslow or efron");
 }
 
 // A pair option read by the data layer's reader of pairs, whose message
@@ -152,6 +186,23 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line) {
                  "exact: the limits of the difference from the event times "
                  "themselves (default); grid: the console's grid of 0.1 time units")
       ->option_text("exact|grid")->group(kGroupName);
+  app.add_option("--inversion", line.inversion,
+                 "interpolated: each test on the straight lines between the curve's event "
+                 "times, the curve the percentile time is read from (default); steps: on "
+                 "the curve's steps, the console's (the default with --limits grid)")
+      ->option_text("interpolated|steps")->group(kGroupName);
+  app.add_option("--group-interval", line.group_interval,
+                 "the scale of each group's interval for its percentile time: loglog "
+                 "(default), plain (the console's) or logit")
+      ->option_text("loglog|plain|logit")->group(kGroupName);
+  app.add_option("--difference-scale", line.difference_scale,
+                 "the scale of each group's distance in the difference's test: plain "
+                 "(default, the console's) or loglog")
+      ->option_text("plain|loglog")->group(kGroupName);
+  app.add_option("--ties", line.ties,
+                 "tied event times in the fits and their curves: breslow (default, the "
+                 "console's) or efron")
+      ->option_text("breslow|efron")->group(kGroupName);
   app.add_option("--sep", line.separator,
                  "the data file's separator, comma, semicolon or tab (default: "
                  "found from the header line)")
@@ -227,6 +278,15 @@ NamedOptions named_options(const CLI::App& app, const NamedCommandLine& line) {
   o.limits = limits(line.limits);
   o.read.factors = list_items(line.factors, "--factors");
   o.read.strata = list_items(line.strata, "--strata");
+  o.methods.inversion = inversion(line.inversion, o.limits);
+  o.methods.group_interval =
+      scale("--group-interval", line.group_interval,
+            {intervals::DistanceScale::kLogLog, intervals::DistanceScale::kPlain,
+             intervals::DistanceScale::kLogit});
+  o.methods.difference_scale =
+      scale("--difference-scale", line.difference_scale,
+            {intervals::DistanceScale::kPlain, intervals::DistanceScale::kLogLog});
+  o.methods.ties = ties(line.ties);
   try {
     dataset::check_read_options(o.read);
   } catch (const dataset::DataError& e) {

@@ -25,6 +25,10 @@ struct NamedCommandLine {
   std::string separator;
   std::string limits = "exact";
   std::vector<std::string> references;  // each NAME=LEVEL,...
+  std::string inversion;  // empty: the default (steps with --limits grid)
+  std::string group_interval = "loglog";
+  std::string difference_scale = "plain";
+  std::string ties = "breslow";
   std::string curves = "thinned";
 };
 
@@ -43,9 +47,12 @@ bool named_mode_asked(const CLI::App& app);
 std::vector<std::string> list_items(const std::vector<std::string>& texts, const std::string& option);
 
 // The options of the run, after the checks that need no data: the columns
-// named, none chosen twice, --p, --groups, --event-codes, --sep and
-// --limits readable, no empty item in a list, and no option of the console
-// mode only. A failed check is a UsageError.
+// named, none chosen twice, --p, --groups, --event-codes, --sep, --limits,
+// --inversion, --group-interval, --difference-scale and --ties readable, no
+// empty item in a list, and no option of the console mode only. The grid
+// samples the steps test: --limits grid takes --inversion steps unless
+// another is asked, and refuses interpolated. A failed check is a
+// UsageError.
 NamedOptions named_options(const CLI::App& app, const NamedCommandLine& line);
 
 }  // namespace coxpct::analysis

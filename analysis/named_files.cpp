@@ -47,6 +47,7 @@ outputs::NamedPass named_pass(const NamedOptions& options, const ReportInput& in
   outputs::NamedPass named;
   named.covariate_set = c.set + 1;
   for (const Setting& s : input.sets[c.set].settings) named.covariates.push_back({s.name, s.value, s.level});
+  named.regressors = input.data.regressors;
   named.group_values = {input.data.groups[0].counts.value, input.data.groups[1].counts.value};
   named.note = c.reason;
   named.full_curves = options.full_curves;

@@ -80,7 +80,7 @@ std::string results_section(const ReportInput& input) {
     out += paragraph("Result " + std::to_string(k + 1) + " (p = " + report::significant(c.p, 6) +
                      (input.sets[c.set].text.empty() ? "" : ", " + input.sets[c.set].text) + "):");
     for (const intervals::IntervalWarningOf<double>& w : c.figures.warnings) {
-      out += paragraph("Warning: " + intervals::warning_text(w) + ".", "warning");
+      out += paragraph("Warning: " + intervals::warning_text(w, input.data.regressors) + ".", "warning");
     }
   }
   return out;

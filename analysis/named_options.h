@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "cox/phglm.h"
 #include "dataset/dataset.h"
+#include "intervals/distance_scale.h"
 #include "intervals/limits.h"
 
 namespace coxpct::analysis {
@@ -23,6 +25,28 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How the intervals are formed and the fits take their ties: the mode's
+// defaults, chosen from the coverage study (docs/VALIDATION.md). The console
+// keeps its steps on the plain scale and Breslow's ties.
+struct IntervalMethods {
+  // --inversion: each test on the lines between the event times, so that
+  // tied times do not pin the limits to them.
+  intervals::Inversion inversion = intervals::Inversion::kInterpolated;
+  // --group-interval: each group's own interval on the log-log scale.
+  intervals::DistanceScale group_interval = intervals::DistanceScale::kLogLog;
+  // --difference-scale: each group's distance in the difference's test.
+  intervals::DistanceScale difference_scale = intervals::DistanceScale::kPlain;
+  // --ties: Breslow's or Efron's partial likelihood, and the curve's terms
+  // to match.
+  TieMethod ties = TieMethod::kBreslow;
+};
+
+// The console's methods: the steps on the plain scale, Breslow's ties.
+inline IntervalMethods console_methods() {
+  return {intervals::Inversion::kSteps, intervals::DistanceScale::kPlain,
+          intervals::DistanceScale::kPlain, TieMethod::kBreslow};
+}
+
 struct NamedOptions {
   std::string data_path;
   dataset::ReadOptions read;     // columns, groups, event codes, separator
@@ -31,6 +55,7 @@ struct NamedOptions {
   // How the limits of the difference are found and shown: from the event
   // times themselves, or on the console's grid of 0.1 time units.
   intervals::ShownLimits limits = intervals::ShownLimits::kExact;
+  IntervalMethods methods;
   std::string table;   // --table FILE.csv; empty: none
   std::string fits;    // --fits FILE.csv
   std::string report;  // --report FILE.html

@@ -134,13 +134,14 @@ std::vector<std::string> set_list(const ReportInput& input) {
 // The table's lines (its heading first, then a line per result) with each
 // result's warnings under its line, indented so that the table still reads.
 std::vector<std::string> with_warnings_under_rows(const std::vector<std::string>& table,
-                                                  const std::vector<Comparison>& results) {
+                                                  const std::vector<Comparison>& results,
+                                                  const std::vector<std::string>& covariate_names) {
   if (table.empty()) return table;
   std::vector<std::string> lines{table.front()};
   for (std::size_t i = 0; i < results.size() && i + 1 < table.size(); ++i) {
     lines.push_back(table[i + 1]);
     for (const intervals::IntervalWarningOf<double>& warning : results[i].figures.warnings) {
-      lines.push_back("    warning: " + intervals::warning_text(warning));
+      lines.push_back("    warning: " + intervals::warning_text(warning, covariate_names));
     }
   }
   return lines;
@@ -175,7 +176,8 @@ std::vector<std::string> level_lines(const dataset::Dataset& data) {
 // as in limit_open:group1:95:upper or sparse_tail:group2.
 std::string warning_item(const intervals::IntervalWarningOf<double>& w) {
   using intervals::WarningKind;
-  const bool of_group = w.kind == WarningKind::kSparseTail ||
+  const bool of_group = w.kind == WarningKind::kSparseTail || w.kind == WarningKind::kBeyondFollowUp ||
+                        w.kind == WarningKind::kHeavyTies || w.kind == WarningKind::kCovariatesOutsideData ||
                         ((w.kind == WarningKind::kEstimateOutsideInterval ||
                           w.kind == WarningKind::kLimitOpen) &&
                          w.interval == intervals::IntervalOf::kPercentileTime);
@@ -233,7 +235,8 @@ ResultCells result_cells(const ReportInput& input) {
 
 std::vector<std::string> results_table(const ReportInput& input) {
   const ResultCells cells = result_cells(input);
-  return with_warnings_under_rows(report::render_table(cells.columns, cells.rows), input.results);
+  return with_warnings_under_rows(report::render_table(cells.columns, cells.rows), input.results,
+                                  input.data.regressors);
 }
 
 std::vector<std::string> report_lines(const ReportInput& input) {

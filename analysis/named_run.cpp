@@ -85,7 +85,7 @@ int run_named(const NamedOptions& options, std::ostream& out, std::ostream& err,
         err << "coxpct: " << text::terminal_safe(step) << "\n" << std::flush;
       };
     }
-    NamedAnalysis analysis(data, options.limits, progress);
+    NamedAnalysis analysis(data, options.limits, options.methods, progress);
     if (progress) progress("comparing the curves");
     const std::vector<Comparison> results = compare_all(analysis, sets, options);
     const ReportInput input{data, analysis, sets, results, options.limits, names};

@@ -624,7 +624,10 @@ bool too_small_for_the_type(double info) {
 // named for it. Too small, it would pass the pivot test with a variance
 // beyond the type: like a dependent one it takes no part in the step and is
 // held at zero. Too large, the pivot test holds it already where the data
-// let it. One that had real information before is left to the tests of a
+// let it; but information that is not a number at all (its sums overflowed
+// double, whose difference is then NaN: a covariate of 1e200 in the double
+// instance) would pass no test and spoil the variance, so it is held at
+// zero too. One that had real information before is left to the tests of a
 // coefficient driven off (its information vanishes as it grows).
 template <class Real>
 void hold_coefficients_out_of_range(const FitData<Real>& fit, Workspace<Real>& w) {
@@ -637,7 +640,7 @@ void hold_coefficients_out_of_range(const FitData<Real>& fit, Workspace<Real>& w
     const bool too_small = too_small_for_the_type<Real>(info);
     out_of_range(j) = fit.varies()(j) != 0 && seen(j) == 0 &&
                       (too_small || too_large_for_the_type<Real>(info));
-    if (out_of_range(j) == 0 || !too_small) {
+    if (out_of_range(j) == 0 || !(too_small || std::isnan(info))) {
       continue;
     }
     score.g(j) = 0.0;

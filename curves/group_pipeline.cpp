@@ -101,16 +101,25 @@ void fit_model(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& group, int iprint
   const Vec1<int> effect_column = vec1(indef);
   for (int k = 1; k <= nef; ++k) effect_column(k) = GroupMatrix::covariate_column(k);
   FitScratch<Real> scratch(n, nef);
+  // Breslow's ties through the entry of the tie number, as the console fits;
+  // Efron's through the one that names it.
   const int frequencies = design.weighted ? Settings::kFrequencyColumn : Settings::kNoFrequencies;
   const int strata = design.stratified ? x.cols() : Settings::kOneStratum;
-  PHGLM(n, x.cols(), x.data(), x.ld(), Settings::kTimeColumn, frequencies,
-        Settings::kNoOffset, Settings::kCensoringColumn, strata,
-        Settings::kMaxIterations, Settings::kTolerance, Settings::kSeparationRatio,
-        Settings::kNoClassVariables, scratch.indcl, nef, nvef.data(), indef.data(),
-        Settings::kOwnStartingValues, Settings::kTiesShareRiskSet, iprint,
-        Settings::kClassValueCapacity, scratch.nclval, scratch.clval.data(), scratch.ncoef,
-        g.fit.COEF.data(), nef, scratch.aloglk, g.fit.COV.data(), nef, g.fit.CMEAN.data(),
-        scratch.case_stats.data(), n, scratch.step.data(), scratch.istnum.data(), scratch.nmiss);
+  const auto fit = [&](auto tie_method) {
+    PHGLM(n, x.cols(), x.data(), x.ld(), Settings::kTimeColumn, frequencies,
+          Settings::kNoOffset, Settings::kCensoringColumn, strata,
+          Settings::kMaxIterations, Settings::kTolerance, Settings::kSeparationRatio,
+          Settings::kNoClassVariables, scratch.indcl, nef, nvef.data(), indef.data(),
+          Settings::kOwnStartingValues, tie_method, iprint, Settings::kClassValueCapacity,
+          scratch.nclval, scratch.clval.data(), scratch.ncoef, g.fit.COEF.data(), nef,
+          scratch.aloglk, g.fit.COV.data(), nef, g.fit.CMEAN.data(), scratch.case_stats.data(),
+          n, scratch.step.data(), scratch.istnum.data(), scratch.nmiss);
+  };
+  if (design.ties == TieMethod::kEfron) {
+    fit(TieMethod::kEfron);
+  } else {
+    fit(Settings::kTiesShareRiskSet);
+  }
   g.fit.ALOGLK = scratch.aloglk;
   g.fit.converged = !fit_stopped_short();
   if (!g.fit.converged) withdraw_tests(g.fit);
@@ -276,9 +285,13 @@ void form_risk_sets(GroupFitOf<Real>& g, const GroupMatrixOf<const Real>& x, std
                     const GroupDesign& design) {
   form_linear_predictors(g, x, g.fit.CMEAN.data());
   collect_rows<Real>(g, x, storage);
-  if (design.weighted) weigh_risk_set_sums(g.risk);
+  // Without a model the curve is the product-limit estimate, whatever the
+  // tie method; Efron's terms take the weights apart from W.
+  const bool efron = g.fit.NEF > 0 && design.ties == TieMethod::kEfron;
+  if (design.weighted && !efron) weigh_risk_set_sums(g.risk);
   tabulate_event_times(g);
   if (design.weighted) weigh_event_counts(g.risk);
+  if (efron) tabulate_efron_terms(g, design.weighted);
   compute_hazard(g);
 }
 
@@ -343,6 +356,21 @@ void form_stratum_risk_sets(GroupFitOf<Real>& g, const GroupModelOf<Real>& model
 }
 
 template <class Real>
+void tabulate_efron_terms(GroupFitOf<Real>& g, bool weighted) {
+  RiskSetsOf<Real>& r = g.risk;
+  const auto rows = static_cast<std::size_t>(r.NR);
+  r.EHAZ.assign(rows, Real(0));
+  r.EHVAR.assign(rows, Real(0));
+  r.EZB.assign(rows * static_cast<std::size_t>(r.NEF), Real(0));
+  if (r.NR < 1) return;
+  // Efron's terms take the weights themselves: they count the tied
+  // failures' summed weight and share out their risk.
+  const Real* f = weighted ? r.xr().column(GroupMatrix::kWeightColumn) : nullptr;
+  efron_increments(r.NE, r.NR, r.NEF, r.NCOL, r.XR.data(), r.UE.data(), r.WR.data(), f,
+                   r.EHAZ.data(), r.EHVAR.data(), r.EZB.data());
+}
+
+template <class Real>
 bool coefficients_are_numbers(const GroupFitOf<Real>& g) {
   const Vec1<const Real> beta = g.fit.beta();
   return std::none_of(beta.begin(), beta.end(), [](Real b) { return std::isnan(b); });
@@ -373,7 +401,7 @@ void estimate_risk_set_means(GroupFitOf<Real>& g) {
 
 template <class Real>
 bool risk_set_means_are_representable(const GroupFitOf<Real>& g) {
-  const ColMajor<const Real> zb = g.risk.zb();
+  const ColMajor<const Real> zb = g.risk.gradient_means();
   for (int k = 1; k <= zb.cols(); ++k) {
     for (int i = 1; i <= zb.rows(); ++i) {
       if (!std::isfinite(zb(i, k))) return false;
@@ -408,6 +436,7 @@ void fit_group_quietly(GroupFitOf<Real>& g, std::vector<Real>&& rows, int nobs, 
                                   const GroupDesign&);                                            \
   template void fit_group_quietly(GroupFitOf<Real>&, std::vector<Real>&&, int, int,               \
                                   const GroupDesign&);                                            \
+  template void tabulate_efron_terms(GroupFitOf<Real>&, bool);                                    \
   template Real centred_linear_predictor(const GroupModelOf<Real>&, const Real*);                 \
   template void form_linear_predictors<Real>(GroupFitOf<Real>&, const GroupMatrixOf<const Real>&, \
                                              const Real*);                                        \

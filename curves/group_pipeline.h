@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "cox/phglm.h"
 #include "curves/group_matrix.h"
 #include "curves/groupfit.h"
 #include "numeric/matrix_view.h"
@@ -29,6 +30,8 @@ struct GroupDesign {
   // stratum and shared coefficients. The risk sets are then those of the
   // whole group only until form_stratum_risk_sets forms one stratum's.
   bool stratified = false;
+  // Breslow's or Efron's ties, in the fit and in the curve's increments.
+  TieMethod ties = TieMethod::kBreslow;
 
   // The covariates of a matrix of `columns` covariate columns.
   int covariates(int columns) const { return stratified ? columns - 1 : columns; }
@@ -46,7 +49,9 @@ void fit_group(GROUPFIT& g, const GroupMatrix& x, const std::vector<float>& zcov
 // is fitted: every W is 0, the log-likelihood NaN, and the curve is then
 // the product-limit estimate of the group. The fit stops at a relative
 // change in the log-likelihood of 1e-6 in single precision and 1e-12 in
-// double.
+// double. With Efron's ties the model is fitted by Efron's partial
+// likelihood and the curve and its variance take Efron's terms
+// (tabulate_efron_terms), as R's survfit does for such a fit.
 template <class Real>
 void fit_group_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x,
                        const GroupDesign& design = GroupDesign());
@@ -80,6 +85,14 @@ void form_linear_predictors(GroupFitOf<Real>& g, const GroupMatrixOf<const NonDe
 // their order in x.
 template <class Real>
 void collect_risk_set_rows(GroupFitOf<Real>& g, const GroupMatrixOf<const NonDeduced<Real>>& x);
+
+// Efron's hazard increments, the increments of its variance term and the
+// covariate means of its gradient term at the event times
+// (efron_increments), for a fit with Efron's ties: compute_hazard and the
+// curve's variance then take them in the place of Breslow's. `weighted`:
+// the risk-set rows' weight column holds their case weights.
+template <class Real>
+void tabulate_efron_terms(GroupFitOf<Real>& g, bool weighted = false);
 
 // RANK, YDCOM and COMB on the risk-set rows.
 template <class Real>

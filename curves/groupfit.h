@@ -93,6 +93,12 @@ struct RiskSetsOf {
   std::vector<Real> UE, RE, DE, SE;
   std::vector<Real> S0;      // at the event times
   std::vector<Real> S1, ZB;  // NE x NEF, leading dimension NR
+  // With Efron's ties (efron_increments, at the linear predictors' centre):
+  // each event time's hazard increment, the increment of the hazard's
+  // variance term and the covariate means of its gradient term, in the
+  // place of Breslow's DE/SE, DE/S0^2 and ZB; empty with Breslow's ties.
+  std::vector<Real> EHAZ, EHVAR;  // NR
+  std::vector<Real> EZB;          // NE x NEF, leading dimension NR
 
   // Room for nr rows of ncol columns and nef covariates, no times listed
   // (the means' arrays are sized when they are estimated).
@@ -109,7 +115,12 @@ struct RiskSetsOf {
     for (std::vector<Real>* v : {&WR, &U, &R, &D, &S, &UE, &RE, &DE, &SE}) {
       v->resize(rows);
     }
+    EHAZ.clear();
+    EHVAR.clear();
+    EZB.clear();
   }
+
+  bool efron_ties() const { return !EHAZ.empty(); }
 
   int ld() const { return NR > 0 ? NR : 1; }
   ColMajor<Real> xr() { return {XR.data(), NR, NCOL, ld()}; }
@@ -125,6 +136,13 @@ struct RiskSetsOf {
   Vec1<const Real> se() const { return {SE.data(), NE}; }
   Vec1<const Real> s0() const { return {S0.data(), NE}; }
   ColMajor<const Real> zb() const { return {ZB.data(), NE, NEF, ld()}; }
+  Vec1<const Real> ehaz() const { return {EHAZ.data(), NE}; }
+  Vec1<const Real> ehvar() const { return {EHVAR.data(), NE}; }
+  // The covariate means the curve's gradient term grows by: Efron's with
+  // his ties, ESTIMATE's S1/S0 otherwise.
+  ColMajor<const Real> gradient_means() const {
+    return {efron_ties() ? EZB.data() : ZB.data(), NE, NEF, ld()};
+  }
 };
 
 // The survival curve for the asked covariates and the percentile time.

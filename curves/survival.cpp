@@ -34,8 +34,9 @@ void compute_hazard(GroupFitOf<Real>& g) {
   const Vec1<const Real> se = g.risk.se();
   const Vec1<Real> haz = g.curve.haz();
   const Vec1<Real> cumhaz = g.curve.cumhaz();
+  const bool efron = g.risk.efron_ties();
   for (int i = 1; i <= ne; ++i) {
-    haz(i) = store<Real>(static_cast<double>(de(i)) / se(i));
+    haz(i) = efron ? g.risk.ehaz()(i) : store<Real>(static_cast<double>(de(i)) / se(i));
     cumhaz(i) = i == 1 ? haz(1) : store<Real>(static_cast<double>(cumhaz(i - 1)) + haz(i));
   }
 }
@@ -94,9 +95,16 @@ void find_percentile_time(GroupFitOf<Real>& g, Real level) {
 
 template <class Real>
 void compute_hazard_variance(GroupFitOf<Real>& g) {
+  const Vec1<Real> hvar = g.variance.hvar();
+  if (g.risk.efron_ties()) {
+    const Vec1<const Real> increment = g.risk.ehvar();
+    for (int i = 1; i <= hvar.size(); ++i) {
+      hvar(i) = i == 1 ? increment(1) : store<Real>(static_cast<double>(hvar(i - 1)) + increment(i));
+    }
+    return;
+  }
   const Vec1<const Real> cumhaz = g.curve.cumhaz();
   const Vec1<const Real> s0 = g.risk.s0();
-  const Vec1<Real> hvar = g.variance.hvar();
   for (int i = 1; i <= hvar.size(); ++i) {
     hvar(i) =
         i == 1
@@ -112,7 +120,7 @@ void compute_hazard_gradient(GroupFitOf<Real>& g, const Real* zcov) {
   const int nef = hgrad.cols();
   if (ne < 1 || nef < 1) return;
   const Vec1<const Real> cumhaz = g.curve.cumhaz();
-  const ColMajor<const Real> zb = g.risk.zb();
+  const ColMajor<const Real> zb = g.risk.gradient_means();
   const Vec1<const Real> z{zcov, nef};
   for (int k = 1; k <= nef; ++k) {
     hgrad(1, k) = store<Real>((static_cast<double>(z(k)) - zb(1, k)) * cumhaz(1));

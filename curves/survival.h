@@ -10,8 +10,9 @@
 
 namespace coxpct::curves {
 
-// Hazard increments DE/SE and their running sum, sized to the NE event
-// times of g.risk (what an earlier pass left is gone).
+// Hazard increments DE/SE (Efron's EHAZ for a fit with his ties) and their
+// running sum, sized to the NE event times of g.risk (what an earlier pass
+// left is gone).
 template <class Real>
 void compute_hazard(GroupFitOf<Real>& g);
 
@@ -38,7 +39,8 @@ template <class Real>
 void find_percentile_time(GroupFitOf<Real>& g, Real level);
 
 // The variance terms, each on its own so that it can be checked alone.
-// They read S0 and ZB of the group's ESTIMATE call and write into
+// They read S0 and ZB of the group's ESTIMATE call (Efron's EHVAR and EZB
+// for a fit with his ties) and write into
 // g.variance, which must be sized to the NE event times and NEF
 // covariates; zcov holds NEF values.
 template <class Real>

@@ -747,6 +747,20 @@ std::vector<double> regressor_means(const Dataset& data) {
     total += weighted ? group.counts.weight_sum.value_or(0.0) : static_cast<double>(group.nobs);
   }
   for (double& sum : sums) sum = total == 0.0 ? std::nan("") : sum / total;
+  // Values near the largest double can overflow their sum while their mean
+  // is a number: such a mean is formed again from the values divided by
+  // the total first (the plain sum keeps the figures of every other data).
+  for (std::size_t k = 0; k < sums.size(); ++k) {
+    if (total == 0.0 || !std::isinf(sums[k])) continue;
+    double mean = 0.0;
+    for (const GroupData& group : data.groups) {
+      const curves::GroupMatrixOf<const double> x = group.matrix();
+      const Vec1<const double> weight = x.weights();
+      const Vec1<const double> values = x.covariate_values(static_cast<int>(k) + 1);
+      for (int i = 1; i <= x.rows(); ++i) mean += (weighted ? weight(i) * (values(i) / total) : values(i) / total);
+    }
+    sums[k] = mean;
+  }
   return sums;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "intervals/interpolated_limits.h"
 #include "intervals/qualifying_pairs.h"
 #include "numeric/matrix_view.h"
 #include "numeric/real.h"
@@ -25,17 +26,68 @@ void append(std::vector<IntervalWarningOf<Real>>& to,
   to.insert(to.end(), more.begin(), more.end());
 }
 
-// A finished group's time and its interval, from the standardised
-// distances of its curve: it needs no other group.
+// A finished group's curve as the tests read it: the distances of its
+// event times on the scale of its own interval and on that of the
+// difference's test, for the steps; the lines between them, for the
+// interpolated inversion.
 template <class Real>
-GroupFiguresOf<Real> finished_group(const curves::GroupFitOf<Real>& g,
-                                    const std::vector<Real>& distance,
+struct TestedCurve {
+  std::vector<Real> own;
+  std::vector<Real> in_difference;
+  std::optional<InterpolatedCurve> own_lines;
+  std::optional<InterpolatedCurve> lines_in_difference;
+};
+
+template <class Real>
+InterpolatedCurve lines_of(const curves::GroupFitOf<Real>& g, Real level, DistanceScale scale) {
+  const Vec1<const Real> surv{g.curve.SURV.data() + 1, g.risk.NE};
+  return InterpolatedCurve(g.risk.ue(), surv, g.variance.svar(), level, scale);
+}
+
+template <class Real>
+TestedCurve<Real> tested_curve(const curves::GroupFitOf<Real>& g, Real level,
+                               const CompareOptionsOf<Real>& options) {
+  TestedCurve<Real> c;
+  if (options.inversion == Inversion::kInterpolated) {
+    c.own_lines = lines_of(g, level, options.group_scale);
+    c.lines_in_difference = lines_of(g, level, options.difference_scale);
+  }
+  // The steps' distances for each group's interval, and for the grid and
+  // the exact limits whenever the steps' are wanted.
+  const bool grid_shown = options.shown == ShownLimits::kGrid;
+  if (options.inversion == Inversion::kSteps) c.own = standardised_distances(g, level, options.group_scale);
+  if (options.inversion == Inversion::kSteps || grid_shown) {
+    c.in_difference = options.difference_scale == options.group_scale && !c.own.empty()
+                          ? c.own
+                          : standardised_distances(g, level, options.difference_scale);
+  }
+  return c;
+}
+
+template <class Real>
+LevelLimits<Real> stored(const std::optional<Limits<double>>& ci95,
+                         const std::optional<Limits<double>>& ci90) {
+  const auto one = [](const std::optional<Limits<double>>& l) -> std::optional<Limits<Real>> {
+    if (!l) return std::nullopt;
+    return Limits<Real>{store<Real>(l->lower), store<Real>(l->upper), l->open};
+  };
+  return {one(ci95), one(ci90)};
+}
+
+// A finished group's time and its interval: it needs no other group.
+template <class Real>
+GroupFiguresOf<Real> finished_group(const curves::GroupFitOf<Real>& g, const TestedCurve<Real>& c,
                                     const CompareOptionsOf<Real>& options) {
   GroupFiguresOf<Real> figures;
   figures.state = CurveState::kFinished;
   figures.time = g.curve.TP;
-  figures.interval =
-      percentile_time_limits(g.risk.ue(), vec1(distance), options.chi95, options.chi90);
+  if (c.own_lines) {
+    figures.interval = stored<Real>(interpolated_time_limits(*c.own_lines, options.chi95),
+                                    interpolated_time_limits(*c.own_lines, options.chi90));
+  } else {
+    figures.interval =
+        percentile_time_limits(g.risk.ue(), vec1(c.own), options.chi95, options.chi90);
+  }
   return figures;
 }
 
@@ -65,22 +117,31 @@ void add_shown_limit_warnings(PassFiguresOf<Real>& f, const curves::GroupFitOf<R
 }
 
 // The difference of two finished curves, its limits at both levels and the
-// outcome the shown ones give. a and b are the curves' standardised
-// distances from the level.
+// outcome the shown ones give.
 template <class Real>
 void compare_finished(PassFiguresOf<Real>& f, const curves::GroupFitOf<Real>& g1,
-                      const curves::GroupFitOf<Real>& g2, const std::vector<Real>& a,
-                      const std::vector<Real>& b, const CompareOptionsOf<Real>& options,
+                      const curves::GroupFitOf<Real>& g2, const TestedCurve<Real>& c1,
+                      const TestedCurve<Real>& c2, const CompareOptionsOf<Real>& options,
                       AcceptedDifferencesOf<Real>& accepted) {
   f.difference = store<Real>(static_cast<double>(g1.curve.TP) - g2.curve.TP);
   // A difference beyond the type has no limits to search for.
   if (!std::isfinite(*f.difference)) return;
-  f.exact = exact_limits(g1.risk.ue(), g2.risk.ue(), vec1(a), vec1(b), options.chi95,
-                         options.chi90);
+  const std::vector<Real>& a = c1.in_difference;
+  const std::vector<Real>& b = c2.in_difference;
+  if (options.inversion == Inversion::kInterpolated) {
+    const InterpolatedCurve& lines1 = *c1.lines_in_difference;
+    const InterpolatedCurve& lines2 = *c2.lines_in_difference;
+    f.exact = {interpolated_difference_limits(lines1, lines2, options.chi95),
+               interpolated_difference_limits(lines1, lines2, options.chi90)};
+  } else {
+    f.exact = exact_limits(g1.risk.ue(), g2.risk.ue(), vec1(a), vec1(b), options.chi95,
+                           options.chi90);
+  }
   f.plan = plan_grid(g1, g2);
   const bool grid_shown = f.shown == ShownLimits::kGrid;
   const bool searchable = grid_is_searchable(f.plan);
-  if (searchable && (grid_shown || options.search_grid)) {
+  const bool steps = options.inversion == Inversion::kSteps;
+  if (searchable && (grid_shown || (steps && options.search_grid))) {
     accepted = search_grid(g1, g2, f.plan, a, b, options.chi95, options.chi90);
     f.grid = {first_and_last(accepted.CI95, f.exact.ci95),
               first_and_last(accepted.CI90, f.exact.ci90)};
@@ -168,13 +229,13 @@ PassFiguresOf<Real> compare(const GroupCurveOf<Real>& group1, const GroupCurveOf
   PassFiguresOf<Real> f;
   f.shown = options.shown;
   const std::array<const GroupCurveOf<Real>*, 2> curves = {&group1, &group2};
-  std::array<std::vector<Real>, 2> distances;
+  std::array<TestedCurve<Real>, 2> tested;
   bool failed = false;
   for (std::size_t k = 0; k < curves.size(); ++k) {
     const GroupCurveOf<Real>& curve = *curves[k];
     if (curve.state == CurveState::kFinished) {
-      distances[k] = standardised_distances(curve.fit, level);
-      f.groups[k] = finished_group(curve.fit, distances[k], options);
+      tested[k] = tested_curve(curve.fit, level, options);
+      f.groups[k] = finished_group(curve.fit, tested[k], options);
       continue;
     }
     f.groups[k].state = curve.state;
@@ -184,12 +245,17 @@ PassFiguresOf<Real> compare(const GroupCurveOf<Real>& group1, const GroupCurveOf
   if (!failed) f.warnings = tail_warnings(group1.fit, group2.fit);
   for (std::size_t k = 0; k < curves.size(); ++k) {
     if (f.groups[k].state != CurveState::kFinished) continue;
+    const GroupCurveOf<Real>& curve = *curves[k];
+    if (options.data_warnings) {
+      append(f.warnings, data_warnings(static_cast<int>(k) + 1, curve.fit, f.groups[k].interval,
+                                       curve.spread, curve.at));
+    }
     append(f.warnings,
            percentile_time_warnings(static_cast<int>(k) + 1, curves[k]->fit, f.groups[k].interval));
   }
   AcceptedDifferencesOf<Real> lists;
   if (!failed) {
-    compare_finished(f, group1.fit, group2.fit, distances[0], distances[1], options, lists);
+    compare_finished(f, group1.fit, group2.fit, tested[0], tested[1], options, lists);
   }
   if (const std::optional<Unrepresentable> figure = unrepresentable_figure(f)) {
     end_at(f, *figure);

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "curves/groupfit.h"
+#include "intervals/data_warnings.h"
+#include "intervals/distance_scale.h"
 #include "intervals/interval_search.h"
 #include "intervals/interval_warnings.h"
 #include "intervals/limits.h"
@@ -56,11 +58,15 @@ enum class CurveState {
 };
 
 // A group as the comparison receives it: its fit, risk sets, curve and
-// variance as far as `state` says.
+// variance as far as `state` says; for the covariate check of the data
+// warnings, the spread of its covariates and the point its curve is formed
+// at (spread->nef values), when it has covariates.
 template <class Real>
 struct GroupCurveOf {
   const curves::GroupFitOf<Real>& fit;
   CurveState state;
+  const CovariateSpread* spread = nullptr;
+  const Real* at = nullptr;
 };
 using GroupCurve = GroupCurveOf<float>;
 
@@ -75,6 +81,18 @@ struct CompareOptionsOf {
   // CHIIN(0.90) with one degree of freedom), in the real type.
   Real chi95 = 0;
   Real chi90 = 0;
+  // How the tests are inverted, and the scale of each group's distance in
+  // its own interval and in the difference's test: the console's steps on
+  // the plain scale unless the named-column mode asks otherwise. The grid
+  // samples the steps test: with the interpolated inversion it is searched
+  // only when its limits are shown.
+  Inversion inversion = Inversion::kSteps;
+  DistanceScale group_scale = DistanceScale::kPlain;
+  DistanceScale difference_scale = DistanceScale::kPlain;
+  // Whether each finished group's data warnings are given (data_warnings.h):
+  // the named-column mode's. The console's result file keeps the warnings
+  // of the interval alone.
+  bool data_warnings = false;
 };
 using CompareOptions = CompareOptionsOf<float>;
 
@@ -109,8 +127,8 @@ struct PassFiguresOf {
   LevelLimits<Real> grid;          // unset unless searched
   LevelLimits<double> exact;
   // Where an interval may be weak or has no limit on a side: both curves'
-  // tails, each finished group's interval, then each shown level's interval
-  // of the difference that exists.
+  // tails, each finished group's data (when asked for) and interval, then
+  // each shown level's interval of the difference that exists.
   std::vector<IntervalWarningOf<Real>> warnings;
   // The figure that ended the comparison beyond the range of the real
   // type: a group's time makes that group not computable, the difference

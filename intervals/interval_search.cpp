@@ -354,15 +354,15 @@ int group1_step(const curves::GroupFitOf<Real>& g1, Real t) {
 }
 
 template <class Real>
-std::vector<Real> standardised_distances(const curves::GroupFitOf<Real>& g, Real level) {
+std::vector<Real> standardised_distances(const curves::GroupFitOf<Real>& g, Real level,
+                                         DistanceScale scale) {
   const int ne = g.risk.NE;
   std::vector<Real> distances(static_cast<std::size_t>(ne));
   const Vec1<Real> distance = vec1(distances);
   const OffsetVec<const Real> surv = g.curve.surv();
   const Vec1<const Real> svar = g.variance.svar();
   for (int i = 1; i <= ne; ++i) {
-    const double gap = static_cast<double>(surv(i)) - level;
-    distance(i) = store<Real>(gap * gap / svar(i));
+    distance(i) = store<Real>(distance_with_variance(scale, surv(i), svar(i), level));
   }
   return distances;
 }
@@ -443,7 +443,8 @@ AcceptedDifferencesOf<Real> search_grid_walking(GridWalk walk, const curves::Gro
   template bool grid_is_searchable(const GridPlanOf<Real>&);                                      \
   template Real grid_candidate(const GridPlanOf<Real>&, std::int64_t);                            \
   template int group1_step(const curves::GroupFitOf<Real>&, Real);                                \
-  template std::vector<Real> standardised_distances(const curves::GroupFitOf<Real>&, Real);       \
+  template std::vector<Real> standardised_distances(const curves::GroupFitOf<Real>&, Real,        \
+                                                    DistanceScale);                               \
   template Real smallest_statistic(const curves::GroupFitOf<Real>&,                               \
                                    const curves::GroupFitOf<Real>&, const std::vector<Real>&,     \
                                    const std::vector<Real>&, Real);                               \

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "curves/groupfit.h"
+#include "intervals/distance_scale.h"
 #include "intervals/limits.h"
 
 namespace coxpct::intervals {
@@ -56,10 +57,12 @@ template <class Real>
 Real grid_candidate(const GridPlanOf<Real>& plan, std::int64_t l);
 
 // The squared standardised distance of each curve point from the level,
-// (SURV(i) - level)^2 / SVAR(i) for i = 1..NE, stored in the real type.
-// They do not depend on the candidate, so a search forms them once.
+// (SURV(i) - level)^2 / SVAR(i) for i = 1..NE on the plain scale (on the
+// others distance_scale.h's), stored in the real type. They do not depend
+// on the candidate, so a search forms them once.
 template <class Real>
-std::vector<Real> standardised_distances(const curves::GroupFitOf<Real>& g, Real level);
+std::vector<Real> standardised_distances(const curves::GroupFitOf<Real>& g, Real level,
+                                         DistanceScale scale = DistanceScale::kPlain);
 
 template <class Real>
 struct AcceptedDifferencesOf {

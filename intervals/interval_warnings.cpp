@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "intervals/data_warnings.h"
 #include "numeric/real.h"
 
 namespace coxpct::intervals {
@@ -311,6 +312,9 @@ const char* warning_key(WarningKind kind) {
     case WarningKind::kLimitAtEndOfRange: return "limit_at_end_of_range";
     case WarningKind::kSparseTail: return "sparse_tail";
     case WarningKind::kLimitOpen: return "limit_open";
+    case WarningKind::kBeyondFollowUp: return "beyond_follow_up";
+    case WarningKind::kHeavyTies: return "heavy_ties";
+    case WarningKind::kCovariatesOutsideData: return "covariates_outside_data";
   }
   return "unknown";
 }
@@ -320,7 +324,8 @@ const char* interval_key(IntervalOf interval) {
 }
 
 template <class Real>
-std::string warning_text(const IntervalWarningOf<Real>& warning) {
+std::string warning_text(const IntervalWarningOf<Real>& warning,
+                         const std::vector<std::string>& covariate_names) {
   switch (warning.kind) {
     case WarningKind::kEstimateOutsideInterval: return outside_text(warning);
     case WarningKind::kGapsInAcceptedSet: return gaps_text(warning);
@@ -328,6 +333,9 @@ std::string warning_text(const IntervalWarningOf<Real>& warning) {
     case WarningKind::kLimitAtEndOfRange: return range_end_text(warning);
     case WarningKind::kSparseTail: return tail_text(warning);
     case WarningKind::kLimitOpen: return open_limit_text(warning);
+    case WarningKind::kBeyondFollowUp:
+    case WarningKind::kHeavyTies:
+    case WarningKind::kCovariatesOutsideData: return data_warning_text(warning, covariate_names);
   }
   return "unknown warning";
 }
@@ -355,7 +363,7 @@ std::string warning_text(const IntervalWarningOf<Real>& warning) {
       const Limits<double>&);                                                                      \
   template std::vector<IntervalWarningOf<Real>> tail_warnings(const curves::GroupFitOf<Real>&,     \
                                                               const curves::GroupFitOf<Real>&);    \
-  template std::string warning_text(const IntervalWarningOf<Real>&);
+  template std::string warning_text(const IntervalWarningOf<Real>&, const std::vector<std::string>&);
 COXPCT_WARNINGS_INSTANCE(float)
 COXPCT_WARNINGS_INSTANCE(double)
 #undef COXPCT_WARNINGS_INSTANCE

@@ -35,6 +35,11 @@ enum class WarningKind {
                              // difference that can be searched
   kSparseTail,               // a percentile time lies in its curve's sparse tail
   kLimitOpen,                // an interval has no limit on one side
+  // The marks a group's data leave where its percentile time may not be
+  // estimable from them (data_warnings.h).
+  kBeyondFollowUp,           // the level is reached at the end of follow-up
+  kHeavyTies,                // many event times hold several events
+  kCovariatesOutsideData,    // the covariate point lies outside the data
 };
 
 enum class LimitSide { kLower, kUpper };
@@ -75,6 +80,32 @@ struct IntervalWarningOf {
   // level, and the step function reaches the level only there).
   bool interpolated_before_interval = false;
 
+  // kBeyondFollowUp: the percentile time as a share of the group's
+  // follow-up (its largest recorded time), and whether its 95% band still
+  // holds the level at the last event time.
+  double follow_up_share = 0.0;
+  bool band_open = false;
+
+  // kHeavyTies: the event times that hold more than one event, of all.
+  int tied_times = 0;
+  int event_times = 0;
+
+  // kCovariatesOutsideData: the first covariate (from 1) whose value lies
+  // outside its range in the group's rows, with the value and the range;
+  // 0 when every value lies within its range and the point is far by its
+  // Mahalanobis distance from their mean, given with the distance beyond
+  // which it warns (the distance is NaN when it could not be formed).
+  int covariate = 0;
+  double value = 0.0;
+  double range_low = 0.0;
+  double range_high = 0.0;
+  double distance = 0.0;
+  double distance_limit = 0.0;
+
+  double tied_share() const {
+    return event_times > 0 ? static_cast<double>(tied_times) / event_times : 0.0;
+  }
+
   double rejected_share() const {
     if (candidates_between <= 0) return 0.0;
     return static_cast<double>(rejected_between) / static_cast<double>(candidates_between);
@@ -84,10 +115,10 @@ using IntervalWarning = IntervalWarningOf<float>;
 
 // The sparse-tail rule, chosen from the coverage study: the level is crossed
 // at one of the last kTailEventTimes event times, or over one step that
-// drops the curve by more than kTailStepDrop. In the study it flagged 2% of
-// the passes, whose 95% intervals covered 0.82 of the time against 0.95 for
-// the rest; looser rules flag more passes that cover nearly as stated. The
-// drop is 0.2 in the real type of the curve.
+// drops the curve by more than kTailStepDrop. Under proportional hazards
+// it flags 10% of the passes, whose 95% intervals covered 0.79 of the time
+// against 0.95 for the rest; looser rules flag more passes that cover
+// nearly as stated. The drop is 0.2 in the real type of the curve.
 inline constexpr int kTailEventTimes = 2;
 template <class Real>
 inline constexpr Real kTailStepDrop = Real(0.2);
@@ -184,7 +215,8 @@ std::vector<IntervalWarningOf<Real>> tail_warnings(const curves::GroupFitOf<Real
 
 // The key of a kind in the result file: "estimate_outside_interval",
 // "gaps_in_accepted_set", "limit_at_end_of_grid", "limit_at_end_of_range",
-// "sparse_tail", "limit_open".
+// "sparse_tail", "limit_open", "beyond_follow_up", "heavy_ties",
+// "covariates_outside_data".
 const char* warning_key(WarningKind kind);
 
 // The key of whose interval it is: "difference" or "percentile_time".
@@ -192,7 +224,10 @@ const char* interval_key(IntervalOf interval);
 
 // One sentence for a reader of the results, without a final full stop, e.g.
 // "95% interval: 62% of the candidates between its limits were rejected".
+// A covariate is called by its entry in `covariate_names` when it has one,
+// else "covariate k".
 template <class Real>
-std::string warning_text(const IntervalWarningOf<Real>& warning);
+std::string warning_text(const IntervalWarningOf<Real>& warning,
+                         const std::vector<std::string>& covariate_names = {});
 
 }  // namespace coxpct::intervals

@@ -42,6 +42,17 @@ struct LevelLimits {
 // the accepted set.
 enum class ShownLimits { kGrid, kExact };
 
+// How a test is inverted: at the event times, on the curve's steps (the
+// console's method), or on the straight lines between them that the
+// percentile time is read from (interpolated_limits.h).
+enum class Inversion { kSteps, kInterpolated };
+
+// "steps" or "interpolated", as the named-column mode's --inversion names
+// them.
+inline const char* inversion_name(Inversion inversion) {
+  return inversion == Inversion::kInterpolated ? "interpolated" : "steps";
+}
+
 // "grid" or "exact", as the named-column mode's --limits names them.
 inline const char* shown_limits_name(ShownLimits shown) {
   return shown == ShownLimits::kExact ? "exact" : "grid";

@@ -171,7 +171,8 @@ Json group_object(const GroupRecordOf<Real>& group, const intervals::GroupFigure
 // Each warning with what it concerns: the level of an interval warning, the
 // group of a tail warning, and the figures that set it off.
 template <class Real>
-Json warning_object(const intervals::IntervalWarningOf<Real>& warning) {
+Json warning_object(const intervals::IntervalWarningOf<Real>& warning,
+                    const std::vector<std::string>& covariate_names) {
   Json object = {{"kind", intervals::warning_key(warning.kind)}};
   if (warning.level != 0) object["level"] = warning.level;
   if (warning.group != 0) object["group"] = warning.group;
@@ -195,16 +196,35 @@ Json warning_object(const intervals::IntervalWarningOf<Real>& warning) {
     case intervals::WarningKind::kEstimateOutsideInterval:
       object["interval"] = intervals::interval_key(warning.interval);
       break;
+    case intervals::WarningKind::kBeyondFollowUp:
+      object["follow_up_share"] = json_number(warning.follow_up_share);
+      object["band_open"] = warning.band_open;
+      break;
+    case intervals::WarningKind::kHeavyTies:
+      object["tied_times"] = warning.tied_times;
+      object["event_times"] = warning.event_times;
+      break;
+    case intervals::WarningKind::kCovariatesOutsideData:
+      if (warning.covariate > 0) {
+        object["covariate"] = warning.covariate;
+        object["value"] = json_number(warning.value);
+        object["range"] = {json_number(warning.range_low), json_number(warning.range_high)};
+      } else {
+        object["distance"] = json_number(warning.distance);
+        object["distance_limit"] = json_number(warning.distance_limit);
+      }
+      break;
   }
-  object["text"] = intervals::warning_text(warning);
+  object["text"] = intervals::warning_text(warning, covariate_names);
   return object;
 }
 
 template <class Real>
-Json warning_list(const std::vector<intervals::IntervalWarningOf<Real>>& warnings) {
+Json warning_list(const std::vector<intervals::IntervalWarningOf<Real>>& warnings,
+                  const std::vector<std::string>& covariate_names) {
   Json list = Json::array();
   for (const intervals::IntervalWarningOf<Real>& warning : warnings) {
-    list.push_back(warning_object(warning));
+    list.push_back(warning_object(warning, covariate_names));
   }
   return list;
 }
@@ -243,7 +263,7 @@ Json pass_object(const PassRecordOf<Real>& pass, const NamedPass* named) {
   line["ci90"] = interval_object(f.grid.ci90);
   line["exact_ci95"] = interval_object(f.exact.ci95);
   line["exact_ci90"] = interval_object(f.exact.ci90);
-  line["warnings"] = warning_list(f.warnings);
+  line["warnings"] = warning_list(f.warnings, named != nullptr ? named->regressors : std::vector<std::string>());
   if (named != nullptr) line["note"] = named->note;
   return line;
 }

@@ -157,6 +157,9 @@ struct NamedPass {
     std::string level;
   };
   std::vector<Setting> covariates;
+  // The regressors' names (NAME, NAME=LEVEL), by which the warnings name a
+  // covariate.
+  std::vector<std::string> regressors;
   std::array<std::string, 2> group_values;
   std::string note;
   bool full_curves = false;  // --curves full

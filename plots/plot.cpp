@@ -709,8 +709,10 @@ std::vector<std::string> caption_paragraphs(const outputs::PassRecordOf<Real>& p
                          interval_text(shown.ci90, limit_decimals));
   }
   // Where the interval may be weak, one paragraph each, before the notes.
+  std::vector<std::string> names;
+  for (std::size_t k = 0; k < pass.covariates.size(); ++k) names.push_back(labels.covariate(k));
   for (const intervals::IntervalWarningOf<Real>& warning : pass.figures.warnings) {
-    paragraphs.push_back("Warning: " + intervals::warning_text(warning) + ".");
+    paragraphs.push_back("Warning: " + intervals::warning_text(warning, names) + ".");
   }
   paragraphs.push_back(kReadingNote);
   if (any_open_bar(pass)) paragraphs.push_back(kOpenBarNote);

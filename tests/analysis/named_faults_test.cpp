@@ -202,6 +202,30 @@ TEST(NamedFaults, ACovariateScaledBy1e20GivesTheSameZAndP) {
       1e-9);
 }
 
+// karno in units of 1e-200: its information, of order 1e400, lies beyond
+// the range of double, so that its sums overflow into a NaN. The
+// coefficient is held at zero with a standard error of 0 and named in the
+// fit's warning, never a silent 0 with a standard error that is not a
+// number; the other covariates are fitted without it.
+TEST(NamedFaults, ACovariateBeyondDoublesRangeIsNamedNotSilentlyHeld) {
+  std::vector<Row> scaled = veteran_rows();
+  for (Row& r : scaled) r.karno *= 1e200;
+  Analysed large(csv_of(scaled), kCovariates);
+  for (int g = 1; g <= 2; ++g) {
+    SCOPED_TRACE("group " + std::to_string(g));
+    const ColMajor<const double> b = large.fit(g).coef();
+    EXPECT_EQ(b(1, 1), 0.0);
+    EXPECT_EQ(b(1, 2), 0.0);
+    EXPECT_TRUE(std::isnan(b(1, 3)));
+    for (int k = 2; k <= 3; ++k) EXPECT_GT(b(k, 2), 0.0) << k;
+    const std::vector<std::string>& said = large.analysis->summary(g).warnings;
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0],
+              "Coefficient 1 could not be estimated: its information lies beyond the range of "
+              "double precision (rescale its covariate); no z-statistic or p-value is given.");
+  }
+}
+
 // ---- a difference near and beyond the range of double, whole runs --------
 
 struct WholeRun {

@@ -80,9 +80,12 @@ TEST(NamedFiles, NameGroupsAndCovariatesAndCarryEveryKindOfLimit) {
   EXPECT_TRUE(pass["covariates"]["age"].is_number());  // the mean
   EXPECT_EQ(pass["group1"]["value"], "1");
   EXPECT_EQ(pass["group2"]["value"], "2");
-  for (const char* key : {"ci95", "ci90", "exact_ci95", "exact_ci90"}) {
+  // The grid samples the test on the steps, and the default inversion is
+  // on the lines between them: only the exact limits are there.
+  for (const char* key : {"exact_ci95", "exact_ci90"}) {
     EXPECT_TRUE(pass[key]["lower"].is_number()) << key;
   }
+  for (const char* key : {"ci95", "ci90"}) EXPECT_TRUE(pass[key].is_null()) << key;
   EXPECT_TRUE(pass["group1"]["percentile_time_ci95"]["upper"].is_number());
   EXPECT_EQ(pass["note"], "");
   // Each coefficient by its covariate's name, its p-value formed in double
@@ -142,11 +145,59 @@ TEST(NamedFiles, NameACategoricalCovariatesLevelsAndRegressors) {
   EXPECT_NE(out.str().find("karno=60, celltype=squamous"), std::string::npos);
 }
 
+TEST(NamedFiles, CarryTheGridsLimitsBesideTheExactOnesOnTheSteps) {
+  testing::TemporaryDirectory dir;
+  NamedOptions options = veteran_options(dir.path());
+  options.methods.inversion = intervals::Inversion::kSteps;
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(run_named(options, out, err, false), 0) << err.str();
+  const nlohmann::json doc = outputs::testing::document_of(testing::read_file(options.json));
+  for (const char* key : {"ci95", "ci90", "exact_ci95", "exact_ci90"}) {
+    EXPECT_TRUE(doc["passes"][0][key]["lower"].is_number()) << key;
+  }
+}
+
+// A covariate point beyond the data and one far from it by distance: the
+// result file gives each group's data warning with its figures, the
+// covariate named, as the report and the table do.
+TEST(NamedFiles, CarryTheDataWarningsWithTheirFigures) {
+  testing::TemporaryDirectory dir;
+  NamedOptions options = veteran_options(dir.path());
+  options.at = {"karno=100,age=60", "karno=20,age=35"};
+  options.p = {0.5};
+  options.plot.clear();
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(run_named(options, out, err, false), 0) << err.str();
+  const nlohmann::json doc = outputs::testing::document_of(testing::read_file(options.json));
+  ASSERT_EQ(doc["passes"].size(), 2u);
+  const nlohmann::json& beyond = doc["passes"][0]["warnings"];
+  ASSERT_EQ(beyond.size(), 2u);
+  for (int g = 0; g < 2; ++g) {
+    EXPECT_EQ(beyond[g]["kind"], "covariates_outside_data");
+    EXPECT_EQ(beyond[g]["group"], g + 1);
+    EXPECT_EQ(beyond[g]["covariate"], 1);
+    EXPECT_EQ(beyond[g]["value"], 100);
+  }
+  EXPECT_EQ(beyond[0]["range"], (nlohmann::json{20, 90}));
+  EXPECT_EQ(beyond[1]["range"], (nlohmann::json{10, 99}));
+  EXPECT_NE(beyond[0]["text"].get<std::string>().find("karno is 100"), std::string::npos);
+  const nlohmann::json& far = doc["passes"][1]["warnings"];
+  ASSERT_EQ(far.size(), 2u);
+  EXPECT_FALSE(far[0].contains("covariate"));
+  EXPECT_GT(far[0]["distance"].get<double>(), far[0]["distance_limit"].get<double>());
+  EXPECT_NEAR(far[0]["distance_limit"].get<double>(), std::sqrt(CHIIN(0.99, 2.0)), 1e-12);
+  EXPECT_NE(testing::read_file(options.table).find("covariates_outside_data:group1;covariates_outside_data:group2"),
+            std::string::npos);
+}
+
 // The data of the transcript case named-open-upper-limit: group 1's band
 // still holds 0.85 at its last event time, and its curve never falls to
 // 0.7. The result file writes the open limits as null with their flags,
 // and keeps group 2 whole where group 1 does not reach the level: both
-// groups were fitted, and group 2's time and interval are in the report.
+// groups were fitted, and group 2's time and interval are in the report
+// (by the console's methods, whose limits are event times).
 TEST(NamedFiles, KeepBothGroupsAndWriteOpenLimitsAsNull) {
   testing::TemporaryDirectory dir;
   NamedOptions o;
@@ -158,6 +209,7 @@ TEST(NamedFiles, KeepBothGroupsAndWriteOpenLimitsAsNull) {
   o.read.covariates = {"x"};
   o.at = {"x=0"};
   o.p = {0.15, 0.3};
+  o.methods = console_methods();
   o.json = dir.path() + "/results.json";
   std::ostringstream out;
   std::ostringstream err;

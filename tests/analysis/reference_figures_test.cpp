@@ -1,17 +1,21 @@
 // The named-column mode against R's survival package, on the models of
 // tests/reference that the mode fits today (numeric and categorical
-// covariates, one stratum, case weights or none, Breslow's ties, one or
-// several censoring and event codes, two groups): the fits, the hazard increments, the curves and their
+// covariates, strata, case weights, one or several censoring and event
+// codes, two groups), with Breslow's ties and with Efron's (coxph's ties =
+// "efron", and survfit's terms of such a fit in the curve and its
+// variance): the fits, the hazard increments, the curves and their
 // variances, the percentile times, each group's interval and the exact
 // limits of the difference, all as R computed them once
-// (tests/reference/make-figures.R). Four of the models are real data sets
-// of the kind the survival package ships (veteran, lung, gbsg, nwtco), the
-// rest fixtures that show one thing each.
+// (tests/reference/make-figures.R), by the console's inversion (the steps
+// on the plain scale), which the figures follow. Four of the models are
+// real data sets of the kind the survival package ships (veteran, lung,
+// gbsg, nwtco), the rest fixtures that show one thing each.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -105,19 +109,32 @@ double relative_error(double actual, double expected) {
   return std::fabs(actual - expected) / std::max(std::fabs(expected), 1e-300);
 }
 
-class AgainstR : public ::testing::TestWithParam<const char*> {
+// A model of the figures with the ties it is fitted with.
+struct ModelAndTies {
+  const char* model;
+  const char* ties;  // "breslow" or "efron", as the figures name them
+};
+
+std::ostream& operator<<(std::ostream& out, const ModelAndTies& m) {
+  return out << m.model << " " << m.ties;
+}
+
+class AgainstR : public ::testing::TestWithParam<ModelAndTies> {
  protected:
   void SetUp() override {
-    model_ = coxpct::testing::reference_model(GetParam());
+    model_ = coxpct::testing::reference_model(GetParam().model);
+    ties_ = GetParam().ties;
     data_ = dataset::read_dataset(coxpct::testing::reference_data_path(model_.data),
                                   read_options(model_));
     // The fits take the rows over: the means first.
     means_ = dataset::regressor_means(data_);
-    analysis_ = std::make_unique<NamedAnalysis>(data_, intervals::ShownLimits::kExact);
+    IntervalMethods methods = console_methods();
+    methods.ties = ties_ == "efron" ? TieMethod::kEfron : TieMethod::kBreslow;
+    analysis_ = std::make_unique<NamedAnalysis>(data_, intervals::ShownLimits::kExact, methods);
   }
 
   FigureTable::Filter of_group(int g) const {
-    return {{"model", model_.id}, {"ties", "breslow"}, {"group", model_.groups.at(g - 1)}};
+    return {{"model", model_.id}, {"ties", ties_}, {"group", model_.groups.at(g - 1)}};
   }
 
   double fit_quantity(int g, const std::string& quantity) const {
@@ -153,6 +170,7 @@ class AgainstR : public ::testing::TestWithParam<const char*> {
                          const std::string& where) const;
 
   ReferenceModel model_;
+  std::string ties_;
   dataset::Dataset data_;
   std::vector<double> means_;
   std::unique_ptr<NamedAnalysis> analysis_;
@@ -194,7 +212,7 @@ TEST_P(AgainstR, RowsEventsAndFitsAreCoxphs) {
 // R writes the increments and their running sum, the Breslow cumulative
 // hazard, at regressors 0; the mode's are at its centre, the group's
 // covariate means, which multiplies them by exp(beta . mean).
-TEST_P(AgainstR, HazardIncrementsAreBreslows) {
+TEST_P(AgainstR, HazardIncrementsAreRs) {
   const FigureTable& hazard = figures().hazard;
   const FigureTable& coefficients = figures().coefficients;
   // Each stratum's hazard (one, "", unstratified), formed by a comparison
@@ -295,7 +313,7 @@ void AgainstR::expect_difference(const Comparison& c, const std::string& point,
                                  const std::string& where) const {
   const FigureTable& differences = figures().differences;
   const FigureTable::Row r = differences.row({{"model", model_.id},
-                                              {"ties", "breslow"},
+                                              {"ties", ties_},
                                               {"point", point},
                                               {"p", p_text(c.p)},
                                               {"first", model_.groups[0]},
@@ -328,17 +346,45 @@ TEST_P(AgainstR, CurvesTimesAndIntervalsFollowRsHazard) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, AgainstR,
-                         ::testing::Values("veteran", "veteran_months", "veteran_km", "lung",
-                                           "gbsg_numeric", "nwtco_numeric", "hand", "ties",
-                                           "factor_indicators", "strata_none", "factor_text",
-                                           "factor_reference", "veteran_celltype",
-                                           "veteran_celltype_squamous", "pbc", "pbc_any_end",
-                                           "codes_disease", "codes_any_death", "weights_integer",
-                                           "weights_expanded", "weights_real", "weights_real_km",
-                                           "strata", "strata_one", "strata_two", "strata_km",
-                                           "strata_factor_weights", "veteran_strata", "lung_strata",
-                                           "veteran_prior_strata"));
+// Efron's ties for every model with covariates (a model without them has
+// the product-limit curve, whatever the ties).
+INSTANTIATE_TEST_SUITE_P(
+    Models, AgainstR,
+    ::testing::Values(ModelAndTies{"veteran", "breslow"}, ModelAndTies{"veteran", "efron"},
+                      ModelAndTies{"veteran_months", "breslow"},
+                      ModelAndTies{"veteran_months", "efron"},
+                      ModelAndTies{"veteran_km", "breslow"}, ModelAndTies{"lung", "breslow"},
+                      ModelAndTies{"lung", "efron"}, ModelAndTies{"gbsg_numeric", "breslow"},
+                      ModelAndTies{"gbsg_numeric", "efron"},
+                      ModelAndTies{"nwtco_numeric", "breslow"},
+                      ModelAndTies{"nwtco_numeric", "efron"}, ModelAndTies{"hand", "breslow"},
+                      ModelAndTies{"hand", "efron"}, ModelAndTies{"ties", "breslow"},
+                      ModelAndTies{"ties", "efron"}, ModelAndTies{"factor_indicators", "breslow"},
+                      ModelAndTies{"factor_indicators", "efron"},
+                      ModelAndTies{"strata_none", "breslow"}, ModelAndTies{"strata_none", "efron"},
+                      ModelAndTies{"factor_text", "breslow"}, ModelAndTies{"factor_text", "efron"},
+                      ModelAndTies{"factor_reference", "breslow"}, ModelAndTies{"factor_reference", "efron"},
+                      ModelAndTies{"veteran_celltype", "breslow"}, ModelAndTies{"veteran_celltype", "efron"},
+                      ModelAndTies{"veteran_celltype_squamous", "breslow"}, ModelAndTies{"veteran_celltype_squamous", "efron"},
+                      ModelAndTies{"pbc", "breslow"}, ModelAndTies{"pbc", "efron"},
+                      ModelAndTies{"pbc_any_end", "breslow"}, ModelAndTies{"pbc_any_end", "efron"},
+                      ModelAndTies{"codes_disease", "breslow"}, ModelAndTies{"codes_disease", "efron"},
+                      ModelAndTies{"codes_any_death", "breslow"}, ModelAndTies{"codes_any_death", "efron"},
+                      ModelAndTies{"weights_integer", "breslow"}, ModelAndTies{"weights_integer", "efron"},
+                      ModelAndTies{"weights_expanded", "breslow"}, ModelAndTies{"weights_expanded", "efron"},
+                      ModelAndTies{"weights_real", "breslow"}, ModelAndTies{"weights_real", "efron"},
+                      ModelAndTies{"weights_real_km", "breslow"},
+                      ModelAndTies{"strata", "breslow"}, ModelAndTies{"strata", "efron"},
+                      ModelAndTies{"strata_one", "breslow"}, ModelAndTies{"strata_one", "efron"},
+                      ModelAndTies{"strata_two", "breslow"}, ModelAndTies{"strata_two", "efron"},
+                      ModelAndTies{"strata_km", "breslow"},
+                      ModelAndTies{"strata_factor_weights", "breslow"}, ModelAndTies{"strata_factor_weights", "efron"},
+                      ModelAndTies{"veteran_strata", "breslow"}, ModelAndTies{"veteran_strata", "efron"},
+                      ModelAndTies{"lung_strata", "breslow"}, ModelAndTies{"lung_strata", "efron"},
+                      ModelAndTies{"veteran_prior_strata", "breslow"}, ModelAndTies{"veteran_prior_strata", "efron"}),
+    [](const ::testing::TestParamInfo<ModelAndTies>& info) {
+      return std::string(info.param.model) + "_" + info.param.ties;
+    });
 
 }  // namespace
 }  // namespace coxpct::analysis

@@ -24,11 +24,15 @@
 namespace coxpct::analysis {
 namespace {
 
-using coxpct::testing::expect_same_limits;
+using coxpct::testing::expect_close_limits;
 using coxpct::testing::NamedRun;
 
 // A few units of double rounding in sums of some 40 terms.
 constexpr double kRounding = 1e-13;
+// The limits, interpolated between event times where the standardised
+// distance crosses its quantile, carry that rounding divided by the
+// distance's slope.
+constexpr double kLimits = 1e-9;
 
 dataset::ReadOptions weighted_by(const std::string& weights) {
   dataset::ReadOptions read = coxpct::testing::fixture_columns("group", {"x"});
@@ -81,10 +85,10 @@ TEST(Weights, AWholeWeightIsThatManyRepeatedRows) {
         if (a[k].figures.group(g).time) {
           EXPECT_NEAR(*a[k].figures.group(g).time, *b[k].figures.group(g).time, kRounding * 100) << where;
         }
-        expect_same_limits(a[k].figures.group(g).interval.ci95, b[k].figures.group(g).interval.ci95, where);
+        expect_close_limits(a[k].figures.group(g).interval.ci95, b[k].figures.group(g).interval.ci95, kLimits, where);
       }
-      expect_same_limits(a[k].figures.exact.ci95, b[k].figures.exact.ci95, where);
-      expect_same_limits(a[k].figures.exact.ci90, b[k].figures.exact.ci90, where);
+      expect_close_limits(a[k].figures.exact.ci95, b[k].figures.exact.ci95, kLimits, where);
+      expect_close_limits(a[k].figures.exact.ci90, b[k].figures.exact.ci90, kLimits, where);
     }
   }
 }

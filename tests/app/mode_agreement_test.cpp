@@ -20,6 +20,8 @@
 // whose curve misses the level or cannot be computed, empty intervals and
 // grids too wide to search, with the grid's limits shown and with the exact
 // ones.
+// The named mode is asked for the console's methods (console_methods: the
+// steps on the plain scale); its own defaults differ on purpose.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -205,6 +207,7 @@ json named_pass(const Case& c, const std::string& folder, std::string& refused, 
   options.at = {at};
   options.p = {std::stod(c.p)};
   options.limits = c.exact ? intervals::ShownLimits::kExact : intervals::ShownLimits::kGrid;
+  options.methods = console_methods();
   options.json = folder + "/named.json";
   std::ostringstream out;
   std::ostringstream err;
@@ -364,6 +367,20 @@ json comparable_warnings(const json& warnings, bool group2_reached, bool grid) {
   return kept;
 }
 
+// The warnings of a named pass without the data warnings (a follow-up, ties
+// or a covariate point the group's data cannot support), which only the
+// named mode gives.
+json without_data_warnings(const json& warnings) {
+  json kept = json::array();
+  for (const json& w : warnings) {
+    const std::string kind = w.value("kind", "");
+    if (kind != "beyond_follow_up" && kind != "heavy_ties" && kind != "covariates_outside_data") {
+      kept.push_back(w);
+    }
+  }
+  return kept;
+}
+
 void expect_same_group(const json& console, const json& named, bool decided) {
   if (console.is_null()) return;  // the console's pass ended before it
   ASSERT_TRUE(named.is_object());
@@ -440,7 +457,7 @@ Compared expect_same_pass(const json& console, const json& named, bool far_covar
   const bool grid = !console["ci95"].is_null() || !named["ci95"].is_null();
   const bool group2_reached = !console["group2"].is_null();
   EXPECT_EQ(comparable_warnings(console["warnings"], group2_reached, grid),
-            comparable_warnings(named["warnings"], group2_reached, grid));
+            comparable_warnings(without_data_warnings(named["warnings"]), group2_reached, grid));
   return Compared::kWhole;
 }
 

@@ -95,7 +95,7 @@ expect "a time beyond the range of doubles" 1 \
   "${columns}1,1,a,50\n2e308,0,a,61\n3,1,b,70\n" "${named[@]}" --covariates age
 # Covariates near the largest double: the fit says why there is no curve.
 expect "covariates near the largest double: the fit says why there is no curve" 1 \
-  'group 1 (arm = a): the fit'"'"'s coefficients are not numbers (the relative risks exp(linear predictor) overflowed double precision within its iterations), so no survival curve can be computed. The fit said: The fit did not converge within its 30 iterations. Its coefficients are where the iteration stopped, not estimates: no z-statistics, p-values or intervals of the hazard ratios are given.' \
+  'group 1 (arm = a): the fit'"'"'s figures are not numbers (the relative risks exp(linear predictor), or the covariates'"'"' sums, overflowed double precision within its iterations), so no survival curve can be computed. The fit said: The fit did not converge within its 30 iterations. Its coefficients are where the iteration stopped, not estimates: no z-statistics, p-values or intervals of the hazard ratios are given. Coefficient 1 could not be estimated: its information lies beyond the range of double precision (rescale its covariate); no z-statistic or p-value is given.' \
   "time,status,arm,x\n1,1,a,1.7e308\n2,1,a,1.7e308\n3,0,a,1.7e308\n4,1,a,0\n5,0,a,0\n1,1,b,0\n2,0,b,1\n3,1,b,0\n4,1,b,1\n5,0,b,0\n" \
   "${named[@]}" --covariates x
 wide_header=time,status,arm
@@ -172,6 +172,19 @@ expect "p that is not a number" 3 '--p: "half" is not a number' \
   "$two_groups" "${named[@]}" --p half
 expect "an unknown kind of limits" 3 '--limits "foo": the limits are exact or grid' \
   "$two_groups" "${named[@]}" --limits foo
+expect "an unknown inversion" 3 '--inversion "linear": the inversions are interpolated or steps' \
+  "$two_groups" "${named[@]}" --inversion linear
+expect "the grid with the interpolated inversion" 3 \
+  '--limits grid samples the test on the curves'"'"' steps; it cannot be given with --inversion interpolated' \
+  "$two_groups" "${named[@]}" --limits grid --inversion interpolated
+expect "an unknown scale of a group's interval" 3 \
+  '--group-interval "log": the scales are loglog, plain or logit' \
+  "$two_groups" "${named[@]}" --group-interval log
+expect "a scale the difference does not take" 3 \
+  '--difference-scale "logit": the scales are plain or loglog' \
+  "$two_groups" "${named[@]}" --difference-scale logit
+expect "an unknown tie method" 3 '--ties "exact": the tie methods are breslow or efron' \
+  "$two_groups" "${named[@]}" --ties exact
 expect "an unknown separator" 3 '--sep "|": the separator is comma, semicolon or tab' \
   "$two_groups" "${named[@]}" --sep '|'
 expect "one group value" 3 '--groups takes two values separated by a comma, not "a"' \

@@ -270,6 +270,16 @@ TEST(RegressorMeans, OverTheUsedRowsOfBothGroups) {
   EXPECT_TRUE(regressor_means(read_text(kTrial, options)).empty());
 }
 
+// Values near the largest double whose sum overflows still have a mean:
+// three of 1.5e308 and one of 0 average 1.125e308, not Inf.
+TEST(RegressorMeans, OfValuesWhoseSumOverflowsAreNumbers) {
+  const Dataset data = read_text(
+      "id,arm,time,status,age,dose\n1,B,5.5,1,1.5e308,2\n2,A,3,0,1.5e308,1\n3,B,8,0,0,3\n"
+      "4,A,1.25,1,1.5e308,2\n",
+      trial_options());
+  EXPECT_EQ(regressor_means(data), (std::vector<double>{1.125e308, 2.0}));
+}
+
 TEST(ReadDataset, NoCovariatesGivesThreeColumns) {
   ReadOptions options = trial_options();
   options.covariates.clear();

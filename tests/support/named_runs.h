@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +53,17 @@ void expect_same_limits(const std::optional<Limits>& a, const std::optional<Limi
   if (!a) return;
   EXPECT_EQ(a->lower, b->lower) << where;
   EXPECT_EQ(a->upper, b->upper) << where;
+}
+
+// The same limits to `tolerance`, relative (absolute below 1): limits
+// interpolated between event times carry the rounding of the curves.
+template <class Limits>
+void expect_close_limits(const std::optional<Limits>& a, const std::optional<Limits>& b, double tolerance,
+                         const std::string& where) {
+  ASSERT_EQ(a.has_value(), b.has_value()) << where;
+  if (!a) return;
+  EXPECT_NEAR(a->lower, b->lower, tolerance * std::max(1.0, std::fabs(b->lower))) << where;
+  EXPECT_NEAR(a->upper, b->upper, tolerance * std::max(1.0, std::fabs(b->upper))) << where;
 }
 
 }  // namespace coxpct::testing

@@ -30,6 +30,14 @@ CASES = {
         arguments=["--time=time", "--event=status", "--group=sex", "--covariates=age,ph.ecog",
                    "--at=age=60,ph.ecog=1", "--at=age=70,ph.ecog=2", "--p=0.25,0.5,0.75,0.95",
                    "--event-codes=1,2"]),
+    "veteran, other methods": dict(
+        file="examples/veteran/veteran.csv",
+        call=dict(time="time", event="status", group="trt", covariates=["karno", "age"],
+                  at=[{"karno": 60, "age": 62}], p=[0.5, 0.75], inversion="steps", group_interval="logit",
+                  difference_scale="loglog", ties="efron"),
+        arguments=["--time=time", "--event=status", "--group=trt", "--covariates=karno,age",
+                   "--at=karno=60,age=62", "--p=0.5,0.75", "--inversion=steps", "--group-interval=logit",
+                   "--difference-scale=loglog", "--ties=efron"]),
     "lung unadjusted, grid": dict(
         file="tests/reference/data/lung.csv",
         call=dict(time="time", event="status", group="sex", event_codes=[1, 2], p=[0.5, 0.25], limits="grid"),

@@ -46,13 +46,15 @@ def test_every_argument_takes_its_options_form_and_options_pass_through(recorder
             "w": [2, 2], "other": [0, 0]}
     coxpct.compare(data, "t", "e", "g", covariates=["x", "y"],
                    at=[{"x": 1, "y": 0.1 + 0.2}, {"x": None, "y": 2}], p=[0.25, 1 / 3], groups=["b", "a"],
-                   event_codes=[[0, 1], 2], limits="grid", time_unit="months", curves="full", some_flag=True,
+                   event_codes=[[0, 1], 2], limits="grid", inversion="steps", group_interval="plain",
+                   difference_scale="loglog", ties="efron", time_unit="months", curves="full", some_flag=True,
                    off_flag=False, nothing=None, strata="s tratum", weights=["w"], threads=4, program=program)
     args = (folder / "args").read_text(encoding="utf-8").split("\n")[:-1]
     assert args[0].startswith("--data=") and args[0].endswith("/data.csv")
     assert args[1:-3] == [
         "--time=t", "--event=e", "--group=g", "--covariates=x,y", "--at=x=1,y=0.30000000000000004", "--at=y=2",
         "--p=0.25,0.3333333333333333", "--groups=b,a", "--event-codes=0:1,2", "--limits=grid",
+        "--inversion=steps", "--group-interval=plain", "--difference-scale=loglog", "--ties=efron",
         "--time-unit=months", "--curves=full", "--some-flag", "--strata=s tratum", "--weights=w", "--threads=4"]
     assert args[-3].startswith("--table=") and args[-2].startswith("--json=")
     assert args[-1].startswith("--fits=")

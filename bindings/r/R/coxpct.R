@@ -1,10 +1,13 @@
 # coxpct(): the whole call, from a data frame to the program's figures.
 
 coxpct <- function(data, time, event, group, covariates = NULL, at = NULL, p = 0.5, groups = NULL,
-                   event_codes = NULL, limits = "exact", ..., program = NULL) {
+                   event_codes = NULL, limits = "exact", inversion = NULL, group_interval = NULL,
+                   difference_scale = NULL, ties = NULL, ..., program = NULL) {
   call <- match.call()
   settings <- c(list(time = time, event = event, group = group, covariates = covariates, at = at, p = p,
-                     groups = groups, event_codes = event_codes, limits = limits), list(...))
+                     groups = groups, event_codes = event_codes, limits = limits, inversion = inversion,
+                     group_interval = group_interval, difference_scale = difference_scale, ties = ties),
+                list(...))
   if (any(!nzchar(names(settings)))) stop_usage("...", " takes named options only, as in time_unit = \"months\"")
   settings <- factor_settings(settings, data)
   path <- coxpct_program(program)

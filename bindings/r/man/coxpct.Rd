@@ -17,8 +17,9 @@ are read back with every digit they hold. Nothing is computed in R.
 }
 \usage{
 coxpct(data, time, event, group, covariates = NULL, at = NULL, p = 0.5,
-       groups = NULL, event_codes = NULL, limits = "exact", ...,
-       program = NULL)
+       groups = NULL, event_codes = NULL, limits = "exact",
+       inversion = NULL, group_interval = NULL, difference_scale = NULL,
+       ties = NULL, ..., program = NULL)
 }
 \arguments{
   \item{data}{a data frame, or the path of a data file (CSV, semicolon or
@@ -45,6 +46,20 @@ coxpct(data, time, event, group, covariates = NULL, at = NULL, p = 0.5,
   \item{limits}{\code{"exact"}: the limits of the difference are the
     smallest and largest differences the test accepts; \code{"grid"}: the
     first and last accepted points of a grid of 0.1 time units.}
+  \item{inversion}{\code{"interpolated"} (the program's default): each
+    test is inverted on the straight lines between the curve's event times,
+    the curve the percentile time is read from, so that the limits are not
+    tied to event times; \code{"steps"}: on the curve's steps (the default
+    with \code{limits = "grid"}). \code{NULL} leaves the program's
+    default.}
+  \item{group_interval}{the scale of each group's interval for its
+    percentile time: \code{"loglog"} (the program's default),
+    \code{"plain"} or \code{"logit"}.}
+  \item{difference_scale}{the scale of each group's distance in the test
+    of the difference: \code{"plain"} (the program's default) or
+    \code{"loglog"}.}
+  \item{ties}{tied event times in the fits and their curves:
+    \code{"breslow"} (the program's default) or \code{"efron"}.}
   \item{...}{further options of the program, each written as
     \option{--name=value} with the underscores of the name as hyphens:
     \code{TRUE} alone as a flag, numbers in full, vectors joined by commas,

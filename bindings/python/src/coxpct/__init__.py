@@ -108,7 +108,9 @@ FITS_COLUMNS = _results.FITS_COLUMNS
 def compare(data: Union[PathLike, Any, Mapping[str, Sequence[Any]]], time: str, event: str, group: str,
             covariates: Union[str, Sequence[str]] = (), at: Any = (), p: Sequence[float] = (0.5,),
             groups: Optional[Sequence[Any]] = None, event_codes: Optional[Sequence[Any]] = None,
-            limits: str = "exact", *, program: Optional[PathLike] = None, **options: Any) -> Result:
+            limits: str = "exact", *, inversion: Optional[str] = None, group_interval: Optional[str] = None,
+            difference_scale: Optional[str] = None, ties: Optional[str] = None,
+            program: Optional[PathLike] = None, **options: Any) -> Result:
     """Compares the percentile survival times of two groups.
 
     Args:
@@ -138,6 +140,18 @@ def compare(data: Union[PathLike, Any, Mapping[str, Sequence[Any]]], time: str, 
             an event (default 0, 1); a side given as a sequence joins its
             codes with ":".
         limits: "exact" or "grid".
+        inversion: "interpolated" (the program's default): each test is
+            inverted on the straight lines between the curve's event times,
+            the curve the percentile time is read from, so that the limits
+            are not tied to event times; "steps": on the curve's steps (the
+            default with limits="grid"). None leaves the program's default,
+            as for the three below.
+        group_interval: the scale of each group's interval for its
+            percentile time: "loglog" (default), "plain" or "logit".
+        difference_scale: the scale of each group's distance in the test
+            of the difference: "plain" (default) or "loglog".
+        ties: tied event times in the fits and their curves: "breslow"
+            (default) or "efron".
         program: the coxpct program (default: $COXPCT, else coxpct on the
             PATH).
         **options: further options of the program, as ``--name=value``
@@ -161,7 +175,8 @@ def compare(data: Union[PathLike, Any, Mapping[str, Sequence[Any]]], time: str, 
     settings: Dict[str, Any] = {"time": time, "event": event, "group": group,
                                 "covariates": _names(covariates), "at": at if at is not None and len(at) else None,
                                 "p": p, "groups": groups, "event_codes": event_codes, "limits": limits,
-                                **options}
+                                "inversion": inversion, "group_interval": group_interval,
+                                "difference_scale": difference_scale, "ties": ties, **options}
     settings = _options.categorical_settings(settings, data)
     path = _program.program(program)
     try:

@@ -18,6 +18,14 @@ cases <- list(
     arguments = c("--time=time", "--event=status", "--group=sex", "--covariates=age,ph.ecog",
                   "--at=age=60,ph.ecog=1", "--at=age=70,ph.ecog=2", "--p=0.25,0.5,0.75,0.95",
                   "--event-codes=1,2")),
+  veteran_other_methods = list(
+    file = "examples/veteran/veteran.csv",
+    call = list(time = "time", event = "status", group = "trt", covariates = c("karno", "age"),
+                at = list(c(karno = 60, age = 62)), p = c(0.5, 0.75), inversion = "steps",
+                group_interval = "logit", difference_scale = "loglog", ties = "efron"),
+    arguments = c("--time=time", "--event=status", "--group=trt", "--covariates=karno,age",
+                  "--at=karno=60,age=62", "--p=0.5,0.75", "--inversion=steps", "--group-interval=logit",
+                  "--difference-scale=loglog", "--ties=efron")),
   lung_unadjusted_grid = list(
     file = "tests/reference/data/lung.csv",
     call = list(time = "time", event = "status", group = "sex", event_codes = c(1, 2), p = c(0.5, 0.25),

@@ -11,7 +11,7 @@ test_that("print() gives the groups and the results, summary() the fits too", {
   r <- lung_result()
   printed <- capture.output(print(r))
   expect_match(printed[2], "^group 1 \\(sex = 1\\): 138 rows, 137 used, 111 events$")
-  expect_true(any(grepl("age=60, ph.ecog=1 +0.5 +283.39 +\\(222, 329\\)", printed)))
+  expect_true(any(grepl("age=60, ph.ecog=1 +0.5 +283.39 +\\(215.93, 319.29\\)", printed)))
   expect_true(any(grepl("row 2: group 2's curve stays above 0.05", printed, fixed = TRUE)))
   summarised <- capture.output(print(summary(r)))
   expect_true(any(grepl("^group 2 \\(sex = 2\\): log-likelihood -186.0479754$", summarised)))

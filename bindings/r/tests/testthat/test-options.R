@@ -39,6 +39,7 @@ test_that("every argument takes its option's form, and ... passes the program's 
   coxpct(data, "t", "e", "g", covariates = c("x", "y"),
          at = data.frame(x = c(1, NA), y = c(0.1 + 0.2, 2)), p = c(0.25, 1 / 3),
          groups = factor(c("b", "a")), event_codes = list(c(0, 1), 2), limits = "grid",
+         inversion = "steps", group_interval = "plain", difference_scale = "loglog", ties = "efron",
          time_unit = "months", curves = "full", some_flag = TRUE, off_flag = FALSE, nothing = NULL,
          strata = "s tratum", weights = "w", threads = 4L, program = r$program)
   args <- r$args()
@@ -46,6 +47,7 @@ test_that("every argument takes its option's form, and ... passes the program's 
   expect_identical(args[-c(1, length(args) - 2:0)], c(
     "--time=t", "--event=e", "--group=g", "--covariates=x,y", "--at=x=1,y=0.30000000000000004", "--at=y=2",
     "--p=0.25,0.33333333333333331", "--groups=b,a", "--event-codes=0:1,2", "--limits=grid",
+    "--inversion=steps", "--group-interval=plain", "--difference-scale=loglog", "--ties=efron",
     "--time-unit=months", "--curves=full", "--some-flag", "--strata=s tratum", "--weights=w", "--threads=4"))
   expect_match(args[length(args) - 2L], "^--table=")
   expect_match(args[length(args) - 1L], "^--json=")
