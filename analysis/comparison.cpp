@@ -80,9 +80,17 @@ std::string joined(const std::vector<std::string>& reasons) {
 
 NamedAnalysis::NamedAnalysis(dataset::Dataset& data, intervals::ShownLimits limits,
                              const IntervalMethods& methods, const Progress& progress)
-    : nef_(static_cast<int>(data.covariates.size())),
-      ties_(methods.ties),
-      covariate_names_(data.covariates) {
+    : nef_(static_cast<int>(data.regressors.size())), covariate_names_(data.regressors) {
+  design_.weighted = !data.weights.empty();
+  design_.stratified = !data.strata_columns.empty();
+  design_.ties = methods.ties;
+  for (const std::vector<std::string>& values : data.strata) {
+    std::string name;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      name += (k == 0 ? "" : ", ") + data.strata_columns[k] + "=" + values[k];
+    }
+    stratum_names_.push_back(name);
+  }
   options_.shown = limits;
   options_.inversion = methods.inversion;
   options_.group_scale = methods.group_interval;
@@ -198,7 +206,10 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
     // The group's rows become its risk sets' rows: they are not read again
     // as the group's data.
     named.summary.warnings = run_capturing_messages(
-        [&] { curves::fit_group_quietly(g, std::move(data.x), data.nobs, nef_, ties_); });
+        [&] {
+          curves::fit_group_quietly(g, std::move(data.x), data.nobs, nef_ + (design_.stratified ? 1 : 0),
+                                    design_);
+        });
   } catch (const FitStopped& stopped) {
     throw FitStopped(who + ": the fit stopped: " + stopped.what(), stopped.exit_status());
   }
@@ -222,22 +233,74 @@ void NamedAnalysis::fit_group(dataset::GroupData& data, int group) {
                              "risk sets overflow double precision (" + overflow_figures(g, false) +
                              "), so no survival curve can be computed" + ending);
   }
+  if (design_.stratified) {
+    form_strata(named, who, ending);
+  } else {
+    if (adjusted()) curves::estimate_risk_set_means(g);
+    check_risk_sets(g, who, ending);
+    // The spread of the covariates, for the warning of a point outside the
+    // data; a stratified group's rows carry their stratum as a last column
+    // and have none.
+    if (adjusted()) named.spread = intervals::covariate_spread(g.risk);
+  }
+}
+
+void NamedAnalysis::check_risk_sets(const GroupFit& g, const std::string& who, const std::string& ending) const {
   if (!adjusted()) return;
-  curves::estimate_risk_set_means(g);
   if (!curves::risk_set_means_are_representable(g)) {
     throw dataset::DataError(who + ": the sums of its covariates weighted by the relative risks over "
                              "its risk sets overflow double precision (" + overflow_figures(g, true) +
                              "), so the variance of its curve cannot be computed" + ending);
   }
-  named.spread = intervals::covariate_spread(g.risk);
+}
+
+// Each stratum's risk sets from the group's rows, which the fit left in
+// time order as its risk-set rows (the stratum in their last column).
+void NamedAnalysis::form_strata(Group& named, const std::string& who, const std::string& ending) {
+  const std::size_t strata = stratum_names_.size();
+  const curves::GroupMatrixOf<const double> rows = named.fit.risk.rows();
+  const Vec1<const double> stratum = rows.covariate_values(nef_ + 1);
+  named.strata.resize(strata);
+  for (std::size_t s = 0; s < strata; ++s) {
+    std::vector<int> members;
+    for (int i = 1; i <= rows.rows(); ++i) {
+      if (stratum(i) == static_cast<double>(s)) members.push_back(i);
+    }
+    if (members.empty()) continue;
+    const int n = static_cast<int>(members.size());
+    const int columns = rows.matrix().cols();
+    std::vector<double> x(static_cast<std::size_t>(n) * static_cast<std::size_t>(columns));
+    const ColMajor<double> own{x.data(), n, columns, n};
+    for (int j = 1; j <= columns; ++j) {
+      for (int k = 1; k <= n; ++k) own(k, j) = rows.matrix()(members[static_cast<std::size_t>(k - 1)], j);
+    }
+    GroupFit& fit = named.strata[s].emplace();
+    curves::form_stratum_risk_sets(fit, named.fit.fit, std::move(x), n, columns, design_);
+    const std::string in_stratum = who + ", stratum " + stratum_names_[s];
+    if (!curves::risk_set_sums_are_representable(fit)) {
+      throw dataset::DataError(in_stratum + ": the sums of the relative risks exp(linear predictor) over its "
+                               "risk sets overflow double precision (" + overflow_figures(fit, false) +
+                               "), so no survival curve can be computed" + ending);
+    }
+    if (adjusted()) curves::estimate_risk_set_means(fit);
+    check_risk_sets(fit, in_stratum, ending);
+  }
 }
 
 // The curve and its variance at the covariate set, shared by every p.
-void NamedAnalysis::prepare_curve(int group, const std::vector<double>& zcov) {
+void NamedAnalysis::prepare_curve(int group, const CovariateSet& set) {
+  const std::vector<double>& zcov = set.values;
   Group& named = one(group);
-  GroupFit& g = named.fit;
   named.no_curve.reset();
   named.no_variance.reset();
+  if (design_.stratified) {
+    named.stratum = set.stratum;
+    if (!named.strata[set.stratum]) {
+      named.no_curve = group_name(group) + " has no rows in the stratum " + stratum_names_[set.stratum];
+      return;
+    }
+  }
+  GroupFit& g = named.curve();
   g.fit.XB = adjusted() ? curves::centred_linear_predictor(g.fit, zcov.data()) : 0.0;
   if (!curves::relative_risk_is_representable(g)) {
     named.no_curve = group_name(group) + "'s curve cannot be computed: the covariate values lie "
@@ -266,15 +329,15 @@ CurveState NamedAnalysis::curve_state(int group, double level, std::vector<std::
     reasons.push_back(*named.no_curve);
     return CurveState::kNotComputable;
   }
-  if (!curves::reaches_level(named.fit, level)) {
-    reasons.push_back(out_of_range_reason(named.fit, group, level));
+  if (!curves::reaches_level(named.curve(), level)) {
+    reasons.push_back(out_of_range_reason(named.curve(), group, level));
     return CurveState::kOutOfRange;
   }
   if (named.no_variance) {
     reasons.push_back(*named.no_variance);
     return CurveState::kNotComputable;
   }
-  curves::find_percentile_time(named.fit, level);
+  curves::find_percentile_time(named.curve(), level);
   return CurveState::kFinished;
 }
 
@@ -288,7 +351,7 @@ Comparison NamedAnalysis::compare_at(std::size_t set_index, double p, const std:
   const CurveState state2 = curve_state(2, level, reasons);
   const auto curve = [&](int group, CurveState state) -> intervals::GroupCurveOf<double> {
     const bool covariates = adjusted() && !zcov.empty();
-    return {one(group).fit, state, covariates ? &one(group).spread : nullptr,
+    return {one(group).curve(), state, covariates ? &one(group).spread : nullptr,
             covariates ? zcov.data() : nullptr};
   };
   c.figures = intervals::compare(curve(1, state1), curve(2, state2), level, options_);
@@ -300,13 +363,13 @@ Comparison NamedAnalysis::compare_at(std::size_t set_index, double p, const std:
 std::vector<Comparison> NamedAnalysis::compare(std::size_t set_index, const CovariateSet& set,
                                                const std::vector<double>& p, bool records) {
   const std::vector<double>& zcov = set.values;
-  prepare_curve(1, zcov);
-  prepare_curve(2, zcov);
+  prepare_curve(1, set);
+  prepare_curve(2, set);
   std::vector<Comparison> results;
   for (const double asked : p) {
     Comparison c = compare_at(set_index, asked, zcov);
     if (records) {
-      c.record = outputs::pass_record(++records_made_, one(1).fit, one(2).fit, c.figures, zcov,
+      c.record = outputs::pass_record(++records_made_, one(1).curve(), one(2).curve(), c.figures, zcov,
                                       c.p, covariate_names_);
     }
     results.push_back(std::move(c));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "analysis/named_options.h"
+#include "curves/group_pipeline.h"
 #include "curves/groupfit.h"
 #include "dataset/dataset.h"
 #include "intervals/compare.h"
@@ -59,7 +60,9 @@ class NamedAnalysis {
 
   bool adjusted() const { return nef_ > 0; }
   const GroupFitSummary& summary(int group) const { return one(group).summary; }
-  const curves::GroupFitOf<double>& group(int group) const { return one(group).fit; }
+  // The group's fit with the risk sets, curve and variance of the last
+  // covariate set (of its stratum, when the model is stratified).
+  const curves::GroupFitOf<double>& group(int group) const { return one(group).curve(); }
 
   // Every p at one covariate set, in the order given; `records` keeps the
   // figures of each for the result file and the plot.
@@ -76,6 +79,16 @@ class NamedAnalysis {
     GroupFitSummary summary;
     std::optional<std::string> no_curve;
     std::optional<std::string> no_variance;
+    // Stratified: the risk sets of each stratum (by its index in the
+    // data's strata; none where the group has no rows of it) and the one
+    // the current covariate set is in.
+    std::vector<std::optional<curves::GroupFitOf<double>>> strata;
+    std::size_t stratum = 0;
+
+    curves::GroupFitOf<double>& curve() { return strata.empty() || !strata[stratum] ? fit : *strata[stratum]; }
+    const curves::GroupFitOf<double>& curve() const {
+      return strata.empty() || !strata[stratum] ? fit : *strata[stratum];
+    }
     // For the warning of a covariate point outside its data.
     intervals::CovariateSpread spread;
   };
@@ -84,13 +97,16 @@ class NamedAnalysis {
   const Group& one(int group) const { return groups_[static_cast<std::size_t>(group - 1)]; }
   void check_rows_for_covariates(const dataset::GroupCounts& counts, int group) const;
   void fit_group(dataset::GroupData& data, int group);
-  void prepare_curve(int group, const std::vector<double>& zcov);
+  void form_strata(Group& named, const std::string& who, const std::string& ending);
+  void check_risk_sets(const curves::GroupFitOf<double>& g, const std::string& who, const std::string& ending) const;
+  void prepare_curve(int group, const CovariateSet& set);
   intervals::CurveState curve_state(int group, double level, std::vector<std::string>& reasons);
   Comparison compare_at(std::size_t set_index, double p, const std::vector<double>& zcov);
 
   int nef_ = 0;
-  TieMethod ties_ = TieMethod::kBreslow;
   std::vector<std::string> covariate_names_;
+  curves::GroupDesign design_;
+  std::vector<std::string> stratum_names_;  // "site=north, sex=f"
   intervals::CompareOptionsOf<double> options_;
   std::array<Group, 2> groups_;
   int records_made_ = 0;

@@ -15,7 +15,8 @@ const std::vector<std::string> kOwnOptions{
     "--time",   "--event",     "--event-codes",    "--group", "--groups", "--covariates",
     "--at",     "--p",         "--limits",         "--inversion",         "--group-interval",
     "--difference-scale",      "--ties",           "--sep",   "--table",  "--fits",
-    "--report", "--curves"};
+    "--report", "--curves",    "--factors",        "--reference",         "--weights",
+    "--strata"};
 // The options it needs, and the console's options it has no use for.
 const std::vector<std::string> kNeeded{"--data", "--time", "--event", "--group"};
 const std::vector<std::string> kConsoleOnly{"--covariate-names", "--exact-limits"};
@@ -35,10 +36,11 @@ constexpr const char* kExample =
     "in double precision from the file's decimal text to the printed figure,\n"
     "and --table and --json write each number in shortest round-trip form (the\n"
     "shortest decimal that reads back to the same double).\n"
-    "Each group is fitted once; a covariate that --at leaves out takes its mean\n"
-    "over both groups' used rows. Without --covariates each curve is the group's\n"
-    "product-limit estimate. Limits are exact unless --limits grid is given.\n"
-    "A limit that does not exist (a curve that ends with its band still\n"
+    "Each group is fitted once; a numeric covariate that --at leaves out takes\n"
+    "its mean over both groups' used rows, a categorical one (text, or named in\n"
+    "--factors) its reference level. Without --covariates each curve is the\n"
+    "group's product-limit estimate. Limits are exact unless --limits grid is\n"
+    "given. A limit that does not exist (a curve that ends with its band still\n"
     "holding the level) is printed as \"not reached\", with a warning.";
 
 // The width of the lines of the text above.
@@ -108,6 +110,30 @@ std::pair<std::string, std::string> pair_of(const std::string& text, const std::
   }
 }
 
+// A covariate holding text is categorical without being named; these
+// options make numbers levels and choose the reference.
+void describe_categorical_options(CLI::App& app, NamedCommandLine& line) {
+  app.add_option("--factors", line.factors,
+                 "covariates whose numbers are levels (a stage coded 1-4); a covariate "
+                 "holding text is categorical anyway. Each level past the reference is "
+                 "one regressor, NAME=LEVEL")
+      ->option_text("NAME,...")->group(kGroupName);
+  app.add_option("--reference", line.references,
+                 "the reference level of a categorical covariate (default: its first "
+                 "level, numbers in ascending order before texts in byte order); may be "
+                 "repeated")
+      ->option_text("NAME=LEVEL,...")->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->group(kGroupName);
+}
+
+dataset::EventCodes event_codes(const std::string& text) {
+  try {
+    return dataset::event_codes_of(text, "--event-codes");
+  } catch (const std::exception& e) {
+    throw UsageError(e.what());
+  }
+}
+
 }  // namespace
 
 void describe_named_options(CLI::App& app, NamedCommandLine& line) {
@@ -119,9 +145,21 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line) {
       ->option_text("NAME")->group(kGroupName);
   app.add_option("--event-codes", line.event_codes,
                  "the event column's codes for a censored time and for an event "
-                 "(default: 0,1); 1,2 or alive,dead for example")
+                 "(default: 0,1); 1,2 or alive,dead for example; several on a side "
+                 "joined by \":\" (0:1,2: 0 and 1 censored, 2 an event)")
       ->option_text("CENSORED,EVENT")->group(kGroupName);
   app.add_option("--group", read.group, "the column that tells the two groups apart")
+      ->option_text("NAME")->group(kGroupName);
+  app.add_option("--strata", line.strata,
+                 "columns whose values (or combinations of values) are strata: each "
+                 "group's model has a baseline hazard per stratum and shared "
+                 "coefficients, and each --at names its stratum (a column of one value "
+                 "may be left out); rows with a missing stratum are left out and counted")
+      ->option_text("NAME,...")->group(kGroupName);
+  app.add_option("--weights", read.weights,
+                 "the column of case weights: positive numbers, a row of weight 2 counting "
+                 "as two rows in the fit and the curves; 0 leaves a row out, a missing or "
+                 "negative weight is an error")
       ->option_text("NAME")->group(kGroupName);
   app.add_option("--groups", line.groups,
                  "the two values of the group column to compare, group 1 first; rows "
@@ -133,10 +171,11 @@ void describe_named_options(CLI::App& app, NamedCommandLine& line) {
                  "product-limit curves); a name holding a comma is quoted as in "
                  "CSV: '\"a,b\",c'")
       ->option_text("NAME,...")->group(kGroupName);
+  describe_categorical_options(app, line);
   app.add_option("--at", o.at,
                  "the covariate values of one comparison, by name; may be repeated; "
-                 "a covariate left out takes its mean over both groups (default: "
-                 "every covariate at its mean)")
+                 "a numeric covariate left out takes its mean over both groups, a "
+                 "categorical one its reference level (default: every covariate so)")
       ->option_text("NAME=VALUE,...")->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->group(kGroupName);
   app.add_option("--p", line.p,
@@ -234,9 +273,11 @@ NamedOptions named_options(const CLI::App& app, const NamedCommandLine& line) {
     for (const std::string& text : list_items(line.p, "--p")) o.p.push_back(percentile(text));
   }
   if (app.count("--groups") > 0) o.read.groups = pair_of(line.groups, "--groups");
-  if (app.count("--event-codes") > 0) o.read.event_codes = pair_of(line.event_codes, "--event-codes");
+  if (app.count("--event-codes") > 0) o.read.event_codes = event_codes(line.event_codes);
   if (app.count("--sep") > 0) o.read.separator = separator(line.separator);
   o.limits = limits(line.limits);
+  o.read.factors = list_items(line.factors, "--factors");
+  o.read.strata = list_items(line.strata, "--strata");
   o.methods.inversion = inversion(line.inversion, o.limits);
   o.methods.group_interval =
       scale("--group-interval", line.group_interval,
@@ -255,9 +296,11 @@ NamedOptions named_options(const CLI::App& app, const NamedCommandLine& line) {
     throw UsageError("--curves \"" + line.curves + "\": the curves are thinned or full");
   }
   o.full_curves = line.curves == "full";
-  if (!o.at.empty() && o.read.covariates.empty()) {
+  if (!o.at.empty() && o.read.covariates.empty() && o.read.strata.empty()) {
     throw UsageError("--at gives covariate values, but no --covariates were given");
   }
+  check_factors(o.read.factors, o.read.covariates);
+  o.read.references = reference_levels(line.references, o.read.covariates);
   return o;
 }
 

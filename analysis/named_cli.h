@@ -17,11 +17,14 @@ struct NamedCommandLine {
   NamedOptions options;  // the names of the time, event and group columns go straight in
   // The lists as given, each text a line of CSV fields (list_items).
   std::vector<std::string> covariates;
+  std::vector<std::string> factors;
+  std::vector<std::string> strata;
   std::vector<std::string> p;
   std::string groups;
   std::string event_codes;
   std::string separator;
   std::string limits = "exact";
+  std::vector<std::string> references;  // each NAME=LEVEL,...
   std::string inversion;  // empty: the default (steps with --limits grid)
   std::string group_interval = "loglog";
   std::string difference_scale = "plain";

@@ -22,13 +22,21 @@ outputs::NamedInputs named_inputs(const NamedOptions& options, const ReportInput
   inputs.data_file = input.data.file;
   inputs.time = options.read.time;
   inputs.event = options.read.event;
-  inputs.event_codes = options.read.event_codes;
+  inputs.event_codes = {dataset::joined_codes(options.read.event_codes.censored),
+                        dataset::joined_codes(options.read.event_codes.event)};
   inputs.group = input.data.group_column;
+  inputs.weights = input.data.weights;
+  inputs.strata = input.data.strata_columns;
   for (std::size_t g = 0; g < inputs.groups.size(); ++g) {
     const dataset::GroupCounts& counts = input.data.groups[g].counts;
-    inputs.groups[g] = {counts.value, counts.rows, counts.used, counts.events};
+    inputs.groups[g] = {counts.value, counts.rows, counts.used, counts.events, counts.weight_sum};
   }
-  inputs.covariates = input.data.covariates;
+  for (const dataset::Covariate& c : input.data.covariates) {
+    inputs.covariates.push_back(c.name);
+    if (c.categorical) {
+      inputs.factors.push_back({c.name, c.levels, c.levels[static_cast<std::size_t>(c.reference)]});
+    }
+  }
   inputs.limits = intervals::shown_limits_name(options.limits);
   return inputs;
 }
@@ -38,7 +46,8 @@ outputs::NamedPass named_pass(const NamedOptions& options, const ReportInput& in
                               const Comparison& c) {
   outputs::NamedPass named;
   named.covariate_set = c.set + 1;
-  named.covariates = input.data.covariates;
+  for (const Setting& s : input.sets[c.set].settings) named.covariates.push_back({s.name, s.value, s.level});
+  named.regressors = input.data.regressors;
   named.group_values = {input.data.groups[0].counts.value, input.data.groups[1].counts.value};
   named.note = c.reason;
   named.full_curves = options.full_curves;
@@ -60,9 +69,27 @@ std::string fits_text(const ReportInput& input) {
 plots::PlotLabels plot_labels(const NamedOptions& options, const ReportInput& input) {
   plots::PlotLabels labels;
   labels.groups = input.group_names;
-  labels.covariates = input.data.covariates;
+  labels.covariates = input.data.regressors;
   labels.time_unit = options.time_unit;
   return labels;
+}
+
+bool any_categorical(const dataset::Dataset& data) {
+  for (const dataset::Covariate& c : data.covariates) {
+    if (c.categorical) return true;
+  }
+  return false;
+}
+
+// A categorical covariate is shown by its level, a stratum by its values,
+// and then every covariate by its setting.
+std::vector<std::string> caption_settings(const ReportInput& input, const CovariateSet& set) {
+  std::vector<std::string> settings;
+  if (!any_categorical(input.data) && input.data.strata_columns.empty()) return settings;
+  for (const Setting& s : set.settings) {
+    settings.push_back(s.name + "\u00a0=\u00a0" + (s.level.empty() ? report::significant(s.value, 6) : s.level));
+  }
+  return settings;
 }
 
 // A limit as the difference plot takes it: an open side is infinite.
@@ -142,7 +169,8 @@ void draw_pictures(FileWriter& files, const NamedOptions& options, const ReportI
   for (const Comparison& c : input.results) {
     if (!c.record || !c.record->has_a_curve()) continue;
     const outputs::PassRecordOf<double>& record = *c.record;
-    const std::string set = input.data.covariates.empty() ? "" : ", " + input.sets[c.set].text;
+    const std::string set = input.sets[c.set].text.empty() ? "" : ", " + input.sets[c.set].text;
+    labels.settings = caption_settings(input, input.sets[c.set]);
     show(outputs::plot_file_name(options.plot, record.number),
          "Result " + std::to_string(record.number) + ": p = " + report::significant(c.p, 6) + set,
          plots::render_svg(record, labels));
@@ -153,7 +181,8 @@ void draw_pictures(FileWriter& files, const NamedOptions& options, const ReportI
     const std::string path = set < names.size() ? names[set] : std::string();
     const std::string heading =
         "The difference against p" +
-        (input.data.covariates.empty() ? "" : ", covariate set " + std::to_string(set + 1));
+        (input.sets[set].text.empty() ? "" : ", covariate set " + std::to_string(set + 1));
+    labels.settings = caption_settings(input, input.sets[set]);
     show(path, heading,
          plots::render_difference_svg(difference_points(input, set), labels, set_values(input, set)));
   }

@@ -62,7 +62,7 @@ std::string results_section(const ReportInput& input) {
                    " curves with 95% intervals, and their difference (group 1 \u2212 group 2) "
                    "with 95% and 90% intervals, " +
                    intervals::shown_limits_name(input.limits) + " limits.");
-  if (!input.data.covariates.empty() && input.sets.size() > 1) {
+  if (!input.sets.front().text.empty() && input.sets.size() > 1) {
     for (std::size_t s = 0; s < input.sets.size(); ++s) {
       out += paragraph("Covariate set " + std::to_string(s + 1) + ": " + input.sets[s].text);
     }
@@ -78,9 +78,9 @@ std::string results_section(const ReportInput& input) {
     const Comparison& c = input.results[k];
     if (c.figures.warnings.empty()) continue;
     out += paragraph("Result " + std::to_string(k + 1) + " (p = " + report::significant(c.p, 6) +
-                     (input.data.covariates.empty() ? "" : ", " + input.sets[c.set].text) + "):");
+                     (input.sets[c.set].text.empty() ? "" : ", " + input.sets[c.set].text) + "):");
     for (const intervals::IntervalWarningOf<double>& w : c.figures.warnings) {
-      out += paragraph("Warning: " + intervals::warning_text(w, input.data.covariates) + ".", "warning");
+      out += paragraph("Warning: " + intervals::warning_text(w, input.data.regressors) + ".", "warning");
     }
   }
   return out;

@@ -6,6 +6,7 @@
 //          --at age=60,ph.ecog=1 --at age=70,ph.ecog=2 --p 0.25,0.5,0.75
 #pragma once
 
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -72,20 +73,55 @@ struct NamedOptions {
   std::vector<std::pair<std::string, std::string>> single_files() const;
 };
 
-// The covariate values of one --at, in the order of the covariates; a
-// covariate it leaves out takes its mean over both groups' used rows.
-struct CovariateSet {
-  std::vector<double> values;
-  std::string text;  // "karno=60, age=62, diagtime=5", every covariate named
+// What one covariate is set to: a number, or for a categorical covariate
+// a level (then `level` is not empty).
+struct Setting {
+  std::string name;
+  double value = 0.0;
+  std::string level;
 };
 
+// The covariate values of one --at: a numeric covariate it leaves out takes
+// its mean over both groups' used rows, a categorical one its reference
+// level.
+struct CovariateSet {
+  std::vector<double> values;     // a value per regressor, in matrix order
+  std::vector<Setting> settings;  // a setting per covariate, as named, then per stratum column
+  std::string text;  // "karno=60, celltype=large, age=62", every covariate named
+  std::size_t stratum = 0;  // the index of its stratum in the data's strata
+};
+
+// Each --at is NAME=VALUE,..., naming covariates, none twice; else a
+// UsageError. The values are checked once the data say which covariates
+// are categorical.
+void check_at_names(const std::vector<std::string>& at, const std::vector<std::string>& covariates);
+
 // The sets of the --at options in their order, or one set of the means
-// when there is none; no covariates give one empty set. An --at that names
-// a column that is not a covariate, names one twice, or gives a value that
-// is not a number is a UsageError.
+// and reference levels when there is none; no covariates give one empty
+// set. `means` holds a value per regressor. Beyond check_at_names', a
+// numeric value that is not a number and a level the covariate does not
+// have are UsageErrors.
+//
+// With strata, an --at also names a value of each stratum column (one that
+// holds a single value may be left out), and the set is in the stratum of
+// those values; a value the column does not hold, a column left out that
+// holds several, and a combination no used row is in are UsageErrors.
 std::vector<CovariateSet> covariate_sets(const std::vector<std::string>& at,
-                                         const std::vector<std::string>& covariates,
-                                         const std::vector<double>& means);
+                                         const std::vector<dataset::Covariate>& covariates,
+                                         const std::vector<double>& means,
+                                         const std::vector<std::string>& strata_columns = {},
+                                         const std::vector<std::vector<std::string>>& strata = {});
+
+// Covariates as numeric ones, the regressor of each its own column.
+std::vector<dataset::Covariate> numeric_covariates(const std::vector<std::string>& names);
+
+// The --reference texts (each NAME=LEVEL,...) as a level per covariate, and
+// the --factors names, checked against the covariates: a name that is not
+// a covariate, one given twice or a setting without a level is a
+// UsageError.
+std::map<std::string, std::string> reference_levels(const std::vector<std::string>& texts,
+                                                    const std::vector<std::string>& covariates);
+void check_factors(const std::vector<std::string>& factors, const std::vector<std::string>& covariates);
 
 // Each p strictly between 0 and 1, and not twice, as the analysis holds it
 // (in single precision: 0.99999999 is 1, 0.5 and 0.50000001 are one p);

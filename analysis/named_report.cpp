@@ -123,7 +123,7 @@ bool sets_fit_inline(const ReportInput& input) {
 }
 
 std::vector<std::string> set_list(const ReportInput& input) {
-  if (input.data.covariates.empty() || sets_fit_inline(input)) return {};
+  if (input.data.regressors.empty() || sets_fit_inline(input)) return {};
   std::vector<std::string> lines;
   for (std::size_t s = 0; s < input.sets.size(); ++s) {
     lines.push_back("covariate set " + std::to_string(s + 1) + ": " + input.sets[s].text);
@@ -143,6 +143,28 @@ std::vector<std::string> with_warnings_under_rows(const std::vector<std::string>
     for (const intervals::IntervalWarningOf<double>& warning : results[i].figures.warnings) {
       lines.push_back("    warning: " + intervals::warning_text(warning, covariate_names));
     }
+  }
+  return lines;
+}
+
+// Each categorical covariate's levels, the reference named: the regressors
+// of the coefficients below are the other levels.
+std::vector<std::string> level_lines(const dataset::Dataset& data) {
+  std::vector<std::string> lines;
+  for (const dataset::Covariate& c : data.covariates) {
+    if (!c.categorical) continue;
+    std::string line = c.name + ": categorical, levels ";
+    for (std::size_t i = 0; i < c.levels.size(); ++i) {
+      line += (i == 0 ? "" : ", ") + c.levels[i];
+      if (static_cast<int>(i) == c.reference) line += " (reference)";
+    }
+    lines.push_back(line + "; a covariate set that leaves it out takes the reference");
+  }
+  if (!data.strata_columns.empty()) {
+    std::string line = "strata by " + joined(data.strata_columns, ", ") + ": " +
+                       std::to_string(data.strata.size()) + " (";
+    for (std::size_t s = 0; s < data.strata.size(); ++s) line += (s == 0 ? "" : "; ") + joined(data.strata[s], ", ");
+    lines.push_back(line + "), a baseline hazard each; each curve is that of its covariate set's stratum");
   }
   return lines;
 }
@@ -175,14 +197,14 @@ std::vector<report::Coefficient> coefficients(const ReportInput& input, int grou
   for (int k = 1; k <= coef.rows(); ++k) {
     // The two-sided normal p-value of z, as the result file writes it.
     const double z = coef(k, 3);
-    rows.push_back({input.data.covariates[static_cast<std::size_t>(k - 1)], coef(k, 1), coef(k, 2),
+    rows.push_back({input.data.regressors[static_cast<std::size_t>(k - 1)], coef(k, 1), coef(k, 2),
                     z, normal_p_value(z)});
   }
   return rows;
 }
 
 ResultCells result_cells(const ReportInput& input) {
-  const bool covariates = !input.data.covariates.empty();
+  const bool covariates = !input.data.regressors.empty() || !input.data.strata_columns.empty();
   const bool inline_sets = sets_fit_inline(input);
   const bool notes = any_reason(input.results);
   ResultCells cells;
@@ -214,13 +236,14 @@ ResultCells result_cells(const ReportInput& input) {
 std::vector<std::string> results_table(const ReportInput& input) {
   const ResultCells cells = result_cells(input);
   return with_warnings_under_rows(report::render_table(cells.columns, cells.rows), input.results,
-                                  input.data.covariates);
+                                  input.data.regressors);
 }
 
 std::vector<std::string> report_lines(const ReportInput& input) {
   std::vector<std::string> lines{input.data.file + ": " + std::to_string(input.data.rows) +
                                  " data rows; groups by " + input.data.group_column};
   append(lines, report::group_summary_lines(input.data));
+  append(lines, level_lines(input.data));
   add_fit_lines(lines, input, 1);
   add_fit_lines(lines, input, 2);
   lines.emplace_back();
@@ -232,7 +255,8 @@ std::vector<std::string> report_lines(const ReportInput& input) {
 
 std::vector<std::string> csv_header(const ReportInput& input) {
   std::vector<std::string> header;
-  for (const std::string& name : input.data.covariates) header.push_back("at_" + name);
+  for (const dataset::Covariate& c : input.data.covariates) header.push_back("at_" + c.name);
+  for (const std::string& name : input.data.strata_columns) header.push_back("at_" + name);
   append(header, {"p", "level"});
   for (const char* g : {"group1", "group2"}) {
     const std::string n = std::string(g) + "_";
@@ -251,7 +275,9 @@ std::vector<std::vector<std::string>> csv_rows(const ReportInput& input) {
     const intervals::PassFiguresOf<double>& f = c.figures;
     std::vector<std::string> row;
     std::vector<std::string> open;
-    for (const double value : input.sets[c.set].values) row.push_back(report::full_precision(value));
+    for (const Setting& s : input.sets[c.set].settings) {
+      row.push_back(s.level.empty() ? report::full_precision(s.value) : s.level);
+    }
     append(row, {report::full_precision(c.p), report::full_precision(curves::survival_level(c.p))});
     for (int g = 1; g <= 2; ++g) {
       const intervals::GroupFiguresOf<double>& group = f.group(g);

@@ -68,16 +68,16 @@ int run_named(const NamedOptions& options, std::ostream& out, std::ostream& err,
               bool progress_to_err) {
   check_percentiles(options.p);
   // The --at options are checked against the covariates' names before the
-  // file is read; their left-out values come from the data.
-  const std::vector<double> unknown(options.read.covariates.size(),
-                                    std::numeric_limits<double>::quiet_NaN());
-  covariate_sets(options.at, options.read.covariates, unknown);
+  // file is read; their values against the data.
+  std::vector<std::string> named = options.read.covariates;
+  named.insert(named.end(), options.read.strata.begin(), options.read.strata.end());
+  check_at_names(options.at, named);
   try {
     dataset::Dataset data = dataset::read_dataset(options.data_path, options.read);
     const std::array<std::string, 2> names = group_names(options, data);
     const std::vector<CovariateSet> sets =
-        covariate_sets(options.at, data.covariates, dataset::covariate_means(data));
-    const int nef = static_cast<int>(data.covariates.size());
+        covariate_sets(options.at, data.covariates, dataset::regressor_means(data), data.strata_columns, data.strata);
+    const int nef = static_cast<int>(data.regressors.size());
     const bool large = fit_is_long(data.groups[0].nobs, nef) || fit_is_long(data.groups[1].nobs, nef);
     NamedAnalysis::Progress progress;
     if (progress_to_err && large) {
@@ -93,6 +93,8 @@ int run_named(const NamedOptions& options, std::ostream& out, std::ostream& err,
     for (const std::string& line : report_lines(input)) out << text::terminal_safe(line) << "\n";
     out.flush();
     return write_files(options, input, err);
+  } catch (const dataset::OptionValueError& e) {
+    throw UsageError(e.what());
   } catch (const dataset::DataError& e) {
     err << "coxpct: " << text::terminal_safe(e.what()) << "\n";
     return kInputFailureStatus;

@@ -22,6 +22,7 @@ template <class Real>
 struct FitSettings {
   static constexpr int kTimeColumn = GroupMatrix::kTimeColumn;
   static constexpr int kNoFrequencies = 0;
+  static constexpr int kFrequencyColumn = GroupMatrix::kWeightColumn;
   static constexpr int kNoOffset = 0;
   static constexpr int kCensoringColumn = GroupMatrix::kCensoringColumn;
   static constexpr int kOneStratum = 0;
@@ -89,9 +90,9 @@ void withdraw_tests(GroupModelOf<Real>& fit) {
 // only), kNoReport nothing but what the error layer says.
 template <class Real>
 void fit_model(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& group, int iprint,
-               TieMethod ties = TieMethod::kBreslow) {
+               const GroupDesign& design = GroupDesign()) {
   using Settings = FitSettings<Real>;
-  const int nef = group.covariates();
+  const int nef = design.covariates(group.covariates());
   const ColMajor<Real>& x = group.matrix();
   g.fit.size_to(nef);
   const int n = x.rows();
@@ -102,9 +103,11 @@ void fit_model(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& group, int iprint
   FitScratch<Real> scratch(n, nef);
   // Breslow's ties through the entry of the tie number, as the console fits;
   // Efron's through the one that names it.
+  const int frequencies = design.weighted ? Settings::kFrequencyColumn : Settings::kNoFrequencies;
+  const int strata = design.stratified ? x.cols() : Settings::kOneStratum;
   const auto fit = [&](auto tie_method) {
-    PHGLM(n, x.cols(), x.data(), x.ld(), Settings::kTimeColumn, Settings::kNoFrequencies,
-          Settings::kNoOffset, Settings::kCensoringColumn, Settings::kOneStratum,
+    PHGLM(n, x.cols(), x.data(), x.ld(), Settings::kTimeColumn, frequencies,
+          Settings::kNoOffset, Settings::kCensoringColumn, strata,
           Settings::kMaxIterations, Settings::kTolerance, Settings::kSeparationRatio,
           Settings::kNoClassVariables, scratch.indcl, nef, nvef.data(), indef.data(),
           Settings::kOwnStartingValues, tie_method, iprint, Settings::kClassValueCapacity,
@@ -112,7 +115,7 @@ void fit_model(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& group, int iprint
           scratch.aloglk, g.fit.COV.data(), nef, g.fit.CMEAN.data(), scratch.case_stats.data(),
           n, scratch.step.data(), scratch.istnum.data(), scratch.nmiss);
   };
-  if (ties == TieMethod::kEfron) {
+  if (design.ties == TieMethod::kEfron) {
     fit(TieMethod::kEfron);
   } else {
     fit(Settings::kTiesShareRiskSet);
@@ -243,29 +246,75 @@ void collect_rows(GroupFitOf<Real>& g, const GroupMatrixOf<const Real>& group,
   std::copy_n(kept.column(width), usable, g.risk.WR.begin());
 }
 
+// A row of weight f enters every risk-set sum as f rows would:
+// exp(W + log f) = f exp(W), so that YDCOM and ESTIMATE form the weighted
+// sums as they stand.
+template <class Real>
+void weigh_risk_set_sums(RiskSetsOf<Real>& r) {
+  const Vec1<const Real> weight = r.rows().weights();
+  const Vec1<Real> wr = r.wr();
+  for (int i = 1; i <= r.NR; ++i) wr(i) = store<Real>(static_cast<double>(wr(i)) + std::log(static_cast<double>(weight(i))));
+}
+
+// DE and RE as the summed weights of the failures at each event time and
+// of the rows at risk there, in one sweep down the rows (in time order).
+template <class Real>
+void weigh_event_counts(RiskSetsOf<Real>& r) {
+  const GroupMatrixOf<const Real> rows = r.rows();
+  const Vec1<const Real> ue = r.ue();
+  const Vec1<Real> de{r.DE.data(), r.NE};
+  const Vec1<Real> re{r.RE.data(), r.NE};
+  double at_risk = 0.0;
+  int i = rows.rows();
+  for (int j = r.NE; j >= 1; --j) {
+    double failures = 0.0;
+    for (; i >= 1 && rows.time(i) >= ue(j); --i) {
+      at_risk += rows.weight(i);
+      if (rows.time(i) == ue(j) && rows.censoring(i) == Real(0)) failures += rows.weight(i);
+    }
+    de(j) = store<Real>(failures);
+    re(j) = store<Real>(at_risk);
+  }
+}
+
+// W, the risk-set rows, their event times and the hazard, for the model
+// in g.fit. The covariate set comes later; the group's means stand in for
+// it, so that XB is 0 until the caller sets it (centred_linear_predictor).
+template <class Real>
+void form_risk_sets(GroupFitOf<Real>& g, const GroupMatrixOf<const Real>& x, std::vector<Real>* storage,
+                    const GroupDesign& design) {
+  form_linear_predictors(g, x, g.fit.CMEAN.data());
+  collect_rows<Real>(g, x, storage);
+  // Without a model the curve is the product-limit estimate, whatever the
+  // tie method; Efron's terms take the weights apart from W.
+  const bool efron = g.fit.NEF > 0 && design.ties == TieMethod::kEfron;
+  if (design.weighted && !efron) weigh_risk_set_sums(g.risk);
+  tabulate_event_times(g);
+  if (design.weighted) weigh_event_counts(g.risk);
+  if (efron) tabulate_efron_terms(g, design.weighted);
+  compute_hazard(g);
+}
+
 // The steps of fit_group_quietly, x's storage given or not.
 template <class Real>
-void fit_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x, TieMethod ties,
-                 std::vector<Real>* storage) {
+void fit_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x, std::vector<Real>* storage,
+                 const GroupDesign& design) {
   SORT(x.rows(), x.matrix().cols(), x.matrix().data());
-  const bool model = x.covariates() > 0;
-  if (model) {
-    fit_model(g, x, FitSettings<Real>::kNoReport, ties);
+  if (design.covariates(x.covariates()) > 0) {
+    fit_model(g, x, FitSettings<Real>::kNoReport, design);
   } else {
     // No model: every linear predictor is 0, and the fit's figures are
     // those of an empty model.
     g.fit.size_to(0);
     g.fit.ALOGLK = std::numeric_limits<Real>::quiet_NaN();
   }
-  // The covariate set comes later; the group's means stand in for it, so
-  // that XB is 0 until the caller sets it (centred_linear_predictor).
-  form_linear_predictors(g, x, g.fit.CMEAN.data());
-  collect_rows<Real>(g, x, storage);
-  tabulate_event_times(g);
-  // Without a model the curve is the product-limit estimate, whatever the
-  // tie method.
-  if (model && ties == TieMethod::kEfron) tabulate_efron_terms(g);
-  compute_hazard(g);
+  if (design.stratified) {
+    // Only the rows, in time order: each stratum forms its own risk sets.
+    form_linear_predictors(g, x, g.fit.CMEAN.data());
+    collect_rows<Real>(g, x, storage);
+    return;
+  }
+  form_risk_sets<Real>(g, x, storage, design);
 }
 
 }  // namespace
@@ -298,14 +347,26 @@ void tabulate_event_times(GroupFitOf<Real>& g) {
 }
 
 template <class Real>
-void tabulate_efron_terms(GroupFitOf<Real>& g) {
+void form_stratum_risk_sets(GroupFitOf<Real>& g, const GroupModelOf<Real>& model, std::vector<Real>&& rows,
+                            int nobs, int columns, const GroupDesign& design) {
+  g.fit = model;
+  std::vector<Real> storage = std::move(rows);
+  form_risk_sets<Real>(g, GroupMatrixOf<const Real>{storage.data(), nobs, columns - GroupMatrix::columns_for(0)},
+                       &storage, design);
+}
+
+template <class Real>
+void tabulate_efron_terms(GroupFitOf<Real>& g, bool weighted) {
   RiskSetsOf<Real>& r = g.risk;
   const auto rows = static_cast<std::size_t>(r.NR);
   r.EHAZ.assign(rows, Real(0));
   r.EHVAR.assign(rows, Real(0));
   r.EZB.assign(rows * static_cast<std::size_t>(r.NEF), Real(0));
   if (r.NR < 1) return;
-  efron_increments(r.NE, r.NR, r.NEF, r.NCOL, r.XR.data(), r.UE.data(), r.WR.data(), nullptr,
+  // Efron's terms take the weights themselves: they count the tied
+  // failures' summed weight and share out their risk.
+  const Real* f = weighted ? r.xr().column(GroupMatrix::kWeightColumn) : nullptr;
+  efron_increments(r.NE, r.NR, r.NEF, r.NCOL, r.XR.data(), r.UE.data(), r.WR.data(), f,
                    r.EHAZ.data(), r.EHVAR.data(), r.EZB.data());
 }
 
@@ -359,26 +420,30 @@ void fit_group(GROUPFIT& g, const GroupMatrix& x, const std::vector<float>& zcov
 }
 
 template <class Real>
-void fit_group_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x, TieMethod ties) {
-  fit_quietly(g, x, ties, static_cast<std::vector<Real>*>(nullptr));
+void fit_group_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x, const GroupDesign& design) {
+  fit_quietly(g, x, static_cast<std::vector<Real>*>(nullptr), design);
 }
 
 template <class Real>
 void fit_group_quietly(GroupFitOf<Real>& g, std::vector<Real>&& rows, int nobs, int covariates,
-                       TieMethod ties) {
+                       const GroupDesign& design) {
   std::vector<Real> storage = std::move(rows);
-  fit_quietly(g, GroupMatrixOf<Real>{storage.data(), nobs, covariates}, ties, &storage);
+  fit_quietly(g, GroupMatrixOf<Real>{storage.data(), nobs, covariates}, &storage, design);
 }
 
 #define COXPCT_PIPELINE_INSTANCE(Real)                                                            \
-  template void fit_group_quietly(GroupFitOf<Real>&, const GroupMatrixOf<Real>&, TieMethod);      \
-  template void fit_group_quietly(GroupFitOf<Real>&, std::vector<Real>&&, int, int, TieMethod);   \
-  template void tabulate_efron_terms(GroupFitOf<Real>&);                                          \
+  template void fit_group_quietly(GroupFitOf<Real>&, const GroupMatrixOf<Real>&,                  \
+                                  const GroupDesign&);                                            \
+  template void fit_group_quietly(GroupFitOf<Real>&, std::vector<Real>&&, int, int,               \
+                                  const GroupDesign&);                                            \
+  template void tabulate_efron_terms(GroupFitOf<Real>&, bool);                                    \
   template Real centred_linear_predictor(const GroupModelOf<Real>&, const Real*);                 \
   template void form_linear_predictors<Real>(GroupFitOf<Real>&, const GroupMatrixOf<const Real>&, \
                                              const Real*);                                        \
   template void collect_risk_set_rows<Real>(GroupFitOf<Real>&, const GroupMatrixOf<const Real>&); \
   template void tabulate_event_times(GroupFitOf<Real>&);                                          \
+  template void form_stratum_risk_sets<Real>(GroupFitOf<Real>&, const GroupModelOf<Real>&,        \
+                                             std::vector<Real>&&, int, int, const GroupDesign&);  \
   template bool coefficients_are_numbers(const GroupFitOf<Real>&);                                \
   template bool risk_set_sums_are_representable(const GroupFitOf<Real>&);                         \
   template void estimate_risk_set_means(GroupFitOf<Real>&);                                       \

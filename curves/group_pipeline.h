@@ -19,6 +19,24 @@
 
 namespace coxpct::curves {
 
+// What a group's model is told beyond its covariates.
+struct GroupDesign {
+  // The weight column holds positive case weights: the fit takes them as
+  // frequencies, and a row of weight f counts f times in every risk-set
+  // sum and count, so that a weight of 2 is two rows.
+  bool weighted = false;
+  // The matrix's last covariate column is no covariate but the stratum of
+  // each row (a number per stratum): the fit has a baseline hazard per
+  // stratum and shared coefficients. The risk sets are then those of the
+  // whole group only until form_stratum_risk_sets forms one stratum's.
+  bool stratified = false;
+  // Breslow's or Efron's ties, in the fit and in the curve's increments.
+  TieMethod ties = TieMethod::kBreslow;
+
+  // The covariates of a matrix of `columns` covariate columns.
+  int covariates(int columns) const { return stratified ? columns - 1 : columns; }
+};
+
 // SORT, PHGLM, the linear predictors, RANK, YDCOM, COMB and the hazard, on
 // the group's matrix x, which the sort reorders; zcov holds a value for
 // each of its covariates.
@@ -36,7 +54,7 @@ void fit_group(GROUPFIT& g, const GroupMatrix& x, const std::vector<float>& zcov
 // (tabulate_efron_terms), as R's survfit does for such a fit.
 template <class Real>
 void fit_group_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x,
-                       TieMethod ties = TieMethod::kBreslow);
+                       const GroupDesign& design = GroupDesign());
 
 // The same on a group matrix whose storage the caller gives up: `rows`
 // holds x of nobs rows and `covariates` covariates, column-major, and is
@@ -47,7 +65,7 @@ void fit_group_quietly(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& x,
 // covariates in double that is 120 MB neither copied nor held twice.
 template <class Real>
 void fit_group_quietly(GroupFitOf<Real>& g, std::vector<Real>&& rows, int nobs, int covariates,
-                       TieMethod ties = TieMethod::kBreslow);
+                       const GroupDesign& design = GroupDesign());
 
 // XB at zcov(1..NEF), centred at the group's covariate means CMEAN, each
 // partial sum stored in the real type in the order of the covariates.
@@ -71,13 +89,25 @@ void collect_risk_set_rows(GroupFitOf<Real>& g, const GroupMatrixOf<const NonDed
 // Efron's hazard increments, the increments of its variance term and the
 // covariate means of its gradient term at the event times
 // (efron_increments), for a fit with Efron's ties: compute_hazard and the
-// curve's variance then take them in the place of Breslow's.
+// curve's variance then take them in the place of Breslow's. `weighted`:
+// the risk-set rows' weight column holds their case weights.
 template <class Real>
-void tabulate_efron_terms(GroupFitOf<Real>& g);
+void tabulate_efron_terms(GroupFitOf<Real>& g, bool weighted = false);
 
 // RANK, YDCOM and COMB on the risk-set rows.
 template <class Real>
 void tabulate_event_times(GroupFitOf<Real>& g);
+
+// One stratum's risk sets, event times and hazard for the model `model`
+// fitted to the whole group: `rows` holds the stratum's nobs rows of
+// `columns` columns in time order, column-major (weights and the stratum
+// column as in the group's matrix), and becomes its risk sets' rows; W is
+// formed for them at the group's centre, and g.fit becomes a copy of
+// `model`. (A stratified group's own fit keeps only its rows in time
+// order, for this.)
+template <class Real>
+void form_stratum_risk_sets(GroupFitOf<Real>& g, const GroupModelOf<Real>& model, std::vector<Real>&& rows,
+                            int nobs, int columns, const GroupDesign& design);
 
 // True when the fit's coefficients COEF(1..NEF, 1) are numbers. When exp of
 // the linear predictors overflows within the fit's own iterations it

@@ -13,4 +13,11 @@ class DataError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A value of the command line that the data cannot take (a --reference
+// level no used row holds): the command line is at fault, not the file.
+class OptionValueError : public DataError {
+ public:
+  using DataError::DataError;
+};
+
 }  // namespace coxpct::dataset

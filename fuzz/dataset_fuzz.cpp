@@ -30,7 +30,7 @@ dataset::ReadOptions fuzzed_options(FuzzedDataProvider& in) {
     default: break;
   }
   if (in.ConsumeBool()) options.groups = std::make_pair(std::string("1"), std::string("b"));
-  if (in.ConsumeBool()) options.event_codes = {"alive", "2"};
+  if (in.ConsumeBool()) options.event_codes = {{"alive", "0"}, {"2"}};
   return options;
 }
 

@@ -229,12 +229,11 @@ Json warning_list(const std::vector<intervals::IntervalWarningOf<Real>>& warning
   return list;
 }
 
-// The covariates by name, each with its value.
-template <class Real>
-Json named_covariates(const PassRecordOf<Real>& pass, const std::vector<std::string>& names) {
+// The covariates by name, each with its value or level.
+Json named_covariates(const std::vector<NamedPass::Setting>& settings) {
   Json covariates = Json::object();
-  for (std::size_t k = 0; k < names.size() && k < pass.covariates.size(); ++k) {
-    covariates[names[k]] = json_number(pass.covariates[k]);
+  for (const NamedPass::Setting& s : settings) {
+    covariates[s.name] = s.level.empty() ? json_number(s.value) : Json(s.level);
   }
   return covariates;
 }
@@ -247,7 +246,7 @@ Json pass_object(const PassRecordOf<Real>& pass, const NamedPass* named) {
   line["outcome"] = intervals::outcome_name(f.outcome);
   if (named != nullptr) {
     line["covariate_set"] = named->covariate_set;
-    line["covariates"] = named_covariates(pass, named->covariates);
+    line["covariates"] = named_covariates(named->covariates);
   } else {
     line["covariates"] = json_numbers(pass.covariates);
   }
@@ -264,7 +263,7 @@ Json pass_object(const PassRecordOf<Real>& pass, const NamedPass* named) {
   line["ci90"] = interval_object(f.grid.ci90);
   line["exact_ci95"] = interval_object(f.exact.ci95);
   line["exact_ci90"] = interval_object(f.exact.ci90);
-  line["warnings"] = warning_list(f.warnings, named != nullptr ? named->covariates : std::vector<std::string>());
+  line["warnings"] = warning_list(f.warnings, named != nullptr ? named->regressors : std::vector<std::string>());
   if (named != nullptr) line["note"] = named->note;
   return line;
 }
@@ -293,7 +292,12 @@ std::string pass_line(const PassRecordOf<Real>& pass) {
 std::string named_header_line(const NamedInputs& inputs) {
   Json groups = Json::array();
   for (const NamedInputs::Group& g : inputs.groups) {
-    groups.push_back({{"value", g.value}, {"rows", g.rows}, {"used", g.used}, {"events", g.events}});
+    groups.push_back({{"value", g.value}, {"rows", g.rows}, {"used", g.used}, {"events", g.events},
+                      {"weight_sum", json_number(g.weight_sum)}});
+  }
+  Json factors = Json::object();
+  for (const NamedInputs::Factor& f : inputs.factors) {
+    factors[f.name] = {{"levels", f.levels}, {"reference", f.reference}};
   }
   return json_line({{"program", "coxpct"},
                     {"format_version", kResultFormatVersion},
@@ -304,8 +308,11 @@ std::string named_header_line(const NamedInputs& inputs) {
                       {"event", inputs.event},
                       {"event_codes", {inputs.event_codes.first, inputs.event_codes.second}},
                       {"group", inputs.group},
+                      {"weights", inputs.weights.empty() ? Json() : Json(inputs.weights)},
+                      {"strata", inputs.strata},
                       {"groups", std::move(groups)},
                       {"covariates", inputs.covariates},
+                      {"factors", std::move(factors)},
                       {"limits", inputs.limits}}}});
 }
 

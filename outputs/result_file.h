@@ -62,6 +62,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -90,11 +91,19 @@ std::string pass_line(const PassRecordOf<Real>& pass);
 // console has only numbers:
 //   first line: { "program": "coxpct", "format_version", "mode": "named",
 //     "inputs": { "data_file", "time", "event", "event_codes", "group",
-//                 "groups": [ { "value", "rows", "used", "events" } x 2 ],
-//                 "covariates": [ names ], "limits": "exact" or "grid" } }
+//                 "weights": the weights' column or null, "strata": [ the
+//                 stratum columns ] (each line's "covariates" then names its
+//                 stratum by their values too),
+//                 "groups": [ { "value", "rows", "used", "events",
+//                               "weight_sum" (null unweighted) } x 2 ],
+//                 "covariates": [ names ], "factors": { name: { "levels":
+//                 [ levels in order ], "reference": level } for each
+//                 categorical covariate }, "limits": "exact" or "grid" } }
 //   then a line per covariate set and p, as a pass's line, with
 //   "covariate_set" (1, 2, ...) before "covariates", which is an object of
-//   name: value, "group1" and "group2" each led by "value" (the group
+//   name: value (a categorical covariate's value its level, a text; its
+//   regressors, NAME=LEVEL, are the coefficients' names), "group1" and
+//   "group2" each led by "value" (the group
 //   column's value), and "note" at the end, why there is no result (or "").
 //   Every number is the double the named-column mode formed.
 //   Each group's curve there is
@@ -115,21 +124,42 @@ struct NamedInputs {
     long long rows = 0;
     long long used = 0;
     long long events = 0;
+    std::optional<double> weight_sum;  // of the used rows, when weighted
   };
   std::string data_file;
   std::string time;
   std::string event;
-  std::pair<std::string, std::string> event_codes;  // censored, event
+  // Censored, event: each side's codes joined by ":" as the command line
+  // gives them ("0:1", "2").
+  std::pair<std::string, std::string> event_codes;
   std::string group;
+  std::string weights;  // the weights' column; empty: none
+  std::vector<std::string> strata;  // the stratum columns
   std::array<Group, 2> groups;
   std::vector<std::string> covariates;
+  struct Factor {
+    std::string name;
+    std::vector<std::string> levels;
+    std::string reference;
+  };
+  std::vector<Factor> factors;  // the categorical covariates
   std::string limits;  // "exact" or "grid"
 };
 
 // What a named line adds to a pass's.
 struct NamedPass {
   std::size_t covariate_set = 0;  // 1, 2, ...
-  std::vector<std::string> covariates;  // the names, in the order of the values
+  // What each covariate was set to: a number, or a level when it is not
+  // empty.
+  struct Setting {
+    std::string name;
+    double value = 0.0;
+    std::string level;
+  };
+  std::vector<Setting> covariates;
+  // The regressors' names (NAME, NAME=LEVEL), by which the warnings name a
+  // covariate.
+  std::vector<std::string> regressors;
   std::array<std::string, 2> group_values;
   std::string note;
   bool full_curves = false;  // --curves full

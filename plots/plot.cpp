@@ -850,7 +850,8 @@ std::string covariate_set_text(const std::vector<Real>& values, const PlotLabels
   // typed stays as typed, a mean loses the digits of single precision's
   // noise (59.9938, not 59.993816).
   std::string text;
-  for (std::size_t k = 0; k < values.size(); ++k) {
+  for (const std::string& setting : labels.settings) text += (text.empty() ? "" : ", ") + setting;
+  for (std::size_t k = 0; labels.settings.empty() && k < values.size(); ++k) {
     text += (k == 0 ? "" : ", ") + labels.covariate(k) + "\u00a0=\u00a0" + significant(values[k], 6);
   }
   return text;

@@ -37,6 +37,10 @@ using PlotArea = svg::Area;
 struct PlotLabels {
   std::array<std::string, 2> groups{{"Group 1", "Group 2"}};
   std::vector<std::string> covariates;
+  // The caption's covariates as written ("celltype = large"), for a
+  // categorical covariate, whose level is no single value of the record;
+  // when empty, each covariate's name and value.
+  std::vector<std::string> settings;
   std::string time_unit;
   std::optional<int> time_decimals;
 

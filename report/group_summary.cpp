@@ -1,5 +1,7 @@
 #include "report/group_summary.h"
 
+#include "report/numbers.h"
+
 namespace coxpct::report {
 namespace {
 
@@ -24,11 +26,14 @@ std::string unless_zero(long long count, const std::string& text) {
 
 std::string group_summary_line(int group_number, const std::string& group_column, const dataset::GroupCounts& counts) {
   std::string line = "group " + std::to_string(group_number) + " (" + group_column + " = " + counts.value +
-                     "): " + count_of(counts.rows, "row", "rows") + ", " + std::to_string(counts.used) + " used, " +
-                     count_of(counts.events, "event", "events");
+                     "): " + count_of(counts.rows, "row", "rows") + ", " + std::to_string(counts.used) + " used" +
+                     (counts.weight_sum ? " (weights summing to " + significant(*counts.weight_sum, 7) + ")" : "") +
+                     ", " + count_of(counts.events, "event", "events");
   const std::string left_out = listed({unless_zero(counts.missing_time, "missing time"),
                                        unless_zero(counts.missing_event, "missing event"),
-                                       unless_zero(counts.missing_covariate, "missing covariate")});
+                                       unless_zero(counts.missing_covariate, "missing covariate"),
+                                       unless_zero(counts.missing_stratum, "missing stratum"),
+                                       unless_zero(counts.zero_weight, "weight 0")});
   if (!left_out.empty()) line += "; left out: " + left_out;
   return line;
 }

@@ -48,7 +48,7 @@ TEST(ErrorLayerMessages, AreTakenBackOutOfTheConsoleAsSentences) {
 }
 
 TEST(CovariateSets, LeftOutCovariatesTakeTheMeansAndEverySetNamesThemAll) {
-  const std::vector<std::string> names{"karno", "age"};
+  const std::vector<dataset::Covariate> names = numeric_covariates({"karno", "age"});
   const std::vector<double> means{58.5, 62.25};
   const std::vector<CovariateSet> sets = covariate_sets({"age=70", "karno=60,age=40"}, names, means);
   ASSERT_EQ(sets.size(), 2u);
@@ -65,7 +65,7 @@ TEST(CovariateSets, LeftOutCovariatesTakeTheMeansAndEverySetNamesThemAll) {
 }
 
 TEST(CovariateSets, AreRefusedWithTheReason) {
-  const std::vector<std::string> names{"karno", "age"};
+  const std::vector<dataset::Covariate> names = numeric_covariates({"karno", "age"});
   const std::vector<double> means{1, 2};
   const std::pair<const char*, const char*> cases[] = {
       {"age", "--at age: \"age\" is not NAME=VALUE"},

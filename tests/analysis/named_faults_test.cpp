@@ -88,7 +88,7 @@ struct Analysed {
     analysis = std::make_unique<NamedAnalysis>(data, intervals::ShownLimits::kExact);
   }
   std::vector<Comparison> compare(const std::vector<double>& at, const std::vector<double>& p) {
-    return analysis->compare(0, CovariateSet{at, ""}, p, false);
+    return analysis->compare(0, CovariateSet{at, {}, ""}, p, false);
   }
   const curves::GroupModelOf<double>& fit(int g) const { return analysis->group(g).fit; }
 

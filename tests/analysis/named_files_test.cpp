@@ -107,6 +107,44 @@ TEST(NamedFiles, NameGroupsAndCovariatesAndCarryEveryKindOfLimit) {
   EXPECT_TRUE(std::filesystem::exists(options.table));
 }
 
+// A categorical covariate in every file: its levels and reference in the
+// result file's inputs, its level as its value in each line, its
+// regressors as the coefficients' names, its level in the table's column
+// and in the picture's caption.
+TEST(NamedFiles, NameACategoricalCovariatesLevelsAndRegressors) {
+  testing::TemporaryDirectory dir;
+  NamedOptions options = veteran_options(dir.path());
+  options.data_path = std::string(COXPCT_SOURCE_DIR) + "/tests/reference/data/veteran.csv";
+  options.read.covariates = {"karno", "celltype"};
+  options.read.references = {{"celltype", "squamous"}};
+  options.at = {"karno=60", "karno=70,celltype=large"};
+  options.p = {0.5};
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(run_named(options, out, err, false), 0) << err.str();
+
+  const nlohmann::json doc = outputs::testing::document_of(testing::read_file(options.json));
+  EXPECT_EQ(doc["inputs"]["covariates"], (nlohmann::json{"karno", "celltype"}));
+  EXPECT_EQ(doc["inputs"]["factors"], nlohmann::json::parse(R"({"celltype": {"levels":
+      ["adeno", "large", "smallcell", "squamous"], "reference": "squamous"}})"));
+  ASSERT_EQ(doc["passes"].size(), 2u);
+  EXPECT_EQ(doc["passes"][0]["covariates"], nlohmann::json::parse(R"({"karno": 60, "celltype": "squamous"})"));
+  EXPECT_EQ(doc["passes"][1]["covariates"]["celltype"], "large");
+  std::vector<std::string> names;
+  for (const nlohmann::json& c : doc["passes"][0]["group1"]["coefficients"]) names.push_back(c["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"karno", "celltype=adeno", "celltype=large", "celltype=smallcell"}));
+
+  const std::string table = testing::read_file(options.table);
+  EXPECT_EQ(table.substr(0, table.find('\n')).substr(0, 25), "at_karno,at_celltype,p,le");
+  EXPECT_NE(table.find("\n70,large,0.5,"), std::string::npos);
+  EXPECT_NE(testing::read_file(dir.path() + "/curves-2.svg").find("celltype\u00a0=\u00a0large"), std::string::npos);
+  EXPECT_NE(out.str().find("celltype: categorical, levels adeno, large, smallcell, squamous (reference); "
+                           "a covariate set that leaves it out takes the reference"),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("karno=60, celltype=squamous"), std::string::npos);
+}
+
 TEST(NamedFiles, CarryTheGridsLimitsBesideTheExactOnesOnTheSteps) {
   testing::TemporaryDirectory dir;
   NamedOptions options = veteran_options(dir.path());

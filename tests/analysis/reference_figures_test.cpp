@@ -1,15 +1,15 @@
 // The named-column mode against R's survival package, on the models of
-// tests/reference that the mode fits today (numeric covariates, one
-// stratum, no weights, one censoring and one event code, two groups), with
-// Breslow's ties and with Efron's (coxph's ties = "efron", and survfit's
-// terms of such a fit in the curve and its variance): the fits, the hazard
-// increments, the curves and their variances, the percentile times, each
-// group's interval and the exact limits of the difference, all as R
-// computed them once (tests/reference/make-figures.R), by the console's
-// inversion (the steps on the plain scale), which the figures follow.
-// Four of the models are real data sets of the kind the survival package
-// ships (veteran, lung, gbsg, nwtco), the rest fixtures that show one
-// thing each.
+// tests/reference that the mode fits today (numeric and categorical
+// covariates, strata, case weights, one or several censoring and event
+// codes, two groups), with Breslow's ties and with Efron's (coxph's ties =
+// "efron", and survfit's terms of such a fit in the curve and its
+// variance): the fits, the hazard increments, the curves and their
+// variances, the percentile times, each group's interval and the exact
+// limits of the difference, all as R computed them once
+// (tests/reference/make-figures.R), by the console's inversion (the steps
+// on the plain scale), which the figures follow. Four of the models are
+// real data sets of the kind the survival package ships (veteran, lung,
+// gbsg, nwtco), the rest fixtures that show one thing each.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,7 +79,11 @@ dataset::ReadOptions read_options(const ReferenceModel& m) {
   options.group = m.group;
   options.covariates = m.covariates;
   options.groups = std::make_pair(m.groups.at(0), m.groups.at(1));
-  options.event_codes = {m.censored.at(0), m.event.at(0)};
+  options.event_codes = {m.censored, m.event};
+  options.factors = m.factors;
+  options.weights = m.weights;
+  options.strata = m.strata;
+  options.references = m.reference;
   return options;
 }
 
@@ -122,6 +126,8 @@ class AgainstR : public ::testing::TestWithParam<ModelAndTies> {
     ties_ = GetParam().ties;
     data_ = dataset::read_dataset(coxpct::testing::reference_data_path(model_.data),
                                   read_options(model_));
+    // The fits take the rows over: the means first.
+    means_ = dataset::regressor_means(data_);
     IntervalMethods methods = console_methods();
     methods.ties = ties_ == "efron" ? TieMethod::kEfron : TieMethod::kBreslow;
     analysis_ = std::make_unique<NamedAnalysis>(data_, intervals::ShownLimits::kExact, methods);
@@ -137,14 +143,15 @@ class AgainstR : public ::testing::TestWithParam<ModelAndTies> {
     return figures().fits.row(where).number("value");
   }
 
-  // The point's covariate values in the order of the covariates.
+  // The point as an --at gives it, a level for a categorical covariate.
   CovariateSet covariate_set(const ReferencePoint& point) const {
-    CovariateSet set;
+    std::string at;
     for (const std::string& name : model_.covariates) {
-      set.values.push_back(std::stod(point.covariates.at(name)));
-      set.text += (set.text.empty() ? "" : ", ") + name + "=" + point.covariates.at(name);
+      at += (at.empty() ? "" : ",") + name + "=" + point.covariates.at(name);
     }
-    return set;
+    for (const auto& [name, value] : point.strata) at += (at.empty() ? "" : ",") + name + "=" + value;
+    const std::vector<std::string> sets = at.empty() ? std::vector<std::string>{} : std::vector<std::string>{at};
+    return covariate_sets(sets, data_.covariates, means_, data_.strata_columns, data_.strata).at(0);
   }
 
   double largest_event_time() const {
@@ -165,6 +172,7 @@ class AgainstR : public ::testing::TestWithParam<ModelAndTies> {
   ReferenceModel model_;
   std::string ties_;
   dataset::Dataset data_;
+  std::vector<double> means_;
   std::unique_ptr<NamedAnalysis> analysis_;
 };
 
@@ -175,9 +183,13 @@ TEST_P(AgainstR, RowsEventsAndFitsAreCoxphs) {
     const dataset::GroupCounts& counts = data_.groups[g - 1].counts;
     EXPECT_EQ(counts.rows, fit_quantity(g, "rows"));
     EXPECT_EQ(counts.used, fit_quantity(g, "used"));
-    EXPECT_EQ(counts.missing_time + counts.missing_event + counts.missing_covariate,
+    EXPECT_EQ(counts.missing_time + counts.missing_event + counts.missing_covariate + counts.missing_stratum,
               fit_quantity(g, "missing"));
     EXPECT_EQ(counts.events, fit_quantity(g, "events"));
+    EXPECT_EQ(counts.zero_weight, fit_quantity(g, "zero_weight"));
+    if (counts.weight_sum) {
+      EXPECT_LE(relative_error(*counts.weight_sum, fit_quantity(g, "weight_sum")), 1e-15);
+    }
     if (!analysis_->adjusted()) continue;
 
     const curves::GroupModelOf<double>& fit = analysis_->group(g).fit;
@@ -187,7 +199,7 @@ TEST_P(AgainstR, RowsEventsAndFitsAreCoxphs) {
     ASSERT_EQ(static_cast<int>(rows.size()), fit.NEF);
     for (int k = 1; k <= fit.NEF; ++k) {
       const FigureTable::Row& r = rows[static_cast<std::size_t>(k - 1)];
-      ASSERT_EQ(r.text("coefficient"), data_.covariates[static_cast<std::size_t>(k - 1)]);
+      ASSERT_EQ(r.text("coefficient"), data_.regressors[static_cast<std::size_t>(k - 1)]);
       const double se = r.number("se");
       EXPECT_LE(relative_error(fit.coef()(k, 1), r.number("estimate")), kCoefficientTolerance)
           << r.text("coefficient") << " " << fit.coef()(k, 1);
@@ -203,25 +215,44 @@ TEST_P(AgainstR, RowsEventsAndFitsAreCoxphs) {
 TEST_P(AgainstR, HazardIncrementsAreRs) {
   const FigureTable& hazard = figures().hazard;
   const FigureTable& coefficients = figures().coefficients;
-  for (int g = 1; g <= 2; ++g) {
-    SCOPED_TRACE("group " + model_.groups[g - 1]);
-    double shift = 0.0;
-    for (const FigureTable::Row& r : coefficients.rows(of_group(g))) {
-      shift += r.number("estimate") * r.number("centre");
+  // Each stratum's hazard (one, "", unstratified), formed by a comparison
+  // in the stratum.
+  const std::vector<std::vector<std::string>> strata =
+      data_.strata.empty() ? std::vector<std::vector<std::string>>{{}} : data_.strata;
+  for (std::size_t s = 0; s < strata.size(); ++s) {
+    std::string at;
+    std::string stratum;
+    for (std::size_t k = 0; k < strata[s].size(); ++k) {
+      at += (k == 0 ? "" : ",") + data_.strata_columns[k] + "=" + strata[s][k];
     }
-    const curves::GroupFitOf<double>& fit = analysis_->group(g);
-    const std::vector<FigureTable::Row> rows = hazard.rows(of_group(g));
-    ASSERT_EQ(static_cast<int>(rows.size()), fit.risk.NE);
-    for (int i = 1; i <= fit.risk.NE; ++i) {
-      const FigureTable::Row& r = rows[static_cast<std::size_t>(i - 1)];
-      EXPECT_EQ(fit.risk.ue()(i), r.number("time")) << i;
-      EXPECT_EQ(fit.risk.de()(i), r.number("events")) << i;
-      EXPECT_LE(relative_error(fit.curve.haz()(i), r.number("hazard") * std::exp(shift)),
-                kHazardTolerance)
-          << "event time " << r.text("time");
-      EXPECT_LE(relative_error(fit.curve.cumhaz()(i), r.number("cumhaz") * std::exp(shift)),
-                kHazardTolerance)
-          << "cumulative hazard at " << r.text("time");
+    stratum = at;
+    if (!at.empty()) {
+      analysis_->compare(0, covariate_sets({at}, data_.covariates, means_, data_.strata_columns, data_.strata).at(0),
+                         {0.5}, false);
+    }
+    for (int g = 1; g <= 2; ++g) {
+      SCOPED_TRACE("group " + model_.groups[g - 1] + ", stratum " + stratum);
+      if (!data_.strata.empty() && data_.groups[static_cast<std::size_t>(g - 1)].stratum_rows[s] == 0) continue;
+      double shift = 0.0;
+      for (const FigureTable::Row& r : coefficients.rows(of_group(g))) {
+        shift += r.number("estimate") * r.number("centre");
+      }
+      const curves::GroupFitOf<double>& fit = analysis_->group(g);
+      FigureTable::Filter where = of_group(g);
+      where["stratum"] = stratum;
+      const std::vector<FigureTable::Row> rows = hazard.rows(where);
+      ASSERT_EQ(static_cast<int>(rows.size()), fit.risk.NE);
+      for (int i = 1; i <= fit.risk.NE; ++i) {
+        const FigureTable::Row& r = rows[static_cast<std::size_t>(i - 1)];
+        EXPECT_EQ(fit.risk.ue()(i), r.number("time")) << i;
+        EXPECT_LE(relative_error(fit.risk.de()(i), r.number("event_weight")), 1e-15) << i;
+        EXPECT_LE(relative_error(fit.curve.haz()(i), r.number("hazard") * std::exp(shift)),
+                  kHazardTolerance)
+            << "event time " << r.text("time");
+        EXPECT_LE(relative_error(fit.curve.cumhaz()(i), r.number("cumhaz") * std::exp(shift)),
+                  kHazardTolerance)
+            << "cumulative hazard at " << r.text("time");
+      }
     }
   }
 }
@@ -330,7 +361,27 @@ INSTANTIATE_TEST_SUITE_P(
                       ModelAndTies{"hand", "efron"}, ModelAndTies{"ties", "breslow"},
                       ModelAndTies{"ties", "efron"}, ModelAndTies{"factor_indicators", "breslow"},
                       ModelAndTies{"factor_indicators", "efron"},
-                      ModelAndTies{"strata_none", "breslow"}, ModelAndTies{"strata_none", "efron"}),
+                      ModelAndTies{"strata_none", "breslow"}, ModelAndTies{"strata_none", "efron"},
+                      ModelAndTies{"factor_text", "breslow"}, ModelAndTies{"factor_text", "efron"},
+                      ModelAndTies{"factor_reference", "breslow"}, ModelAndTies{"factor_reference", "efron"},
+                      ModelAndTies{"veteran_celltype", "breslow"}, ModelAndTies{"veteran_celltype", "efron"},
+                      ModelAndTies{"veteran_celltype_squamous", "breslow"}, ModelAndTies{"veteran_celltype_squamous", "efron"},
+                      ModelAndTies{"pbc", "breslow"}, ModelAndTies{"pbc", "efron"},
+                      ModelAndTies{"pbc_any_end", "breslow"}, ModelAndTies{"pbc_any_end", "efron"},
+                      ModelAndTies{"codes_disease", "breslow"}, ModelAndTies{"codes_disease", "efron"},
+                      ModelAndTies{"codes_any_death", "breslow"}, ModelAndTies{"codes_any_death", "efron"},
+                      ModelAndTies{"weights_integer", "breslow"}, ModelAndTies{"weights_integer", "efron"},
+                      ModelAndTies{"weights_expanded", "breslow"}, ModelAndTies{"weights_expanded", "efron"},
+                      ModelAndTies{"weights_real", "breslow"}, ModelAndTies{"weights_real", "efron"},
+                      ModelAndTies{"weights_real_km", "breslow"},
+                      ModelAndTies{"strata", "breslow"}, ModelAndTies{"strata", "efron"},
+                      ModelAndTies{"strata_one", "breslow"}, ModelAndTies{"strata_one", "efron"},
+                      ModelAndTies{"strata_two", "breslow"}, ModelAndTies{"strata_two", "efron"},
+                      ModelAndTies{"strata_km", "breslow"},
+                      ModelAndTies{"strata_factor_weights", "breslow"}, ModelAndTies{"strata_factor_weights", "efron"},
+                      ModelAndTies{"veteran_strata", "breslow"}, ModelAndTies{"veteran_strata", "efron"},
+                      ModelAndTies{"lung_strata", "breslow"}, ModelAndTies{"lung_strata", "efron"},
+                      ModelAndTies{"veteran_prior_strata", "breslow"}, ModelAndTies{"veteran_prior_strata", "efron"}),
     [](const ::testing::TestParamInfo<ModelAndTies>& info) {
       return std::string(info.param.model) + "_" + info.param.ties;
     });

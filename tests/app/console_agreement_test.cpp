@@ -84,7 +84,7 @@ TEST(ConsoleAgreement, TheVeteranCsvGivesTheFiguresOfTheBundledExample) {
   read.covariates = {"karno", "age", "diagtime"};
   dataset::Dataset data = dataset::read_dataset(kExample + "veteran.csv", read);
   NamedAnalysis analysis(data, intervals::ShownLimits::kGrid, console_methods());
-  const CovariateSet sets[2] = {{{60, 62, 5}, ""}, {{80, 60, 5}, ""}};
+  const CovariateSet sets[2] = {{{60, 62, 5}, {}, ""}, {{80, 60, 5}, {}, ""}};
   const double p[2] = {0.5, 0.25};
 
   for (std::size_t pass = 0; pass < 2; ++pass) {

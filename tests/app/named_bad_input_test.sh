@@ -39,8 +39,41 @@ expect "three groups without --groups" 1 \
 expect "an event code outside the given codes" 1 \
   'data.csv, line 3, column "status": "0" is neither the censored code "1" nor the event code "2"' \
   "$two_groups" "${named[@]}" --event-codes 1,2
-expect "text in a covariate" 1 \
-  'data.csv, line 4, column "age": "old" is not a number' \
+expect "an event code outside lists of codes" 1 \
+  'data.csv, line 3, column "status": "0" is neither a censored code ("3", "4") nor an event code ("1", "2")' \
+  "$two_groups" "${named[@]}" --event-codes 3:4,1:2
+weighed="time,status,arm,w\n1,1,a,1\n2,0,a,2\n3,1,b,0.5\n"
+expect "a negative weight" 1 \
+  'data.csv, line 3, column "w": "-1" is not a weight: a weight is a positive number, or 0 to leave the row out' \
+  "time,status,arm,w\n1,1,a,1\n2,0,a,-1\n" "${named[@]}" --weights w
+expect "a weight that is text" 1 \
+  'data.csv, line 5, column "w": "abc" is not a weight: a weight is a positive number, or 0 to leave the row out' \
+  "${weighed}4,1,b,abc\n" "${named[@]}" --weights w
+expect "a missing weight" 1 \
+  'data.csv, line 5, column "w": "NA" is not a weight: a weight is a positive number, or 0 to leave the row out' \
+  "${weighed}4,1,b,NA\n" "${named[@]}" --weights w
+expect "an unknown weight column" 1 \
+  'data.csv has no column "wt"; its columns are "time", "status", "arm", "w"' \
+  "$weighed" "${named[@]}" --weights wt
+expect "the weights as a covariate too" 3 \
+  'column "w" is chosen twice: as the weights and as a covariate' \
+  "$weighed" "${named[@]}" --weights w --covariates w
+# Strata: which stratum a comparison is in is the command line's to say.
+sites="time,status,arm,site\n1,1,a,n\n2,0,a,s\n3,1,b,n\n4,1,b,s\n5,0,a,n\n6,1,b,s\n"
+expect "an unknown stratum column" 1 \
+  'data.csv has no column "sites"; its columns are "time", "status", "arm", "site"' \
+  "$sites" "${named[@]}" --strata sites
+expect "a stratum left out of --at that holds several values" 3 \
+  'without --at: the stratum column "site" holds several values ("n", "s"); choose one, as in --at site=n' \
+  "$sites" "${named[@]}" --strata site
+expect "a stratum value the column does not hold" 3 \
+  '--at site=w: "w" is not a value of the stratum column "site" (its values are "n", "s")' \
+  "$sites" "${named[@]}" --strata site --at site=w
+expect "a column as a stratum and a covariate" 3 \
+  'column "site" is chosen twice: as a covariate and as a stratum' \
+  "$sites" "${named[@]}" --strata site --covariates site
+expect "text among a covariate's numbers" 1 \
+  'data.csv, line 4, column "age": "old" is not a number, but the values above it are (line 2: "50"); --factors age takes every value as a level' \
   "${columns}1,1,a,50\n2,0,a,61\n3,1,b,old\n" "${named[@]}" --covariates age
 expect "a quoted field with the delimiter inside stays one value" 1 \
   'data.csv, line 3, column "age": "61,5" is not a number (the decimal separator is a point)' \
@@ -81,6 +114,29 @@ expect "a fit the error layer stops" 2 \
   'group 1 (arm = a): the fit stopped: After eliminating observations with missing values, only one covariate vector remains.' \
   "${columns}1,1,a,50\n2,0,b,60\n3,1,b,70\n" "${named[@]}" --covariates age
 
+# Categorical covariates: levels the data do not have are the command
+# line's fault (3), levels a group lacks the data's (1).
+both="time,status,arm,cell\n1,1,a,x\n2,0,a,y\n3,1,b,x\n4,1,b,y\n"
+levels="${both}5,1,b,z\n"
+expect "an --at level the covariate does not have" 3 \
+  '--at cell=w: "w" is not a level of "cell" (its levels are "x", "y")' \
+  "$both" "${named[@]}" --covariates cell --at cell=w
+expect "a reference level the covariate does not have" 3 \
+  '--reference cell=w: "w" is not a level of "cell", whose levels are "x", "y", "z"' \
+  "$levels" "${named[@]}" --covariates cell --reference cell=w
+expect "a reference for a numeric covariate" 3 \
+  '--reference age=50: "age" is a numeric covariate; --factors age takes its values as levels' \
+  "$two_groups" "${named[@]}" --covariates age --reference age=50
+expect "a level that one group lacks" 1 \
+  'level "z" of "cell" does not occur in the used rows of group 1 (arm = a): its coefficient cannot be estimated there' \
+  "$levels" "${named[@]}" --covariates cell
+expect "a reference level that one group lacks" 1 \
+  'the reference level "z" of "cell" does not occur in the used rows of group 1 (arm = a); choose another with --reference cell=LEVEL' \
+  "$levels" "${named[@]}" --covariates cell --reference cell=z
+expect "a number among a covariate's texts" 1 \
+  'data.csv, line 4, column "cell": "3" is a number, but the values above it are texts (line 2: "x"); --factors cell takes every value as a level' \
+  "time,status,arm,cell\n1,1,a,x\n2,0,a,y\n3,1,b,3\n" "${named[@]}" --covariates cell
+
 # Arguments that cannot be used are refused before the file is read.
 expect "a column the mode needs" 3 'the named-column mode needs --event' \
   "$two_groups" --time time --group arm
@@ -93,6 +149,23 @@ expect "an --at naming no covariate" 3 \
 expect "an --at without covariates" 3 \
   '--at gives covariate values, but no --covariates were given' \
   "$two_groups" "${named[@]}" --at age=1
+expect "event codes that overlap" 3 '--event-codes: 1 is both a censored code and an event code' \
+  "$two_groups" "${named[@]}" --event-codes 0:1,1.0:2
+expect "an empty event code in a list" 3 \
+  '--event-codes 0:,1: a side lists its codes joined by ":", none of them empty' \
+  "$two_groups" "${named[@]}" --event-codes 0:,1
+expect "a factor that is no covariate" 3 \
+  '--factors arm: "arm" is not one of the covariates ("age")' \
+  "$two_groups" "${named[@]}" --covariates age --factors arm
+expect "a factor named twice" 3 '--factors age: "age" is given twice' \
+  "$two_groups" "${named[@]}" --covariates age --factors age,age
+expect "a reference for no covariate" 3 \
+  '--reference cell=x: "cell" is not one of the covariates ("age")' \
+  "$two_groups" "${named[@]}" --covariates age --reference cell=x
+expect "a reference without a level" 3 '--reference age=: "age" is given no level' \
+  "$two_groups" "${named[@]}" --covariates age --reference age=
+expect "two references for one covariate" 3 '--reference age=2: "age" is given twice' \
+  "$two_groups" "${named[@]}" --covariates age --reference age=1 --reference age=2
 expect "p outside (0, 1)" 3 '--p 1.5: each p must lie strictly between 0 and 1' \
   "$two_groups" "${named[@]}" --p 0.5,1.5
 expect "p that is not a number" 3 '--p: "half" is not a number' \
@@ -141,7 +214,7 @@ expect "the result file over a set's difference picture" 3 \
 
 # A command line that names a column twice, gives two roles one value or
 # leaves an item empty is refused as a command line, before the file is read.
-expect "the same event code twice" 3 'the censored code and the event code are the same value (0)' \
+expect "the same event code twice" 3 '--event-codes: 0 is both a censored code and an event code' \
   "$two_groups" "${named[@]}" --event-codes 0,0
 expect "the same group twice, spelt two ways" 3 'the two groups are the same value (1)' \
   "$two_groups" "${named[@]}" --groups 1,1.0
@@ -178,7 +251,7 @@ expect "two p that round to one" 3 \
 # written as \xHH, as the console mode writes them, and a value of any
 # length is quoted to 80 bytes.
 expect "a clipboard write in a covariate" 1 \
-  'data.csv, line 3, column "age": "\x1B]52;c;aGk=\x07" is not a number' \
+  'data.csv, line 3, column "age": "\x1B]52;c;aGk=\x07" is not a number, but the values above it are (line 2: "50"); --factors age takes every value as a level' \
   "${columns}1,1,a,50\n2,0,a,\x1b]52;c;aGk=\x07\n" "${named[@]}" --covariates age
 expect "a clear-screen in a group value" 1 \
   'column "arm" of data.csv holds 3 values (\x1B[2J, a, b): choose the two groups to compare (--groups A,B)' \
@@ -187,7 +260,7 @@ expect "a window title in an --at value" 3 \
   '--at age=\x1B]0;t\x07: the value of "age", "\x1B]0;t\x07", is not a finite number within the range of doubles' \
   "$two_groups" "${named[@]}" --covariates age --at $'age=\e]0;t\a'
 expect "a long value" 1 \
-  "data.csv, line 3, column \"age\": \"$(printf 'x%.0s' {1..80})…\" is not a number" \
+  "data.csv, line 3, column \"age\": \"$(printf 'x%.0s' {1..80})…\" is not a number, but the values above it are (line 2: \"50\"); --factors age takes every value as a level" \
   "${columns}1,1,a,50\n2,0,a,$(printf 'x%.0s' {1..5000})\n" "${named[@]}" --covariates age
 expect "a long column name asked for" 1 \
   "data.csv has no column \"$(printf 'y%.0s' {1..80})…\"; its columns are \"time\", \"status\", \"arm\", \"age\"" \

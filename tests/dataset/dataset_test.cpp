@@ -87,7 +87,7 @@ TEST(ReadDataset, VeteranCsvGivesTheConsoleExampleMatrices) {
 
   EXPECT_EQ(data.separator, ',');
   EXPECT_EQ(data.header, (std::vector<std::string>{"time", "status", "trt", "karno", "age", "diagtime"}));
-  EXPECT_EQ(data.covariates, (std::vector<std::string>{"karno", "age", "diagtime"}));
+  EXPECT_EQ(data.regressors, (std::vector<std::string>{"karno", "age", "diagtime"}));
   EXPECT_EQ(data.group_column, "trt");
   EXPECT_EQ(data.rows, 137);
   for (int g = 0; g < 2; ++g) {
@@ -194,7 +194,7 @@ TEST(ReadDataset, NumericGroupsMatchByValueAndSortByValue) {
 
 TEST(ReadDataset, EventCodesBecomeCensoringCodes) {
   ReadOptions options = trial_options();
-  options.event_codes = {"alive", "dead"};
+  options.event_codes = {{"alive"}, {"dead"}};
   const Dataset text_codes = read_text(
       "arm,time,status,age,dose\nA,1,dead,1,1\nA,2,alive,1,1\nB,3,alive,1,1\nB,4,dead,1,1\nB,5,dead,1,1\n", options);
   EXPECT_EQ(
@@ -203,12 +203,19 @@ TEST(ReadDataset, EventCodesBecomeCensoringCodes) {
   EXPECT_EQ(text_codes.groups[0].counts.events, 1);
   EXPECT_EQ(text_codes.groups[1].counts.events, 2);
 
-  options.event_codes = {"1", "2"};
+  options.event_codes = {{"1"}, {"2"}};
   const Dataset numeric_codes =
       read_text("arm,time,status,age,dose\nA,1,2,1,1\nA,2,1.0,1,1\nB,3,1,1,1\nB,4,2,1,1\n", options);
   EXPECT_EQ(std::vector<double>(numeric_codes.groups[0].x.begin() + 2,
                                 numeric_codes.groups[0].x.begin() + 4),
             (std::vector<double>{0.0, 1.0}));
+
+  // Several codes a side: 0 and 1 censored, 2 and 3 events.
+  options.event_codes = {{"0", "1"}, {"2", "3"}};
+  const Dataset lists = read_text("arm,time,status,age,dose\nA,1,3,1,1\nA,2,1,1,1\nA,3,2,1,1\nA,4,0,1,1\nB,5,2,1,1\n", options);
+  EXPECT_EQ(std::vector<double>(lists.groups[0].x.begin() + 4, lists.groups[0].x.begin() + 8),
+            (std::vector<double>{0.0, 1.0, 0.0, 1.0}));
+  EXPECT_EQ(lists.groups[0].counts.events, 2);
 }
 
 TEST(ReadDataset, CountsRowsLeftOutByReason) {
@@ -236,23 +243,41 @@ TEST(ReadDataset, CountsRowsLeftOutByReason) {
   EXPECT_EQ(data.groups[1].counts.events, 1);
 }
 
-TEST(CovariateMeans, OverTheUsedRowsOfBothGroups) {
+// The weights go to the matrix's weight column; a weight of 0 leaves its
+// row out, counted, and the means are weighted.
+TEST(ReadDataset, WeightsFillTheirColumnAndZeroLeavesARowOut) {
+  ReadOptions options = trial_options();
+  options.covariates = {"age"};
+  options.weights = "dose";
+  const Dataset data = read_text(std::string(kTrial) + "5,A,2,1,90,0\n6,A,NA,1,90,0\n", options);
+  const GroupCounts& a = data.groups[0].counts;
+  EXPECT_EQ(a.used, 2);
+  EXPECT_EQ(a.zero_weight, 1);
+  EXPECT_EQ(a.missing_time, 1);
+  EXPECT_EQ(*a.weight_sum, 3.0);
+  EXPECT_EQ(data.groups[0].x, (std::vector<double>{3.0, 1.25, 1.0, 0.0, 1.0, 2.0, 71.5, 80.0}));
+  // (71.5 + 2 * 80 + 2 * 60 + 3 * 55) / 8
+  EXPECT_EQ(regressor_means(data), (std::vector<double>{64.5625}));
+  EXPECT_FALSE(read_text(kTrial, trial_options()).groups[0].counts.weight_sum);
+}
+
+TEST(RegressorMeans, OverTheUsedRowsOfBothGroups) {
   const Dataset data = read_text(std::string(kTrial) + "5,A,NA,1,1000,1000\n", trial_options());
   // age 60, 71.5, 55, 80 and dose 2, 1, 3, 2; the row without a time is not used.
-  EXPECT_EQ(covariate_means(data), (std::vector<double>{66.625, 2.0}));
+  EXPECT_EQ(regressor_means(data), (std::vector<double>{66.625, 2.0}));
   ReadOptions options = trial_options();
   options.covariates.clear();
-  EXPECT_TRUE(covariate_means(read_text(kTrial, options)).empty());
+  EXPECT_TRUE(regressor_means(read_text(kTrial, options)).empty());
 }
 
 // Values near the largest double whose sum overflows still have a mean:
 // three of 1.5e308 and one of 0 average 1.125e308, not Inf.
-TEST(CovariateMeans, OfValuesWhoseSumOverflowsAreNumbers) {
+TEST(RegressorMeans, OfValuesWhoseSumOverflowsAreNumbers) {
   const Dataset data = read_text(
       "id,arm,time,status,age,dose\n1,B,5.5,1,1.5e308,2\n2,A,3,0,1.5e308,1\n3,B,8,0,0,3\n"
       "4,A,1.25,1,1.5e308,2\n",
       trial_options());
-  EXPECT_EQ(covariate_means(data), (std::vector<double>{1.125e308, 2.0}));
+  EXPECT_EQ(regressor_means(data), (std::vector<double>{1.125e308, 2.0}));
 }
 
 TEST(ReadDataset, NoCovariatesGivesThreeColumns) {
@@ -324,17 +349,79 @@ TEST(ReadDataset, BadFilesAndOptionsEachSayWhatIsWrong) {
        "event code \"1\""},
       {"event code outside given codes", header + "1,A,1,dead,1,1\n2,B,2,Dead,1,1\n",
        [](ReadOptions& o) {
-         o.event_codes = {"alive", "dead"};
+         o.event_codes = {{"alive"}, {"dead"}};
        },
        "trial.csv, line 3, column \"status\": \"Dead\" is neither the censored code \"alive\" nor "
        "the event code \"dead\""},
       {"event codes the same", kTrial,
        [](ReadOptions& o) {
-         o.event_codes = {"1", "1.0"};
+         o.event_codes = {{"1"}, {"1.0"}};
        },
-       "the censored code and the event code are the same value (1)"},
-      {"text in a covariate", header + "1,A,1,1,60,1\n2,B,2,0,sixty,1\n", no_change,
-       "trial.csv, line 3, column \"age\": \"sixty\" is not a number"},
+       "--event-codes: 1 is both a censored code and an event code"},
+      {"a code on both sides of lists", kTrial,
+       [](ReadOptions& o) {
+         o.event_codes = {{"0", "3"}, {"1", "3.0"}};
+       },
+       "--event-codes: 3 is both a censored code and an event code"},
+      {"a value outside lists of codes", kTrial,
+       [](ReadOptions& o) {
+         o.event_codes = {{"0", "2"}, {"3", "4"}};
+       },
+       "trial.csv, line 2, column \"status\": \"1\" is neither a censored code (\"0\", \"2\") nor an "
+       "event code (\"3\", \"4\")"},
+      {"text among a covariate's numbers", header + "1,A,1,1,60,1\n2,B,2,0,sixty,1\n", no_change,
+       "trial.csv, line 3, column \"age\": \"sixty\" is not a number, but the values above it "
+       "are (line 2: \"60\"); --factors age takes every value as a level"},
+      {"a number among a covariate's texts", header + "1,A,1,1,old,1\n2,B,2,0,60,1\n", no_change,
+       "trial.csv, line 3, column \"age\": \"60\" is a number, but the values above it are "
+       "texts (line 2: \"old\"); --factors age takes every value as a level"},
+      {"a decimal comma in a covariate is no level",
+       replaced(header, ",", ";") + "1;A;1;1;60,5;1\n",
+       [](ReadOptions& o) { o.separator = ';'; },
+       "trial.csv, line 2, column \"age\": \"60,5\" is not a number (the decimal separator is "
+       "a point)"},
+      {"a negative weight", header + "1,A,1,1,60,-2\n",
+       [](ReadOptions& o) {
+         o.weights = "dose";
+         o.covariates = {"age"};
+       },
+       "trial.csv, line 2, column \"dose\": \"-2\" is not a weight: a weight is a positive number, or "
+       "0 to leave the row out"},
+      {"a factor that is no covariate", kTrial, [](ReadOptions& o) { o.factors = {"time"}; },
+       "--factors time: \"time\" is not one of the covariates"},
+      {"a reference for a numeric covariate", kTrial,
+       [](ReadOptions& o) { o.references = {{"age", "60"}}; },
+       "--reference age=60: \"age\" is a numeric covariate; --factors age takes its values as "
+       "levels"},
+      {"a reference level no used row holds", kTrial,
+       [](ReadOptions& o) {
+         o.factors = {"dose"};
+         o.references = {{"dose", "4"}};
+       },
+       "--reference dose=4: \"4\" is not a level of \"dose\", whose levels are \"1\", \"2\", "
+       "\"3\""},
+      {"too many levels",
+       header +
+           [] {
+             std::string rows;
+             for (int k = 1; k <= 1001; ++k) rows += std::to_string(k) + (k % 2 ? ",A" : ",B") + ",1,1,60,p" + std::to_string(k) + "\n";
+             return rows;
+           }(),
+       no_change,
+       "column \"dose\" of trial.csv holds 1001 levels in the used rows, more than a categorical covariate may "
+       "have (1000): is it an identifier, or numbers written as text?"},
+      {"one level", header + "1,A,1,1,60,x\n2,B,2,0,61,x\n3,B,3,1,62,NA\n", no_change,
+       "column \"dose\" of trial.csv holds one level, \"x\", in the used rows: a categorical "
+       "covariate needs two or more"},
+      {"the reference level missing from a group",
+       header + "1,A,1,1,60,x\n2,A,2,0,61,y\n3,B,3,1,62,y\n4,B,4,1,63,z\n", no_change,
+       "the reference level \"x\" of \"dose\" does not occur in the used rows of group 2 (arm = "
+       "B); choose another with --reference dose=LEVEL"},
+      {"another level missing from a group",
+       header + "1,A,1,1,60,x\n2,A,2,0,61,y\n3,B,3,1,62,y\n4,B,4,1,63,x\n5,A,5,1,64,z\n",
+       no_change,
+       "level \"z\" of \"dose\" does not occur in the used rows of group 2 (arm = B): its "
+       "coefficient cannot be estimated there"},
       {"text in the time", header + "1,A,1 day,1,60,1\n", no_change,
        "trial.csv, line 2, column \"time\": \"1 day\" is not a number"},
       {"decimal comma", replaced(header, ",", ";") + "1;A;1,5;1;60;1\n",
@@ -399,6 +486,72 @@ TEST(ReadDataset, BadFilesAndOptionsEachSayWhatIsWrong) {
   }
 }
 
+// ---- Categorical covariates ---------------------------------------------
+
+// A text column: levels high, low, mid in byte order, the first the
+// reference; row 7's missing level leaves it out like a missing number.
+const char* const kDoses =
+    "id,arm,time,status,age,dose\n"
+    "1,A,1,1,60,low\n"
+    "2,A,2,0,61,high\n"
+    "3,A,3,1,62,mid\n"
+    "4,B,4,1,63,high\n"
+    "5,B,5,0,64,low\n"
+    "6,B,6,1,65,mid\n"
+    "7,B,7,1,66,NA\n";
+
+TEST(ReadDataset, ATextCovariateBecomesTheIndicatorsOfItsLevelsPastTheReference) {
+  const Dataset data = read_text(kDoses, trial_options());
+  ASSERT_EQ(data.covariates.size(), 2u);
+  EXPECT_FALSE(data.covariates[0].categorical);
+  const Covariate& dose = data.covariates[1];
+  EXPECT_TRUE(dose.categorical);
+  EXPECT_EQ(dose.levels, (std::vector<std::string>{"high", "low", "mid"}));
+  EXPECT_EQ(dose.reference, 0);
+  EXPECT_EQ(data.regressors, (std::vector<std::string>{"age", "dose=low", "dose=mid"}));
+  // Group A: time, code, the unread column, age, dose=low, dose=mid.
+  EXPECT_EQ(data.groups[0].x, (std::vector<double>{1, 2, 3, 0, 1, 0, 0, 0, 0, 60, 61, 62, 1, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(data.groups[1].counts.missing_covariate, 1);
+  EXPECT_EQ(data.groups[1].nobs, 3);
+
+  // Another reference: its indicator goes, the first level's comes.
+  ReadOptions options = trial_options();
+  options.references = {{"dose", "mid"}};
+  const Dataset mid = read_text(kDoses, options);
+  EXPECT_EQ(mid.covariates[1].reference, 2);
+  EXPECT_EQ(mid.regressors, (std::vector<std::string>{"age", "dose=high", "dose=low"}));
+  EXPECT_EQ(mid.groups[0].x, (std::vector<double>{1, 2, 3, 0, 1, 0, 0, 0, 0, 60, 61, 62, 0, 1, 0, 1, 0, 0}));
+}
+
+// Named among the factors, numbers are levels: by value (2 before 10, 1
+// and 1.0 one level, spelled as first written), whatever the text.
+TEST(ReadDataset, AFactorsNumbersAreLevelsInNumericOrder) {
+  ReadOptions options = trial_options();
+  options.factors = {"dose"};
+  const Dataset data = read_text(
+      "id,arm,time,status,age,dose\n1,A,1,1,60,10\n2,A,2,0,61,1\n3,A,3,1,62,2\n"
+      "4,B,4,1,63,1.0\n5,B,5,0,64,10\n6,B,6,1,65,2\n",
+      options);
+  EXPECT_EQ(data.covariates[1].levels, (std::vector<std::string>{"1", "2", "10"}));
+  EXPECT_EQ(data.regressors, (std::vector<std::string>{"age", "dose=2", "dose=10"}));
+  EXPECT_EQ(data.groups[1].x, (std::vector<double>{4, 5, 6, 0, 1, 0, 0, 0, 0, 63, 64, 65, 0, 0, 1, 0, 1, 0}));
+}
+
+// The indicators are the very doubles of hand-made 0/1 columns, so that
+// everything computed from them is too.
+TEST(ReadDataset, AFactorGivesTheMatrixOfItsHandMadeIndicators) {
+  ReadOptions factor = trial_options();
+  factor.covariates = {"age", "dose"};
+  ReadOptions by_hand = trial_options();
+  by_hand.covariates = {"age", "low", "mid"};
+  const std::string hand_columns =
+      "id,arm,time,status,age,low,mid\n1,A,1,1,60,1,0\n2,A,2,0,61,0,0\n3,A,3,1,62,0,1\n"
+      "4,B,4,1,63,0,0\n5,B,5,0,64,1,0\n6,B,6,1,65,0,1\n7,B,7,1,66,NA,NA\n";
+  const Dataset coded = read_text(kDoses, factor);
+  const Dataset hand = read_text(hand_columns, by_hand);
+  for (std::size_t g = 0; g < 2; ++g) EXPECT_TRUE(same_bits(coded.groups[g].x, hand.groups[g].x)) << g;
+}
+
 TEST(ReadDataset, MissingFileAndDirectoryAreNamed) {
   try {
     read_dataset("/nonexistent/trial.csv", trial_options());
@@ -426,6 +579,24 @@ TEST(SplitPair, TakesTwoValues) {
       EXPECT_EQ(std::string(e.what()), "--groups takes two values separated by a comma, not \"" + std::string(bad) + "\"");
     }
   }
+}
+
+TEST(EventCodesOf, TakesAListOnEachSide) {
+  const EventCodes codes = event_codes_of("0:1,2:3.0", "--event-codes");
+  EXPECT_EQ(codes.censored, (std::vector<std::string>{"0", "1"}));
+  EXPECT_EQ(codes.event, (std::vector<std::string>{"2", "3.0"}));
+  EXPECT_EQ(joined_codes(codes.censored), "0:1");
+  EXPECT_EQ(event_codes_of("alive,dead", "--event-codes").event, (std::vector<std::string>{"dead"}));
+  for (const char* bad : {"0:,1", ":0,1", "0,1:", "0::1,2"}) {
+    try {
+      event_codes_of(bad, "--event-codes");
+      ADD_FAILURE() << bad;
+    } catch (const DataError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "--event-codes " + std::string(bad) + ": a side lists its codes joined by \":\", none of them empty");
+    }
+  }
+  EXPECT_THROW(event_codes_of("0:1", "--event-codes"), DataError);
 }
 
 }  // namespace

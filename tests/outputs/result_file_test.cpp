@@ -376,7 +376,7 @@ TEST(ResultDocument, NamedLineIsThePassLineWithTheNamesPutIn) {
   const PassRecord pass = reported_pass();
   NamedPass names;
   names.covariate_set = 2;
-  names.covariates = {"age", "sex"};
+  names.covariates = {{"age", 1.0, ""}, {"sex", 0.1, ""}};
   names.group_values = {"A", "B"};
   names.note = "";
   const nlohmann::ordered_json named = nlohmann::ordered_json::parse(pass_line(pass, names));
@@ -432,7 +432,7 @@ TEST(ResultDocument, NamedLineThinsLargeCurvesUnlessAskedForInFull) {
   }
   NamedPass names;
   names.covariate_set = 1;
-  names.covariates = {"age", "sex"};
+  names.covariates = {{"age", 1.0, ""}, {"sex", 0.1, ""}};
   names.group_values = {"A", "B"};
   const std::string thinned = pass_line(pass, names);
   EXPECT_LT(thinned.size(), 256u * 1024u);
@@ -464,16 +464,21 @@ TEST(ResultDocument, NamedHeaderNamesTheColumnsGroupsAndLimits) {
   inputs.event = "status";
   inputs.event_codes = {"alive", "dead"};
   inputs.group = "arm";
-  inputs.groups = {{NamedInputs::Group{"1", 10, 9, 4}, NamedInputs::Group{"2", 12, 12, 7}}};
-  inputs.covariates = {"age"};
+  inputs.groups = {{NamedInputs::Group{"1", 10, 9, 4, 12.5}, NamedInputs::Group{"2", 12, 12, 7, 14.0}}};
+  inputs.weights = "w";
+  inputs.strata = {"site"};
+  inputs.covariates = {"age", "stage"};
+  inputs.factors = {{"stage", {"1", "2", "3"}, "2"}};
   inputs.limits = "exact";
   const json header = json::parse(named_header_line(inputs));
   EXPECT_EQ(header, json::parse(R"({"program": "coxpct", "format_version": 3, "mode": "named",
       "inputs": {"data_file": "trial.csv", "time": "time", "event": "status",
-                 "event_codes": ["alive", "dead"], "group": "arm",
-                 "groups": [{"value": "1", "rows": 10, "used": 9, "events": 4},
-                            {"value": "2", "rows": 12, "used": 12, "events": 7}],
-                 "covariates": ["age"], "limits": "exact"}})"));
+                 "event_codes": ["alive", "dead"], "group": "arm", "weights": "w", "strata": ["site"],
+                 "groups": [{"value": "1", "rows": 10, "used": 9, "events": 4, "weight_sum": 12.5},
+                            {"value": "2", "rows": 12, "used": 12, "events": 7, "weight_sum": 14}],
+                 "covariates": ["age", "stage"],
+                 "factors": {"stage": {"levels": ["1", "2", "3"], "reference": "2"}},
+                 "limits": "exact"}})"));
 }
 
 // The fit's table is NEF x 4 in storage with a leading dimension of its own.

@@ -26,6 +26,16 @@ TEST(GroupSummaryLine, NamesTheValueAndTheRowsLeftOut) {
   counts.missing_event = 2;
   EXPECT_EQ(group_summary_line(1, "sex", counts),
             "group 1 (sex = 2): 1 row, 0 used, 1 event; left out: 3 missing time, 2 missing event, 1 missing covariate");
+
+  counts = {};
+  counts.value = "A";
+  counts.rows = 12;
+  counts.used = 11;
+  counts.events = 7;
+  counts.zero_weight = 1;
+  counts.weight_sum = 23.5;
+  EXPECT_EQ(group_summary_line(1, "arm", counts),
+            "group 1 (arm = A): 12 rows, 11 used (weights summing to 23.5), 7 events; left out: 1 weight 0");
 }
 
 TEST(GroupSummaryLines, FromARealRead) {

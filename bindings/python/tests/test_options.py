@@ -62,6 +62,19 @@ def test_every_argument_takes_its_options_form_and_options_pass_through(recorder
     assert header == '"t","e","g","x","y","s tratum","w"'
 
 
+def test_a_categorical_covariate_takes_its_first_category_as_the_reference(recorder):
+    pandas = pytest.importorskip("pandas")
+    program, folder = recorder(MINIMAL_TABLE, MINIMAL_JSON)
+    data = pandas.DataFrame({"t": [1, 2, 3, 4], "e": [0, 1, 1, 1], "g": ["a", "b", "a", "b"],
+                             "stage": pandas.Categorical([2, 3, 2, 3], categories=[1, 3, 2]),
+                             "cell": pandas.Categorical(["x", "y", "y", "x"]), "age": [1, 2, 3, 4]})
+    coxpct.compare(data, "t", "e", "g", covariates=["age", "stage", "cell"], reference={"cell": "y"},
+                   program=program)
+    args = (folder / "args").read_text(encoding="utf-8").split("\n")[:-1]
+    assert "--factors=stage,cell" in args
+    assert "--reference=cell=y,stage=3" in args
+
+
 TOLERANT_TABLE = "\n".join([
     "age,p,level,group1,group1_time,group1_lower95,group1_upper95,lower_open,group2,group2_time,difference,"
     "lower95,upper95,limits,outcome,note,extra",

@@ -9,6 +9,7 @@ coxpct <- function(data, time, event, group, covariates = NULL, at = NULL, p = 0
                      group_interval = group_interval, difference_scale = difference_scale, ties = ties),
                 list(...))
   if (any(!nzchar(names(settings)))) stop_usage("...", " takes named options only, as in time_unit = \"months\"")
+  settings <- factor_settings(settings, data)
   path <- coxpct_program(program)
 
   work <- tempfile("coxpct-")

@@ -8,6 +8,10 @@ program_options <- list(
   event       = c("--event",       "column"),
   group       = c("--group",       "column"),
   covariates  = c("--covariates",  "columns"),
+  weights     = c("--weights",     "column"),
+  strata      = c("--strata",      "columns"),
+  factors     = c("--factors",     "columns"),
+  reference   = c("--reference",   "settings"),
   at          = c("--at",          "settings"),
   p           = c("--p",           "numbers"),
   groups      = c("--groups",      "values"),
@@ -114,6 +118,25 @@ option_and_form <- function(name, value, columns) {
   known <- program_options[[name]]
   if (!is.null(known)) return(known)
   c(pass_through_option(name), pass_through_form(value, columns))
+}
+
+# A covariate that is a factor of the data frame is categorical whatever
+# its labels (1, 2, 3 too), its reference the first of its levels that
+# occurs, as R's own models take a factor; the caller's factors and
+# references are kept, and come first.
+factor_settings <- function(settings, data) {
+  if (!is.data.frame(data) || is.null(settings$covariates)) return(settings)
+  named <- intersect(as.character(settings$covariates), names(data))
+  factors <- named[vapply(data[named], is.factor, logical(1))]
+  if (length(factors) == 0L) return(settings)
+  settings$factors <- union(as.character(settings$factors), factors)
+  given <- as.list(settings$reference)
+  for (name in setdiff(factors, names(given))) {
+    occurring <- levels(droplevels(data[[name]]))
+    if (length(occurring) > 0L) given[[name]] <- occurring[1]
+  }
+  settings$reference <- if (length(given) > 0L) given else NULL
+  settings
 }
 
 # Every argument of the run, as the program takes them, in the order of

@@ -177,6 +177,7 @@ def compare(data: Union[PathLike, Any, Mapping[str, Sequence[Any]]], time: str, 
                                 "p": p, "groups": groups, "event_codes": event_codes, "limits": limits,
                                 "inversion": inversion, "group_interval": group_interval,
                                 "difference_scale": difference_scale, "ties": ties, **options}
+    settings = _options.categorical_settings(settings, data)
     path = _program.program(program)
     try:
         with signals_raise():

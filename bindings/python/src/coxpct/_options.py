@@ -20,6 +20,10 @@ PROGRAM_OPTIONS: Dict[str, Tuple[str, str]] = {
     "event":       ("--event",       "column"),
     "group":       ("--group",       "column"),
     "covariates":  ("--covariates",  "columns"),
+    "weights":     ("--weights",     "column"),
+    "strata":      ("--strata",      "columns"),
+    "factors":     ("--factors",     "columns"),
+    "reference":   ("--reference",   "settings"),
     "at":          ("--at",          "settings"),
     "p":           ("--p",           "numbers"),
     "groups":      ("--groups",      "values"),
@@ -106,6 +110,30 @@ def covariate_settings(at: Any) -> List[Dict[str, str]]:
             raise UsageError("--at takes mappings of covariate names to values, as in {'age': 60}")
         sets.append({str(k): value_text(v) for k, v in setting.items() if not is_missing(v)})
     return sets
+
+
+def categorical_settings(settings: Dict[str, Any], data: Any) -> Dict[str, Any]:
+    """A covariate that is a pandas categorical is categorical whatever its
+    categories (1, 2, 3 too), its reference the first of its categories
+    that occurs, as a model of the categorical takes it; the caller's
+    factors and references are kept, and come first."""
+    covariates = settings.get("covariates") or []
+    columns = getattr(data, "columns", None)
+    if columns is None:
+        return settings
+    categorical = [c for c in covariates if c in columns and str(data[c].dtype) == "category"]
+    if not categorical:
+        return settings
+    given = settings.get("factors") or []
+    factors = [given] if isinstance(given, str) else list(given)
+    reference = dict(settings.get("reference") or {})
+    for name in categorical:
+        if name not in factors:
+            factors.append(name)
+        occurring = [c for c in data[name].cat.categories if (data[name] == c).any()]
+        if name not in reference and occurring:
+            reference[name] = occurring[0]
+    return {**settings, "factors": factors, "reference": reference}
 
 
 def _column(option: str, value: Any, alias: Alias) -> List[str]:

@@ -56,6 +56,19 @@ test_that("every argument takes its option's form, and ... passes the program's 
   expect_identical(r$header(), "\"t\",\"e\",\"g\",\"x\",\"y\",\"s tratum\",\"w\"")
 })
 
+test_that("a factor covariate is categorical with its first level the reference, whatever its labels", {
+  r <- recorder(minimal_table, minimal_json)
+  on.exit(unlink(c(r$program, r$folder), recursive = TRUE))
+  data <- data.frame(t = 1:6, e = c(0, 1, 1, 0, 1, 1), g = rep(c("a", "b"), 3),
+                     stage = factor(c(2, 3, 2, 3, 1, 1), levels = c(3, 2, 1, 4)),
+                     cell = factor(c("x", "y", "y", "x", "x", "y")), age = 1:6)
+  coxpct(data, "t", "e", "g", covariates = c("age", "stage", "cell"), reference = list(cell = "y"),
+         program = r$program)
+  args <- r$args()
+  expect_true("--factors=stage,cell" %in% args)
+  expect_true("--reference=cell=y,stage=3" %in% args)
+})
+
 test_that("the result files are read whatever fields they gain or lack", {
   table <- c("age,p,level,group1,group1_time,group1_lower95,group1_upper95,lower_open,group2,group2_time,difference,lower95,upper95,limits,outcome,note,extra",
              "60,0.5,0.5,1,3.5,1.25,,true,2,,,,,exact,group2_out_of_range,\"group 2's curve stays above 0.5\",x",
