@@ -62,7 +62,7 @@ std::string table_text(const ReportInput& input) {
 
 std::string fits_text(const ReportInput& input) {
   std::ostringstream out;
-  report::write_csv(out, fits_csv_header(), fits_csv_rows(input));
+  report::write_csv(out, fits_csv_header(input), fits_csv_rows(input));
   return out.str();
 }
 

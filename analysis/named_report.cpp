@@ -314,9 +314,21 @@ std::vector<std::vector<std::string>> csv_rows(const ReportInput& input) {
   return rows;
 }
 
-std::vector<std::string> fits_csv_header() {
-  return {"group", "value", "covariate", "coef", "se", "z", "p", "exp_coef", "lower95", "upper95",
-          "log_likelihood", "rows", "used", "events"};
+namespace {
+
+// Weighted fits carry the sum of their used rows' weights beside the counts.
+bool weighted(const ReportInput& input) {
+  return input.data.groups.front().counts.weight_sum.has_value();
+}
+
+}  // namespace
+
+std::vector<std::string> fits_csv_header(const ReportInput& input) {
+  std::vector<std::string> header = {"group", "value", "covariate", "coef", "se", "z", "p",
+                                     "exp_coef", "lower95", "upper95", "log_likelihood", "rows",
+                                     "used", "events"};
+  if (weighted(input)) header.push_back("weight_sum");
+  return header;
 }
 
 std::vector<std::vector<std::string>> fits_csv_rows(const ReportInput& input) {
@@ -339,6 +351,7 @@ std::vector<std::vector<std::string>> fits_csv_rows(const ReportInput& input) {
                       report::full_precision(hr.lower), report::full_precision(hr.upper),
                       log_likelihood, std::to_string(counts.rows), std::to_string(counts.used),
                       std::to_string(counts.events)});
+      if (weighted(input)) rows.back().push_back(report::full_precision(counts.weight_sum.value_or(0.0)));
     }
   }
   return rows;

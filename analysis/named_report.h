@@ -72,11 +72,12 @@ std::string warning_item(const intervals::IntervalWarningOf<double>& w);
 // The fits as CSV fields (--fits), a row per group and coefficient:
 //   group (1 or 2), value (the group column's), covariate, coef, se, z, p,
 //   exp_coef, lower95, upper95 (exp(coef) and its 95% interval),
-//   log_likelihood, rows, used, events
+//   log_likelihood, rows, used, events, and weight_sum (of the used rows)
+//   when the fits are weighted
 // numbers in full precision, NA where a figure does not exist (an aliased
 // coefficient's z, p and interval); names that R and pandas read as they
 // stand. Without covariates there are no coefficients: the header alone.
-std::vector<std::string> fits_csv_header();
+std::vector<std::string> fits_csv_header(const ReportInput& input);
 std::vector<std::vector<std::string>> fits_csv_rows(const ReportInput& input);
 
 // A group's coefficients, by the covariates' names, with the p-value of z

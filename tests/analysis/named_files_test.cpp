@@ -19,6 +19,7 @@
 #include "console/text.h"
 #include "numeric/numeric.h"
 #include "tests/outputs/result_lines.h"
+#include "tests/support/reference_figures.h"
 #include "tests/support/svg_reading.h"
 #include "tests/support/temporary_directory.h"
 
@@ -329,6 +330,29 @@ TEST(NamedFiles, FitsTableHoldsEveryCoefficientInFullPrecision) {
   }
   EXPECT_EQ(rows[1][11], "69");
   EXPECT_EQ(rows[3][12], "68");
+}
+
+// A weighted fit's row carries the sum of its used rows' weights, as the
+// report prints it; an unweighted one has no such column (above).
+TEST(NamedFiles, WeightedFitsTableGivesTheSumOfTheWeights) {
+  testing::TemporaryDirectory dir;
+  NamedOptions o;
+  o.data_path = testing::reference_data_path("weights.csv");
+  o.read.time = "time";
+  o.read.event = "status";
+  o.read.group = "group";
+  o.read.covariates = {"x"};
+  o.read.weights = "w_real";
+  o.fits = dir.path() + "/fits.csv";
+  std::ostringstream out, err;
+  ASSERT_EQ(run_named(o, out, err, false), 0) << err.str();
+  const std::vector<std::vector<std::string>> rows = csv_of(testing::read_file(o.fits));
+  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(rows[0].back(), "weight_sum");
+  // The used rows' weights of weights.csv, the weight 0 left out.
+  EXPECT_NEAR(std::stod(rows[1].back()), 16.61, 1e-12);
+  EXPECT_NEAR(std::stod(rows[2].back()), 17.78, 1e-12);
+  EXPECT_NE(out.str().find("weights summing to 16.61"), std::string::npos) << out.str();
 }
 
 // Covariates named like columns of the table or of the fits keep their own
