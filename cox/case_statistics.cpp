@@ -298,7 +298,9 @@ void compute_coefficient_statistics(const FitData<Real>& fit) {
 
 template <class Real>
 void finish_fit_outputs(const FitData<Real>& fit, Workspace<Real>& w) {
-  CaseStatistics<Real>(fit, w).compute();
+  if (fit.case_statistics_wanted()) {
+    CaseStatistics<Real>(fit, w).compute();
+  }
   const ColMajor<Real> cov = fit.cov();
   RCOVB(fit.ncoef(), cov.data(), cov.ld(), Real(1), cov.data(), cov.ld());
   compute_coefficient_statistics(fit);

@@ -175,15 +175,20 @@ struct Workspace {
   std::vector<double> z_rows;         // the same less CMEAN
   std::vector<double> linear_predictors;  // of every row, at one beta (NROW)
   std::vector<Real> transpose_copy;   // X while it is transposed (LDX NCOL)
+  // The five columns of the case statistics for a caller that wants none,
+  // where transpose_copy cannot hold them (NROW 5, or empty).
+  std::vector<Real> case_columns;
   std::vector<char> censoring_codes;  // 0 failure, 1 censored (NROW)
   std::vector<MarkedCell<Real>> marked;  // at most three cells per row
 };
 
 // Allocates every array for a fit of nrow rows, ncol columns and ncoef
 // coefficients, with the tied failures' sums when Efron's ties are asked
-// for; throws std::bad_alloc when the storage cannot be had.
+// for and room for the case statistics' columns when the caller gives no
+// array for them; throws std::bad_alloc when the storage cannot be had.
 template <class Real>
-void obtain_workspace(Workspace<Real>& w, int nrow, int ncol, int ldx, int ncoef, bool efron);
+void obtain_workspace(Workspace<Real>& w, int nrow, int ncol, int ldx, int ncoef, bool efron,
+                      bool own_case_columns);
 
 // True when an error of any type has been recorded at the own level.
 inline bool any_error_so_far() { return N1RTY(0) != 0; }
@@ -346,9 +351,10 @@ class FitData {
   ColMajor<Real> cov() const {
     return {out_.cov, ncoef(), ncoef(), model_.ldcov};
   }
-  ColMajor<Real> cases() const {
-    return {out_.case_stats, nrow(), 5, model_.ldcase};
-  }
+  // The case statistics, or where the fit keeps the risk scores and the
+  // detection of separated failures when the caller wants none.
+  ColMajor<Real> cases() const { return cases_; }
+  bool case_statistics_wanted() const { return out_.case_stats != nullptr; }
   Vec1<Real> step() const { return {out_.step, ncoef()}; }
 
   // The used row before position p of the processing order (0 if none),
@@ -360,13 +366,14 @@ class FitData {
   FitOutputs<Real>& out_;
   Workspace<Real>& w_;
   ColMajor<Real> xt_;
+  ColMajor<Real> cases_;
   // The regressors of row i are column i (NCOEF x NROW).
   ColMajor<Real> x_rows_;
   ColMajor<double> z_rows_;
 };
 
-// Case statistics, covariance and the coefficient table, from
-// the final evaluation.
+// Case statistics (when the caller gave an array for them), covariance and
+// the coefficient table, from the final evaluation.
 template <class Real>
 void finish_fit_outputs(const FitData<Real>& fit, Workspace<Real>& w);
 

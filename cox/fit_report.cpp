@@ -82,7 +82,7 @@ void print_details(const ModelDescription<float>& a, const FitOutputs<float>& ou
                    std::vector<std::string>& cwork) {
   W2RRL("%/Asymptotic Coefficient Covariance", out.ncoef, out.ncoef, out.cov,
         a.ldcov, 1, "(g12.4)", kNumber, kNumber, cwork);
-  if (a.maxit > 0) {
+  if (a.maxit > 0 && out.case_stats != nullptr) {
     W2RRL("%/Case Analysis%/", a.nrow, 5, out.case_stats, a.ldcase, 0,
           "(w12.4)", kNumber,
           headings({" ", "Survival%/Probability", "%/Influence",

@@ -146,7 +146,8 @@ void reserve(std::vector<T>& v, std::int64_t n) {
 }  // namespace
 
 template <class Real>
-void obtain_workspace(Workspace<Real>& w, int nrow, int ncol, int ldx, int ncoef, bool efron) {
+void obtain_workspace(Workspace<Real>& w, int nrow, int ncol, int ldx, int ncoef, bool efron,
+                      bool own_case_columns) {
   const std::int64_t n = nrow;
   const std::int64_t p = ncoef;
   allocate(w.regressors, p + 1);
@@ -169,10 +170,32 @@ void obtain_workspace(Workspace<Real>& w, int nrow, int ncol, int ldx, int ncoef
   allocate(w.z_rows, n * p);
   allocate(w.linear_predictors, n);
   reserve(w.transpose_copy, static_cast<std::int64_t>(ldx) * ncol);
+  const bool copy_holds_cases = static_cast<std::int64_t>(ldx) * ncol >= 5 * n;
+  allocate(w.case_columns, own_case_columns && !copy_holds_cases ? 5 * n : 0);
   allocate(w.censoring_codes, n);
   w.marked.clear();
   w.marked.reserve(static_cast<std::size_t>(3 * n));
 }
+
+namespace {
+
+// The caller's case statistics; without them, the copy that M1RAN made of
+// X, which nothing reads until X is transposed back, or the workspace's own
+// columns, cleared as the caller's new array would be.
+template <class Real>
+ColMajor<Real> case_columns(const ModelDescription<Real>& model, const FitOutputs<Real>& out,
+                            Workspace<Real>& w) {
+  if (out.case_stats != nullptr) {
+    return {out.case_stats, model.nrow, 5, model.ldcase};
+  }
+  const std::size_t size = static_cast<std::size_t>(model.nrow) * 5;
+  std::vector<Real>& storage =
+      w.transpose_copy.size() >= size ? w.transpose_copy : w.case_columns;
+  std::fill_n(storage.begin(), size, Real(0));
+  return {storage.data(), model.nrow, 5, model.nrow};
+}
+
+}  // namespace
 
 template <class Real>
 FitData<Real>::FitData(const ModelDescription<Real>& model, DataView<Real> data,
@@ -181,6 +204,7 @@ FitData<Real>::FitData(const ModelDescription<Real>& model, DataView<Real> data,
       out_(out),
       w_(w),
       xt_(data.transposed(model)),
+      cases_(case_columns(model, out, w)),
       x_rows_(w.x_rows.data(), out.ncoef, model.nrow, out.ncoef),
       z_rows_(w.z_rows.data(), out.ncoef, model.nrow, out.ncoef) {
   const Vec1<char> codes = vec1(w.censoring_codes);
@@ -231,8 +255,8 @@ template bool effects_are_valid(const ModelDescription<float>&, ArgumentChecks&)
 template bool effects_are_valid(const ModelDescription<double>&, ArgumentChecks&);
 template bool coefficient_count_is_valid(const ModelDescription<float>&, FitOutputs<float>&);
 template bool coefficient_count_is_valid(const ModelDescription<double>&, FitOutputs<double>&);
-template void obtain_workspace(Workspace<float>&, int, int, int, int, bool);
-template void obtain_workspace(Workspace<double>&, int, int, int, int, bool);
+template void obtain_workspace(Workspace<float>&, int, int, int, int, bool, bool);
+template void obtain_workspace(Workspace<double>&, int, int, int, int, bool, bool);
 
 }  // namespace cox
 }  // namespace coxpct

@@ -73,7 +73,7 @@ void phglm_body(const ModelDescription<Real>& a, DataView<Real> data, FitOutputs
   }
   Workspace<Real> w;
   try {
-    obtain_workspace(w, a.nrow, a.ncol, a.ldx, out.ncoef, a.efron());
+    obtain_workspace(w, a.nrow, a.ncol, a.ldx, out.ncoef, a.efron(), out.case_stats == nullptr);
   } catch (const std::bad_alloc&) {
     E1PRMI(1, a.nrow);
     E1PRMI(2, out.ncoef);

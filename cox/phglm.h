@@ -11,6 +11,10 @@
 // 0 (IPRINT's argument error otherwise). The tolerances that stand for rounding
 // (pivots, cancellation, the within-strata spread) are those of the type;
 // EPS and RATIO are the caller's.
+//
+// CASE_STATS may be null when the caller has no use for the case
+// statistics: they are then not formed, and every other output is what it
+// would have been with them, bit for bit (LDCASE is checked all the same).
 #pragma once
 
 namespace coxpct {

@@ -40,12 +40,16 @@ struct FitSettings {
   static constexpr int kClassValueCapacity = 10;
 };
 
-// What the fit writes but the pipeline never reads.
+// What the fit writes but the pipeline never reads. The case statistics
+// are shown in the fit's printed report alone, so a quiet fit asks for
+// none (case_stats_or_none() is then null).
 template <class Real>
 struct FitScratch {
-  explicit FitScratch(int n, int nef)
+  FitScratch(int n, int nef, int iprint)
       : clval(FitSettings<Real>::kClassValueCapacity),
-        case_stats(static_cast<std::size_t>(n > 0 ? n : 1) * 5),
+        case_stats(iprint == FitSettings<Real>::kNoReport
+                       ? 0
+                       : static_cast<std::size_t>(n > 0 ? n : 1) * 5),
         step(nef > 0 ? nef : 1),
         istnum(n > 0 ? n : 1) {}
   int indcl[1] = {0};
@@ -54,6 +58,7 @@ struct FitScratch {
   int ncoef = 0;
   Real aloglk = 0;
   std::vector<Real> case_stats;
+  Real* case_stats_or_none() { return case_stats.empty() ? nullptr : case_stats.data(); }
   std::vector<Real> step;
   std::vector<int> istnum;
   int nmiss = 0;
@@ -100,7 +105,7 @@ void fit_model(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& group, int iprint
   std::vector<int> indef(nef > 0 ? nef : 1, 0);
   const Vec1<int> effect_column = vec1(indef);
   for (int k = 1; k <= nef; ++k) effect_column(k) = GroupMatrix::covariate_column(k);
-  FitScratch<Real> scratch(n, nef);
+  FitScratch<Real> scratch(n, nef, iprint);
   // Breslow's ties through the entry of the tie number, as the console fits;
   // Efron's through the one that names it.
   const int frequencies = design.weighted ? Settings::kFrequencyColumn : Settings::kNoFrequencies;
@@ -112,7 +117,7 @@ void fit_model(GroupFitOf<Real>& g, const GroupMatrixOf<Real>& group, int iprint
           Settings::kNoClassVariables, scratch.indcl, nef, nvef.data(), indef.data(),
           Settings::kOwnStartingValues, tie_method, iprint, Settings::kClassValueCapacity,
           scratch.nclval, scratch.clval.data(), scratch.ncoef, g.fit.COEF.data(), nef,
-          scratch.aloglk, g.fit.COV.data(), nef, g.fit.CMEAN.data(), scratch.case_stats.data(),
+          scratch.aloglk, g.fit.COV.data(), nef, g.fit.CMEAN.data(), scratch.case_stats_or_none(),
           n, scratch.step.data(), scratch.istnum.data(), scratch.nmiss);
   };
   if (design.ties == TieMethod::kEfron) {

@@ -75,6 +75,8 @@ struct BasicCoxFit {
   std::vector<Real> cmean = std::vector<Real>(kMaxCoef, Real(-7));
   int ldcase = 0;
   std::vector<Real> cases;
+  // When set, the fit is given no array for the case statistics.
+  bool without_case_statistics = false;
   std::vector<Real> step = std::vector<Real>(kMaxCoef, Real(-7));
   std::vector<int> istnum;
   int nmiss = -7;
@@ -120,15 +122,16 @@ struct BasicCoxFit {
             eps, ratio, nclvar, indcl.data(), nef, nvef.data(), indef.data(),
             init, *ties, iprint, maxcl, nclval.data(), clval.data(), ncoef,
             coef.data(), ldcoef, aloglk, cov.data(), ldcov, cmean.data(),
-            cases.data(), ldcase, step.data(), istnum.data(), nmiss);
+            case_array(), ldcase, step.data(), istnum.data(), nmiss);
       return;
     }
     PHGLM(nrow, ncol, x.data(), ldx, irt, ifrq, ifix, icen, istrat, maxit,
           eps, ratio, nclvar, indcl.data(), nef, nvef.data(), indef.data(),
           init, itie, iprint, maxcl, nclval.data(), clval.data(), ncoef,
           coef.data(), ldcoef, aloglk, cov.data(), ldcov, cmean.data(),
-          cases.data(), ldcase, step.data(), istnum.data(), nmiss);
+          case_array(), ldcase, step.data(), istnum.data(), nmiss);
   }
+  Real* case_array() { return without_case_statistics ? nullptr : cases.data(); }
 
   Real& data(int i, int j) { return ColMajor<Real>{x.data(), nrow, ncol, ldx}(i, j); }
   Real coef_at(int j, int col) const {
