@@ -6,11 +6,11 @@ with.
 """
 
 import importlib.machinery
-import importlib.util
 import json
 import math
 import os
 import sys
+import types
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -18,9 +18,10 @@ SCRIPT = os.path.join(HERE, "..", "..", "scripts", "coverage-study")
 
 
 def load_study(path):
+    # The script has no .py suffix, so it is loaded by its path.
     loader = importlib.machinery.SourceFileLoader("coverage_study", path)
-    spec = importlib.util.spec_from_loader("coverage_study", loader)
-    module = importlib.util.module_from_spec(spec)
+    module = types.ModuleType(loader.name)
+    module.__file__ = path
     loader.exec_module(module)
     return module
 
